@@ -1,0 +1,37 @@
+// The batch conversion run over the selected entries of the DM file table.
+#pragma once
+
+#include "Records.h"
+
+namespace kelvorin {
+
+// Hears what the run does, file by file. Every method has an empty default.
+class BatchObserver {
+public:
+    virtual ~BatchObserver() = default;
+    // Entry `index` of the table is about to be converted (selected and with a
+    // base name).
+    virtual void entryStarted(int /*index*/, const char* /*name*/, const char* /*baseName*/) {}
+    // Result of the DM reader for the entry.
+    virtual void dmConverted(int /*index*/, int /*status*/) {}
+    // Result of the DXF conversion for the entry (only after a DM success).
+    virtual void dxfConverted(int /*index*/, int /*status*/) {}
+    // Mode 2: outcome of the merged drawing; true when DXF/DMmap1.dxf was
+    // written. When false no merged file is left and the pieces stay.
+    virtual void mergedWritten(bool /*ok*/, const char* /*path*/) {}
+};
+
+// Converts every selected file in table order; in mode 2 assembles
+// DXF/DMmap1.dxf. Returns 0.
+int RunBatchConversion(BatchObserver* observer = nullptr);
+
+// The extents filled for the last sheet and the merged extents of mode 2.
+const SheetExtents& GetSheetExtents();
+const SheetExtents& GetMergedExtents();
+// Back to the state at program start (for tests).
+void ResetBatchState();
+
+inline constexpr const char* kIntermediateFileName = "ZavTmp";
+inline constexpr const char* kMergedDrawingName = "DMmap1.dxf";
+
+}  // namespace kelvorin

@@ -1,0 +1,33 @@
+// The user's choices for one batch, held for the whole program run.
+#pragma once
+
+#include <cstdint>
+
+namespace kelvorin {
+
+struct ConversionOptions {
+    int mode = 0;                   // 1 per sheet, 2 one merged drawing, 3 per sheet relative
+    std::int16_t kanjiCode = 0;     // 0 JIS, 1 Shift JIS
+    char extension[8] = "SHI";      // NUL-terminated, at most 7 characters, no dot
+    int annotationStyle = 0;        // 0 TEXT entities, 1 line strokes
+    int symbolStyle = 0;            // 0 POINT entities, 1 line strokes
+    int outputScaling = 0;          // 0 real length, 1 scaled drawing (mode 3)
+    double scaleDenominator = 0.0;  // N of 1:N; 0.0 with real length
+};
+
+const ConversionOptions& GetConversionOptions();
+// Back to the values at program start (for start-up and tests).
+void ResetConversionOptions();
+
+// Stores the mode. Returns 0.
+int SetConversionMode(int mode);
+// Stores the four output fields. Returns 0.
+int SetConversionOptions(int annotationStyle, int symbolStyle, int outputScaling, double scaleDenominator);
+
+// Copies kanjiCode and extension out; extension must have room for 8 bytes.
+// Returns 1.
+int GetInputSettings(std::int16_t* kanjiCode, char* extension);
+// Stores kanjiCode and extension (at most 7 characters are kept). Returns 1.
+int SetInputSettings(std::int16_t kanjiCode, const char* extension);
+
+}  // namespace kelvorin

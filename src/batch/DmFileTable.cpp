@@ -1,0 +1,77 @@
+#include "batch/DmFileTable.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/DirectorySearch.h"
+#include "platform/Paths.h"
+
+namespace kelvorin {
+
+namespace {
+
+DmFileTable table;
+
+bool FitsNameField(const std::string& name) { return name.size() < static_cast<std::size_t>(kDmNameFieldSize); }
+
+}  // namespace
+
+const DmFileTable& GetDmFileTable() { return table; }
+
+void ReleaseDmFileTable() {
+    delete[] table.names;
+    delete[] table.selected;
+    table = DmFileTable{};
+}
+
+int ListDmFiles(const char* extension, int* count, DmFileName** names, std::int16_t** selected) {
+    ReleaseDmFileTable();
+    *count = 0;
+
+    const std::string pattern = platform::MakePath("DM", std::string("*.") + extension);
+    platform::DirectorySearch search;
+    std::string name;
+
+    // First pass: count. A name that does not fit a 26-byte field is left out
+    // rather than truncated into the name of another file.
+    int matches = 0;
+    for (bool found = search.first(pattern, name); found; found = search.next(name)) {
+        if (FitsNameField(name)) ++matches;
+    }
+    search.close();
+    if (matches == 0) return kListNoMatch;
+
+    auto* newSelected = new (std::nothrow) std::int16_t[static_cast<std::size_t>(matches)]();
+    auto* newNames = new (std::nothrow) DmFileName[static_cast<std::size_t>(matches)]();
+    if (newSelected == nullptr || newNames == nullptr) {
+        delete[] newSelected;
+        delete[] newNames;
+        return kListNoMemory;
+    }
+    table.names = newNames;
+    table.selected = newSelected;
+    table.held = true;
+
+    // Second pass: fill, never beyond the entries the first pass counted.
+    int stored = 0;
+    for (bool found = search.first(pattern, name); found && stored < matches; found = search.next(name)) {
+        if (!FitsNameField(name)) continue;
+        std::memcpy(table.names[stored], name.c_str(), name.size() + 1);
+        ++stored;
+    }
+    search.close();
+    if (stored == 0) {
+        // The folder emptied between the passes.
+        ReleaseDmFileTable();
+        return kListNoMatch;
+    }
+
+    table.count = stored;
+    *count = stored;
+    *names = table.names;
+    *selected = table.selected;
+    return kListFilled;
+}
+
+}  // namespace kelvorin

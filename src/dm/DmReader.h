@@ -1,0 +1,15 @@
+// The DM reader: one DM standard file in, the intermediate drawing file out.
+#pragma once
+
+#include <cstdint>
+
+namespace kelvorin {
+
+// Reads the DM file at dmPath and writes the intermediate drawing file at
+// intermediatePath (replacing it). kanjiCode below 1 means the two-byte
+// annotation texts are JIS-coded and are converted to Shift JIS; scaleOverride
+// 0 means none. Returns 0 on success or a negative DM reader status.
+int ConvertDmToIntermediate(const char* dmPath, const char* intermediatePath, std::int16_t kanjiCode,
+                            std::int16_t scaleOverride);
+
+}  // namespace kelvorin

@@ -1,0 +1,45 @@
+#include "platform/BinaryFile.h"
+
+namespace kelvorin::platform {
+
+bool BinaryFile::open(const std::string& path, Mode mode) {
+    close();
+    const char* how = mode == Mode::Read ? "rb" : mode == Mode::Write ? "wb" : "ab";
+    file_ = std::fopen(path.c_str(), how);
+    failed_ = false;
+    return file_ != nullptr;
+}
+
+bool BinaryFile::close() {
+    if (file_ == nullptr) return false;
+    bool ok = !failed_ && std::fclose(file_) == 0;
+    file_ = nullptr;
+    return ok;
+}
+
+bool BinaryFile::read(void* data, std::size_t size) {
+    if (file_ == nullptr) return false;
+    return std::fread(data, 1, size, file_) == size;
+}
+
+bool BinaryFile::write(const void* data, std::size_t size) {
+    if (file_ == nullptr) return false;
+    if (std::fwrite(data, 1, size, file_) != size) failed_ = true;
+    return !failed_;
+}
+
+bool BinaryFile::seek(long long offset) {
+    if (file_ == nullptr || offset < 0) return false;
+    return std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0;
+}
+
+long long BinaryFile::size() {
+    if (file_ == nullptr) return -1;
+    long here = std::ftell(file_);
+    if (here < 0 || std::fseek(file_, 0, SEEK_END) != 0) return -1;
+    long end = std::ftell(file_);
+    std::fseek(file_, here, SEEK_SET);
+    return end;
+}
+
+}  // namespace kelvorin::platform

@@ -1,0 +1,87 @@
+// Raw little-endian binary files (work files, settings file, stroke data).
+// Values are encoded and decoded byte by byte, so a record's layout on disk
+// never depends on how the compiler pads a struct.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace kelvorin::platform {
+
+class BinaryFile {
+public:
+    enum class Mode { Read, Write, Append };
+
+    BinaryFile() = default;
+    BinaryFile(const BinaryFile&) = delete;
+    BinaryFile& operator=(const BinaryFile&) = delete;
+    ~BinaryFile() { close(); }
+
+    bool open(const std::string& path, Mode mode);
+    bool isOpen() const { return file_ != nullptr; }
+    // False when a write or the close failed.
+    bool close();
+
+    // Reads exactly `size` bytes; false (with a short read) at the end.
+    bool read(void* data, std::size_t size);
+    bool write(const void* data, std::size_t size);
+    bool seek(long long offset);
+    // Size in bytes, or -1; keeps the current position.
+    long long size();
+
+private:
+    std::FILE* file_ = nullptr;
+    bool failed_ = false;
+};
+
+// Little-endian encoding into and decoding from byte buffers.
+inline void PutLE16(unsigned char* p, std::uint16_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+inline void PutLE32(unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+inline void PutLE64(unsigned char* p, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+inline std::uint16_t GetLE16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t GetLE32(const unsigned char* p) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+inline std::uint64_t GetLE64(const unsigned char* p) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+inline void PutDouble(unsigned char* p, double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    PutLE64(p, bits);
+}
+inline double GetDouble(const unsigned char* p) {
+    std::uint64_t bits = GetLE64(p);
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+}
+inline void PutFloat(unsigned char* p, float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    PutLE32(p, bits);
+}
+inline float GetFloat(const unsigned char* p) {
+    std::uint32_t bits = GetLE32(p);
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
+
+}  // namespace kelvorin::platform

@@ -1,0 +1,36 @@
+// Directory search with the matching and ordering of the Windows file search
+// (FindFirstFile / FindNextFile / FindClose), the same on every system.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kelvorin::platform {
+
+// Case-insensitive wildcard match of a whole name: '*' matches any run of
+// characters (also none), '?' exactly one; letters compare after ASCII
+// upper-casing. A dot in the pattern is an ordinary character.
+bool MatchesWildcard(const std::string& pattern, const std::string& name);
+
+// The order in which an NTFS folder lists its entries: names compared byte by
+// byte after ASCII upper-casing, names equal but for case by their raw bytes.
+bool ComesBefore(const std::string& a, const std::string& b);
+
+class DirectorySearch {
+public:
+    // Starts a search. `pattern` is a path whose last component may hold
+    // wildcards ("DM/*.SHI"). Entries of every kind match, directories too;
+    // "." and ".." never do. Returns false when the folder cannot be read or
+    // nothing matches; otherwise `name` is the first match (no folder part).
+    bool first(const std::string& pattern, std::string& name);
+    // The next match; false when there is none.
+    bool next(std::string& name);
+    void close();
+
+private:
+    std::vector<std::string> matches_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace kelvorin::platform

@@ -1,0 +1,25 @@
+// Paths relative to the current directory, formed with the native separator.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kelvorin::platform {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// folder + separator + name, e.g. MakePath("DM", "A123.SHI") is "DM/A123.SHI"
+// here and "DM\A123.SHI" on Windows.
+std::string MakePath(std::string_view folder, std::string_view name);
+
+// Deletes a file; false when it did not exist or could not be deleted.
+bool RemoveFile(const std::string& path);
+
+bool IsDirectory(const std::string& path);
+bool FileExists(const std::string& path);
+
+}  // namespace kelvorin::platform

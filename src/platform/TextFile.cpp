@@ -1,0 +1,178 @@
+#include "platform/TextFile.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/Format.h"
+
+namespace kelvorin::platform {
+
+void TextWriter::append(const char* data, std::size_t size) {
+    while (size > 0) {
+        if (used_ == kBufferSize && !flush()) return;
+        std::size_t room = kBufferSize - used_;
+        std::size_t n = size < room ? size : room;
+        std::memcpy(buffer_ + used_, data, n);
+        used_ += n;
+        data += n;
+        size -= n;
+    }
+}
+
+void TextWriter::write(std::string_view text) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (lf == nullptr) {
+            append(p, static_cast<std::size_t>(end - p));
+            return;
+        }
+        append(p, static_cast<std::size_t>(lf - p));
+        append("\r\n", 2);
+        p = lf + 1;
+    }
+}
+
+void TextWriter::put(char c) {
+    if (c == '\n') {
+        append("\r\n", 2);
+    } else {
+        append(&c, 1);
+    }
+}
+
+void TextWriter::writeFixed(double value, int precision, int width) {
+    char text[kMaxFixedChars];
+    std::size_t n = FormatFixed(text, value, precision);
+    for (std::size_t i = n; i < static_cast<std::size_t>(width > 0 ? width : 0); ++i) append(" ", 1);
+    append(text, n);
+}
+
+void TextWriter::writeInt(long long value, int width, bool zeroPad) {
+    char text[24];
+    std::size_t n = FormatInt(text, value);
+    std::size_t fill = (width > 0 && static_cast<std::size_t>(width) > n) ? static_cast<std::size_t>(width) - n : 0;
+    if (zeroPad) {
+        const char* digits = text;
+        if (text[0] == '-') {
+            append("-", 1);
+            ++digits;
+            --n;
+        }
+        for (std::size_t i = 0; i < fill; ++i) append("0", 1);
+        append(digits, n);
+    } else {
+        for (std::size_t i = 0; i < fill; ++i) append(" ", 1);
+        append(text, n);
+    }
+}
+
+bool TextWriter::flush() {
+    if (used_ == 0) return !failed_;
+    if (!failed_ && !sink(buffer_, used_)) failed_ = true;
+    used_ = 0;
+    return !failed_;
+}
+
+TextFileWriter::~TextFileWriter() { close(); }
+
+bool TextFileWriter::open(const std::string& path) {
+    close();
+    file_ = std::fopen(path.c_str(), "wb");
+    return file_ != nullptr;
+}
+
+bool TextFileWriter::close() {
+    if (file_ == nullptr) {
+        discardBuffer();
+        return false;
+    }
+    bool ok = flush();
+    if (std::fclose(file_) != 0) ok = false;
+    file_ = nullptr;
+    return ok;
+}
+
+bool TextFileWriter::sink(const char* data, std::size_t size) {
+    if (file_ == nullptr) return false;
+    return std::fwrite(data, 1, size, file_) == size;
+}
+
+TextFileReader::~TextFileReader() { close(); }
+
+bool TextFileReader::open(const std::string& path) {
+    close();
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr) return false;
+    buffer_ = new (std::nothrow) char[kBufferSize];
+    if (buffer_ == nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+        return false;
+    }
+    pos_ = end_ = 0;
+    eof_ = error_ = false;
+    return true;
+}
+
+void TextFileReader::close() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+    delete[] buffer_;
+    buffer_ = nullptr;
+    pos_ = end_ = 0;
+}
+
+// Keeps unread bytes and appends more; false when no byte is buffered at all.
+bool TextFileReader::fill() {
+    if (file_ == nullptr) return false;
+    if (pos_ > 0) {
+        std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    if (!eof_ && !error_ && end_ < kBufferSize) {
+        std::size_t n = std::fread(buffer_ + end_, 1, kBufferSize - end_, file_);
+        end_ += n;
+        if (n == 0 || end_ < kBufferSize) {
+            if (std::ferror(file_)) {
+                error_ = true;
+            } else if (std::feof(file_)) {
+                eof_ = true;
+            }
+        }
+    }
+    return end_ > pos_;
+}
+
+bool TextFileReader::readLine(char* buffer, int size, int* length) {
+    int stored = 0;
+    if (size <= 0 || buffer == nullptr) return false;
+    if (file_ == nullptr) {
+        buffer[0] = '\0';
+        if (length != nullptr) *length = 0;
+        return false;
+    }
+    while (stored < size - 1) {
+        if (pos_ == end_ && !fill()) break;
+        char c = buffer_[pos_];
+        if (c == '\r') {
+            // Text mode turns CR LF into LF; look one byte ahead, refilling
+            // when the CR is the last buffered byte.
+            if (pos_ + 1 == end_) fill();
+            if (pos_ + 1 < end_ && buffer_[pos_ + 1] == '\n') {
+                ++pos_;
+                continue;
+            }
+        }
+        buffer[stored++] = c;
+        ++pos_;
+        if (c == '\n') break;
+    }
+    buffer[stored] = '\0';
+    if (length != nullptr) *length = stored;
+    return stored > 0;
+}
+
+}  // namespace kelvorin::platform

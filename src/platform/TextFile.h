@@ -1,0 +1,134 @@
+// Text files with Windows text-mode semantics on every system: a writer turns
+// each "\n" into CR LF on disk, a reader drops a CR that stands directly
+// before LF. A lone CR is an ordinary character in both directions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace kelvorin::platform {
+
+// Buffered text-mode output. Every byte passes through here, so the line end
+// and the number formats are decided in one place. Subclasses say where the
+// bytes go; the writers of the DXF and intermediate files take this base so
+// that tests can write into memory.
+class TextWriter {
+public:
+    TextWriter() = default;
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+    virtual ~TextWriter() = default;
+
+    // Writes text; each '\n' becomes CR LF.
+    void write(std::string_view text);
+    void put(char c);
+    // "%.*f" with the given precision, right-aligned in `width` columns
+    // (0 = no padding). Exactly the bytes of the C library's printf in the
+    // "C" locale, whatever the process locale is.
+    void writeFixed(double value, int precision, int width = 0);
+    // "%*d" / "%0*d" for a signed integer.
+    void writeInt(long long value, int width = 0, bool zeroPad = false);
+
+    // False once any write has failed (disk full, closed file).
+    bool good() const { return !failed_; }
+    // Hands buffered bytes to the destination; false on failure.
+    bool flush();
+
+protected:
+    // Receives translated bytes; returns false on failure.
+    virtual bool sink(const char* data, std::size_t size) = 0;
+    void markFailed() { failed_ = true; }
+    // Drops buffered bytes without writing them (used when the destination is
+    // closed without success).
+    void discardBuffer() { used_ = 0; }
+
+private:
+    void append(const char* data, std::size_t size);
+
+    static constexpr std::size_t kBufferSize = 1 << 16;
+    char buffer_[kBufferSize];
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};
+
+// Text-mode output file. open() creates or replaces the file.
+class TextFileWriter final : public TextWriter {
+public:
+    TextFileWriter() = default;
+    explicit TextFileWriter(const std::string& path) { open(path); }
+    ~TextFileWriter() override;
+
+    bool open(const std::string& path);
+    bool isOpen() const { return file_ != nullptr; }
+    // Flushes and closes; false when any write or the close failed.
+    bool close();
+
+protected:
+    bool sink(const char* data, std::size_t size) override;
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+// Text-mode output into memory: str() holds the bytes a file would hold.
+class StringTextWriter final : public TextWriter {
+public:
+    ~StringTextWriter() override { flush(); }
+    const std::string& str() {
+        flush();
+        return data_;
+    }
+
+protected:
+    bool sink(const char* data, std::size_t size) override {
+        data_.append(data, size);
+        return true;
+    }
+
+private:
+    std::string data_;
+};
+
+// Text-mode input file. readLine() behaves as the C library's fgets with a
+// buffer of `size` characters in text mode: it stores at most size - 1
+// characters, stopping after a line feed, and a longer line comes out in
+// pieces over several calls. CR LF arrives as LF. A NUL byte in the file is
+// stored like any other byte.
+class TextFileReader {
+public:
+    TextFileReader() = default;
+    explicit TextFileReader(const std::string& path) { open(path); }
+    TextFileReader(const TextFileReader&) = delete;
+    TextFileReader& operator=(const TextFileReader&) = delete;
+    ~TextFileReader();
+
+    bool open(const std::string& path);
+    bool isOpen() const { return file_ != nullptr; }
+    void close();
+
+    // Returns false when nothing could be read (end of file or an error);
+    // the buffer then holds an empty string. On success the buffer is
+    // NUL-terminated and *length (if given) receives the number of bytes
+    // stored, which may exceed strlen() when the line holds a NUL byte.
+    bool readLine(char* buffer, int size, int* length = nullptr);
+
+    // After readLine() returned false: which of the two it was.
+    bool atEnd() const { return eof_ && !error_; }
+    bool failed() const { return error_; }
+
+private:
+    bool fill();
+
+    static constexpr std::size_t kBufferSize = 1 << 16;
+    std::FILE* file_ = nullptr;
+    char* buffer_ = nullptr;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool eof_ = false;
+    bool error_ = false;
+};
+
+}  // namespace kelvorin::platform

@@ -1,0 +1,61 @@
+#include "platform/DirectorySearch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Paths.h"
+#include "support/ScratchDir.h"
+
+namespace kelvorin::platform {
+namespace {
+
+TEST(WildcardTest, CaseInsensitiveWholeNameMatch) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*.SHI", "A123.SHI", true},   {"*.SHI", "b.shi", true},      {"*.SHI", "c.SHIX", false},
+        {"*.SHI", "SHI", false},       {"*.SHI", ".SHI", true},       {"*.SHI", "AB.C.SHI", true},
+        {"*.S?I", "x.SAI", true},      {"*.S?I", "x.SI", false},      {"*.*", "noext", false},
+        {"*.dm*", "a.DM", true},       {"*.dm*", "a.dmx1", true},     {"*", "", true},
+        {"*a*b*c", "xxaxxbxxc", true}, {"*a*b*c", "xxaxxbxxcx", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MatchesWildcard(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+}
+
+TEST(WildcardTest, NtfsOrder) {
+    EXPECT_TRUE(ComesBefore("A1", "aB"));
+    EXPECT_TRUE(ComesBefore("aB", "a_1"));
+    EXPECT_TRUE(ComesBefore("A.SHI", "b.shi"));
+    EXPECT_TRUE(ComesBefore("b.shi", "D.SHI"));
+    EXPECT_TRUE(ComesBefore("AB", "Ab"));  // equal but for case: by bytes
+    EXPECT_FALSE(ComesBefore("Ab", "AB"));
+    EXPECT_TRUE(ComesBefore("A", "A0"));
+}
+
+class DirectorySearchTest : public test::ScratchDirTest {};
+
+TEST_F(DirectorySearchTest, ListsMatchesInFileSystemOrderWithDirectories) {
+    for (const char* name : {"b.shi", "A.SHI", "c.SHIX", "e.txt", "a_1.SHI"}) PutFile(std::string("DM/") + name, "x");
+    std::filesystem::create_directory("DM/D.SHI");
+    DirectorySearch search;
+    std::vector<std::string> names;
+    std::string name;
+    for (bool found = search.first(MakePath("DM", "*.SHI"), name); found; found = search.next(name)) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"A.SHI", "a_1.SHI", "b.shi", "D.SHI"}));
+}
+
+TEST_F(DirectorySearchTest, MissingFolderOrNoMatch) {
+    DirectorySearch search;
+    std::string name;
+    EXPECT_FALSE(search.first(MakePath("NoSuchFolder", "*.SHI"), name));
+    EXPECT_FALSE(search.first(MakePath("DM", "*.SHI"), name));
+}
+
+}  // namespace
+}  // namespace kelvorin::platform

@@ -1,0 +1,74 @@
+#include "platform/Format.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace kelvorin::platform {
+namespace {
+
+std::string Printf(const char* format, double value) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+std::string Fixed(double value, int precision) {
+    char buffer[kMaxFixedChars];
+    return std::string(buffer, FormatFixed(buffer, value, precision));
+}
+
+TEST(FormatTest, MatchesPrintfOnSpecialAndHalfwayValues) {
+    const double values[] = {0.0, -0.0, 0.0005, 0.0015, 0.0025, -0.0005, -0.0001, 1.0005, 2.675, 1e-300,
+                             123456.789, -98765.4321, 0.125, 0.375, 1.0625, 2.5, 3.5, -2.5,
+                             1e15 + 0.5, 4503599627370497.0, 1e20, -1e20, 1.7976931348623157e308,
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::denorm_min()};
+    for (double v : values) {
+        EXPECT_EQ(Fixed(v, 3), Printf("%.3f", v)) << v;
+        EXPECT_EQ(Fixed(v, 0), Printf("%.0f", v)) << v;
+    }
+    EXPECT_EQ(Fixed(std::nan(""), 3), Printf("%.3f", std::nan("")));
+    EXPECT_EQ(Fixed(-std::nan(""), 3), Printf("%.3f", -std::nan("")));
+}
+
+TEST(FormatTest, MatchesPrintfOnManyRandomValues) {
+    std::mt19937_64 random(12345);
+    std::uniform_real_distribution<double> coordinate(-200000.0, 200000.0);
+    std::uniform_int_distribution<long long> thousandths(-200000000, 200000000);
+    for (int i = 0; i < 200000; ++i) {
+        double v = coordinate(random);
+        ASSERT_EQ(Fixed(v, 3), Printf("%.3f", v)) << v;
+        // Values that lie on or next to a halfway point of the third decimal.
+        double h = (static_cast<double>(thousandths(random)) + 0.5) / 1000.0;
+        ASSERT_EQ(Fixed(h, 3), Printf("%.3f", h)) << h;
+        ASSERT_EQ(Fixed(std::nextafter(h, 1e300), 3), Printf("%.3f", std::nextafter(h, 1e300)));
+    }
+}
+
+TEST(FormatTest, PaddedForms) {
+    EXPECT_EQ(FixedString(-1.0, 3, 12), "      -1.000");
+    EXPECT_EQ(FixedString(123456789012.5, 3, 12), "123456789012.500");
+    EXPECT_EQ(IntString(7, 4, true), "0007");
+    EXPECT_EQ(IntString(-7, 4, true), "-007");
+    EXPECT_EQ(IntString(12345, 4, true), "12345");
+    EXPECT_EQ(IntString(-3, 5), "   -3");
+}
+
+TEST(FormatTest, IgnoresTheProcessLocale) {
+    // A locale with a decimal comma, where one is installed.
+    const char* names[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "C.UTF-8"};
+    for (const char* name : names) {
+        if (std::setlocale(LC_ALL, name) != nullptr) break;
+    }
+    EXPECT_EQ(Fixed(1234.5678, 3), "1234.568");
+    std::setlocale(LC_ALL, "C");
+}
+
+}  // namespace
+}  // namespace kelvorin::platform

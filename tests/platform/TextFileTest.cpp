@@ -1,0 +1,128 @@
+#include "platform/TextFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/ScratchDir.h"
+
+namespace kelvorin::platform {
+namespace {
+
+using test::ScratchDirTest;
+
+TEST(TextWriterTest, LineFeedBecomesCrLfAndLoneCrStays) {
+    StringTextWriter out;
+    out.write("a\nb\rc\n");
+    out.put('\n');
+    EXPECT_EQ(out.str(), "a\r\nb\rc\r\n\r\n");
+}
+
+TEST(TextWriterTest, NumbersWithWidthAndZeroPadding) {
+    StringTextWriter out;
+    out.writeFixed(1.5, 3, 12);
+    out.writeInt(7, 4, true);
+    out.writeInt(-7, 4, true);
+    out.writeInt(42, 5);
+    out.writeFixed(-0.0001, 3);
+    EXPECT_EQ(out.str(), "       1.5000007-007   42-0.000");
+}
+
+TEST(TextWriterTest, LargeOutputCrossesTheBuffer) {
+    StringTextWriter out;
+    std::string expected;
+    for (int i = 0; i < 50000; ++i) {
+        out.write("12345\n");
+        expected += "12345\r\n";
+    }
+    EXPECT_EQ(out.str(), expected);
+}
+
+class TextFileReaderTest : public ScratchDirTest {};
+
+// Reads the whole file with a buffer of `size` characters, as fgets would.
+std::vector<std::string> ReadAll(const std::string& path, int size) {
+    TextFileReader in(path);
+    std::vector<std::string> pieces;
+    std::vector<char> buffer(static_cast<std::size_t>(size));
+    int length = 0;
+    while (in.readLine(buffer.data(), size, &length)) pieces.emplace_back(buffer.data(), static_cast<std::size_t>(length));
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_FALSE(in.failed());
+    return pieces;
+}
+
+TEST_F(TextFileReaderTest, SplitsLinesAsFgetsInTextMode) {
+    struct Case {
+        std::string bytes;
+        int size;
+        std::vector<std::string> pieces;
+    };
+    const std::vector<Case> cases = {
+        {"ab\r\ncd\n", 10, {"ab\n", "cd\n"}},
+        {"ab\rcd\r\n", 10, {"ab\rcd\n"}},            // a lone CR is a character
+        {"ab\r\r\n", 10, {"ab\r\n"}},                 // only the CR before LF goes
+        {"abcdef\r\n", 4, {"abc", "def", "\n"}},      // at most size - 1 characters
+        {"abc\r\n", 5, {"abc\n"}},                    // CR LF fits as LF
+        {"no end", 100, {"no end"}},
+        {"x\r", 100, {"x\r"}},
+        {std::string("a\0b\n", 4), 10, {std::string("a\0b\n", 4)}},
+        {"", 10, {}},
+    };
+    for (const Case& c : cases) {
+        PutFile("f.txt", c.bytes);
+        EXPECT_EQ(ReadAll("f.txt", c.size), c.pieces) << "bytes: " << c.bytes << " size " << c.size;
+    }
+}
+
+TEST_F(TextFileReaderTest, CrLfAcrossTheReadBuffer) {
+    // Put CR LF pairs on both sides of every 64 KiB boundary.
+    std::string bytes;
+    std::vector<std::string> expected;
+    while (bytes.size() < 200000) {
+        std::string line(65535 - (bytes.size() % 65536) % 7, 'x');
+        bytes += line + "\r\n";
+        expected.push_back(line + "\n");
+    }
+    PutFile("big.txt", bytes);
+    auto pieces = ReadAll("big.txt", 70000);
+    EXPECT_EQ(pieces, expected);
+}
+
+TEST_F(TextFileReaderTest, MissingFileAndErrorsAreNotEndOfFile) {
+    TextFileReader in;
+    EXPECT_FALSE(in.open("absent.txt"));
+    char buffer[8];
+    EXPECT_FALSE(in.readLine(buffer, 8));
+    EXPECT_FALSE(in.atEnd());
+
+    // Reading a directory is a read error, not an end of file.
+    TextFileReader dirReader;
+    if (dirReader.open("DM")) {
+        EXPECT_FALSE(dirReader.readLine(buffer, 8));
+        EXPECT_TRUE(dirReader.failed());
+        EXPECT_FALSE(dirReader.atEnd());
+    }
+}
+
+TEST_F(TextFileReaderTest, WriterAndReaderRoundTrip) {
+    {
+        TextFileWriter out("t.txt");
+        ASSERT_TRUE(out.isOpen());
+        out.write("one\ntwo\n");
+        ASSERT_TRUE(out.close());
+    }
+    EXPECT_EQ(FileBytes("t.txt"), "one\r\ntwo\r\n");
+    EXPECT_EQ(ReadAll("t.txt", 100), (std::vector<std::string>{"one\n", "two\n"}));
+}
+
+TEST_F(TextFileReaderTest, WriterCannotCreateInMissingFolder) {
+    TextFileWriter out;
+    EXPECT_FALSE(out.open("nowhere/x.txt"));
+    out.write("lost\n");
+    EXPECT_FALSE(out.close());
+}
+
+}  // namespace
+}  // namespace kelvorin::platform

@@ -1,0 +1,46 @@
+// Test support: every test runs in a fresh scratch working directory of its
+// own, because the program's work files have fixed names in the current
+// directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace kelvorin::test {
+
+// The bytes of a file ("" when it cannot be read).
+std::string ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+// Path of a file under tests/data.
+std::filesystem::path TestDataPath(const std::string& relative);
+// Path of a file in the source tree (e.g. "data/Def/dxfhdr.txt").
+std::filesystem::path SourcePath(const std::string& relative);
+
+// Fixture: creates a unique directory with DM/, DXF/ and Def/, makes it the
+// current directory, and removes it afterwards. Fails a test that leaves the
+// intermediate file or a work file behind unless it says so. Derived fixtures
+// reset module state in SetUp.
+class ScratchDirTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    const std::filesystem::path& dir() const { return dir_; }
+    // Copies a support file from data/Def of the source tree into Def/.
+    void InstallDefFile(const std::string& name);
+    // Writes a file relative to the scratch directory.
+    void PutFile(const std::string& relative, const std::string& bytes);
+    std::string FileBytes(const std::string& relative) const;
+    bool Exists(const std::string& relative) const;
+    // Lets a test leave the fixed-name temporary files behind on purpose.
+    void AllowLeftoverFiles() { allowLeftovers_ = true; }
+
+private:
+    std::filesystem::path dir_;
+    std::filesystem::path previous_;
+    bool allowLeftovers_ = false;
+};
+
+}  // namespace kelvorin::test
