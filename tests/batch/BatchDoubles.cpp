@@ -1,0 +1,85 @@
+#include "BatchDoubles.h"
+
+#include <string>
+
+#include "dm/DmReader.h"
+#include "dxf/DxfFrame.h"
+#include "intermediate/IntermediateToDxf.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+
+namespace kelvorin {
+
+namespace {
+
+test::BatchDoubles doubles;
+
+std::string Extents(const SheetExtents& e) {
+    return platform::FixedString(e.minX, 1) + " " + platform::FixedString(e.minY, 1) + " " +
+           platform::FixedString(e.maxX, 1) + " " + platform::FixedString(e.maxY, 1);
+}
+
+}  // namespace
+
+namespace test {
+BatchDoubles& Doubles() { return doubles; }
+void ResetDoubles() { doubles = BatchDoubles{}; }
+}  // namespace test
+
+int ConvertDmToIntermediate(const char* dmPath, const char* intermediatePath, std::int16_t kanjiCode,
+                            std::int16_t scaleOverride) {
+    doubles.calls.push_back(std::string("dm ") + dmPath + " " + intermediatePath + " " + std::to_string(kanjiCode) +
+                            " " + std::to_string(scaleOverride));
+    platform::TextFileWriter out(intermediatePath);
+    out.write("EOF\n");
+    auto it = doubles.dmResults.find(dmPath);
+    return it == doubles.dmResults.end() ? 0 : it->second;
+}
+
+std::int32_t ConvertIntermediateToDxf(std::int32_t mode, const char* baseName, SheetExtents* extents) {
+    doubles.calls.push_back("dxf " + std::to_string(mode) + " " + baseName);
+    auto it = doubles.sheets.find(baseName);
+    if (it != doubles.sheets.end()) *extents = it->second;
+    if (mode == 2) {
+        platform::TextFileWriter piece(platform::MakePath("DXF", std::string(baseName) + ".dfTmp"));
+        piece.write(std::string("body of ") + baseName + "\n");
+    }
+    return 1;
+}
+
+int SetOutputOptions(int annotationStyle, int symbolStyle, int outputScaling, double scaleDenominator) {
+    doubles.calls.push_back("options " + std::to_string(annotationStyle) + " " + std::to_string(symbolStyle) + " " +
+                            std::to_string(outputScaling) + " " + platform::FixedString(scaleDenominator, 1));
+    return 0;
+}
+
+int WriteDxfHeader(platform::TextWriter& out, const SheetExtents& extents) {
+    doubles.calls.push_back("header " + Extents(extents));
+    if (doubles.headerFails) return -1;
+    out.write("HEADER " + Extents(extents) + "\n");
+    return 0;
+}
+
+int AppendSheetBody(platform::TextWriter& out, const char* pieceName) {
+    doubles.calls.push_back(std::string("append ") + pieceName);
+    platform::TextFileReader in(platform::MakePath("DXF", std::string(pieceName) + ".dfTmp"));
+    if (!in.isOpen()) return -1;
+    char line[256];
+    while (in.readLine(line, sizeof line)) out.write(line);
+    return 0;
+}
+
+int RemoveSheetBody(const char* pieceName) {
+    doubles.calls.push_back(std::string("remove ") + pieceName);
+    platform::RemoveFile(platform::MakePath("DXF", std::string(pieceName) + ".dfTmp"));
+    return 0;
+}
+
+int WriteDxfTrailer(platform::TextWriter& out) {
+    doubles.calls.push_back("trailer");
+    out.write("TRAILER\n");
+    return 0;
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,73 @@
+#include "batch/DmFileTable.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/ScratchDir.h"
+
+namespace kelvorin {
+namespace {
+
+class DmFileTableTest : public test::ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        ReleaseDmFileTable();
+    }
+    void TearDown() override {
+        ReleaseDmFileTable();
+        ScratchDirTest::TearDown();
+    }
+
+    int List(const char* extension, std::vector<std::string>& names) {
+        int count = -1;
+        DmFileName* tableNames = nullptr;
+        std::int16_t* selected = nullptr;
+        int status = ListDmFiles(extension, &count, &tableNames, &selected);
+        names.clear();
+        for (int i = 0; i < count; ++i) names.emplace_back(tableNames[i]);
+        EXPECT_EQ(count, GetDmFileTable().count);
+        return status;
+    }
+};
+
+TEST_F(DmFileTableTest, ListsMatchingEntriesInSearchOrderWithoutFolder) {
+    for (const char* name : {"b.shi", "A.SHI", "c.SHIX", "e.txt"}) PutFile(std::string("DM/") + name, "x");
+    std::filesystem::create_directory("DM/D.SHI");
+    std::vector<std::string> names;
+    EXPECT_EQ(List("SHI", names), 1);
+    EXPECT_EQ(names, (std::vector<std::string>{"A.SHI", "b.shi", "D.SHI"}));
+    EXPECT_TRUE(GetDmFileTable().held);
+}
+
+TEST_F(DmFileTableTest, SecondListingReleasesTheFirst) {
+    PutFile("DM/A.SHI", "x");
+    std::vector<std::string> names;
+    ASSERT_EQ(List("SHI", names), 1);
+    EXPECT_EQ(List("DM", names), -11);
+    EXPECT_TRUE(names.empty());
+    EXPECT_FALSE(GetDmFileTable().held);
+    EXPECT_EQ(GetDmFileTable().names, nullptr);
+}
+
+TEST_F(DmFileTableTest, MissingFolderFindsNothing) {
+    std::filesystem::remove_all("DM");
+    std::vector<std::string> names;
+    EXPECT_EQ(List("SHI", names), -11);
+}
+
+TEST_F(DmFileTableTest, NamesTooLongForAFieldAreLeftOut) {
+    const std::string fits(21, 'F');       // 21 + ".SHI" = 25 bytes
+    const std::string tooLong(22, 'L');    // 26 bytes
+    PutFile("DM/" + fits + ".SHI", "x");
+    PutFile("DM/" + tooLong + ".SHI", "x");
+    std::vector<std::string> names;
+    EXPECT_EQ(List("SHI", names), 1);
+    EXPECT_EQ(names, std::vector<std::string>{fits + ".SHI"});
+}
+
+}  // namespace
+}  // namespace kelvorin
