@@ -1,0 +1,25 @@
+// The element step of the DM reader: one element record (and the records that
+// belong to it) into LINE, POINT or TXTFIG entries of the intermediate file.
+#pragma once
+
+#include <cstdint>
+
+#include "dm/DmRecords.h"
+
+namespace kelvorin::dm {
+
+// Most points an E6 direction element collects; further points are read and
+// dropped.
+inline constexpr int kDirectionListSize = 512;
+// Degrees per radian as the direction marks use it.
+inline constexpr double kDegreesPerRadian = 57.2957795;
+
+// Handles one record that is not an "H " record: reads its header, then by its
+// tag the records that belong to it, and writes the element's entries. A
+// record with no element tag writes nothing and reads nothing more. Returns
+// kDmOk or the element's status when one of its following records cannot be
+// read (E1 -7, E2 -8, E3 -11, E4 -12, E6 -13, E7 -9/-10).
+int ConvertElementRecord(const DmRecord& record, const SheetFrame& frame, platform::TextFileReader& dm,
+                         platform::TextWriter& out, std::int16_t kanjiCode);
+
+}  // namespace kelvorin::dm

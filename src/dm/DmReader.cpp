@@ -1,0 +1,85 @@
+#include "dm/DmReader.h"
+
+#include <string>
+
+#include "dm/DmElements.h"
+#include "dm/DmRecords.h"
+#include "platform/TextFile.h"
+
+namespace kelvorin {
+
+namespace {
+
+using dm::DmRecord;
+using dm::SheetFrame;
+
+void WriteCornerLine(platform::TextWriter& out, double x, double y) {
+    out.writeFixed(x, 3, 12);
+    out.writeFixed(y, 3, 12);
+    out.put('\n');
+}
+
+void WriteSummary(platform::TextWriter& out, const SheetFrame& frame) {
+    out.write("SUMMARY\n");
+    out.write(frame.sheetName);
+    out.write("\n800 600\n");
+    dm::WriteIntLine(out, frame.zone);
+    out.write("0\n");
+    WriteCornerLine(out, frame.lowerLeftX, frame.lowerLeftY);
+    WriteCornerLine(out, frame.upperRightX, frame.lowerLeftY);
+    WriteCornerLine(out, frame.upperRightX, frame.upperRightY);
+    WriteCornerLine(out, frame.lowerLeftX, frame.upperRightY);
+    out.write("2500\n");
+}
+
+// Reads the records after the header (and the element records among them)
+// into the intermediate file; returns the conversion's status.
+int ConvertRecords(platform::TextFileReader& in, platform::TextFileWriter& out, std::int16_t kanjiCode,
+                   std::int16_t scaleOverride) {
+    DmRecord record;
+    if (!dm::ReadDmRecord(in, record)) return dm::kDmNoFirstRecord;
+    SheetFrame frame;
+    dm::ReadSheetRecord1(record, frame);
+    if (!dm::ReadDmRecord(in, record)) return dm::kDmNoSecondRecord;
+    dm::ReadSheetRecord2(record, scaleOverride, frame);
+    WriteSummary(out, frame);
+
+    // Record 3 carries nothing this reader needs. The header search then ends
+    // at the first "H " record among the next searchLimit records; at the end
+    // of the file its remaining reads simply yield nothing.
+    dm::ReadDmRecord(in, record);
+    for (int i = 0; i < frame.searchLimit; ++i) {
+        if (dm::ReadDmRecord(in, record) && dm::IsHRecord(record)) break;
+    }
+
+    while (dm::ReadDmRecord(in, record)) {
+        if (dm::IsHRecord(record)) continue;
+        int status = dm::ConvertElementRecord(record, frame, in, out, kanjiCode);
+        if (status < 0) return status;
+    }
+    if (!in.atEnd()) return dm::kDmReadFailed;
+    out.write("EOF\n");
+    return dm::kDmOk;
+}
+
+}  // namespace
+
+int ConvertDmToIntermediate(const char* dmPath, const char* intermediatePath, std::int16_t kanjiCode,
+                            std::int16_t scaleOverride) {
+    if (dmPath == nullptr || intermediatePath == nullptr) return dm::kDmIntermediateNotCreated;
+    platform::TextFileWriter out;
+    if (!out.open(intermediatePath)) return dm::kDmIntermediateNotCreated;
+    platform::TextFileReader in;
+    if (!in.open(dmPath)) {
+        out.close();
+        return dm::kDmFileNotOpened;
+    }
+    int status = ConvertRecords(in, out, kanjiCode, scaleOverride);
+    in.close();
+    // A complete file that could not be written out (disk full) is no
+    // success: the batch run must not convert a truncated intermediate file.
+    if (!out.close() && status == dm::kDmOk) status = dm::kDmIntermediateNotCreated;
+    return status;
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,194 @@
+#include "dm/DmRecords.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "platform/TextFile.h"
+
+namespace kelvorin::dm {
+
+namespace {
+
+// The white space that atoi and atof skip in the "C" locale.
+bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t SkipSpace(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsCSpace(text[i])) ++i;
+    return i;
+}
+
+}  // namespace
+
+const char* DmStatusText(int status) {
+    switch (status) {
+    case kDmOk: return "converted";
+    case kDmIntermediateNotCreated: return "the intermediate file cannot be created or written";
+    case kDmFileNotOpened: return "the DM file cannot be opened";
+    case kDmNoFirstRecord: return "the DM file has no first record";
+    case kDmNoSecondRecord: return "the DM file has no second record";
+    case kDmReadFailed: return "reading the DM file failed";
+    case kDmLineRecordMissing: return "a record of an E1 line element cannot be read";
+    case kDmValueLineRecordMissing: return "a record of an E2 line element cannot be read";
+    case kDmAnnotationTextMissing: return "the text record of an E7 annotation cannot be read";
+    case kDmAnnotationContinuationMissing: return "a continuation record of an E7 annotation cannot be read";
+    case kDmCircleRecordMissing: return "a record of an E3 circle element cannot be read";
+    case kDmArcRecordMissing: return "a record of an E4 arc element cannot be read";
+    case kDmDirectionRecordMissing: return "a record of an E6 direction element cannot be read";
+    default: return "unknown status";
+    }
+}
+
+bool ReadDmRecord(platform::TextFileReader& in, DmRecord& record) {
+    int stored = 0;
+    bool ok = in.readLine(record.text, kDmRecordChars + 1, &stored);
+    // A NUL byte ends the record's text; the bytes after it up to the line
+    // feed are consumed with the read but are not part of the record.
+    const void* nul = std::memchr(record.text, '\0', static_cast<std::size_t>(stored));
+    record.length = nul == nullptr ? stored : static_cast<int>(static_cast<const char*>(nul) - record.text);
+    return ok;
+}
+
+std::string_view DmField(const DmRecord& record, int firstColumn, int lastColumn) {
+    if (firstColumn < 1) firstColumn = 1;
+    if (lastColumn > record.length) lastColumn = record.length;
+    if (firstColumn > lastColumn) return {};
+    return {record.text + firstColumn - 1, static_cast<std::size_t>(lastColumn - firstColumn + 1)};
+}
+
+std::int32_t ParseDmInt(std::string_view text) {
+    std::size_t i = SkipSpace(text);
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    // Accumulate as a negative number so that the 32-bit minimum is reachable.
+    constexpr long long kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr long long kMax = std::numeric_limits<std::int32_t>::max();
+    long long magnitude = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > kMax + 1) magnitude = kMax + 1;  // saturated; further digits change nothing
+    }
+    long long value = negative ? -magnitude : magnitude;
+    if (value > kMax) value = kMax;
+    if (value < kMin) value = kMin;
+    return static_cast<std::int32_t>(value);
+}
+
+std::int16_t ParseDmInt16(std::string_view text) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(ParseDmInt(text))));
+}
+
+double ParseDmReal(std::string_view text) {
+    std::size_t i = SkipSpace(text);
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const std::size_t numberStart = i;
+    std::size_t intDigits = 0;
+    std::size_t fracDigits = 0;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++intDigits;
+    if (i < text.size() && text[i] == '.') {
+        std::size_t j = i + 1;
+        while (j < text.size() && IsDigit(text[j])) ++j, ++fracDigits;
+        if (intDigits > 0 || fracDigits > 0) i = j;
+    }
+    if (intDigits == 0 && fracDigits == 0) return 0.0;
+    std::size_t numberEnd = i;
+    long long exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        bool expNegative = false;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) expNegative = text[j++] == '-';
+        if (j < text.size() && IsDigit(text[j])) {
+            for (; j < text.size() && IsDigit(text[j]); ++j) {
+                if (exponent < 100000) exponent = exponent * 10 + (text[j] - '0');
+            }
+            if (expNegative) exponent = -exponent;
+            numberEnd = j;
+        }
+    }
+    double value = 0.0;
+    std::from_chars_result result =
+        std::from_chars(text.data() + numberStart, text.data() + numberEnd, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Decide between overflow and underflow by the decimal exponent of the
+        // first significant digit.
+        long long leading = 0;
+        bool found = false;
+        long long position = static_cast<long long>(intDigits);
+        for (std::size_t k = numberStart; k < numberStart + intDigits + (fracDigits > 0 ? fracDigits + 1 : 0); ++k) {
+            char c = text[k];
+            if (c == '.') continue;
+            --position;
+            if (c != '0') {
+                leading = position;
+                found = true;
+                break;
+            }
+        }
+        value = found && leading + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (result.ec != std::errc()) {
+        value = 0.0;
+    }
+    return negative ? -value : value;
+}
+
+void ReadSheetRecord1(const DmRecord& record, SheetFrame& frame) {
+    std::string_view name = DmField(record, 3, 10);
+    // A record 1 shorter than 10 characters would carry its line feed into the
+    // name and break the one-line sheet name of the SUMMARY entry.
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.remove_suffix(1);
+    std::memset(frame.sheetName, 0, sizeof frame.sheetName);
+    std::memcpy(frame.sheetName, name.data(), name.size());
+    int zone = ParseDmInt(name.substr(0, 2));
+    frame.zone = zone < 1 ? 9 : zone;
+    int n = DmFieldInt(record, 66, 67);
+    frame.searchLimit = 3 * (n < 1 ? 0 : n) + 3;
+}
+
+void ReadSheetRecord2(const DmRecord& record, std::int16_t scaleOverride, SheetFrame& frame) {
+    frame.lowerLeftY = DmFieldReal(record, 1, 7);
+    frame.lowerLeftX = DmFieldReal(record, 8, 14);
+    frame.upperRightY = DmFieldReal(record, 15, 21);
+    frame.upperRightX = DmFieldReal(record, 22, 28);
+    std::int16_t unit = DmFieldInt16(record, 45, 47);
+    frame.unitValue = unit < 1 || unit == 999 ? std::int16_t{1000} : unit;
+    frame.divisor = 1000.0 / frame.unitValue;
+    std::int16_t chosen = scaleOverride != 0 ? scaleOverride : frame.unitValue;
+    frame.valueFactor = chosen == 1 ? std::int16_t{-1} : chosen == 999 ? std::int16_t{100} : std::int16_t{1};
+}
+
+DmElementHeader ReadElementHeader(const DmRecord& record) {
+    DmElementHeader header;
+    std::string_view tag = DmField(record, 1, 2);
+    std::memcpy(header.tag, tag.data(), tag.size());
+    header.code = DmFieldInt16(record, 3, 6);
+    header.dimension = DmFieldInt(record, 21, 21);
+    header.pointCount = DmFieldInt16(record, 28, 31);
+    header.recordCount = DmFieldInt16(record, 32, 35);
+    header.value = KeepsElementValue(header.code) ? DmFieldInt(record, 50, 56) : 0;
+    return header;
+}
+
+void WriteEntryHead(platform::TextWriter& out, std::string_view keyword, std::int32_t value, std::int16_t code) {
+    out.write(keyword);
+    out.put('\n');
+    out.writeInt(value);
+    out.put(' ');
+    out.writeInt(code, 4, true);
+    out.write("\n\"\"\n");
+}
+
+void WritePointLine(platform::TextWriter& out, double x, double y) {
+    out.writeFixed(x, 3, 12);
+    out.writeFixed(y, 3, 12);
+    out.write("    0\n");
+}
+
+void WriteIntLine(platform::TextWriter& out, long long value) {
+    out.writeInt(value);
+    out.put('\n');
+}
+
+}  // namespace kelvorin::dm

@@ -1,0 +1,150 @@
+// Internals shared by the parts of the DM reader: the record frame of a DM
+// file, the column field conversions, the per-sheet frame with its mapping of
+// DM coordinate pairs to plane coordinates, the element header, the entry
+// lines every element writes, and the reader's status codes.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kelvorin::platform {
+class TextFileReader;
+class TextWriter;
+}  // namespace kelvorin::platform
+
+namespace kelvorin::dm {
+
+// Results of ConvertDmToIntermediate and of the element steps. The values are
+// fixed: the batch run looks at the sign, tests and tools at the number.
+enum DmStatus : int {
+    kDmOk = 0,                              // end of the DM file reached, intermediate file complete
+    kDmIntermediateNotCreated = -2,         // the intermediate file cannot be created (or written)
+    kDmFileNotOpened = -3,                  // the DM file cannot be opened
+    kDmNoFirstRecord = -4,                  // the DM file has no record 1
+    kDmNoSecondRecord = -5,                 // the DM file has no record 2
+    kDmReadFailed = -6,                     // a read failed other than at the end of the file
+    kDmLineRecordMissing = -7,              // E1: a following record cannot be read
+    kDmValueLineRecordMissing = -8,         // E2: a following record cannot be read
+    kDmAnnotationTextMissing = -9,          // E7: the text record cannot be read
+    kDmAnnotationContinuationMissing = -10, // E7: a continuation record cannot be read
+    kDmCircleRecordMissing = -11,           // E3: a following record cannot be read
+    kDmArcRecordMissing = -12,              // E4: a following record cannot be read
+    kDmDirectionRecordMissing = -13,        // E6: a following record cannot be read
+};
+
+// A short English description of a DM reader status ("unknown status" for a
+// value that is none of the above).
+const char* DmStatusText(int status);
+
+// One record of a DM file: one read of at most 100 characters, the line feed
+// counted among them, so a longer line arrives as several records. The text
+// is a C string: a NUL byte in the line ends it.
+inline constexpr int kDmRecordChars = 100;
+
+struct DmRecord {
+    char text[kDmRecordChars + 1] = {};
+    int length = 0;  // strlen(text)
+
+    std::string_view view() const { return {text, static_cast<std::size_t>(length)}; }
+};
+
+// Reads the next record. False when nothing could be read (end of file or a
+// read error; the reader's atEnd()/failed() tell which); the record is then
+// empty.
+bool ReadDmRecord(platform::TextFileReader& in, DmRecord& record);
+
+// Columns firstColumn..lastColumn (1-based, inclusive) of the record; only the
+// characters that are there, possibly the line feed, possibly none.
+std::string_view DmField(const DmRecord& record, int firstColumn, int lastColumn);
+
+// Integer conversion as atoi: leading white space (space, tab, CR, LF, VT, FF)
+// is skipped, then an optional sign and decimal digits up to the first other
+// character; no digits read 0. Values beyond the 32-bit range saturate.
+std::int32_t ParseDmInt(std::string_view text);
+// The same, kept to the low 16 bits (two's complement) for 16-bit fields.
+std::int16_t ParseDmInt16(std::string_view text);
+// Real conversion: leading white space skipped, then an optional sign,
+// digits, an optional decimal point with digits and an optional exponent
+// ("e"/"E", optional sign, digits), up to the first character that does not
+// fit; no number reads 0.0. Correctly rounded; no inf, nan or hexadecimal
+// forms; an exponent too large gives +-infinity, too small +-0.0.
+double ParseDmReal(std::string_view text);
+
+inline std::int32_t DmFieldInt(const DmRecord& r, int first, int last) { return ParseDmInt(DmField(r, first, last)); }
+inline std::int16_t DmFieldInt16(const DmRecord& r, int first, int last) {
+    return ParseDmInt16(DmField(r, first, last));
+}
+inline double DmFieldReal(const DmRecord& r, int first, int last) { return ParseDmReal(DmField(r, first, last)); }
+
+// The per-sheet values of records 1 and 2, filled before the first element
+// record and only read afterwards.
+struct SheetFrame {
+    char sheetName[9] = {};       // record 1 columns 3-10, without a line feed or CR at its end
+    int zone = 9;                 // integer of the name's first two characters; 9 when below 1
+    int searchLimit = 3;          // 3 * n + 3, n from record 1 columns 66-67 (0 when below 1)
+    double lowerLeftY = 0.0;      // record 2 columns 1-7
+    double lowerLeftX = 0.0;      // record 2 columns 8-14
+    double upperRightY = 0.0;     // record 2 columns 15-21
+    double upperRightX = 0.0;     // record 2 columns 22-28
+    std::int16_t unitValue = 1000;  // record 2 columns 45-47; 1000 when below 1 or 999
+    double divisor = 1.0;         // 1000.0 / unitValue
+    std::int16_t valueFactor = 1;   // E2 value scaling: -1 (divide by ten), 1 or 100
+};
+
+// Takes sheetName, zone and searchLimit from record 1.
+void ReadSheetRecord1(const DmRecord& record, SheetFrame& frame);
+// Takes the corners and unitValue from record 2 and computes divisor and
+// valueFactor; scaleOverride (when not 0) replaces unitValue in choosing
+// valueFactor only.
+void ReadSheetRecord2(const DmRecord& record, std::int16_t scaleOverride, SheetFrame& frame);
+
+struct PlanePoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// A DM coordinate pair (first field y, second field x, DM units from the
+// lower-left corner) as a plane point.
+inline PlanePoint MapDmPair(const SheetFrame& frame, double first, double second) {
+    return {second / frame.divisor + frame.lowerLeftX, first / frame.divisor + frame.lowerLeftY};
+}
+// The pair whose first 7-character field starts at firstColumn, mapped.
+inline PlanePoint MapDmPairAt(const SheetFrame& frame, const DmRecord& record, int firstColumn) {
+    return MapDmPair(frame, DmFieldReal(record, firstColumn, firstColumn + 6),
+                     DmFieldReal(record, firstColumn + 7, firstColumn + 13));
+}
+
+// The common fields of an element record, read from every record that
+// reaches the element step.
+struct DmElementHeader {
+    char tag[3] = {};              // columns 1-2: "E1" .. "E8", anything else is no element
+    std::int16_t code = 0;         // columns 3-6: classification code
+    int dimension = 0;             // column 21: 7-character fields per point in coordinate records
+    std::int16_t pointCount = 0;   // columns 28-31: points (annotations: characters)
+    std::int16_t recordCount = 0;  // columns 32-35: records that follow and belong to the element
+    std::int32_t value = 0;        // columns 50-56, after KeepsElementValue
+};
+
+// Whether an element of this code keeps its numeric value: 7101-7107 and
+// 7301-7312. Every other code writes 0.
+constexpr bool KeepsElementValue(std::int16_t code) {
+    return (code >= 7101 && code <= 7107) || (code >= 7301 && code <= 7312);
+}
+
+// Reads the header fields and applies the value rule.
+DmElementHeader ReadElementHeader(const DmRecord& record);
+
+// Whether the record's columns 1-2 are "H " (records the reader ignores).
+inline bool IsHRecord(const DmRecord& record) {
+    return record.length >= 2 && record.text[0] == 'H' && record.text[1] == ' ';
+}
+
+// Entry lines of the intermediate file. The head: the keyword line, line 1
+// "%ld %04d" with value and code, line 2 the empty quoted name.
+void WriteEntryHead(platform::TextWriter& out, std::string_view keyword, std::int32_t value, std::int16_t code);
+// A point line "%12.3lf%12.3lf%5d" with x, y and 0.
+void WritePointLine(platform::TextWriter& out, double x, double y);
+// A line "%d" with one integer.
+void WriteIntLine(platform::TextWriter& out, long long value);
+
+}  // namespace kelvorin::dm

@@ -1,0 +1,86 @@
+#include "dm/DmRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "platform/TextFile.h"
+#include "support/ScratchDir.h"
+
+namespace kelvorin::dm {
+namespace {
+
+DmRecord MakeRecord(const std::string& text) {
+    DmRecord r;
+    text.copy(r.text, kDmRecordChars);
+    r.length = static_cast<int>(text.size() < kDmRecordChars ? text.size() : kDmRecordChars);
+    return r;
+}
+
+TEST(DmFieldTest, TakesOnlyTheCharactersThatAreThere) {
+    DmRecord r = MakeRecord("E1210100\n");
+    EXPECT_EQ(DmField(r, 1, 2), "E1");
+    EXPECT_EQ(DmField(r, 3, 6), "2101");
+    EXPECT_EQ(DmField(r, 7, 12), "00\n");
+    EXPECT_EQ(DmField(r, 10, 20), "");
+    EXPECT_EQ(DmField(r, 9, 9), "\n");
+    EXPECT_EQ(DmField(r, 11, 20), "");
+    EXPECT_EQ(DmField(r, 200, 300), "");
+}
+
+struct IntCase {
+    const char* text;
+    std::int32_t expected;
+};
+
+TEST(ParseDmIntTest, ConvertsAsAtoiWithSaturation) {
+    const IntCase cases[] = {
+        {"", 0},           {"   ", 0},        {"12", 12},          {"  -50", -50},
+        {"+7x", 7},        {"0001", 1},       {"\t\n\v\f\r 9", 9}, {"- 5", 0},
+        {"1 2", 1},        {"abc", 0},        {"2147483647", 2147483647},
+        {"2147483648", std::numeric_limits<std::int32_t>::max()},
+        {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+        {"-99999999999999999999", std::numeric_limits<std::int32_t>::min()},
+    };
+    for (const IntCase& c : cases) EXPECT_EQ(ParseDmInt(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST(ParseDmIntTest, SixteenBitFieldsKeepTheLowBits) {
+    EXPECT_EQ(ParseDmInt16("32767"), 32767);
+    EXPECT_EQ(ParseDmInt16("32768"), -32768);
+    EXPECT_EQ(ParseDmInt16("65537"), 1);
+    EXPECT_EQ(ParseDmInt16("-1"), -1);
+    EXPECT_EQ(ParseDmInt16("99999999999"), -1);  // saturates at 2147483647 = 0x7FFFFFFF
+}
+
+TEST(ParseDmRealTest, MatchesStrtodOnItsGrammar) {
+    const char* cases[] = {"",       "  ",     "1",       "-50000",  " 123.5",  "+.5",    "5.",
+                           ".",      "-.",     "1e3",     "1E+3",    "2.5e-2",  "1e",     "1e+",
+                           "1.5e2x", "7x",     "0.1",     "1234567", "0.30000000000000004", "9.999999999999999e22",
+                           "\n3.25", "1e-320", "-0",      "00012.50"};
+    for (const char* text : cases) {
+        double expected = std::strtod(text, nullptr);
+        double got = ParseDmReal(text);
+        EXPECT_EQ(got, expected) << '"' << text << '"';
+        EXPECT_EQ(std::signbit(got), std::signbit(expected)) << '"' << text << '"';
+    }
+}
+
+TEST(ParseDmRealTest, RefusesFormsOutsideTheGrammarAndSaturatesExponents) {
+    EXPECT_EQ(ParseDmReal("inf"), 0.0);
+    EXPECT_EQ(ParseDmReal("nan"), 0.0);
+    EXPECT_EQ(ParseDmReal("0x10"), 0.0);
+    EXPECT_EQ(ParseDmReal("1e999"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(ParseDmReal("-1e999"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(ParseDmReal("1e99999999999"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(ParseDmReal("0.00e999"), 0.0);
+    EXPECT_EQ(ParseDmReal("1e-999"), 0.0);
+    EXPECT_TRUE(std::signbit(ParseDmReal("-1e-999")));
+    EXPECT_EQ(ParseDmReal("0.001e310"), 1e307);
+}
+
+}  // namespace
+}  // namespace kelvorin::dm
