@@ -1,4 +1,10 @@
 // DXF entity writers: POLYLINE, POINT, TEXT and LINE.
+//
+// Every entity is placed on the layer "0-%4d" of its classification code.
+// The absolute forms write plane coordinates unchanged; the relative forms
+// first map (x, y) to ((x - originX) * relativeFactor, (y - originY) *
+// relativeFactor) with the frame of DxfOutputState. All writers return 0;
+// write errors show in out.good().
 #pragma once
 
 #include "Records.h"
@@ -6,15 +12,31 @@
 
 namespace kelvorin {
 
+// One POLYLINE with a VERTEX per vertex (the last one too) and SEQEND.
+// Linetype index 0..4 names CONTINUOUS, CENTER1, PHANTOM1, DASHED3, DASHED1;
+// 9 means DASHED1 and any other value CONTINUOUS. The polyline is marked
+// closed (70 "1") when its last vertex lies less than 0.01 from the first in
+// x and in y, judged on the vertices as given. A count below 1 writes nothing.
 int WritePolyline(platform::TextWriter& out, int count, const PolylineVertex* vertices, int code, int linetypeIndex);
 int WritePolylineRelative(platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
                           int linetypeIndex);
+// A POINT entity, or with symbolStyle 1 or more the symbol of code drawn as
+// LINE entities by DrawSymbolStrokes (nothing when the library cannot draw
+// it). The angle only turns a drawn symbol.
 int WritePoint(platform::TextWriter& out, double x, double y, int code, float angle);
 int WritePointRelative(platform::TextWriter& out, double x, double y, int code, float angle);
+// A TEXT entity (height, width factor 1, angle, the text's bytes), or with
+// annotationStyle 1 or more the text drawn as LINE entities by
+// DrawTextStrokes: textKind 1 takes the bytes as two-byte characters, any
+// other kind turns each byte into a full-width character first; vertical > 0
+// writes downward. A text the stroke font refuses (more than 256 characters,
+// no font) is left out. The relative form scales height (and for strokes
+// width and spacing) by relativeFactor, never the angle.
 int WriteText(platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
               float spacing, int textKind, int vertical, const char* text);
 int WriteTextRelative(platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
                       float spacing, int textKind, int vertical, const char* text);
+// One LINE entity with linetype CONTINUOUS, coordinates as given.
 int WriteLine(platform::TextWriter& out, int code, double x1, double y1, double x2, double y2);
 
 }  // namespace kelvorin

@@ -23,12 +23,35 @@ const DxfOutputState& GetDxfOutputState();
 // Back to the state at program start (for tests).
 void ResetDxfOutputState();
 
+// Stores the output options of the batch. Returns 0.
 int SetOutputOptions(int annotationStyle, int symbolStyle, int outputScaling, double scaleDenominator);
+// Sets the relative frame for one sheet: origin (minX, minY); relativeFactor
+// 1.0, or 1000 / scaleDenominator when outputScaling is above 0; symbolScale
+// follows relativeFactor. Returns 0.
 int SetRelativeFrame(double minX, double minY);
+
+// When on, the HEADER section also declares the drawing version "AC1009" and
+// the code page "ANSI_932" (Shift JIS), so that readers outside Japan decode
+// two-byte text without being told. Off at program start. Returns 0.
+int SetDeclareCodepage(bool declare);
+bool DeclaresCodepage();
+
+// Writes the HEADER section with the extents, opens the TABLES section and
+// copies "Def/dxfhdr.txt" up to its first line that begins with "#". The
+// template must hold the table entries, the end of TABLES, any further
+// section, and the head of the ENTITIES section. Returns 0, or -1 when the
+// template cannot be opened; nothing has then been written.
 int WriteDxfHeader(platform::TextWriter& out, const SheetExtents& extents);
+// The same with the extents in the relative frame: $EXTMIN is (0, 0),
+// $EXTMAX the transformed maximum corner.
 int WriteDxfHeaderRelative(platform::TextWriter& out, const SheetExtents& extents);
+// Ends the ENTITIES section and the file. Returns 0.
 int WriteDxfTrailer(platform::TextWriter& out);
+// Copies every line of the piece "DXF/<pieceName>.dfTmp" to out. Returns 0,
+// or -1 when the piece cannot be opened (nothing written).
 int AppendSheetBody(platform::TextWriter& out, const char* pieceName);
+// Deletes the piece "DXF/<pieceName>.dfTmp"; a failure is not reported.
+// Returns 0.
 int RemoveSheetBody(const char* pieceName);
 
 }  // namespace kelvorin

@@ -1,0 +1,176 @@
+#include "dxf/DxfEntities.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "dxf/DxfFrame.h"
+#include "dxf/DxfGroups.h"
+#include "stroke/KanjiFont.h"
+#include "stroke/SymbolLibrary.h"
+
+namespace kelvorin {
+
+namespace {
+
+constexpr const char* kLinetypes[] = {"CONTINUOUS", "CENTER1", "PHANTOM1", "DASHED3", "DASHED1"};
+
+// The longest annotation the stroke font draws, in characters.
+constexpr std::size_t kMaxStrokeChars = 256;
+
+const char* LinetypeName(int index) {
+    if (index == 9) return kLinetypes[4];
+    if (index < 0 || index > 4) return kLinetypes[0];
+    return kLinetypes[index];
+}
+
+struct Point {
+    double x;
+    double y;
+};
+
+Point ToRelative(double x, double y) {
+    const DxfOutputState& s = GetDxfOutputState();
+    return {(x - s.originX) * s.relativeFactor, (y - s.originY) * s.relativeFactor};
+}
+
+int WritePolylineIn(platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
+                    int linetypeIndex, bool relative) {
+    // Nothing to draw: a POLYLINE without VERTEX entities is refused by
+    // readers, so none is written.
+    if (count < 1 || vertices == nullptr) return 0;
+    const PolylineVertex& first = vertices[0];
+    const PolylineVertex& last = vertices[count - 1];
+    // Decided on the coordinates as given, so the relative form closes the
+    // same polylines as the absolute one.
+    bool closed = std::fabs(last.x - first.x) < 0.01 && std::fabs(last.y - first.y) < 0.01;
+    LayerName layer(code);
+    WriteGroup(out, 0, "POLYLINE");
+    WriteGroup(out, 8, layer.view());
+    WriteGroup(out, 6, LinetypeName(linetypeIndex));
+    WriteGroup(out, 62, "7");
+    WriteGroup(out, 66, "1");
+    if (closed) WriteGroup(out, 70, "1");
+    for (int i = 0; i < count; ++i) {
+        Point p{vertices[i].x, vertices[i].y};
+        if (relative) p = ToRelative(p.x, p.y);
+        WriteGroup(out, 0, "VERTEX");
+        WriteGroup(out, 8, layer.view());
+        WriteRealGroup(out, 10, p.x);
+        WriteRealGroup(out, 20, p.y);
+    }
+    WriteGroup(out, 0, "SEQEND");
+    WriteGroup(out, 8, layer.view());
+    return 0;
+}
+
+void WritePointAt(platform::TextWriter& out, double x, double y, int code, float angle) {
+    if (GetDxfOutputState().symbolStyle >= 1) {
+        // A symbol the library cannot draw is left out.
+        DrawSymbolStrokes(out, code, x, y, angle);
+        return;
+    }
+    LayerName layer(code);
+    WriteGroup(out, 0, "POINT");
+    WriteGroup(out, 8, layer.view());
+    WriteGroup(out, 62, "7");
+    WriteRealGroup(out, 10, x);
+    WriteRealGroup(out, 20, y);
+}
+
+void DrawTextAt(platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
+                float spacing, int textKind, int vertical, const char* text) {
+    std::size_t length = std::strlen(text);
+    int direction = vertical > 0 ? 1 : 0;
+    int alignment = vertical > 0 ? 7 : 1;
+    if (textKind == 1) {
+        // Two-byte characters as they are; an odd last byte is not drawn.
+        std::size_t count = length / 2;
+        if (count > kMaxStrokeChars) return;
+        DrawTextStrokes(out, code, x, y, static_cast<int>(count), text, height, width, spacing, angle, direction,
+                        alignment);
+        return;
+    }
+    // Every single byte becomes one full-width character.
+    if (length > kMaxStrokeChars) return;
+    char fullWidth[2 * kMaxStrokeChars + 1];
+    ToFullWidth(text, fullWidth, sizeof fullWidth);
+    DrawTextStrokes(out, code, x, y, static_cast<int>(length), fullWidth, height, width, spacing, angle, direction,
+                    alignment);
+}
+
+void WriteTextEntity(platform::TextWriter& out, double x, double y, int code, float angle, double height,
+                     const char* text) {
+    LayerName layer(code);
+    WriteGroup(out, 0, "TEXT");
+    WriteGroup(out, 8, layer.view());
+    WriteRealGroup(out, 10, x);
+    WriteRealGroup(out, 20, y);
+    WriteRealGroup(out, 40, height);
+    WriteGroup(out, 41, "1");
+    WriteRealGroup(out, 50, angle);
+    WriteGroup(out, 1, text);
+}
+
+}  // namespace
+
+int WritePolyline(platform::TextWriter& out, int count, const PolylineVertex* vertices, int code, int linetypeIndex) {
+    return WritePolylineIn(out, count, vertices, code, linetypeIndex, false);
+}
+
+int WritePolylineRelative(platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
+                          int linetypeIndex) {
+    return WritePolylineIn(out, count, vertices, code, linetypeIndex, true);
+}
+
+int WritePoint(platform::TextWriter& out, double x, double y, int code, float angle) {
+    WritePointAt(out, x, y, code, angle);
+    return 0;
+}
+
+int WritePointRelative(platform::TextWriter& out, double x, double y, int code, float angle) {
+    Point p = ToRelative(x, y);
+    WritePointAt(out, p.x, p.y, code, angle);
+    return 0;
+}
+
+int WriteText(platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
+              float spacing, int textKind, int vertical, const char* text) {
+    if (text == nullptr) text = "";
+    if (GetDxfOutputState().annotationStyle >= 1) {
+        DrawTextAt(out, x, y, code, angle, height, width, spacing, textKind, vertical, text);
+    } else {
+        WriteTextEntity(out, x, y, code, angle, height, text);
+    }
+    return 0;
+}
+
+int WriteTextRelative(platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
+                      float spacing, int textKind, int vertical, const char* text) {
+    if (text == nullptr) text = "";
+    const DxfOutputState& s = GetDxfOutputState();
+    Point p = ToRelative(x, y);
+    if (s.annotationStyle >= 1) {
+        // The stroke font takes single-precision sizes.
+        DrawTextAt(out, p.x, p.y, code, angle, static_cast<float>(height * s.relativeFactor),
+                   static_cast<float>(width * s.relativeFactor), static_cast<float>(spacing * s.relativeFactor),
+                   textKind, vertical, text);
+    } else {
+        WriteTextEntity(out, p.x, p.y, code, angle, static_cast<double>(height) * s.relativeFactor, text);
+    }
+    return 0;
+}
+
+int WriteLine(platform::TextWriter& out, int code, double x1, double y1, double x2, double y2) {
+    LayerName layer(code);
+    WriteGroup(out, 0, "LINE");
+    WriteGroup(out, 8, layer.view());
+    WriteGroup(out, 6, "CONTINUOUS");
+    WriteGroup(out, 62, "7");
+    WriteRealGroup(out, 10, x1);
+    WriteRealGroup(out, 20, y1);
+    WriteRealGroup(out, 11, x2);
+    WriteRealGroup(out, 21, y2);
+    return 0;
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,144 @@
+#include "dxf/DxfFrame.h"
+
+#include <string>
+
+#include "dxf/DxfGroups.h"
+#include "platform/Paths.h"
+
+namespace kelvorin {
+
+namespace {
+
+DxfOutputState state;
+bool declareCodepage = false;
+
+// The read size of the template and piece copy; a longer line arrives in
+// several reads and is still written as one line.
+constexpr int kLineBufferSize = 256;
+
+std::string PiecePath(const char* pieceName) {
+    return platform::MakePath("DXF", std::string(pieceName) + ".dfTmp");
+}
+
+// Copies text lines from in to out, each without its line end and followed by
+// a newline. The reader has already turned CR LF into LF; one CR left directly
+// before the LF (a CR CR LF line end) is dropped as well. With stopAtHash the
+// copy ends before the first line that begins with "#".
+void CopyLines(platform::TextFileReader& in, platform::TextWriter& out, bool stopAtHash) {
+    char buffer[kLineBufferSize];
+    int length = 0;
+    bool atLineStart = true;
+    // A CR at the end of a read that does not end the line: written only once
+    // it is known not to stand directly before the LF.
+    bool heldCr = false;
+    while (in.readLine(buffer, kLineBufferSize, &length)) {
+        if (atLineStart && stopAtHash && buffer[0] == '#') return;
+        std::size_t n = static_cast<std::size_t>(length);
+        bool endsLine = buffer[n - 1] == '\n';
+        if (endsLine) --n;
+        if (heldCr) {
+            if (!(endsLine && n == 0)) out.put('\r');
+            heldCr = false;
+        }
+        if (n > 0 && buffer[n - 1] == '\r') {
+            --n;
+            heldCr = !endsLine;
+        }
+        out.write(std::string_view(buffer, n));
+        if (endsLine) out.put('\n');
+        atLineStart = endsLine;
+    }
+    if (heldCr) out.put('\r');
+    if (!atLineStart) out.put('\n');
+}
+
+int WriteHeader(platform::TextWriter& out, double minX, double minY, double maxX, double maxY) {
+    platform::TextFileReader templ;
+    if (!templ.open(platform::MakePath("Def", "dxfhdr.txt"))) return -1;
+    WriteGroup(out, 0, "SECTION");
+    WriteGroup(out, 2, "HEADER");
+    if (declareCodepage) {
+        // The version comes first: a reader may take the code page only from
+        // a drawing whose version it knows.
+        WriteGroup(out, 9, "$ACADVER");
+        WriteGroup(out, 1, "AC1009");
+        WriteGroup(out, 9, "$DWGCODEPAGE");
+        WriteGroup(out, 3, "ANSI_932");
+    }
+    WriteGroup(out, 9, "$EXTMIN");
+    WriteRealGroup(out, 10, minX);
+    WriteRealGroup(out, 20, minY);
+    WriteGroup(out, 9, "$EXTMAX");
+    WriteRealGroup(out, 10, maxX);
+    WriteRealGroup(out, 20, maxY);
+    WriteGroup(out, 0, "ENDSEC");
+    WriteGroup(out, 0, "SECTION");
+    WriteGroup(out, 2, "TABLES");
+    CopyLines(templ, out, true);
+    return 0;
+}
+
+}  // namespace
+
+const DxfOutputState& GetDxfOutputState() { return state; }
+
+void ResetDxfOutputState() {
+    state = DxfOutputState{};
+    declareCodepage = false;
+}
+
+int SetOutputOptions(int annotationStyle, int symbolStyle, int outputScaling, double scaleDenominator) {
+    state.annotationStyle = annotationStyle;
+    state.symbolStyle = symbolStyle;
+    state.outputScaling = outputScaling;
+    state.scaleDenominator = scaleDenominator;
+    return 0;
+}
+
+int SetRelativeFrame(double minX, double minY) {
+    state.originX = minX;
+    state.originY = minY;
+    state.relativeFactor = 1.0;
+    // One metre on the ground becomes 1000/N drawing units: millimetres on a
+    // sheet at 1:N.
+    if (state.outputScaling > 0) state.relativeFactor = 1000.0 / state.scaleDenominator;
+    state.symbolScale = state.relativeFactor;
+    return 0;
+}
+
+int SetDeclareCodepage(bool declare) {
+    declareCodepage = declare;
+    return 0;
+}
+
+bool DeclaresCodepage() { return declareCodepage; }
+
+int WriteDxfHeader(platform::TextWriter& out, const SheetExtents& extents) {
+    return WriteHeader(out, extents.minX, extents.minY, extents.maxX, extents.maxY);
+}
+
+int WriteDxfHeaderRelative(platform::TextWriter& out, const SheetExtents& extents) {
+    return WriteHeader(out, 0.0, 0.0, (extents.maxX - state.originX) * state.relativeFactor,
+                       (extents.maxY - state.originY) * state.relativeFactor);
+}
+
+int WriteDxfTrailer(platform::TextWriter& out) {
+    WriteGroup(out, 0, "ENDSEC");
+    WriteGroup(out, 0, "EOF");
+    return 0;
+}
+
+int AppendSheetBody(platform::TextWriter& out, const char* pieceName) {
+    if (pieceName == nullptr) return -1;
+    platform::TextFileReader piece;
+    if (!piece.open(PiecePath(pieceName))) return -1;
+    CopyLines(piece, out, false);
+    return 0;
+}
+
+int RemoveSheetBody(const char* pieceName) {
+    if (pieceName != nullptr) platform::RemoveFile(PiecePath(pieceName));
+    return 0;
+}
+
+}  // namespace kelvorin
