@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace kelvorin {
+namespace kelvorin::dm {
 
 std::uint16_t JisPairToShiftJis(std::uint16_t jis) {
     const unsigned j1 = (jis >> 8) & 0xFFu;
@@ -42,4 +42,4 @@ int JisToShiftJis(const char* input, char* output, std::size_t outputSize) {
     return 0;
 }
 
-}  // namespace kelvorin
+}  // namespace kelvorin::dm

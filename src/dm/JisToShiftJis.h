@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kelvorin {
+namespace kelvorin::dm {
 
 // Size of the conversion buffer the annotation step hands to JisToShiftJis:
 // a converted text holds at most kJisBufferSize - 1 bytes.
@@ -28,4 +28,4 @@ std::uint16_t JisPairToShiftJis(std::uint16_t jis);
 // is written past the buffer. outputSize 0 writes nothing. Always returns 0.
 int JisToShiftJis(const char* input, char* output, std::size_t outputSize);
 
-}  // namespace kelvorin
+}  // namespace kelvorin::dm

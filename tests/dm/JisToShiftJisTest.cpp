@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kelvorin {
+namespace kelvorin::dm {
 namespace {
 
 std::string Convert(const std::string& jis, std::size_t outputSize = kJisBufferSize) {
@@ -103,4 +103,4 @@ TEST(JisPairToShiftJis, AgreesWithTheLibraryMappingForEveryCodePoint) {
 }
 
 }  // namespace
-}  // namespace kelvorin
+}  // namespace kelvorin::dm
