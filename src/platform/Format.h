@@ -23,3 +23,14 @@ std::string FixedString(double value, int precision, int width = 0);
 std::string IntString(long long value, int width = 0, bool zeroPad = false);
 
 }  // namespace kelvorin::platform
+
+namespace kelvorin::platform {
+
+// Reads a decimal number the way the C library's atof does in the "C"
+// locale: leading white space skipped, an optional sign, digits with an
+// optional point and exponent; reading stops at the first character that
+// cannot continue the number; 0.0 when there is none. Hexadecimal, "inf" and
+// "nan" forms are not numbers here. The process locale is never consulted.
+double ParseDecimal(const char* text);
+
+}  // namespace kelvorin::platform

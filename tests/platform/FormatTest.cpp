@@ -72,3 +72,23 @@ TEST(FormatTest, IgnoresTheProcessLocale) {
 
 }  // namespace
 }  // namespace kelvorin::platform
+
+namespace kelvorin::platform {
+namespace {
+
+TEST(ParseDecimalTest, ReadsLikeAtofInTheCLocale) {
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {
+        {"10", 10.0},     {"2500", 2500.0},  {"9.99", 9.99},   {"", 0.0},        {"  \t 500", 500.0},
+        {"-12.5x", -12.5}, {"+3", 3.0},      {".5", 0.5},      {"5.", 5.0},       {"1e3", 1000.0},
+        {"1e", 1.0},      {"1:2500", 1.0},   {"abc", 0.0},     {"0x10", 0.0},     {"inf", 0.0},
+        {"１０", 0.0},     {"1,5", 1.0},      {"-", 0.0},       {"1e+2", 100.0},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(ParseDecimal(c.text), c.value) << c.text;
+}
+
+}  // namespace
+}  // namespace kelvorin::platform

@@ -1,0 +1,39 @@
+// The command-line converter: the batch of the program without dialogs.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace kelvorin::cli {
+
+// Exit statuses of kelvorin-convert.
+enum ExitStatus : int {
+    kExitAllConverted = 0,  // every selected file converted
+    kExitSomeFailed = 1,    // at least one selected file did not convert
+    kExitUsage = 2,         // bad usage, missing folder or support file, nothing to convert
+};
+
+struct ConvertRequest {
+    std::string workingDirectory;  // empty: the current directory
+    int mode = 1;
+    std::string extension = "SHI";
+    int kanjiCode = 0;         // 0 JIS, 1 Shift JIS
+    int annotationStyle = 0;   // 0 TEXT, 1 strokes
+    int symbolStyle = 0;       // 0 POINT, 1 strokes
+    bool scaleGiven = false;
+    std::string scaleText;     // read as the settings dialog reads its scale box
+    bool listOnly = false;
+    bool declareCodepage = false;
+    bool progress = false;     // progress display on the error stream
+    std::vector<std::string> files;  // names of table entries; empty: all
+};
+
+// Runs the request; per-file lines and the summary go to out, warnings,
+// errors and the progress display to err. Returns an ExitStatus.
+int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& err);
+
+// Parses the command line and runs it. Returns the exit status.
+int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, const char* version);
+
+}  // namespace kelvorin::cli
