@@ -1,22 +1,172 @@
 #include "dm/DmAnnotation.h"
 
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "dm/JisToShiftJis.h"
 #include "platform/TextFile.h"
 
 namespace kelvorin::dm {
 
-// Reads the records of an E7 element and writes nothing yet: the text record,
-// then the continuation records of a text too long for one record, or the
-// remaining records passed over.
-int ConvertAnnotation(const DmRecord& record, const DmElementHeader& header, const SheetFrame& /*frame*/,
-                      platform::TextFileReader& dm, platform::TextWriter& /*out*/, std::int16_t /*kanjiCode*/) {
-    const int characterKind = DmFieldInt(record, 24, 24);
-    DmRecord next;
-    if (!ReadDmRecord(dm, next)) return kDmAnnotationTextMissing;
-    const bool continued = (characterKind == 1 && header.pointCount > 32) ||
-                           (characterKind == 2 && header.pointCount > 64);
-    for (int i = 1; i < header.recordCount; ++i) {
-        if (!ReadDmRecord(dm, next) && continued) return kDmAnnotationContinuationMissing;
+namespace {
+
+// Room of the annotation text buffer (768 bytes with the terminator).
+constexpr std::size_t kTextCapacity = 767;
+// A text longer than this is written as two entries.
+constexpr std::size_t kSplitBytes = 40;
+// The longest text line an entry carries: the intermediate file's readers
+// take at most 126 characters before the line feed as one line.
+constexpr std::size_t kMaxTextLine = 126;
+// The text columns of the text record and of each continuation record.
+constexpr int kTextFirstColumn = 21;
+constexpr int kTextLastColumn = 84;
+
+// The text of one annotation, joined from its records. Bytes beyond the
+// capacity are dropped.
+class AnnotationText {
+public:
+    void append(std::string_view part) {
+        const std::size_t room = kTextCapacity - length_;
+        const std::size_t n = part.size() < room ? part.size() : room;
+        std::memcpy(bytes_ + length_, part.data(), n);
+        length_ += n;
+        bytes_[length_] = '\0';
     }
+    void cut(std::size_t length) {
+        if (length < length_) {
+            length_ = length;
+            bytes_[length_] = '\0';
+        }
+    }
+    // Replaces the text by its Shift JIS form.
+    void convertFromJis() {
+        // The conversion buffer holds kJisBufferSize - 1 bytes; cut to whole
+        // characters before converting.
+        cut((kJisBufferSize - 1) & ~std::size_t{1});
+        char converted[kJisBufferSize];
+        JisToShiftJis(bytes_, converted, sizeof converted);
+        // A converted pair may hold a zero byte (only from bytes outside the
+        // JIS range); the text then ends there, as it would for any C string.
+        length_ = std::strlen(converted);
+        std::memcpy(bytes_, converted, length_ + 1);
+    }
+    std::string_view view() const { return {bytes_, length_}; }
+
+private:
+    char bytes_[kTextCapacity + 1] = {};
+    std::size_t length_ = 0;
+};
+
+// The values every entry of one annotation shares.
+struct TextFigure {
+    std::int32_t value = 0;
+    std::int16_t code = 0;
+    int textKind = 0;
+    int vertical = 0;
+    double angle = 0.0;
+    std::int16_t size = 0;
+    std::int16_t spacing = 0;
+    std::int16_t extraValue = 0;
+};
+
+// The keyword line and lines 1 to 4.
+void WriteFigureHead(platform::TextWriter& out, const TextFigure& figure, double x, double y) {
+    WriteEntryHead(out, "TXTFIG", figure.value, figure.code);
+    WriteIntLine(out, 1);
+    WritePointLine(out, x, y);
+}
+
+// Lines 5 and 6: kind, vertical mark and angle; size twice, spacing and the
+// extra value.
+void WriteFigureStyle(platform::TextWriter& out, const TextFigure& figure) {
+    out.writeInt(figure.textKind, 5);
+    out.writeInt(figure.vertical, 5);
+    out.writeFixed(figure.angle, 3, 9);
+    out.put('\n');
+    out.writeInt(figure.size, 5);
+    out.writeInt(figure.size, 5);
+    out.writeInt(figure.spacing, 5);
+    out.writeInt(figure.extraValue, 5);
+    out.put('\n');
+}
+
+// Line 7. The text's own line feeds (a record that ends before column 85
+// brings its line feed into the text) would end the line early and let the
+// rest of the text stand as lines of their own between entries, where a
+// keyword would be taken for an entry; they are written as blanks, which end
+// the reader's text field at the same place.
+void WriteFigureText(platform::TextWriter& out, std::string_view text) {
+    if (text.size() > kMaxTextLine) text = text.substr(0, kMaxTextLine);
+    for (char c : text) out.put(c == '\n' ? ' ' : c);
+    out.put('\n');
+}
+
+}  // namespace
+
+int ConvertAnnotation(const DmRecord& record, const DmElementHeader& header, const SheetFrame& frame,
+                      platform::TextFileReader& dm, platform::TextWriter& out, std::int16_t kanjiCode) {
+    TextFigure figure;
+    figure.value = header.value;
+    figure.code = MapAnnotationCode(header.code);
+
+    const int characterKind = DmFieldInt(record, 24, 24);
+    const PlanePoint position = MapDmPairAt(frame, record, 36);
+    WriteFigureHead(out, figure, position.x, position.y);
+
+    DmRecord textRecord;
+    if (!ReadDmRecord(dm, textRecord)) return kDmAnnotationTextMissing;
+    figure.textKind = characterKind == 1 ? 1 : 0;
+    figure.vertical = DmFieldInt(textRecord, 1, 1);
+    figure.angle = DmFieldReal(textRecord, 2, 8);
+    if (figure.vertical == 1) figure.angle += 90.0;
+    figure.size = DmFieldInt16(textRecord, 9, 13);
+    figure.spacing = DmFieldInt16(textRecord, 14, 18);
+    figure.extraValue = DmFieldInt16(textRecord, 19, 20);
+    WriteFigureStyle(out, figure);
+
+    AnnotationText text;
+    text.append(DmField(textRecord, kTextFirstColumn, kTextLastColumn));
+
+    // Characters per record: 32 two-byte or 64 one-byte characters. Only kinds
+    // 1 and 2 continue their text in further records; the records of a text
+    // that fits its text record, and those of any other kind, are read and
+    // passed over.
+    const int pointCount = header.pointCount;
+    const int perRecord = characterKind == 1 ? 32 : 64;
+    const bool continued = (characterKind == 1 && pointCount > 32) || (characterKind == 2 && pointCount > 64);
+    DmRecord next;
+    for (int i = 1; i < header.recordCount; ++i) {
+        const bool read = ReadDmRecord(dm, next);
+        if (!continued) continue;
+        if (!read) return kDmAnnotationContinuationMissing;
+        if (i * perRecord < pointCount) text.append(DmField(next, kTextFirstColumn, kTextLastColumn));
+    }
+
+    // The character count decides the length; a negative count leaves nothing.
+    const int byteCount = characterKind == 1 ? 2 * pointCount : pointCount;
+    text.cut(byteCount > 0 ? static_cast<std::size_t>(byteCount) : 0);
+
+    if (characterKind == 1 && kanjiCode < 1) text.convertFromJis();
+
+    const std::string_view whole = text.view();
+    if (whole.size() <= kSplitBytes) {
+        WriteFigureText(out, whole);
+        return kDmOk;
+    }
+
+    // A long text goes on in a second entry, placed where its first character
+    // stands: 20 two-byte or 40 one-byte characters further along the angle,
+    // at a pitch of (size + spacing) / 4 drawing units.
+    WriteFigureText(out, whole.substr(0, kSplitBytes));
+    const double radians = figure.angle * 3.14159265358979 * 0.005555555555555556;
+    const double characters = characterKind == 1 ? 20.0 : 40.0;
+    const int pitch = figure.size + figure.spacing;
+    const double distance = characters * pitch * 0.25;
+    WriteFigureHead(out, figure, position.x + distance * std::cos(radians), position.y + distance * std::sin(radians));
+    WriteFigureStyle(out, figure);
+    WriteFigureText(out, whole.substr(kSplitBytes));
     return kDmOk;
 }
 
