@@ -1,4 +1,14 @@
 // Kanji stroke font: annotations drawn as LINE entities.
+//
+// The font is two little-endian files in the support folder:
+//   kstidx.bin  one signed 32-bit entry per JIS code 0x2120..0x7A20, in code
+//               order; an entry >= 0 is the glyph's byte offset in kstrok.bin,
+//               a negative entry means "no glyph".
+//   kstrok.bin  per glyph: stroke count (int16), then per stroke a point
+//               count (int16, 0..256) and that many (x, y) byte pairs in a
+//               255 x 255 cell, y upward, origin at the cell's lower-left.
+// Both files stay open from OpenKanjiFont to CloseKanjiFont; glyphs are read
+// on demand, one positioned read per character.
 #pragma once
 
 #include <cstddef>
@@ -8,20 +18,73 @@
 
 namespace kelvorin {
 
+// Cell size of the font in glyph units (both directions).
+inline constexpr int kGlyphCellSize = 255;
+// Most characters one text may hold, and most points one stroke may hold.
+inline constexpr int kMaxTextCharacters = 256;
+inline constexpr int kMaxGlyphStrokePoints = 256;
+// JIS codes covered by the index.
+inline constexpr int kFirstIndexedJis = 0x2120;
+inline constexpr int kLastIndexedJis = 0x7A20;
+// Degrees to radians as the drawing uses it (deliberately this constant, which
+// differs from the double nearest to pi / 180 in the last bits).
+inline constexpr double kDegreesToRadians = 0.017453292519943278;
+
 // Opens "<folder>/kstidx.bin" and "<folder>/kstrok.bin" and keeps them open;
 // when either is missing the font is unavailable. Returns 0.
 int OpenKanjiFont(const char* folder);
+// Closes both files (when open). Returns 0.
 int CloseKanjiFont();
 bool KanjiFontAvailable();
 
 // Single-byte text to two-byte full-width Shift JIS; output receives two bytes
-// per input byte and a terminating zero byte, never more than outputSize bytes.
+// per input byte and a terminating zero byte, never more than outputSize bytes
+// (a text too long for the buffer is cut at a whole character). Printable
+// ASCII 0x20..0x7E maps to its full-width form (the backquote to the
+// full-width space, the backslash to the yen sign); every other byte,
+// half-width katakana included, becomes the full-width space. Returns 0.
 int ToFullWidth(const char* text, char* output, std::size_t outputSize);
 
+// Shift JIS character (lead byte in the high byte) to its JIS X 0208 code
+// (row byte high). Pure byte arithmetic modulo 256, no validity check.
+std::uint16_t SjisToJis(std::uint16_t sjis);
+
+// Replaces, in place, each of the count codes that has a vertical form by
+// that form (brackets, dashes, the long-vowel mark, wave dash and so on; the
+// forms live in the otherwise empty JIS cells 0x2321..0x232C). Returns 0.
+int SubstituteVerticalForms(int count, std::uint16_t* codes);
+
+// Offset from one character's origin to the next, in drawing units.
+struct CharacterAdvance {
+    double x = 0.0;
+    double y = 0.0;
+};
+// Direction 0: along the baseline; 1: down across it (vertical writing);
+// 2: backward along it; 3: up across it. Other values step as direction 0.
+CharacterAdvance CharacterStep(int direction, double cosAngle, double sinAngle, double width, double height,
+                               double spacing);
+
+// Shift of a character's cell against its origin, in cells: dx along the
+// baseline, dy across it.
+struct CellOffset {
+    double dx = 0.0;
+    double dy = 0.0;
+};
+// Alignment 1..9: 1 puts the origin at the cell's lower-left corner, 3 at its
+// lower-right, 7 at its upper-left, 9 at its upper-right, 5 at the centre.
+// Other values give no offset, as alignment 1.
+CellOffset AlignmentOffset(int alignment);
+
 // Draws count two-byte Shift JIS characters (2 * count bytes at chars) as LINE
-// entities on the layer of code. Returns 0, or -1 when the font is unavailable
-// or count is below 1 or above 256.
+// entities on the layer of code; (x, y) is the insertion point in final
+// drawing coordinates, angle in degrees counter-clockwise. Vertical forms are
+// used for odd directions. A character without glyph leaves a gap of one step.
+// Returns 0, or -1 (nothing written) when the font is unavailable or count is
+// below 1 or above 256.
 int DrawTextStrokes(platform::TextWriter& out, int code, double x, double y, int count, const char* chars,
                     float height, float width, float spacing, float angle, int direction, int alignment);
+
+// Closes the font and clears its state (for tests).
+void ResetKanjiFont();
 
 }  // namespace kelvorin

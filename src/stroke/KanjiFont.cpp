@@ -1,0 +1,249 @@
+#include "stroke/KanjiFont.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "dxf/DxfEntities.h"
+#include "platform/BinaryFile.h"
+#include "platform/Paths.h"
+
+namespace kelvorin {
+
+namespace {
+
+// The open font files; both open or both closed.
+struct KanjiFontState {
+    platform::BinaryFile index;
+    platform::BinaryFile glyphs;
+    bool unavailable = false;
+};
+
+KanjiFontState& Font() {
+    static KanjiFontState state;
+    return state;
+}
+
+// Full-width Shift JIS code for each byte 0x20..0x7E.
+constexpr std::uint16_t kFullWidth[95] = {
+    0x8140, 0x8149, 0x8168, 0x8194, 0x8190, 0x8193, 0x8195, 0x8166,  // 0x20
+    0x8169, 0x816A, 0x8196, 0x817B, 0x8143, 0x817C, 0x8144, 0x815E,  // 0x28
+    0x824F, 0x8250, 0x8251, 0x8252, 0x8253, 0x8254, 0x8255, 0x8256,  // 0x30
+    0x8257, 0x8258, 0x8146, 0x8147, 0x8183, 0x8181, 0x8184, 0x8148,  // 0x38
+    0x8197, 0x8260, 0x8261, 0x8262, 0x8263, 0x8264, 0x8265, 0x8266,  // 0x40
+    0x8267, 0x8268, 0x8269, 0x826A, 0x826B, 0x826C, 0x826D, 0x826E,  // 0x48
+    0x826F, 0x8270, 0x8271, 0x8272, 0x8273, 0x8274, 0x8275, 0x8276,  // 0x50
+    0x8277, 0x8278, 0x8279, 0x816D, 0x818F, 0x816E, 0x814F, 0x8151,  // 0x58
+    0x8140, 0x8281, 0x8282, 0x8283, 0x8284, 0x8285, 0x8286, 0x8287,  // 0x60
+    0x8288, 0x8289, 0x828A, 0x828B, 0x828C, 0x828D, 0x828E, 0x828F,  // 0x68
+    0x8290, 0x8291, 0x8292, 0x8293, 0x8294, 0x8295, 0x8296, 0x8297,  // 0x70
+    0x8298, 0x8299, 0x829A, 0x816F, 0x8162, 0x8170, 0x8160,          // 0x78
+};
+constexpr std::uint16_t kFullWidthSpace = 0x8140;
+
+// Horizontal code and its vertical form, searched in this order (the first
+// match wins, so the order matters where a code could match twice).
+struct VerticalForm {
+    std::uint16_t code;
+    std::uint16_t vertical;
+};
+constexpr VerticalForm kVerticalForms[21] = {
+    {0x214A, 0x2321}, {0x214B, 0x2322}, {0x213C, 0x232C}, {0x213D, 0x232C}, {0x215D, 0x232C}, {0x2161, 0x2142},
+    {0x2163, 0x2323}, {0x2152, 0x2323}, {0x2164, 0x2324}, {0x2153, 0x2324}, {0x214C, 0x2325}, {0x214E, 0x2325},
+    {0x214D, 0x2326}, {0x214F, 0x2326}, {0x2150, 0x2327}, {0x2143, 0x2143}, {0x2142, 0x2142}, {0x2151, 0x2328},
+    {0x2141, 0x2329}, {0x2156, 0x232A}, {0x2157, 0x232B},
+};
+constexpr std::uint16_t kFirstVerticalCandidate = 0x213C;
+constexpr std::uint16_t kLastVerticalCandidate = 0x2164;
+
+std::int16_t ToInt16(const unsigned char* p) { return static_cast<std::int16_t>(platform::GetLE16(p)); }
+
+// Everything a glyph needs to be placed: its origin, the cell offset, the
+// scale from glyph units to drawing units and the two axis directions.
+struct GlyphPlacement {
+    double originX;
+    double originY;
+    double cellDx;
+    double cellDy;
+    double scaleX;
+    double scaleY;
+    double cosAlong;
+    double sinAlong;
+    double cosAcross;
+    double sinAcross;
+};
+
+// Draws the glyph at `offset` of the glyph file. A glyph that claims more
+// than the file holds, or a stroke with a point count outside 0..256, stops
+// the drawing there; the lines already written stay.
+void DrawGlyph(platform::TextWriter& out, int code, long long offset, const GlyphPlacement& p) {
+    platform::BinaryFile& glyphs = Font().glyphs;
+    unsigned char word[2];
+    if (!glyphs.seek(offset) || !glyphs.read(word, 2)) return;
+    const int strokeCount = ToInt16(word);
+    unsigned char points[2 * kMaxGlyphStrokePoints];
+    for (int stroke = 0; stroke < strokeCount; ++stroke) {
+        if (!glyphs.read(word, 2)) return;
+        const int pointCount = ToInt16(word);
+        if (pointCount < 0 || pointCount > kMaxGlyphStrokePoints) return;
+        const auto bytes = static_cast<std::size_t>(pointCount) * 2;
+        if (!glyphs.read(points, bytes)) return;
+        double previousX = 0.0;
+        double previousY = 0.0;
+        for (int i = 0; i < pointCount; ++i) {
+            const double u = (points[2 * i] + p.cellDx * kGlyphCellSize) * p.scaleX;
+            const double v = (points[2 * i + 1] + p.cellDy * kGlyphCellSize) * p.scaleY;
+            const double X = p.originX + u * p.cosAlong + v * p.cosAcross;
+            const double Y = p.originY + u * p.sinAlong + v * p.sinAcross;
+            if (i > 0) WriteLine(out, code, previousX, previousY, X, Y);
+            previousX = X;
+            previousY = Y;
+        }
+    }
+}
+
+}  // namespace
+
+int OpenKanjiFont(const char* folder) {
+    KanjiFontState& font = Font();
+    font.index.close();
+    font.glyphs.close();
+    font.unavailable = false;
+    const std::string base = folder != nullptr ? folder : "";
+    if (font.index.open(platform::MakePath(base, "kstidx.bin"), platform::BinaryFile::Mode::Read) &&
+        font.glyphs.open(platform::MakePath(base, "kstrok.bin"), platform::BinaryFile::Mode::Read)) {
+        return 0;
+    }
+    font.index.close();
+    font.unavailable = true;
+    return 0;
+}
+
+int CloseKanjiFont() {
+    Font().index.close();
+    Font().glyphs.close();
+    return 0;
+}
+
+bool KanjiFontAvailable() {
+    const KanjiFontState& font = Font();
+    return !font.unavailable && font.index.isOpen() && font.glyphs.isOpen();
+}
+
+void ResetKanjiFont() {
+    CloseKanjiFont();
+    Font().unavailable = false;
+}
+
+int ToFullWidth(const char* text, char* output, std::size_t outputSize) {
+    if (output == nullptr || outputSize == 0) return 0;
+    std::size_t used = 0;
+    if (text != nullptr) {
+        for (const char* p = text; *p != '\0' && used + 2 < outputSize; ++p) {
+            const auto b = static_cast<signed char>(*p);
+            const std::uint16_t wide = (b >= 0x20 && b <= 0x7E) ? kFullWidth[b - 0x20] : kFullWidthSpace;
+            output[used++] = static_cast<char>(wide >> 8);
+            output[used++] = static_cast<char>(wide & 0xFF);
+        }
+    }
+    output[used] = '\0';
+    return 0;
+}
+
+std::uint16_t SjisToJis(std::uint16_t sjis) {
+    auto s1 = static_cast<std::uint8_t>(sjis >> 8);
+    auto s2 = static_cast<std::uint8_t>(sjis & 0xFF);
+    auto j1 = static_cast<std::uint8_t>(s1 <= 0x9F ? s1 - 0x71 : s1 - 0xB1);
+    j1 = static_cast<std::uint8_t>(2 * j1 + 1);
+    if (s2 > 0x7F) s2 = static_cast<std::uint8_t>(s2 - 1);
+    std::uint8_t j2;
+    if (s2 >= 0x9E) {
+        j2 = static_cast<std::uint8_t>(s2 - 0x7D);
+        j1 = static_cast<std::uint8_t>(j1 + 1);
+    } else {
+        j2 = static_cast<std::uint8_t>(s2 - 0x1F);
+    }
+    return static_cast<std::uint16_t>(j1 << 8 | j2);
+}
+
+int SubstituteVerticalForms(int count, std::uint16_t* codes) {
+    if (codes == nullptr) return 0;
+    for (int i = 0; i < count; ++i) {
+        if (codes[i] < kFirstVerticalCandidate || codes[i] > kLastVerticalCandidate) continue;
+        for (const VerticalForm& form : kVerticalForms) {
+            if (form.code == codes[i]) {
+                codes[i] = form.vertical;
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+CharacterAdvance CharacterStep(int direction, double cosAngle, double sinAngle, double width, double height,
+                               double spacing) {
+    switch (direction) {
+        case 1:
+            return {(height + spacing) * sinAngle, -(height + spacing) * cosAngle};
+        case 2:
+            return {-(width + spacing) * cosAngle, -(width + spacing) * sinAngle};
+        case 3:
+            return {-(height + spacing) * sinAngle, (height + spacing) * cosAngle};
+        default:
+            return {(width + spacing) * cosAngle, (width + spacing) * sinAngle};
+    }
+}
+
+CellOffset AlignmentOffset(int alignment) {
+    if (alignment < 1 || alignment > 9) return {};
+    const int column = (alignment - 1) % 3;
+    const int row = (alignment - 1) / 3;
+    return {-0.5 * column, -0.5 * row};
+}
+
+int DrawTextStrokes(platform::TextWriter& out, int code, double x, double y, int count, const char* chars,
+                    float height, float width, float spacing, float angle, int direction, int alignment) {
+    if (!KanjiFontAvailable() || count < 1 || count > kMaxTextCharacters || chars == nullptr) return -1;
+
+    std::uint16_t jis[kMaxTextCharacters];
+    for (int i = 0; i < count; ++i) {
+        const auto lead = static_cast<unsigned char>(chars[2 * i]);
+        const auto trail = static_cast<unsigned char>(chars[2 * i + 1]);
+        jis[i] = SjisToJis(static_cast<std::uint16_t>(lead << 8 | trail));
+    }
+    if (direction == 1 || direction == 3) SubstituteVerticalForms(count, jis);
+
+    // Widen first, then compute everything in double precision.
+    const double angleDegrees = angle;
+    const double theta = angleDegrees * kDegreesToRadians;
+    const double phi = (angleDegrees + 90.0) * kDegreesToRadians;
+    const double w = width;
+    const double h = height;
+    const CharacterAdvance step = CharacterStep(direction, std::cos(theta), std::sin(theta), w, h, spacing);
+    const CellOffset cell = AlignmentOffset(alignment);
+
+    GlyphPlacement placement{};
+    placement.cellDx = cell.dx;
+    placement.cellDy = cell.dy;
+    placement.scaleX = w / kGlyphCellSize;
+    placement.scaleY = h / kGlyphCellSize;
+    placement.cosAlong = std::cos(theta);
+    placement.sinAlong = std::sin(theta);
+    placement.cosAcross = std::cos(phi);
+    placement.sinAcross = std::sin(phi);
+
+    platform::BinaryFile& index = Font().index;
+    for (int i = 0; i < count; ++i) {
+        placement.originX = x + i * step.x;
+        placement.originY = y + i * step.y;
+        if (jis[i] < kFirstIndexedJis || jis[i] > kLastIndexedJis) continue;
+        unsigned char entry[4];
+        if (!index.seek(static_cast<long long>(jis[i] - kFirstIndexedJis) * 4) || !index.read(entry, 4)) continue;
+        const auto offset = static_cast<std::int32_t>(platform::GetLE32(entry));
+        if (offset < 0) continue;
+        DrawGlyph(out, code, offset, placement);
+    }
+    return 0;
+}
+
+}  // namespace kelvorin

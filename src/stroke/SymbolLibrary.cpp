@@ -1,0 +1,216 @@
+#include "stroke/SymbolLibrary.h"
+
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dxf/DxfEntities.h"
+#include "dxf/DxfFrame.h"
+#include "platform/BinaryFile.h"
+#include "platform/Paths.h"
+#include "stroke/KanjiFont.h"
+
+namespace kelvorin {
+
+namespace {
+
+struct SymbolPoint {
+    float x;
+    float y;
+};
+using SymbolStroke = std::vector<SymbolPoint>;
+using Symbol = std::vector<SymbolStroke>;
+
+struct SymbolLibraryState {
+    std::vector<std::int16_t> codes;
+    std::vector<Symbol> symbols;
+    bool unavailable = false;
+    bool loaded = false;
+};
+
+SymbolLibraryState gLibrary;
+
+void ReleaseLibrary() {
+    // swap with empty vectors so that the memory really goes back
+    std::vector<std::int16_t>().swap(gLibrary.codes);
+    std::vector<Symbol>().swap(gLibrary.symbols);
+    gLibrary.loaded = false;
+}
+
+void MarkUnavailable() {
+    ReleaseLibrary();
+    gLibrary.unavailable = true;
+}
+
+// Reads from a file whose size is known, so that every count can be checked
+// against the bytes that are left before anything is allocated for it.
+class BoundedReader {
+public:
+    bool open(const std::string& path) {
+        if (!file_.open(path, platform::BinaryFile::Mode::Read)) return false;
+        const long long size = file_.size();
+        left_ = size < 0 ? 0 : static_cast<unsigned long long>(size);
+        return true;
+    }
+    unsigned long long left() const { return left_; }
+    bool read(void* data, std::size_t size) {
+        if (size > left_ || !file_.read(data, size)) return false;
+        left_ -= size;
+        return true;
+    }
+    bool readInt16(int& value) {
+        unsigned char bytes[2];
+        if (!read(bytes, 2)) return false;
+        value = static_cast<std::int16_t>(platform::GetLE16(bytes));
+        return true;
+    }
+
+private:
+    platform::BinaryFile file_;
+    unsigned long long left_ = 0;
+};
+
+// Reads one symbol record; false when the file ends inside it.
+bool ReadSymbol(BoundedReader& in, Symbol& symbol) {
+    int strokeCount = 0;
+    if (!in.readInt16(strokeCount)) return false;
+    if (strokeCount <= 0) return true;
+    // every stroke needs at least its point count
+    if (static_cast<unsigned long long>(strokeCount) * 2 > in.left()) return false;
+    symbol.resize(static_cast<std::size_t>(strokeCount));
+    std::vector<unsigned char> bytes;
+    for (SymbolStroke& stroke : symbol) {
+        int pointCount = 0;
+        if (!in.readInt16(pointCount)) return false;
+        if (pointCount <= 0) continue;  // a negative count is an empty stroke
+        const auto size = static_cast<std::size_t>(pointCount) * 8;
+        if (size > in.left()) return false;
+        bytes.resize(size);
+        if (!in.read(bytes.data(), size)) return false;
+        stroke.resize(static_cast<std::size_t>(pointCount));
+        for (std::size_t i = 0; i < stroke.size(); ++i) {
+            stroke[i].x = platform::GetFloat(&bytes[8 * i]);
+            stroke[i].y = platform::GetFloat(&bytes[8 * i + 4]);
+        }
+    }
+    return true;
+}
+
+bool ReadLibrary(const std::string& folder) {
+    long long symbolCount = 0;
+    {
+        platform::BinaryFile index;
+        if (!index.open(platform::MakePath(folder, "dmstidx.bin"), platform::BinaryFile::Mode::Read)) return false;
+        const long long size = index.size();
+        if (size < 0) return false;
+        symbolCount = size / 4;
+    }
+
+    BoundedReader codeFile;
+    if (!codeFile.open(platform::MakePath(folder, "dmhcode.bin"))) return false;
+    if (static_cast<unsigned long long>(symbolCount) * 2 > codeFile.left()) return false;
+    std::vector<unsigned char> codeBytes(static_cast<std::size_t>(symbolCount) * 2);
+    if (!codeFile.read(codeBytes.data(), codeBytes.size())) return false;
+    gLibrary.codes.resize(static_cast<std::size_t>(symbolCount));
+    for (std::size_t i = 0; i < gLibrary.codes.size(); ++i) {
+        gLibrary.codes[i] = static_cast<std::int16_t>(platform::GetLE16(&codeBytes[2 * i]));
+    }
+
+    BoundedReader strokeFile;
+    if (!strokeFile.open(platform::MakePath(folder, "dmstrok.bin"))) return false;
+    // each symbol needs at least its stroke count
+    if (static_cast<unsigned long long>(symbolCount) * 2 > strokeFile.left()) return false;
+    gLibrary.symbols.resize(static_cast<std::size_t>(symbolCount));
+    for (Symbol& symbol : gLibrary.symbols) {
+        if (!ReadSymbol(strokeFile, symbol)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int LoadStrokeData() {
+    OpenKanjiFont("Def");
+    LoadSymbolLibrary("Def");
+    return 0;
+}
+
+int FreeStrokeData() {
+    FreeSymbolLibrary();
+    CloseKanjiFont();
+    return 0;
+}
+
+int LoadSymbolLibrary(const char* folder) {
+    ReleaseLibrary();
+    gLibrary.unavailable = false;
+    try {
+        if (!ReadLibrary(folder != nullptr ? folder : "")) {
+            MarkUnavailable();
+            return 0;
+        }
+    } catch (const std::bad_alloc&) {
+        MarkUnavailable();
+        return 0;
+    } catch (const std::length_error&) {
+        MarkUnavailable();
+        return 0;
+    }
+    gLibrary.loaded = true;
+    return 0;
+}
+
+int FreeSymbolLibrary() {
+    ReleaseLibrary();
+    return 0;
+}
+
+bool SymbolLibraryAvailable() { return gLibrary.loaded && !gLibrary.unavailable; }
+
+int SymbolCount() { return static_cast<int>(gLibrary.codes.size()); }
+
+void ResetSymbolLibrary() {
+    ReleaseLibrary();
+    gLibrary.unavailable = false;
+}
+
+int FindSymbol(int code) {
+    // symbols and codes always have the same length once loaded; before that
+    // (or after a failed load) nothing is found
+    if (!gLibrary.loaded) return -1;
+    for (std::size_t i = 0; i < gLibrary.codes.size(); ++i) {
+        if (gLibrary.codes[i] == code) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int DrawSymbolStrokes(platform::TextWriter& out, int code, double x, double y, float angle) {
+    if (!SymbolLibraryAvailable()) return -1;
+    int i = FindSymbol(code);
+    if (i < 0) i = FindSymbol(kFallbackSymbolCode);
+    if (i < 0) return -1;
+
+    const double theta = static_cast<double>(angle) * kDegreesToRadians;
+    const double c = std::cos(theta);
+    const double s = std::sin(theta);
+    const double scale = GetDxfOutputState().symbolScale;
+    for (const SymbolStroke& stroke : gLibrary.symbols[static_cast<std::size_t>(i)]) {
+        double previousX = 0.0;
+        double previousY = 0.0;
+        for (std::size_t k = 0; k < stroke.size(); ++k) {
+            const double px = stroke[k].x * scale;
+            const double py = stroke[k].y * scale;
+            const double X = x + (px * c - py * s);
+            const double Y = y + (px * s + py * c);
+            if (k > 0) WriteLine(out, code, previousX, previousY, X, Y);
+            previousX = X;
+            previousY = Y;
+        }
+    }
+    return 0;
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,341 @@
+#include "stroke/KanjiFont.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DxfDoubles.h"
+#include "StrokeFiles.h"
+#include "support/ScratchDir.h"
+
+namespace kelvorin {
+namespace {
+
+using test::Describe;
+using test::FontBuilder;
+using test::RecordedLines;
+
+// Shift JIS bytes of a few characters used below, with their JIS codes.
+constexpr char kZero[] = "\x82\x4F";       // ０, JIS 0x2330
+constexpr char kOne[] = "\x82\x50";        // １, JIS 0x2331
+constexpr char kLongVowel[] = "\x81\x5B";  // ー, JIS 0x213C
+constexpr char kJis7A21[] = "\xED\x9F";    // converts to JIS 0x7A21, past the index
+constexpr char kJis2100[] = "\x81\x1F";    // converts to JIS 0x2100, before it
+
+std::vector<std::string> Lines() {
+    std::vector<std::string> out;
+    for (const auto& line : RecordedLines()) out.push_back(Describe(line));
+    return out;
+}
+
+class KanjiFontTest : public test::ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        ResetKanjiFont();
+        test::ClearRecordedLines();
+    }
+    void TearDown() override {
+        ResetKanjiFont();
+        ScratchDirTest::TearDown();
+    }
+    // Installs the font and opens it.
+    void Open(const FontBuilder& font, int lastJis = 0x7A20) {
+        font.install(lastJis);
+        OpenKanjiFont("Def");
+        ASSERT_TRUE(KanjiFontAvailable());
+    }
+    int Draw(const std::string& chars, float height, float width, float spacing, float angle, int direction,
+             int alignment, double x = 100.0, double y = 200.0) {
+        return DrawTextStrokes(out_, 8111, x, y, static_cast<int>(chars.size() / 2), chars.data(), height, width,
+                               spacing, angle, direction, alignment);
+    }
+    platform::StringTextWriter out_;
+};
+
+std::string Wide(const char* text) {
+    char buffer[2 * 300 + 1];
+    ToFullWidth(text, buffer, sizeof buffer);
+    return buffer;
+}
+
+// Converts bytes with the C library; "" when it refuses them.
+std::string Convert(iconv_t cd, std::string bytes) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = bytes.data();
+    std::size_t inLeft = bytes.size();
+    char result[16];
+    char* out = result;
+    std::size_t outLeft = sizeof result;
+    if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) return "";
+    return std::string(result, sizeof result - outLeft);
+}
+
+TEST(FullWidthTest, MapsEachByteToItsTwoByteCharacter) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a`b", "\x82\x81\x81\x40\x82\x82"},  // backquote becomes the full-width space
+        {"\xB1", "\x81\x40"},                  // half-width katakana ア
+        {"\\", "\x81\x8F"},                    // yen sign
+        {" ~}", "\x81\x40\x81\x60\x81\x70"},
+        {"A1", "\x82\x60\x82\x50"},
+        {"\x7F\x01\xFF", "\x81\x40\x81\x40\x81\x40"},
+        {"\"'-", "\x81\x68\x81\x66\x81\x7C"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Wide(c.text), c.expected) << c.text;
+}
+
+TEST(FullWidthTest, EveryEntryIsTheCp932FullWidthFormOfItsByte) {
+    // cp932 decodes the table to U+FF01..U+FF5E (byte + 0xFEE0) except where
+    // the table deliberately uses another character.
+    iconv_t cd = iconv_open("UTF-32LE", "CP932");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    for (int b = 0x21; b <= 0x7E; ++b) {
+        const char text[2] = {static_cast<char>(b), 0};
+        const std::string utf32 = Convert(cd, Wide(text));
+        ASSERT_EQ(utf32.size(), 4u) << b;
+        const unsigned cp = static_cast<unsigned char>(utf32[0]) | static_cast<unsigned char>(utf32[1]) << 8 |
+                            static_cast<unsigned char>(utf32[2]) << 16;
+        unsigned expected = static_cast<unsigned>(b) + 0xFEE0;
+        if (b == '"') expected = 0x201D;
+        if (b == '\'') expected = 0x2019;
+        if (b == '\\') expected = 0xFFE5;
+        if (b == '`') expected = 0x3000;
+        EXPECT_EQ(cp, expected) << std::hex << b;
+    }
+    iconv_close(cd);
+}
+
+TEST(FullWidthTest, LongTextIsCutAtAWholeCharacterInsideTheBuffer) {
+    char buffer[6];
+    std::memset(buffer, 'x', sizeof buffer);
+    ToFullWidth("ABCD", buffer, 6);
+    EXPECT_EQ(std::string(buffer), "\x82\x60\x82\x61");
+    ToFullWidth("ABCD", buffer, 1);
+    EXPECT_EQ(buffer[0], '\0');
+}
+
+TEST(SjisToJisTest, ConvertsTheStandardCodePoints) {
+    struct Case {
+        std::uint16_t sjis;
+        std::uint16_t jis;
+    };
+    const Case cases[] = {
+        {0x8140, 0x2121}, {0x815B, 0x213C}, {0x824F, 0x2330}, {0x829F, 0x2421}, {0x889F, 0x3021},
+        {0x9FFC, 0x5E7E}, {0xE040, 0x5F21}, {0xEAA4, 0x7426}, {0xED9F, 0x7A21}, {0x811F, 0x2100},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SjisToJis(c.sjis), c.jis) << std::hex << c.sjis;
+}
+
+TEST(SjisToJisTest, AgreesWithTheCLibraryForEveryJisX0208Character) {
+    // EUC-JP carries JIS X 0208 as the JIS code with both high bits set.
+    iconv_t cd = iconv_open("EUC-JP", "SHIFT_JIS");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    int checked = 0;
+    for (int s1 = 0x81; s1 <= 0xEF; ++s1) {
+        if (s1 > 0x9F && s1 < 0xE0) continue;
+        for (int s2 = 0x40; s2 <= 0xFC; ++s2) {
+            if (s2 == 0x7F) continue;
+            const std::string bytes = Convert(cd, {static_cast<char>(s1), static_cast<char>(s2)});
+            if (bytes.size() != 2) continue;
+            const auto euc = reinterpret_cast<const unsigned char*>(bytes.data());
+            if (euc[0] < 0xA1 || euc[0] == 0xFF) continue;
+            const auto jis = static_cast<std::uint16_t>((euc[0] & 0x7F) << 8 | (euc[1] & 0x7F));
+            EXPECT_EQ(SjisToJis(static_cast<std::uint16_t>(s1 << 8 | s2)), jis) << std::hex << s1 << s2;
+            ++checked;
+        }
+    }
+    iconv_close(cd);
+    EXPECT_GT(checked, 6800);
+}
+
+TEST(VerticalFormTest, ReplacesEachPairAndLeavesOtherCodes) {
+    struct Case {
+        std::uint16_t code;
+        std::uint16_t expected;
+    };
+    const Case cases[] = {
+        {0x214A, 0x2321}, {0x214B, 0x2322}, {0x213C, 0x232C}, {0x213D, 0x232C}, {0x215D, 0x232C},
+        {0x2161, 0x2142}, {0x2163, 0x2323}, {0x2152, 0x2323}, {0x2164, 0x2324}, {0x2153, 0x2324},
+        {0x214C, 0x2325}, {0x214E, 0x2325}, {0x214D, 0x2326}, {0x214F, 0x2326}, {0x2150, 0x2327},
+        {0x2143, 0x2143}, {0x2142, 0x2142}, {0x2151, 0x2328}, {0x2141, 0x2329}, {0x2156, 0x232A},
+        {0x2157, 0x232B},
+        // inside the searched range without a pair, and just outside it
+        {0x2140, 0x2140}, {0x2158, 0x2158}, {0x213B, 0x213B}, {0x2165, 0x2165}, {0x3021, 0x3021},
+    };
+    std::vector<std::uint16_t> codes;
+    for (const Case& c : cases) codes.push_back(c.code);
+    SubstituteVerticalForms(static_cast<int>(codes.size()), codes.data());
+    for (std::size_t i = 0; i < codes.size(); ++i) EXPECT_EQ(codes[i], cases[i].expected) << std::hex << cases[i].code;
+}
+
+TEST(LayoutTest, StepFollowsTheWritingDirection) {
+    // angle 30 degrees, width 2, height 3, spacing 0.5
+    const double c = 0.8660254037844387;
+    const double s = 0.5;
+    struct Case {
+        int direction;
+        double x, y;
+    };
+    const Case cases[] = {
+        {0, 2.5 * c, 2.5 * s}, {1, 3.5 * s, -3.5 * c}, {2, -2.5 * c, -2.5 * s}, {3, -3.5 * s, 3.5 * c},
+    };
+    for (const Case& k : cases) {
+        const CharacterAdvance step = CharacterStep(k.direction, c, s, 2.0, 3.0, 0.5);
+        EXPECT_DOUBLE_EQ(step.x, k.x) << k.direction;
+        EXPECT_DOUBLE_EQ(step.y, k.y) << k.direction;
+    }
+}
+
+TEST(LayoutTest, AlignmentMovesTheCellByHalves) {
+    const double expected[9][2] = {{0, 0},    {-0.5, 0},    {-1, 0},  {0, -0.5}, {-0.5, -0.5},
+                                   {-1, -0.5}, {0, -1}, {-0.5, -1}, {-1, -1}};
+    for (int a = 1; a <= 9; ++a) {
+        const CellOffset offset = AlignmentOffset(a);
+        EXPECT_EQ(offset.dx, expected[a - 1][0]) << a;
+        EXPECT_EQ(offset.dy, expected[a - 1][1]) << a;
+    }
+}
+
+TEST_F(KanjiFontTest, HorizontalTextStepsAlongTheBaselineAndScalesTheCell) {
+    FontBuilder font;
+    font.glyph(0x2330, {{{0, 0}, {255, 255}}});
+    Open(font);
+    EXPECT_EQ(Draw(std::string(kZero) + kZero, 3.0f, 2.0f, 0.5f, 0.0f, 0, 1), 0);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"100.000,200.000 102.000,203.000", "102.500,200.000 104.500,203.000"}));
+    EXPECT_EQ(RecordedLines()[0].code, 8111);
+}
+
+TEST_F(KanjiFontTest, RotatedTextTurnsBothGlyphAxes) {
+    FontBuilder font;
+    font.glyph(0x2330, {{{255, 0}, {0, 0}, {0, 255}}});
+    Open(font);
+    Draw(std::string(kZero) + kZero, 3.0f, 2.0f, 0.5f, 90.0f, 0, 1);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"100.000,202.000 100.000,200.000", "100.000,200.000 97.000,200.000",
+                                                 "100.000,204.500 100.000,202.500", "100.000,202.500 97.000,202.500"}));
+}
+
+TEST_F(KanjiFontTest, VerticalTextStepsDownAndHangsFromTheInsertionPoint) {
+    FontBuilder font;
+    font.glyph(0x2330, {{{0, 255}, {255, 0}}});
+    Open(font);
+    Draw(std::string(kZero) + kZero, 3.0f, 2.0f, 0.5f, 0.0f, 1, 7);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"100.000,200.000 102.000,197.000", "100.000,196.500 102.000,193.500"}));
+    EXPECT_EQ(RecordedLines()[0].x1, 100.0);
+    EXPECT_EQ(RecordedLines()[0].y1, 200.0);
+}
+
+TEST_F(KanjiFontTest, VerticalTextUsesTheVerticalForm) {
+    FontBuilder font;
+    font.glyph(0x213C, {{{0, 128}, {255, 128}}});  // horizontal bar
+    font.glyph(0x232C, {{{128, 0}, {128, 255}}});  // vertical bar
+    Open(font);
+    Draw(kLongVowel, 2.55f, 2.55f, 0.0f, 0.0f, 0, 1);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"100.000,201.280 102.550,201.280"}));
+    test::ClearRecordedLines();
+    Draw(kLongVowel, 2.55f, 2.55f, 0.0f, 0.0f, 1, 7);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"101.280,197.450 101.280,200.000"}));
+}
+
+TEST_F(KanjiFontTest, CharacterWithoutGlyphLeavesAGapOfOneStep) {
+    FontBuilder font;
+    font.glyph(0x2330, {{{0, 0}, {255, 0}}});
+    font.entry(0x2331, -5);      // no glyph
+    font.entry(0x2332, 1 << 20);  // past the end of the glyph file
+    Open(font);
+    const std::string text = std::string(kJis7A21) + kJis2100 + kOne + "\x82\x51" + kZero;
+    EXPECT_EQ(Draw(text, 1.0f, 1.0f, 1.0f, 0.0f, 0, 1), 0);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"108.000,200.000 109.000,200.000"}));
+}
+
+TEST_F(KanjiFontTest, CodeBeyondAShortIndexDrawsNothing) {
+    FontBuilder font;
+    font.glyph(0x2330, {{{0, 0}, {255, 0}}});
+    Open(font, 0x2330);  // the index ends at the glyph of ０
+    Draw(std::string(kOne) + kZero, 1.0f, 1.0f, 0.0f, 0.0f, 0, 1);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"101.000,200.000 102.000,200.000"}));
+}
+
+TEST_F(KanjiFontTest, StrokesAreJoinedWithinButNotAcross) {
+    FontBuilder font;
+    font.glyph(0x2330, {{{0, 0}}});                                             // one point: no line
+    font.glyph(0x2331, {{{0, 0}, {10, 0}, {10, 10}}, {{20, 0}, {30, 0}, {30, 10}}});  // 2 x 3 points
+    Open(font);
+    Draw(kZero, 255.0f, 255.0f, 0.0f, 0.0f, 0, 1, 0.0, 0.0);
+    EXPECT_TRUE(RecordedLines().empty());
+    Draw(kOne, 255.0f, 255.0f, 0.0f, 0.0f, 0, 1, 0.0, 0.0);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"0.000,0.000 10.000,0.000", "10.000,0.000 10.000,10.000",
+                                                 "20.000,0.000 30.000,0.000", "30.000,0.000 30.000,10.000"}));
+}
+
+TEST_F(KanjiFontTest, LyingGlyphStopsWhereItGoesWrongAndKeepsWhatWasDrawn) {
+    using test::Le16;
+    const std::string twoPoints = Le16(2) + std::string("\x00\x00\x0A\x00", 4);
+    struct Case {
+        const char* what;
+        std::string glyph;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {"negative point count", Le16(3) + twoPoints + Le16(-1) + twoPoints, 1},
+        {"point count above 256", Le16(3) + twoPoints + Le16(257) + std::string(600, '\x01'), 1},
+        {"points end early", Le16(2) + twoPoints + Le16(4) + std::string(5, '\x01'), 1},
+        {"more strokes than data", Le16(32767) + twoPoints + twoPoints, 2},
+        {"stroke count cut in half", std::string("\x01", 1), 0},
+        {"negative stroke count", Le16(-3) + twoPoints, 0},
+    };
+    for (const Case& c : cases) {
+        ResetKanjiFont();
+        test::ClearRecordedLines();
+        FontBuilder font;
+        font.rawGlyph(0x2330, c.glyph);
+        Open(font);
+        EXPECT_EQ(Draw(std::string(kZero), 255.0f, 255.0f, 0.0f, 0.0f, 0, 1), 0) << c.what;
+        EXPECT_EQ(RecordedLines().size(), c.lines) << c.what;
+    }
+}
+
+TEST_F(KanjiFontTest, Accepts256CharactersAndRefusesOtherCounts) {
+    FontBuilder font;
+    font.glyph(0x2330, {{{0, 0}, {255, 0}}});
+    Open(font);
+    std::string text;
+    for (int i = 0; i < 257; ++i) text += kZero;
+    EXPECT_EQ(DrawTextStrokes(out_, 1, 0, 0, 257, text.data(), 1, 1, 0, 0, 0, 1), -1);
+    EXPECT_EQ(DrawTextStrokes(out_, 1, 0, 0, 0, text.data(), 1, 1, 0, 0, 0, 1), -1);
+    EXPECT_EQ(DrawTextStrokes(out_, 1, 0, 0, -1, text.data(), 1, 1, 0, 0, 0, 1), -1);
+    EXPECT_TRUE(RecordedLines().empty());
+    EXPECT_EQ(DrawTextStrokes(out_, 1, 0, 0, 256, text.data(), 1, 1, 0, 0, 0, 1), 0);
+    EXPECT_EQ(RecordedLines().size(), 256u);
+    EXPECT_EQ(Describe(RecordedLines().back()), "255.000,0.000 256.000,0.000");
+}
+
+TEST_F(KanjiFontTest, EitherFileMissingMakesTheFontUnavailable) {
+    FontBuilder font;
+    font.glyph(0x2330, {{{0, 0}, {255, 0}}});
+    for (const char* missing : {"Def/kstidx.bin", "Def/kstrok.bin"}) {
+        font.install();
+        std::filesystem::remove(missing);
+        OpenKanjiFont("Def");
+        EXPECT_FALSE(KanjiFontAvailable()) << missing;
+        EXPECT_EQ(Draw(kZero, 1, 1, 0, 0, 0, 1), -1) << missing;
+        EXPECT_TRUE(RecordedLines().empty());
+        EXPECT_EQ(out_.str(), "");
+    }
+    font.install();
+    OpenKanjiFont("Def");
+    EXPECT_TRUE(KanjiFontAvailable());
+    CloseKanjiFont();
+    EXPECT_FALSE(KanjiFontAvailable());
+    EXPECT_EQ(Draw(kZero, 1, 1, 0, 0, 0, 1), -1);
+}
+
+}  // namespace
+}  // namespace kelvorin

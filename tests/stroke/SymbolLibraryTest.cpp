@@ -1,0 +1,219 @@
+#include "stroke/SymbolLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DxfDoubles.h"
+#include "StrokeFiles.h"
+#include "dxf/DxfFrame.h"
+#include "stroke/KanjiFont.h"
+#include "support/ScratchDir.h"
+
+namespace kelvorin {
+namespace {
+
+using test::Describe;
+using test::InstallLibrary;
+using test::Le16;
+using test::RecordedLines;
+using test::SymbolShape;
+
+std::vector<std::string> Lines() {
+    std::vector<std::string> out;
+    for (const auto& line : RecordedLines()) out.push_back(Describe(line));
+    return out;
+}
+
+const SymbolShape kTick = {{{0.0f, 0.0f}, {1.0f, 0.0f}}};
+const SymbolShape kCorner = {{{1.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 1.0f}}};
+const SymbolShape kDot = {{{0.0f, 0.0f}}};
+
+class SymbolLibraryTest : public test::ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        ResetSymbolLibrary();
+        ResetKanjiFont();
+        ResetDxfOutputState();
+        test::ClearRecordedLines();
+    }
+    void TearDown() override {
+        ResetSymbolLibrary();
+        ResetKanjiFont();
+        ResetDxfOutputState();
+        ScratchDirTest::TearDown();
+    }
+    void Load() { LoadSymbolLibrary("Def"); }
+    int Draw(int code, float angle = 0.0f) { return DrawSymbolStrokes(out_, code, 10.0, 20.0, angle); }
+    platform::StringTextWriter out_;
+};
+
+TEST_F(SymbolLibraryTest, RotatesByTheAngleAroundThePoint) {
+    InstallLibrary({{7301, kCorner}});
+    Load();
+    ASSERT_TRUE(SymbolLibraryAvailable());
+    EXPECT_EQ(Draw(7301, 90.0f), 0);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"10.000,21.000 10.000,20.000", "10.000,20.000 9.000,20.000"}));
+    EXPECT_EQ(RecordedLines()[0].code, 7301);
+}
+
+TEST_F(SymbolLibraryTest, ScalesBySymbolScale) {
+    InstallLibrary({{7301, kTick}});
+    Load();
+    test::SetSymbolScale(2.0);  // relative frame at 1:500
+    Draw(7301);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"10.000,20.000 12.000,20.000"}));
+}
+
+TEST_F(SymbolLibraryTest, UnknownCodeDrawsTheFallbackOnItsOwnLayer) {
+    InstallLibrary({{7301, kCorner}, {8199, kTick}});
+    Load();
+    EXPECT_EQ(Draw(4321), 0);
+    ASSERT_EQ(Lines(), (std::vector<std::string>{"10.000,20.000 11.000,20.000"}));
+    EXPECT_EQ(RecordedLines()[0].code, 4321);
+
+    ResetSymbolLibrary();
+    test::ClearRecordedLines();
+    InstallLibrary({{7301, kCorner}});
+    Load();
+    EXPECT_EQ(Draw(4321), -1);
+    EXPECT_TRUE(RecordedLines().empty());
+}
+
+TEST_F(SymbolLibraryTest, FirstOfEqualCodesWins) {
+    InstallLibrary({{3509, kTick}, {3509, kCorner}});
+    Load();
+    EXPECT_EQ(FindSymbol(3509), 0);
+    Draw(3509);
+    EXPECT_EQ(RecordedLines().size(), 1u);
+}
+
+TEST_F(SymbolLibraryTest, CodesCompareWithTheirSign) {
+    InstallLibrary({{-2, kTick}, {40000, kCorner}});  // 40000 is stored as -25536
+    Load();
+    EXPECT_EQ(FindSymbol(-2), 0);
+    EXPECT_EQ(FindSymbol(65534), -1);
+    EXPECT_EQ(FindSymbol(-25536), 1);
+    EXPECT_EQ(FindSymbol(40000), -1);
+}
+
+TEST_F(SymbolLibraryTest, SymbolCountComesFromTheIndexSize) {
+    InstallLibrary({{1, kTick}, {2, kTick}});
+    PutFile("Def/dmstidx.bin", std::string(10, '\0'));
+    Load();
+    EXPECT_TRUE(SymbolLibraryAvailable());
+    EXPECT_EQ(SymbolCount(), 2);
+    EXPECT_EQ(FindSymbol(2), 1);
+}
+
+TEST_F(SymbolLibraryTest, OnePointStrokesAndEmptySymbolsDrawNothing) {
+    InstallLibrary({{1, kDot}, {2, {}}, {8199, kTick}});
+    Load();
+    EXPECT_EQ(Draw(1), 0);
+    EXPECT_EQ(Draw(2), 0);
+    EXPECT_TRUE(RecordedLines().empty());
+}
+
+TEST_F(SymbolLibraryTest, NegativePointCountIsAnEmptyStrokeAndLoadingGoesOn) {
+    std::string strokes = Le16(2) + Le16(-4) + test::SymbolRecord(kTick).substr(2);
+    strokes += test::SymbolRecord(kCorner);
+    PutFile("Def/dmstidx.bin", std::string(8, '\0'));
+    PutFile("Def/dmhcode.bin", Le16(1) + Le16(2));
+    PutFile("Def/dmstrok.bin", strokes);
+    Load();
+    ASSERT_TRUE(SymbolLibraryAvailable());
+    Draw(1);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"10.000,20.000 11.000,20.000"}));
+    test::ClearRecordedLines();
+    Draw(2);
+    EXPECT_EQ(RecordedLines().size(), 2u);
+}
+
+TEST_F(SymbolLibraryTest, MissingOrShortFilesMakeTheLibraryUnavailable) {
+    const std::string tick = test::SymbolRecord(kTick);
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string bytes;  // replaces the file; empty with remove
+        bool remove;
+    };
+    const Case cases[] = {
+        {"no index", "Def/dmstidx.bin", "", true},
+        {"no codes", "Def/dmhcode.bin", "", true},
+        {"no strokes", "Def/dmstrok.bin", "", true},
+        {"codes end early", "Def/dmhcode.bin", Le16(8199) + "\x01", false},
+        {"strokes end early", "Def/dmstrok.bin", tick + tick.substr(0, 9), false},
+        {"stroke count beyond the file", "Def/dmstrok.bin", tick + Le16(32767) + Le16(1), false},
+        {"point count beyond the file", "Def/dmstrok.bin", tick + Le16(1) + Le16(32767) + std::string(16, '\0'),
+         false},
+        {"huge index", "Def/dmstidx.bin", std::string(1 << 20, '\0'), false},
+    };
+    for (const Case& c : cases) {
+        ResetSymbolLibrary();
+        InstallLibrary({{8199, kTick}, {7301, kTick}});
+        if (c.remove) {
+            std::filesystem::remove(c.file);
+        } else {
+            PutFile(c.file, c.bytes);
+        }
+        Load();
+        EXPECT_FALSE(SymbolLibraryAvailable()) << c.what;
+        EXPECT_EQ(SymbolCount(), 0) << c.what;
+        EXPECT_EQ(FindSymbol(8199), -1) << c.what;
+        EXPECT_EQ(Draw(8199), -1) << c.what;
+        EXPECT_TRUE(RecordedLines().empty()) << c.what;
+    }
+}
+
+TEST_F(SymbolLibraryTest, FreedLibraryDrawsNothing) {
+    InstallLibrary({{8199, kTick}});
+    Load();
+    FreeSymbolLibrary();
+    EXPECT_EQ(FindSymbol(8199), -1);
+    EXPECT_EQ(Draw(8199), -1);
+    FreeSymbolLibrary();  // a second release is harmless
+    EXPECT_TRUE(RecordedLines().empty());
+}
+
+TEST_F(SymbolLibraryTest, LoadStrokeDataReadsBothFromDef) {
+    InstallLibrary({{8199, kTick}});
+    test::FontBuilder().glyph(0x2330, {{{0, 0}, {255, 0}}}).install();
+    LoadStrokeData();
+    EXPECT_TRUE(SymbolLibraryAvailable());
+    EXPECT_TRUE(KanjiFontAvailable());
+    FreeStrokeData();
+    EXPECT_FALSE(SymbolLibraryAvailable());
+    EXPECT_FALSE(KanjiFontAvailable());
+}
+
+// The committed library: every symbol present once, none empty, and each
+// small enough to sit at its point on a 1:2500 map.
+TEST_F(SymbolLibraryTest, CommittedLibraryLoadsWithTheFallbackAndSensibleSizes) {
+    for (const char* name : {"dmstidx.bin", "dmhcode.bin", "dmstrok.bin"}) InstallDefFile(name);
+    Load();
+    ASSERT_TRUE(SymbolLibraryAvailable());
+    ASSERT_GE(SymbolCount(), 100);
+    EXPECT_GE(FindSymbol(kFallbackSymbolCode), 0);
+    for (int code : {7301, 7302, 3509, 3532, 4221, 6311, 5241, 8199}) EXPECT_GE(FindSymbol(code), 0) << code;
+
+    const std::string codes = FileBytes("Def/dmhcode.bin");
+    std::set<int> seen;
+    for (int i = 0; i < SymbolCount(); ++i) {
+        const int code = static_cast<std::int16_t>(static_cast<unsigned char>(codes[2 * i]) |
+                                                   static_cast<unsigned char>(codes[2 * i + 1]) << 8);
+        EXPECT_TRUE(seen.insert(code).second) << "duplicate " << code;
+        test::ClearRecordedLines();
+        EXPECT_EQ(DrawSymbolStrokes(out_, code, 0.0, 0.0, 0.0f), 0);
+        EXPECT_FALSE(RecordedLines().empty()) << code;
+        for (const auto& line : RecordedLines()) {
+            for (double v : {line.x1, line.y1, line.x2, line.y2}) EXPECT_LE(std::fabs(v), 8.0) << code;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kelvorin
