@@ -1,0 +1,235 @@
+#include "dm/DmReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dm/DmRecords.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+#include "dm/DmTestRecords.h"
+#include "support/ScratchDir.h"
+
+namespace kelvorin {
+namespace {
+
+using test::ReadFileBytes;
+using test::TestDataPath;
+
+using test::Elem;
+using test::Fields;
+using test::Rec;
+using test::Right;
+
+// Record 1 (sheet name, header count), record 2 (corners 0..1000, unit),
+// record 3 and the "H " record that ends the header search.
+std::vector<std::string> Header(const std::string& unit = "") {
+    return {Rec({{3, "09LD0000"}}), Rec({{1, "      0"}, {8, "      0"}, {15, "   1000"}, {22, "   1000"}, {45, unit}}),
+            "third", "H "};
+}
+
+const char kSummary[] =
+    "SUMMARY\r\n09LD0000\r\n800 600\r\n9\r\n0\r\n"
+    "       0.000       0.000\r\n    1000.000       0.000\r\n    1000.000    1000.000\r\n"
+    "       0.000    1000.000\r\n2500\r\n";
+
+class DmReaderTest : public test::ScratchDirTest {
+protected:
+    // Writes the records (CR LF ends) as DM/T.SHI, converts them and returns
+    // the intermediate file's bytes; the file itself is removed.
+    std::string Convert(const std::vector<std::string>& records, int expectedStatus = 0,
+                        std::int16_t scaleOverride = 0) {
+        std::string bytes;
+        for (const std::string& r : records) bytes += r + "\r\n";
+        PutFile("DM/T.SHI", bytes);
+        return ConvertFile(expectedStatus, scaleOverride);
+    }
+    std::string ConvertFile(int expectedStatus, std::int16_t scaleOverride = 0) {
+        std::string dmPath = platform::MakePath("DM", "T.SHI");
+        int status = ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, scaleOverride);
+        EXPECT_EQ(status, expectedStatus) << dm::DmStatusText(status);
+        std::string out = FileBytes("ZavTmp");
+        platform::RemoveFile("ZavTmp");
+        return out;
+    }
+    // The entries between the SUMMARY entry and the EOF line.
+    std::string ConvertBody(const std::vector<std::string>& elements, const std::string& unit = "",
+                            std::int16_t scaleOverride = 0) {
+        std::vector<std::string> records = Header(unit);
+        records.insert(records.end(), elements.begin(), elements.end());
+        std::string out = Convert(records, 0, scaleOverride);
+        std::size_t start = out.find("2500\r\n");
+        if (start == std::string::npos || out.size() < start + 6 + 5 || out.substr(out.size() - 5) != "EOF\r\n") {
+            ADD_FAILURE() << "not a complete intermediate file:\n" << out;
+            return out;
+        }
+        return out.substr(start + 6, out.size() - 5 - start - 6);
+    }
+};
+
+// Golden files: DM input and the intermediate file it must give, byte for byte.
+TEST_F(DmReaderTest, GoldenFiles) {
+    struct Case {
+        const char* name;
+        int status;
+    };
+    const Case cases[] = {
+        {"elements", dm::kDmOk},
+        {"two_records", dm::kDmOk},
+        {"empty", dm::kDmNoFirstRecord},
+        {"one_record", dm::kDmNoSecondRecord},
+        {"e1_short", dm::kDmLineRecordMissing},
+        {"e2_short", dm::kDmValueLineRecordMissing},
+        {"e3_short", dm::kDmCircleRecordMissing},
+        {"e4_short", dm::kDmArcRecordMissing},
+        {"e6_short", dm::kDmDirectionRecordMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::copy_file(TestDataPath(std::string("dm/") + c.name + ".dm"), "DM/T.SHI",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::string expectedPath = TestDataPath(std::string("dm/") + c.name + ".zav").string();
+        std::string got = ConvertFile(c.status);
+        if (std::getenv("KELVORIN_WRITE_GOLDEN") != nullptr) test::WriteFileBytes(expectedPath, got);
+        EXPECT_EQ(got, ReadFileBytes(expectedPath));
+    }
+}
+
+TEST_F(DmReaderTest, FilesThatCannotBeOpenedOrCreated) {
+    PutFile("DM/T.SHI", "x\r\n");
+    std::string dmPath = platform::MakePath("DM", "T.SHI");
+    std::string noFolder = platform::MakePath("missing", "ZavTmp");
+    EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), noFolder.c_str(), 1, 0), dm::kDmIntermediateNotCreated);
+    EXPECT_FALSE(Exists(noFolder));
+
+    std::string absent = platform::MakePath("DM", "NONE.SHI");
+    PutFile("ZavTmp", "old contents\r\n");
+    EXPECT_EQ(ConvertDmToIntermediate(absent.c_str(), "ZavTmp", 1, 0), dm::kDmFileNotOpened);
+    EXPECT_EQ(FileBytes("ZavTmp"), "") << "the intermediate file is replaced and stays empty";
+    platform::RemoveFile("ZavTmp");
+}
+
+TEST_F(DmReaderTest, SummaryCarriesTheCornersAsRead) {
+    std::string out = Convert({Rec({{3, "13AB0001"}}),
+                               Rec({{1, " -50000"}, {8, "  -8000"}, {15, " -49700"}, {22, "  -7600"}})});
+    EXPECT_EQ(out,
+              "SUMMARY\r\n13AB0001\r\n800 600\r\n13\r\n0\r\n"
+              "   -8000.000  -50000.000\r\n   -7600.000  -50000.000\r\n"
+              "   -7600.000  -49700.000\r\n   -8000.000  -49700.000\r\n2500\r\nEOF\r\n");
+}
+
+TEST_F(DmReaderTest, ShortRecordOneGivesANameWithoutItsLineEnd) {
+    std::string out = Convert({"  AB12", "      0"});
+    EXPECT_EQ(out.substr(0, 21), "SUMMARY\r\nAB12\r\n800 60");
+    // A lone CR before the line end is no part of the name either.
+    PutFile("DM/T.SHI", "  CD\r\r\n      0\r\n");
+    out = ConvertFile(0);
+    EXPECT_EQ(out.substr(0, 16), "SUMMARY\r\nCD\r\n800");
+}
+
+TEST(SheetFrameTest, ZoneAndSearchLimitFromRecordOne) {
+    struct Case {
+        const char* name;
+        const char* count;
+        int zone;
+        int searchLimit;
+    };
+    const Case cases[] = {
+        {"09LD1234", "  ", 9, 3}, {"13LD1234", " 0", 13, 3}, {"LD123456", " 2", 9, 9},
+        {"00LD1234", "-5", 9, 3}, {"-1LD1234", "99", 9, 300}, {"1 LD1234", " 1", 1, 6},
+    };
+    for (const Case& c : cases) {
+        dm::DmRecord r;
+        std::string text = Rec({{3, c.name}, {66, c.count}}) + "\n";
+        text.copy(r.text, dm::kDmRecordChars);
+        r.length = static_cast<int>(text.size());
+        dm::SheetFrame frame;
+        dm::ReadSheetRecord1(r, frame);
+        EXPECT_STREQ(frame.sheetName, c.name);
+        EXPECT_EQ(frame.zone, c.zone) << c.name;
+        EXPECT_EQ(frame.searchLimit, c.searchLimit) << c.name;
+    }
+}
+
+TEST(SheetFrameTest, UnitValueDivisorAndValueFactor) {
+    struct Case {
+        const char* unit;
+        std::int16_t scaleOverride;
+        int unitValue;
+        double divisor;
+        int valueFactor;
+    };
+    const Case cases[] = {
+        {"   ", 0, 1000, 1.0, 1},    {"  0", 0, 1000, 1.0, 1},    {"-50", 0, 1000, 1.0, 1},
+        {"999", 0, 1000, 1.0, 1},    {"  1", 0, 1, 1000.0, -1},  {"100", 0, 100, 10.0, 1},
+        {"500", 0, 500, 2.0, 1},     {"500", 999, 500, 2.0, 100}, {"  1", 5, 1, 1000.0, 1},
+        {"500", 1, 500, 2.0, -1},
+    };
+    for (const Case& c : cases) {
+        dm::DmRecord r;
+        std::string text = Rec({{1, "-45000"}, {8, "  30000"}, {45, c.unit}}) + "\n";
+        text.copy(r.text, dm::kDmRecordChars);
+        r.length = static_cast<int>(text.size());
+        dm::SheetFrame frame;
+        dm::ReadSheetRecord2(r, c.scaleOverride, frame);
+        EXPECT_EQ(frame.unitValue, c.unitValue) << c.unit;
+        EXPECT_EQ(frame.divisor, c.divisor) << c.unit;
+        EXPECT_EQ(frame.valueFactor, c.valueFactor) << c.unit << " override " << c.scaleOverride;
+        if (std::string(c.unit) == "500") {
+            dm::PlanePoint p = dm::MapDmPair(frame, 1000.0, 2000.0);
+            EXPECT_EQ(p.x, 31000.0);
+            EXPECT_EQ(p.y, -44500.0);
+        }
+    }
+}
+
+TEST_F(DmReaderTest, HeaderSearchDecidesWhereElementsStart) {
+    const std::string line = Elem("E1", 2101, 2, 1, 1);
+    const std::string coords = Fields({5, 7});
+    const std::string entry = "LINE\r\n0 2101\r\n\"\"\r\n1\r\n       7.000       5.000    0\r\n";
+    // Record 3 being an "H " record does not end the search; the "H " record
+    // after it does, and the element that follows is converted.
+    std::vector<std::string> records = {Rec({{3, "09LD0000"}}), "      0", "H ", "X", "H ", line, coords};
+    std::string out = Convert(records);
+    EXPECT_NE(out.find(entry), std::string::npos) << out;
+    // Without an "H " record among the searchLimit (3) records after record
+    // 3, the elements among them are not converted; the next one is.
+    records = {Rec({{3, "09LD0000"}}), "      0", "third", line, coords, "X", line, coords};
+    out = Convert(records);
+    EXPECT_EQ(out.find("LINE"), out.rfind("LINE")) << out;
+    EXPECT_NE(out.find(entry), std::string::npos) << out;
+    // A header search that runs into the end of the file still ends normally.
+    out = Convert({Rec({{3, "09LD0000"}}), "      0", "third"});
+    EXPECT_EQ(out.substr(out.size() - 5), "EOF\r\n");
+}
+
+TEST_F(DmReaderTest, LongLinesArriveAsRecordsOfAHundredCharacters) {
+    // A line of 150 characters: its characters 101-150 form a record of their
+    // own, here an E1 element whose coordinate record follows.
+    std::string longLine = std::string(100, 'x') + Elem("E1", 2101, 2, 1, 1);
+    longLine.resize(150, ' ');
+    std::string body = ConvertBody({longLine, Fields({1, 2})});
+    EXPECT_EQ(body, "LINE\r\n0 2101\r\n\"\"\r\n1\r\n       2.000       1.000    0\r\n");
+    // A line of exactly 100 characters is followed by a record holding only
+    // its line feed, which is no element.
+    std::string exact = Elem("E1", 2101, 2, 1, 1);
+    exact.resize(100, ' ');
+    body = ConvertBody({exact, Fields({3, 4})});
+    // The coordinate record of the element is the line feed record: the point
+    // reads 0, 0 and the real coordinate line is passed over as no element.
+    EXPECT_EQ(body, "LINE\r\n0 2101\r\n\"\"\r\n1\r\n       0.000       0.000    0\r\n");
+}
+
+TEST_F(DmReaderTest, NulByteEndsARecordsText) {
+    std::string line = Elem("E1", 2101, 2, 1, 1);
+    std::string coords = Fields({1, 2}) + std::string(1, '\0') + Fields({9, 9});
+    EXPECT_EQ(ConvertBody({line, coords}), "LINE\r\n0 2101\r\n\"\"\r\n1\r\n       2.000       1.000    0\r\n");
+}
+
+}  // namespace
+}  // namespace kelvorin
