@@ -30,6 +30,7 @@ public:
     void append(std::string_view part) {
         const std::size_t room = kTextCapacity - length_;
         const std::size_t n = part.size() < room ? part.size() : room;
+        if (n == 0) return;  // an empty field may have no data pointer at all
         std::memcpy(bytes_ + length_, part.data(), n);
         length_ += n;
         bytes_[length_] = '\0';
