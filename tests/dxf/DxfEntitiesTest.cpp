@@ -1,0 +1,268 @@
+#include "dxf/DxfEntities.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dxf/DxfFrame.h"
+#include "dxf/DxfTestSupport.h"
+#include "platform/TextFile.h"
+
+namespace kelvorin::test {
+
+// Writes the entity sequence of entities-absolute.dxf (also used by the
+// locale test).
+void WriteAbsoluteEntitySample(platform::TextWriter& out) {
+    const PolylineVertex open[] = {{100.0, 200.0}, {150.5, 200.25}, {150.5, 260.125}};
+    const PolylineVertex nearlyClosed[] = {{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {0.009, -0.009}};
+    const PolylineVertex single[] = {{12345.6789, -0.5}};
+    const PolylineVertex offInX[] = {{0.0, 0.0}, {5.0, 5.0}, {0.01, 0.0}};
+    const PolylineVertex offInY[] = {{0.0, 0.0}, {5.0, 5.0}, {0.0, -0.01}};
+    const PolylineVertex segment[] = {{1.0, 1.0}, {2.0, 2.0}};
+    WritePolyline(out, 3, open, 2101, 0);
+    WritePolyline(out, 4, nearlyClosed, 5, 9);
+    WritePolyline(out, 1, single, 12, 7);
+    WritePolyline(out, 3, offInX, 3001, 1);
+    WritePolyline(out, 3, offInY, 3002, 2);
+    WritePolyline(out, 2, segment, 3003, 3);
+    WritePolyline(out, 2, segment, 3004, -1);
+    WritePoint(out, 1.0005, 2.0015, 7101, 45.0f);
+    WriteText(out, 10.0, 20.0, 12345, 30.5f, 2.5f, 2.0f, 0.5f, 1, 0, "\x93\x8c\x8b\x9e");
+    WriteText(out, 30.0, 40.0, 6111, 33.3f, 1.25f, 1.0f, 0.0f, 0, 1, "ABC");
+    WriteLine(out, 2101, 1.0, 2.0, 3.0, -4.0);
+}
+
+namespace {
+
+using platform::StringTextWriter;
+
+class DxfEntitiesTest : public DxfTest {};
+
+// The groups of a writer's output as (code line, value) pairs.
+std::vector<std::pair<std::string, std::string>> Groups(const std::string& bytes) {
+    std::vector<std::pair<std::string, std::string>> groups;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t codeEnd = bytes.find("\r\n", at);
+        std::size_t valueEnd = bytes.find("\r\n", codeEnd + 2);
+        if (codeEnd == std::string::npos || valueEnd == std::string::npos) break;
+        groups.emplace_back(bytes.substr(at, codeEnd - at), bytes.substr(codeEnd + 2, valueEnd - codeEnd - 2));
+        at = valueEnd + 2;
+    }
+    return groups;
+}
+
+std::string ValueOf(const std::string& bytes, const std::string& code) {
+    for (const auto& [c, v] : Groups(bytes)) {
+        if (c == code) return v;
+    }
+    return "(none)";
+}
+
+TEST_F(DxfEntitiesTest, AbsoluteEntitiesMatchGolden) {
+    StringTextWriter out;
+    WriteAbsoluteEntitySample(out);
+    EXPECT_TRUE(SameBytes(out.str(), Golden("entities-absolute.dxf")));
+}
+
+TEST_F(DxfEntitiesTest, RelativeEntitiesAtScaleMatchGolden) {
+    // At 1:500 the untransformed end lies 0.008 from the start (closed); after
+    // the transform it would be 0.016 (open), so the golden shows which
+    // vertices the closed test used.
+    SetOutputOptions(0, 0, 1, 500.0);
+    SetRelativeFrame(-1000.25, 2000.5);
+    const PolylineVertex vertices[] = {{-1000.25, 2000.5}, {-900.25, 2000.5}, {-1000.242, 2000.508}};
+    StringTextWriter out;
+    EXPECT_EQ(WritePolylineRelative(out, 3, vertices, 2101, 0), 0);
+    EXPECT_EQ(WritePointRelative(out, -990.25, 2010.5, 7101, 90.0f), 0);
+    EXPECT_EQ(WriteTextRelative(out, -995.25, 2003.0, 6111, 12.5f, 1.5f, 1.5f, 0.2f, 0, 0, "AB"), 0);
+    EXPECT_TRUE(SameBytes(out.str(), Golden("entities-relative-500.dxf")));
+    EXPECT_TRUE(Strokes().textCalls.empty());
+    EXPECT_TRUE(Strokes().symbolCalls.empty());
+}
+
+TEST_F(DxfEntitiesTest, LayerNamesAndLinetypes) {
+    struct Case {
+        int code;
+        int linetype;
+        const char* layer;
+        const char* linetypeName;
+    } cases[] = {
+        {2101, 0, "0-2101", "CONTINUOUS"}, {5, 1, "0-   5", "CENTER1"},     {12, 2, "0-  12", "PHANTOM1"},
+        {123, 3, "0- 123", "DASHED3"},     {7101, 4, "0-7101", "DASHED1"},  {12345, 9, "0-12345", "DASHED1"},
+        {-5, 7, "0-  -5", "CONTINUOUS"},   {0, -1, "0-   0", "CONTINUOUS"}, {1, 5, "0-   1", "CONTINUOUS"},
+    };
+    const PolylineVertex segment[] = {{0.0, 0.0}, {1.0, 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        StringTextWriter out;
+        WritePolyline(out, 2, segment, c.code, c.linetype);
+        EXPECT_EQ(ValueOf(out.str(), "  8"), c.layer);
+        EXPECT_EQ(ValueOf(out.str(), "  6"), c.linetypeName);
+        StringTextWriter line;
+        WriteLine(line, c.code, 0, 0, 1, 1);
+        EXPECT_EQ(ValueOf(line.str(), "  8"), c.layer);
+    }
+}
+
+TEST_F(DxfEntitiesTest, ClosedTestNeedsBothDifferencesBelowOneCentimetre) {
+    struct Case {
+        double dx;
+        double dy;
+        bool closed;
+    } cases[] = {
+        {0.0, 0.0, true},    {0.009, 0.009, true}, {-0.009, 0.0, true},  {0.01, 0.0, false},
+        {0.0, 0.01, false},  {-0.01, 0.0, false},  {0.0, -0.02, false}, {5.0, 5.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+        const PolylineVertex vertices[] = {{0.0, 0.0}, {3.0, 4.0}, {c.dx, c.dy}};
+        for (bool relative : {false, true}) {
+            StringTextWriter out;
+            if (relative) {
+                SetOutputOptions(0, 0, 1, 10.0);  // factor 100: every difference grows far beyond 0.01
+                SetRelativeFrame(1.0, 1.0);
+                WritePolylineRelative(out, 3, vertices, 1, 0);
+            } else {
+                WritePolyline(out, 3, vertices, 1, 0);
+            }
+            EXPECT_EQ(ValueOf(out.str(), " 70"), c.closed ? "1" : "(none)");
+            // Every vertex is listed, the closing one too.
+            int vertexCount = 0;
+            for (const auto& g : Groups(out.str())) vertexCount += g.second == "VERTEX";
+            EXPECT_EQ(vertexCount, 3);
+        }
+    }
+}
+
+TEST_F(DxfEntitiesTest, EmptyPolylineWritesNothing) {
+    const PolylineVertex one[] = {{1.0, 1.0}};
+    StringTextWriter out;
+    EXPECT_EQ(WritePolyline(out, 0, one, 1, 0), 0);
+    EXPECT_EQ(WritePolylineRelative(out, -3, one, 1, 0), 0);
+    EXPECT_EQ(WritePolyline(out, 2, nullptr, 1, 0), 0);
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(DxfEntitiesTest, RelativeVertexAtOriginIsZero) {
+    SetOutputOptions(0, 0, 0, 0.0);
+    SetRelativeFrame(-12345.678, 98765.4321);
+    const PolylineVertex vertices[] = {{-12345.678, 98765.4321}, {-12340.678, 98770.4321}};
+    StringTextWriter out;
+    WritePolylineRelative(out, 2, vertices, 1, 0);
+    EXPECT_NE(out.str().find("VERTEX\r\n  8\r\n0-   1\r\n 10\r\n0.000\r\n 20\r\n0.000\r\n"), std::string::npos);
+    EXPECT_NE(out.str().find(" 10\r\n5.000\r\n 20\r\n5.000\r\n"), std::string::npos);
+}
+
+TEST_F(DxfEntitiesTest, RelativeTextHeightIsTheDoubleProduct) {
+    // 0.0063f times 1000/600 is 0.0105000000137 in double precision ("0.011")
+    // but 0.0104999998 once rounded to float ("0.010").
+    SetOutputOptions(0, 0, 1, 600.0);
+    SetRelativeFrame(0.0, 0.0);
+    StringTextWriter out;
+    WriteTextRelative(out, 1.0, 2.0, 1, 0.0f, 0.0063f, 0.0063f, 0.0f, 0, 0, "A");
+    EXPECT_EQ(ValueOf(out.str(), " 40"), "0.011");
+}
+
+TEST_F(DxfEntitiesTest, TextStrokesGetCharactersAndLayout) {
+    SetOutputOptions(1, 0, 0, 0.0);
+    StringTextWriter out;
+    // Single-byte text: each byte becomes one full-width character.
+    WriteText(out, 10.0, 20.0, 6111, 30.0f, 2.5f, 2.0f, 0.5f, 0, 0, "A1");
+    // Two-byte text: 5 bytes make 2 characters, taken as they are.
+    WriteText(out, 11.0, 21.0, 6112, 0.0f, 1.0f, 1.0f, 0.0f, 1, 1, "\x93\x8c\x8b\x9e\x93");
+    // More than 256 characters: refused before the font is asked.
+    WriteText(out, 0.0, 0.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0, std::string(257, 'A').c_str());
+    EXPECT_EQ(out.str(), "");
+
+    const auto& fw = Strokes().fullWidthInputs;
+    ASSERT_EQ(fw.size(), 1u);
+    EXPECT_EQ(fw[0], "A1");
+    const auto& calls = Strokes().textCalls;
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].code, 6111);
+    EXPECT_EQ(calls[0].x, 10.0);
+    EXPECT_EQ(calls[0].y, 20.0);
+    EXPECT_EQ(calls[0].count, 2);
+    EXPECT_EQ(calls[0].chars, "\x82\x60\x82\x50");  // full-width A and 1
+    EXPECT_EQ(calls[0].height, 2.5f);
+    EXPECT_EQ(calls[0].width, 2.0f);
+    EXPECT_EQ(calls[0].spacing, 0.5f);
+    EXPECT_EQ(calls[0].angle, 30.0f);
+    EXPECT_EQ(calls[0].direction, 0);
+    EXPECT_EQ(calls[0].alignment, 1);
+
+    EXPECT_EQ(calls[1].count, 2);
+    EXPECT_EQ(calls[1].chars, "\x93\x8c\x8b\x9e");
+    EXPECT_EQ(calls[1].direction, 1);
+    EXPECT_EQ(calls[1].alignment, 7);
+}
+
+TEST_F(DxfEntitiesTest, LongestStrokeTextIsPassedOn) {
+    SetOutputOptions(1, 0, 0, 0.0);
+    StringTextWriter out;
+    WriteText(out, 0.0, 0.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0, std::string(256, '7').c_str());
+    // 513 bytes are 256 two-byte characters and an odd byte; 514 are 257.
+    WriteText(out, 0.0, 0.0, 2, 0.0f, 1.0f, 1.0f, 0.0f, 1, 0, std::string(513, '\x88').c_str());
+    WriteText(out, 0.0, 0.0, 3, 0.0f, 1.0f, 1.0f, 0.0f, 1, 0, std::string(514, '\x88').c_str());
+    const auto& calls = Strokes().textCalls;
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].count, 256);
+    EXPECT_EQ(calls[0].chars.substr(510), "\x82\x56");
+    EXPECT_EQ(calls[1].code, 2);
+    EXPECT_EQ(calls[1].count, 256);
+}
+
+TEST_F(DxfEntitiesTest, RelativeTextStrokesScaleSizesNotAngle) {
+    SetOutputOptions(1, 0, 1, 600.0);
+    SetRelativeFrame(100.0, 200.0);
+    const double f = 1000.0 / 600.0;
+    StringTextWriter out;
+    WriteTextRelative(out, 103.0, 206.0, 6111, 45.5f, 0.0063f, 1.3f, 0.1f, 0, 2, "AB");
+    EXPECT_EQ(out.str(), "");
+    const auto& calls = Strokes().textCalls;
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].x, 3.0 * f);
+    EXPECT_EQ(calls[0].y, 6.0 * f);
+    EXPECT_EQ(calls[0].height, static_cast<float>(static_cast<double>(0.0063f) * f));
+    EXPECT_EQ(calls[0].width, static_cast<float>(static_cast<double>(1.3f) * f));
+    EXPECT_EQ(calls[0].spacing, static_cast<float>(static_cast<double>(0.1f) * f));
+    EXPECT_EQ(calls[0].angle, 45.5f);
+    EXPECT_EQ(calls[0].direction, 1);
+    EXPECT_EQ(calls[0].alignment, 7);
+}
+
+TEST_F(DxfEntitiesTest, SymbolStrokesReplacePoints) {
+    SetOutputOptions(0, 1, 1, 500.0);
+    SetRelativeFrame(10.0, 20.0);
+    StringTextWriter out;
+    WritePoint(out, 15.0, 25.0, 7101, 90.0f);
+    WritePointRelative(out, 15.0, 25.0, 7102, 30.0f);
+    EXPECT_EQ(out.str(), "");
+    const auto& calls = Strokes().symbolCalls;
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].code, 7101);
+    EXPECT_EQ(calls[0].x, 15.0);
+    EXPECT_EQ(calls[0].y, 25.0);
+    EXPECT_EQ(calls[0].angle, 90.0f);
+    EXPECT_EQ(calls[1].code, 7102);
+    EXPECT_EQ(calls[1].x, 10.0);
+    EXPECT_EQ(calls[1].y, 10.0);
+    EXPECT_EQ(calls[1].angle, 30.0f);
+}
+
+TEST_F(DxfEntitiesTest, UnavailableStrokeDataLeavesEntitiesOut) {
+    SetOutputOptions(1, 1, 0, 0.0);
+    Strokes().fontAvailable = false;
+    Strokes().libraryAvailable = false;
+    StringTextWriter out;
+    EXPECT_EQ(WritePoint(out, 1.0, 2.0, 7101, 0.0f), 0);
+    EXPECT_EQ(WritePointRelative(out, 1.0, 2.0, 7101, 0.0f), 0);
+    EXPECT_EQ(WriteText(out, 1.0, 2.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0, "A"), 0);
+    EXPECT_EQ(WriteTextRelative(out, 1.0, 2.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 1, 0, "\x88\x9f"), 0);
+    EXPECT_EQ(out.str(), "");
+}
+
+}  // namespace
+}  // namespace kelvorin::test

@@ -1,0 +1,166 @@
+#include "dxf/DxfFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dxf/DxfTestSupport.h"
+#include "platform/TextFile.h"
+
+namespace kelvorin::test {
+namespace {
+
+using platform::StringTextWriter;
+
+constexpr const char* kHeadToTables =
+    "  0\r\nSECTION\r\n  2\r\nHEADER\r\n"
+    "  9\r\n$EXTMIN\r\n 10\r\n0.000\r\n 20\r\n0.000\r\n"
+    "  9\r\n$EXTMAX\r\n 10\r\n0.000\r\n 20\r\n0.000\r\n"
+    "  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nTABLES\r\n";
+
+class DxfFrameTest : public DxfTest {
+protected:
+    void UseTemplate(const std::string& bytes) { PutFile("Def/dxfhdr.txt", bytes); }
+    void UseSmallTemplate() { UseTemplate(Golden("template-small.txt")); }
+};
+
+TEST_F(DxfFrameTest, AbsoluteHeaderAndTrailerMatchGolden) {
+    UseSmallTemplate();
+    StringTextWriter out;
+    SheetExtents extents{12345.6789, -0.5, 23456.0004, 3.14159};
+    EXPECT_EQ(WriteDxfHeader(out, extents), 0);
+    EXPECT_EQ(WriteDxfTrailer(out), 0);
+    EXPECT_TRUE(SameBytes(out.str(), Golden("frame-absolute.dxf")));
+}
+
+TEST_F(DxfFrameTest, RelativeHeaderAtScaleMatchesGolden) {
+    // 1:500 turns 600 m by 450 m beyond the lower-left corner into 1200 by 900.
+    UseSmallTemplate();
+    SetOutputOptions(0, 0, 1, 500.0);
+    SetRelativeFrame(-1000.25, 2000.5);
+    StringTextWriter out;
+    EXPECT_EQ(WriteDxfHeaderRelative(out, SheetExtents{-1000.25, 2000.5, -400.25, 2450.5}), 0);
+    WriteDxfTrailer(out);
+    EXPECT_TRUE(SameBytes(out.str(), Golden("frame-relative-500.dxf")));
+}
+
+TEST_F(DxfFrameTest, DeclaredCodepageFollowsTheVersionInTheHeader) {
+    UseSmallTemplate();
+    EXPECT_FALSE(DeclaresCodepage());
+    SetDeclareCodepage(true);
+    StringTextWriter out;
+    WriteDxfHeader(out, SheetExtents{12345.6789, -0.5, 23456.0004, 3.14159});
+    WriteDxfTrailer(out);
+    EXPECT_TRUE(SameBytes(out.str(), Golden("frame-codepage.dxf")));
+
+    // Off again: the bytes are those of the plain frame.
+    SetDeclareCodepage(false);
+    StringTextWriter plain;
+    WriteDxfHeader(plain, SheetExtents{12345.6789, -0.5, 23456.0004, 3.14159});
+    WriteDxfTrailer(plain);
+    EXPECT_TRUE(SameBytes(plain.str(), Golden("frame-absolute.dxf")));
+}
+
+TEST_F(DxfFrameTest, MissingTemplateWritesNothing) {
+    SetDeclareCodepage(true);
+    StringTextWriter out;
+    EXPECT_EQ(WriteDxfHeader(out, SheetExtents{1, 2, 3, 4}), -1);
+    EXPECT_EQ(WriteDxfHeaderRelative(out, SheetExtents{1, 2, 3, 4}), -1);
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(DxfFrameTest, TemplateCopyStopsAtFirstHashLineAndNormalisesLineEnds) {
+    // A line of 300 characters arrives in two reads; the second one begins with
+    // "#" but is not the start of a line.
+    const std::string longLine = std::string(255, 'x') + "#" + std::string(44, 'y');
+    struct Case {
+        const char* name;
+        std::string templ;
+        std::string copied;
+    } cases[] = {
+        {"no hash line: copied whole", "  0\r\nENDSEC\r\n", "  0\r\nENDSEC\r\n"},
+        {"hash on the first line: nothing", "# only a note\r\n  0\r\nENDSEC\r\n", ""},
+        {"lines after the hash line are never copied", "a\r\n#\r\n  0\r\nLINE\r\n", "a\r\n"},
+        {"hash only counts at the start of a line", " #\r\nb#\r\n#c\r\n", " #\r\nb#\r\n"},
+        {"LF line ends", "  0\nENDSEC\n", "  0\r\nENDSEC\r\n"},
+        {"CR CR LF loses both CRs", "  0\r\r\nENDSEC\r\r\n", "  0\r\nENDSEC\r\n"},
+        {"a lone CR inside a line stays", "a\rb\r\n", "a\rb\r\n"},
+        {"last line without line end gets one", "a\r\nb", "a\r\nb\r\n"},
+        {"empty lines stay", "a\r\n\r\n\nb\r\n", "a\r\n\r\n\r\nb\r\n"},
+        {"long line copied as one line", longLine + "\r\n#\r\n", longLine + "\r\n"},
+        {"empty template", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseTemplate(c.templ);
+        StringTextWriter out;
+        ASSERT_EQ(WriteDxfHeader(out, SheetExtents{}), 0);
+        EXPECT_TRUE(SameBytes(out.str(), kHeadToTables + c.copied));
+    }
+}
+
+TEST_F(DxfFrameTest, CrBeforeLfSplitAcrossReadsIsDropped) {
+    // 254 bytes and the first CR fill one read; the second CR and the LF come
+    // in the next read, and neither CR may reach the output.
+    const std::string body(254, 'z');
+    UseTemplate(body + "\r\r\nnext\r\n");
+    StringTextWriter out;
+    ASSERT_EQ(WriteDxfHeader(out, SheetExtents{}), 0);
+    EXPECT_TRUE(SameBytes(out.str(), kHeadToTables + body + "\r\nnext\r\n"));
+}
+
+TEST_F(DxfFrameTest, RelativeFrameFactor) {
+    const DxfOutputState& s = GetDxfOutputState();
+    EXPECT_EQ(s.relativeFactor, 1.0);
+    EXPECT_EQ(s.symbolScale, 1.0);
+
+    SetOutputOptions(1, 1, 0, 0.0);
+    SetRelativeFrame(100.0, 200.0);
+    EXPECT_EQ(s.originX, 100.0);
+    EXPECT_EQ(s.originY, 200.0);
+    EXPECT_EQ(s.relativeFactor, 1.0);
+    EXPECT_EQ(s.symbolScale, 1.0);
+
+    SetOutputOptions(1, 1, 1, 500.0);
+    SetRelativeFrame(-5.0, 7.0);
+    EXPECT_EQ(s.annotationStyle, 1);
+    EXPECT_EQ(s.symbolStyle, 1);
+    EXPECT_EQ(s.scaleDenominator, 500.0);
+    EXPECT_EQ(s.relativeFactor, 2.0);
+    EXPECT_EQ(s.symbolScale, 2.0);
+
+    // Relative extents use the frame left by SetRelativeFrame.
+    UseTemplate("");
+    StringTextWriter out;
+    WriteDxfHeaderRelative(out, SheetExtents{-5.0, 7.0, 595.0, 457.0});
+    EXPECT_NE(out.str().find("  9\r\n$EXTMAX\r\n 10\r\n1200.000\r\n 20\r\n900.000\r\n"), std::string::npos);
+
+    ResetDxfOutputState();
+    EXPECT_EQ(s.relativeFactor, 1.0);
+    EXPECT_EQ(s.originX, 0.0);
+    EXPECT_EQ(s.outputScaling, 0);
+}
+
+TEST_F(DxfFrameTest, PieceIsAppendedLineByLineAndRemoved) {
+    PutFile("DXF/A123.dfTmp", Golden("piece-mixed.dfTmp"));
+    StringTextWriter out;
+    EXPECT_EQ(AppendSheetBody(out, "A123"), 0);
+    EXPECT_TRUE(SameBytes(out.str(), Golden("piece-mixed.dxf")));
+    EXPECT_TRUE(Exists("DXF/A123.dfTmp"));
+    EXPECT_EQ(RemoveSheetBody("A123"), 0);
+    EXPECT_FALSE(Exists("DXF/A123.dfTmp"));
+    EXPECT_EQ(RemoveSheetBody("A123"), 0);
+}
+
+TEST_F(DxfFrameTest, EmptyOrMissingPiece) {
+    PutFile("DXF/EMPTY.dfTmp", "");
+    StringTextWriter out;
+    EXPECT_EQ(AppendSheetBody(out, "EMPTY"), 0);
+    EXPECT_EQ(AppendSheetBody(out, "NOSUCH"), -1);
+    EXPECT_EQ(AppendSheetBody(out, nullptr), -1);
+    EXPECT_EQ(out.str(), "");
+    RemoveSheetBody("EMPTY");
+}
+
+}  // namespace
+}  // namespace kelvorin::test

@@ -1,0 +1,41 @@
+// Shared set-up of the DXF writer tests.
+#pragma once
+
+#include <string>
+
+#include "dxf/DxfFrame.h"
+#include "dxf/StrokeDoubles.h"
+#include "support/ScratchDir.h"
+
+namespace kelvorin::test {
+
+// Scratch directory with clean DXF output state and stroke doubles.
+class DxfTest : public ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        ResetDxfOutputState();
+        ResetStrokeDoubles();
+    }
+    void TearDown() override {
+        ResetDxfOutputState();
+        ResetStrokeDoubles();
+        ScratchDirTest::TearDown();
+    }
+
+    static std::string Golden(const std::string& name) { return ReadFileBytes(TestDataPath("dxf/" + name)); }
+};
+
+// Byte-for-byte comparison that names the first differing offset.
+inline ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    return ::testing::AssertionFailure() << "bytes differ at offset " << at << " (sizes " << actual.size() << " and "
+                                         << expected.size() << ")\nactual:   "
+                                         << ::testing::PrintToString(actual.substr(at > 20 ? at - 20 : 0, 60))
+                                         << "\nexpected: "
+                                         << ::testing::PrintToString(expected.substr(at > 20 ? at - 20 : 0, 60));
+}
+
+}  // namespace kelvorin::test
