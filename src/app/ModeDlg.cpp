@@ -1,0 +1,81 @@
+#include "app/ModeDlg.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWindow>
+
+#include "app/ProgressDlg.h"
+#include "app/Resources.h"
+#include "app/SettingDlg.h"
+#include "batch/BatchRun.h"
+#include "batch/ConversionOptions.h"
+
+namespace kelvorin {
+
+namespace {
+
+// The batch run blocks the event loop, so the notice must be on the screen
+// before it starts. User input stays queued.
+void PaintBeforeBlocking(QWidget& window) {
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    } while ((window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) && timer.elapsed() < 500);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
+
+CModeDlg::CModeDlg() : ui::Dialog(GetDialogResource(kModeDialogResource)), m_hIcon(LoadProgramIcon()) {}
+
+void CModeDlg::DoDataExchange(ui::DataExchange& dx) { ui::DDX_Radio(dx, kIdModePerSheet, m_modeIndex); }
+
+bool CModeDlg::OnInitDialog() {
+    ui::Dialog::OnInitDialog();
+    setWindowIcon(m_hIcon);
+    CenterWindow();
+    m_modeIndex = 0;
+    UpdateData(false);
+    return true;
+}
+
+void CModeDlg::OnCommand(int id, ui::Notification code) {
+    if (id == kIdModeOk && code == ui::Notification::Clicked) {
+        OnOkButton();
+        return;
+    }
+    ui::Dialog::OnCommand(id, code);
+}
+
+void CModeDlg::OnOkButton() {
+    UpdateData(true);
+    SetConversionMode(m_modeIndex + 1);
+
+    int result = ui::kIdCancel;
+    {
+        CSettingDlg settings;
+        settings.m_mode = m_modeIndex + 1;
+        result = settings.DoModal();
+    }
+    if (result != ui::kIdOk) {
+        EndDialog(ui::kIdCancel);
+        return;
+    }
+
+    setEnabled(false);
+    {
+        // A window of its own: as a child of the disabled dialog its text
+        // would show greyed out.
+        CProgressDlg progress;
+        progress.Create(nullptr);
+        progress.SetDlgItemText(kIdProgressText, QString::fromUtf8("ＤＸＦ変換を実行中です・・・"));
+        PaintBeforeBlocking(progress);
+        RunBatchConversion();
+        setEnabled(true);
+        progress.DestroyWindow();
+    }
+    OnOK();
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,28 @@
+// The mode dialog: the program's main window. OK runs the settings dialog and
+// then the batch conversion under a progress notice.
+#pragma once
+
+#include <QIcon>
+
+#include "app/dialog/Dialog.h"
+
+namespace kelvorin {
+
+class CModeDlg : public ui::Dialog {
+public:
+    CModeDlg();
+
+    void DoDataExchange(ui::DataExchange& dx) override;
+    // Sets the icon, centres the dialog and checks the first mode.
+    bool OnInitDialog() override;
+    void OnCommand(int id, ui::Notification code) override;
+
+    // The run sequence: mode, settings dialog, batch run under the notice.
+    void OnOkButton();
+    const QIcon& OnQueryDragIcon() const { return m_hIcon; }
+
+    int m_modeIndex = 0;  // 0, 1, 2 for the buttons 10102, 10103, 10104
+    QIcon m_hIcon;
+};
+
+}  // namespace kelvorin

@@ -1,0 +1,128 @@
+#include "app/Resources.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace kelvorin {
+
+namespace {
+
+using ui::ControlKind;
+using ui::ControlResource;
+using ui::DialogResource;
+using ui::kIdCancel;
+using ui::kIdStatic;
+using ui::kNoFlags;
+using ui::kStartsGroup;
+
+constexpr const char* kDialogFontFace = "ＭＳ Ｐゴシック";
+constexpr int kDialogPointSize = 9;
+
+constexpr ControlResource kModeControls[] = {
+    {kIdModeOk, ControlKind::DefaultPushButton, "OK", 30, 150, 50, 14, kNoFlags},
+    {kIdCancel, ControlKind::PushButton, "Cancel", 176, 150, 50, 14, kNoFlags},
+    {kIdStatic, ControlKind::StaticText, "Ｋｅｌｖｏｒｉｎ：ＤＭ標準ファイルのＤＸＦ変換", 54, 17, 155, 13, kStartsGroup},
+    {kIdModePerSheet, ControlKind::AutoRadioButton, "図郭毎変換：平面直角座標（ｍ）", 26, 46, 135, 12, kNoFlags},
+    {kIdModeMerged, ControlKind::AutoRadioButton, "一枚図面変換：平面直角座標（ｍ）", 26, 77, 135, 12, kNoFlags},
+    {kIdModeRelative, ControlKind::AutoRadioButton, "図郭毎変換：左下隅原点相対座標", 26, 108, 135, 12, kNoFlags},
+    {kIdStatic, ControlKind::StaticText, "（ＤＭファイルを図郭毎に平面直角座標（ｍ）でＤＸＦ変換します）", 36, 59, 204, 12,
+     kStartsGroup},
+    {kIdStatic, ControlKind::StaticText, "（ＤＭファイルを一枚図面として平面直角座標（ｍ）でＤＸＦ変換します）", 36, 91, 204,
+     12, kStartsGroup},
+    {kIdStatic, ControlKind::StaticText, "（ＤＭファイルを図郭毎に左下隅を原点としてＤＸＦ変換します）", 36, 124, 204, 12,
+     kStartsGroup},
+    {kIdStatic, ControlKind::GroupBox, "機能選択", 20, 32, 225, 110, kNoFlags},
+};
+
+constexpr ControlResource kSettingControls[] = {
+    {kIdSettingOk, ControlKind::DefaultPushButton, "OK", 14, 393, 50, 14, kNoFlags},
+    {kIdCancel, ControlKind::PushButton, "Cancel", 99, 393, 50, 14, kNoFlags},
+    {kIdStatic, ControlKind::StaticText, "ＤＭデータの拡張子", 9, 22, 61, 12, kNoFlags},
+    {kIdExtension, ControlKind::EditBox, "", 17, 39, 40, 13, kNoFlags},
+    {kIdStatic, ControlKind::StaticText, "ＤＭデータの漢字コード", 76, 22, 75, 12, kNoFlags},
+    {kIdKanjiCodeList, ControlKind::SingleListBox, "", 87, 38, 30, 24, kNoFlags},
+    {kIdStatic, ControlKind::GroupBox, "変換情報", 5, 10, 152, 60, kNoFlags},
+    {kIdFileList, ControlKind::MultipleListBox, "", 11, 91, 140, 80, kNoFlags},
+    {kIdShowFiles, ControlKind::PushButton, "ファイル表示", 20, 175, 50, 14, kNoFlags},
+    {kIdSelectAll, ControlKind::PushButton, "全選択", 78, 175, 30, 14, kNoFlags},
+    {kIdClearAll, ControlKind::PushButton, "全解除", 115, 175, 30, 14, kNoFlags},
+    {kIdStatic, ControlKind::GroupBox, "変換ファイル", 5, 80, 152, 114, kNoFlags},
+    {kIdStatic, ControlKind::GroupBox, "注記変換指定", 20, 210, 120, 48, kNoFlags},
+    {kIdAnnotationText, ControlKind::AutoRadioButton, "ＴＥＸＴ変換", 40, 222, 70, 14, kStartsGroup},
+    {kIdAnnotationStrokes, ControlKind::AutoRadioButton, "線形状変換", 40, 238, 70, 14, kNoFlags},
+    {kIdStatic, ControlKind::GroupBox, "地図記号変換指定", 20, 260, 119, 48, kNoFlags},
+    {kIdSymbolPoint, ControlKind::AutoRadioButton, "ＰＯＩＮＴ変換", 40, 272, 70, 14, kStartsGroup},
+    {kIdSymbolStrokes, ControlKind::AutoRadioButton, "線形状変換", 40, 288, 70, 14, kNoFlags},
+    {kIdOutputGroup, ControlKind::GroupBox, "出力ファイル指定", 20, 310, 118, 65, kNoFlags},
+    {kIdRealLength, ControlKind::AutoRadioButton, "実長（ｍ単位）出力", 40, 320, 75, 14, kStartsGroup},
+    {kIdScaledDrawing, ControlKind::AutoRadioButton, "縮尺指定図面", 40, 340, 75, 14, kNoFlags},
+    {kIdScale, ControlKind::EditBox, "", 84, 355, 40, 15, kNoFlags},
+    {kIdScaleLabel, ControlKind::StaticText, "縮尺　１：", 55, 356, 26, 14, kStartsGroup},
+    {kIdStatic, ControlKind::GroupBox, "変換指定", 5, 200, 152, 180, kNoFlags},
+};
+
+constexpr ControlResource kProgressControls[] = {
+    {kIdProgressText, ControlKind::CentredText, "", 41, 18, 140, 8, kStartsGroup},
+};
+
+constexpr DialogResource kDialogs[] = {
+    {kModeDialogResource, "Kelvorin", kDialogFontFace, kDialogPointSize, 262, 172, kModeControls},
+    {kSettingDialogResource, "ＤＸＦ変換の設定", kDialogFontFace, kDialogPointSize, 169, 410, kSettingControls},
+    {kProgressDialogResource, "処理中ダイアログ", kDialogFontFace, kDialogPointSize, 221, 49, kProgressControls},
+};
+
+// A map sheet with a grid and a contour line, and a drafting arrow: a
+// conversion from map data to a drawing.
+QPixmap DrawIcon(int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 32.0, size / 32.0);
+
+    const QRectF sheet(3, 3, 22, 26);
+    painter.setPen(QPen(QColor(40, 60, 90), 1.2));
+    painter.setBrush(QColor(250, 248, 235));
+    painter.drawRect(sheet);
+
+    painter.setPen(QPen(QColor(170, 190, 210), 0.8));
+    for (int i = 1; i < 4; ++i) {
+        const double x = sheet.left() + sheet.width() * i / 4;
+        const double y = sheet.top() + sheet.height() * i / 4;
+        painter.drawLine(QPointF(x, sheet.top()), QPointF(x, sheet.bottom()));
+        painter.drawLine(QPointF(sheet.left(), y), QPointF(sheet.right(), y));
+    }
+
+    QPainterPath contour;
+    contour.moveTo(5, 22);
+    contour.cubicTo(9, 12, 15, 24, 23, 10);
+    painter.setPen(QPen(QColor(30, 130, 60), 2.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(contour);
+
+    painter.setPen(QPen(QColor(150, 30, 30), 0.8));
+    painter.setBrush(QColor(210, 50, 40));
+    QPolygonF head;
+    head << QPointF(20, 16) << QPointF(31, 24) << QPointF(20, 31);
+    painter.drawPolygon(head);
+    painter.drawRect(QRectF(13, 21.5, 8, 5));
+    return pixmap;
+}
+
+}  // namespace
+
+const ui::DialogResource& GetDialogResource(int id) {
+    for (const DialogResource& dialog : kDialogs) {
+        if (dialog.id == id) return dialog;
+    }
+    return kDialogs[0];
+}
+
+QIcon LoadProgramIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 48}) icon.addPixmap(DrawIcon(size));
+    return icon;
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,210 @@
+#include "app/SettingDlg.h"
+
+#include <cmath>
+
+#include "app/Resources.h"
+#include "app/ScaleText.h"
+#include "app/dialog/MessageBox.h"
+#include "batch/ConversionOptions.h"
+#include "batch/DmFileTable.h"
+
+namespace kelvorin {
+
+namespace {
+
+const char* const kKanjiCodeEntries[] = {"ＪＩＳ", "シフトＪＩＳ"};
+
+constexpr const char* kNoListBox = "リストボックスが作れません";
+constexpr const char* kNoExtension = "拡張子の設定がされていません";
+constexpr const char* kExtensionTooLong = "拡張子は７文字以内で設定してください";
+constexpr const char* kNoDmFiles = "ＤＭ標準ファイルがありません";
+constexpr const char* kNothingListed = "ファイルが表示されていません";
+constexpr const char* kBadScale = "縮尺母数の設定が不適切です";
+constexpr const char* kNothingSelected = "変換すべきファイルがありません";
+
+void Tell(const char* message) { ui::ShowMessage(QString::fromUtf8(message)); }
+
+// What the last listing handed out. The arrays belong to the DM file table;
+// they are valid while the count is at least 1.
+struct ListedFiles {
+    int count = 0;
+    DmFileName* names = nullptr;
+    std::int16_t* selected = nullptr;
+};
+
+ListedFiles listed;
+
+}  // namespace
+
+CSettingDlg::CSettingDlg() : ui::Dialog(GetDialogResource(kSettingDialogResource)) {}
+
+void CSettingDlg::DoDataExchange(ui::DataExchange& dx) {
+    ui::DDX_Text(dx, kIdExtension, m_extension);
+    ui::DDX_Text(dx, kIdScale, m_scaleText);
+    ui::DDX_Radio(dx, kIdAnnotationText, m_annotationStyle);
+    ui::DDX_Radio(dx, kIdSymbolPoint, m_symbolStyle);
+    ui::DDX_Radio(dx, kIdRealLength, m_outputScaling);
+}
+
+bool CSettingDlg::OnInitDialog() {
+    ui::Dialog::OnInitDialog();
+    CenterWindow();
+    // The file list starts empty, so nothing listed earlier counts.
+    listed = ListedFiles{};
+
+    char extension[sizeof ConversionOptions{}.extension] = {};
+    GetInputSettings(&m_kanjiCode, extension);
+    m_kanjiIndex = m_kanjiCode;
+    m_extension = QString::fromLocal8Bit(extension);
+
+    ListResetContent(kIdKanjiCodeList);
+    for (const char* entry : kKanjiCodeEntries) {
+        if (ListAddString(kIdKanjiCodeList, QString::fromUtf8(entry)) < 0) {
+            Tell(kNoListBox);
+            EndDialog(ui::kIdCancel);
+            return true;
+        }
+    }
+    ListSetCurSel(kIdKanjiCodeList, m_kanjiIndex);
+
+    m_annotationStyle = 0;
+    m_symbolStyle = 0;
+    m_outputScaling = 0;
+    m_scaleText.clear();
+
+    EnableDlgItem(kIdScale, false);
+    EnableDlgItem(kIdScaleLabel, false);
+    if (m_mode <= 2) {
+        EnableDlgItem(kIdOutputGroup, false);
+        EnableDlgItem(kIdRealLength, false);
+        EnableDlgItem(kIdScaledDrawing, false);
+    }
+    UpdateData(false);
+    return true;
+}
+
+void CSettingDlg::OnCommand(int id, ui::Notification code) {
+    if (code == ui::Notification::SelectionChange) {
+        if (id == kIdKanjiCodeList) OnKanjiCodeChange();
+        return;
+    }
+    switch (id) {
+    case kIdShowFiles: OnShowFiles(); return;
+    case kIdSelectAll: OnSelectAll(); return;
+    case kIdClearAll: OnClearAll(); return;
+    case kIdAnnotationText:
+    case kIdAnnotationStrokes: OnAnnotationStyle(id); return;
+    case kIdSymbolPoint:
+    case kIdSymbolStrokes: OnSymbolStyle(id); return;
+    case kIdRealLength:
+    case kIdScaledDrawing: OnOutputScaling(id); return;
+    case kIdSettingOk: OnOkButton(); return;
+    default: ui::Dialog::OnCommand(id, code); return;
+    }
+}
+
+bool CSettingDlg::TakeExtension(QByteArray& extension) {
+    extension = m_extension.toLocal8Bit();
+    if (extension.isEmpty()) {
+        Tell(kNoExtension);
+        return false;
+    }
+    if (extension.size() > kMaxExtensionLength) {
+        Tell(kExtensionTooLong);
+        return false;
+    }
+    return true;
+}
+
+void CSettingDlg::OnShowFiles() {
+    UpdateData(true);
+    QByteArray extension;
+    if (!TakeExtension(extension)) return;
+
+    ListedFiles found;
+    ListDmFiles(extension.constData(), &found.count, &found.names, &found.selected);
+    if (found.count < 1) {
+        // The listing has emptied the table, so the names still shown can
+        // no longer be selected for conversion.
+        listed = ListedFiles{};
+        Tell(kNoDmFiles);
+        return;
+    }
+    listed = found;
+
+    ListResetContent(kIdFileList);
+    for (int i = 0; i < listed.count; ++i) {
+        if (ListAddString(kIdFileList, QString::fromLocal8Bit(listed.names[i])) < 0) {
+            Tell(kNoListBox);
+            return;
+        }
+    }
+}
+
+void CSettingDlg::OnSelectAll() { SelectAllListed(true); }
+
+void CSettingDlg::OnClearAll() { SelectAllListed(false); }
+
+void CSettingDlg::SelectAllListed(bool select) {
+    UpdateData(true);
+    if (listed.count < 1) {
+        Tell(kNothingListed);
+        return;
+    }
+    for (int i = 0; i < listed.count; ++i) ListSetSel(kIdFileList, i, select);
+}
+
+void CSettingDlg::OnKanjiCodeChange() {
+    m_kanjiIndex = ListGetCurSel(kIdKanjiCodeList);
+    if (m_kanjiIndex < 0) m_kanjiIndex = 0;
+    m_kanjiCode = m_kanjiIndex > 0 ? 1 : 0;
+}
+
+void CSettingDlg::OnAnnotationStyle(int id) { m_annotationStyle = id - kIdAnnotationText; }
+
+void CSettingDlg::OnSymbolStyle(int id) { m_symbolStyle = id - kIdSymbolPoint; }
+
+void CSettingDlg::OnOutputScaling(int id) {
+    m_outputScaling = id - kIdRealLength;
+    const bool scaled = m_outputScaling >= 1;
+    EnableDlgItem(kIdScale, scaled);
+    EnableDlgItem(kIdScaleLabel, scaled);
+}
+
+void CSettingDlg::OnOkButton() {
+    UpdateData(true);
+    QByteArray extension;
+    if (!TakeExtension(extension)) return;
+
+    double scale = 0.0;
+    if (m_outputScaling > 0) {
+        scale = ReadLeadingNumber(m_scaleText.toLocal8Bit().toStdString());
+        // Infinity and NaN would pass a plain "below 10" test and make every
+        // coordinate of the drawing unusable.
+        if (!std::isfinite(scale) || scale < kMinScaleDenominator) {
+            Tell(kBadScale);
+            return;
+        }
+    }
+    m_scale = scale;
+    SetConversionOptions(m_annotationStyle, m_symbolStyle, m_outputScaling, m_scale);
+
+    m_kanjiIndex = ListGetCurSel(kIdKanjiCodeList);
+    if (m_kanjiIndex < 0) m_kanjiIndex = 0;
+    m_kanjiCode = m_kanjiIndex > 0 ? 1 : 0;
+    SetInputSettings(m_kanjiCode, extension.constData());
+
+    int selectedCount = 0;
+    for (int j = 0; j < listed.count; ++j) {
+        const bool selected = ListGetSel(kIdFileList, j) > 0;
+        listed.selected[j] = selected ? 1 : 0;
+        if (selected) ++selectedCount;
+    }
+    if (listed.count < 1 || selectedCount == 0) {
+        Tell(kNothingSelected);
+        return;
+    }
+    EndDialog(ui::kIdOk);
+}
+
+}  // namespace kelvorin

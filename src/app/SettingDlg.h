@@ -1,0 +1,56 @@
+// The settings dialog: DM file extension and kanji code, the DM file list
+// with its selection, and the output options of the batch.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "app/dialog/Dialog.h"
+
+namespace kelvorin {
+
+// The extension field holds 7 characters and a terminator.
+inline constexpr int kMaxExtensionLength = 7;
+// Scales below 1:10 are refused.
+inline constexpr double kMinScaleDenominator = 10.0;
+
+class CSettingDlg : public ui::Dialog {
+public:
+    CSettingDlg();
+
+    void DoDataExchange(ui::DataExchange& dx) override;
+    // Shows the stored extension and kanji code, fills the kanji code list,
+    // checks the first button of each group and disables what the mode
+    // does not use.
+    bool OnInitDialog() override;
+    void OnCommand(int id, ui::Notification code) override;
+
+    void OnShowFiles();
+    void OnSelectAll();
+    void OnClearAll();
+    void OnKanjiCodeChange();
+    void OnAnnotationStyle(int id);
+    void OnSymbolStyle(int id);
+    void OnOutputScaling(int id);
+    // Checks the entries; stores the options, the input settings and the
+    // selection flags; ends with kIdOk when at least one file is selected.
+    void OnOkButton();
+
+    QString m_extension;
+    int m_annotationStyle = 0;
+    int m_symbolStyle = 0;
+    int m_outputScaling = 0;
+    std::int16_t m_kanjiCode = 0;
+    QString m_scaleText;
+    double m_scale = 0.0;
+    int m_mode = 1;
+    int m_kanjiIndex = 0;
+
+private:
+    // The extension as bytes; false (after telling the user) when it is
+    // empty or does not fit the stored field.
+    bool TakeExtension(QByteArray& extension);
+    void SelectAllListed(bool select);
+};
+
+}  // namespace kelvorin

@@ -1,0 +1,65 @@
+#include "app/Settings.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "batch/ConversionOptions.h"
+#include "batch/DmFileTable.h"
+#include "platform/BinaryFile.h"
+#include "stroke/SymbolLibrary.h"
+
+namespace kelvorin {
+
+namespace {
+
+constexpr int kExtensionFieldSize = kSettingsBlockSize - 2;
+static_assert(sizeof(ConversionOptions{}.extension) == kExtensionFieldSize);
+
+}  // namespace
+
+int LoadSettings() {
+    ReleaseDmFileTable();
+    SetInputSettings(0, "SHI");
+
+    unsigned char block[kSettingsBlockSize] = {};
+    std::int16_t kanjiCode = 0;
+    GetInputSettings(&kanjiCode, reinterpret_cast<char*>(block + 2));
+    platform::PutLE16(block, static_cast<std::uint16_t>(kanjiCode));
+
+    platform::BinaryFile file;
+    if (file.open(kSettingsFileName, platform::BinaryFile::Mode::Read)) {
+        long long available = file.size();
+        if (available > kSettingsBlockSize) available = kSettingsBlockSize;
+        if (available > 0 && file.read(block, static_cast<std::size_t>(available))) {
+            char extension[kExtensionFieldSize];
+            std::memcpy(extension, block + 2, kExtensionFieldSize);
+            // A field from a damaged file may lack its terminator.
+            extension[kExtensionFieldSize - 1] = '\0';
+            SetInputSettings(static_cast<std::int16_t>(platform::GetLE16(block)), extension);
+        }
+        file.close();
+    }
+
+    LoadStrokeData();
+    return 1;
+}
+
+int SaveSettings() {
+    FreeStrokeData();
+
+    unsigned char block[kSettingsBlockSize] = {};
+    std::int16_t kanjiCode = 0;
+    GetInputSettings(&kanjiCode, reinterpret_cast<char*>(block + 2));
+    platform::PutLE16(block, static_cast<std::uint16_t>(kanjiCode));
+
+    platform::BinaryFile file;
+    if (file.open(kSettingsFileName, platform::BinaryFile::Mode::Write)) {
+        file.write(block, sizeof block);
+        file.close();
+    }
+
+    if (GetDmFileTable().held) ReleaseDmFileTable();
+    return 1;
+}
+
+}  // namespace kelvorin
