@@ -7,11 +7,35 @@
 
 namespace kelvorin {
 
+// Results of ConvertIntermediateToDxf and of its two phases.
+enum IntermediateStatus : std::int32_t {
+    kIntermediateConverted = 1,             // output written, work files deleted
+    kIntermediateNoVertexBuffer = -9,       // the line replay could not allocate its vertex buffer
+    kIntermediateCannotOpen = -11,          // ZavTmp cannot be opened for reading
+    kIntermediateWorkFileFailed = -12,      // a work file cannot be created or written
+    kIntermediateOutputFailed = -13,        // the output file cannot be created or written
+    kIntermediateHeaderFailed = -14,        // the DXF head cannot be written (tables template missing)
+    kIntermediateMalformedEntry = -21,      // an entry of ZavTmp is malformed
+    kIntermediateNothingToDraw = -22,       // ZavTmp holds no stored POINT, LINE or TXTFIG entry
+};
+
+// Short English description of a status, for messages ("unknown status" for
+// any other value).
+const char* DescribeIntermediateStatus(std::int32_t status);
+
+// Name of the intermediate drawing file in the current directory.
+inline constexpr const char* kIntermediateDrawingFile = "ZavTmp";
+
 // Parses "ZavTmp" of the current directory into the work files and replays
 // them into the DXF output named after baseName ("DXF/<baseName>.DXF" in
 // modes 1 and 3, the piece "DXF/<baseName>.dfTmp" in mode 2). Writes
 // *extents as soon as the SUMMARY entry has been read. Returns 1 on success
 // or a negative status.
+//
+// Files: reads ZavTmp; creates, fills and deletes PntWrk.bin, LinWrk.bin and
+// TfgWrk.bin (left behind only with -12 when creating one of them failed);
+// writes the output file, which is removed again with -9, -13 and -14. No
+// output file is created with -11, -12, -21 and -22.
 std::int32_t ConvertIntermediateToDxf(std::int32_t mode, const char* baseName, SheetExtents* extents);
 
 }  // namespace kelvorin

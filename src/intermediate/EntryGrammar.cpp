@@ -1,0 +1,202 @@
+#include "intermediate/EntryGrammar.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace kelvorin {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// White space as the C library's number conversions skip it in the "C" locale.
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// First byte of a two-byte Shift JIS character.
+bool IsShiftJisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+struct KeywordRow {
+    const char* keyword;
+    EntryKind kind;
+};
+
+constexpr KeywordRow kKeywords[] = {
+    {"SUMMARY", kEntrySummary}, {"POINT", kEntryPoint}, {"LINE", kEntryLine}, {"SURFACE", kEntrySurface},
+    {"TEXT", kEntryText},       {"TXTFIG", kEntryTextFigure}, {"EOF", kEntryEof},
+};
+
+bool EqualIgnoringAsciiCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        if (FoldCase(*a) != FoldCase(*b)) return false;
+        if (*a == '\0') return true;
+    }
+}
+
+}  // namespace
+
+void CleanEntryLine(char* line) {
+    if (char* feed = std::strchr(line, '\n')) *feed = '\0';
+    if (char* hash = std::strchr(line, '#')) *hash = '\0';
+}
+
+void SplitFields(const char* line, FieldTable& fields) {
+    fields.count = 0;
+    // The line ends at its zero byte or at a line feed, whichever comes first.
+    const int len = static_cast<int>(std::strcspn(line, "\n"));
+
+    auto record = [&fields](int first, int last) {
+        fields.start[fields.count] = first;
+        fields.end[fields.count] = last;
+        ++fields.count;
+    };
+
+    int pos = 0;
+    while (pos < len && IsBlank(line[pos])) ++pos;
+    bool afterQuote = false;
+    while (pos < len && fields.count < kMaxFields) {
+        int next = 0;
+        const char c = line[pos];
+        if (c == '"') {
+            int close = pos + 1;
+            while (close < len && line[close] != '"') ++close;
+            if (close == pos + 1) {
+                record(-1, -1);
+            } else {
+                record(pos + 1, close - 1);
+            }
+            afterQuote = true;
+            next = close + 1;
+        } else if (c == ',') {
+            // A comma right behind a quoted field only ends that field.
+            if (!afterQuote) record(-1, -1);
+            afterQuote = false;
+            next = pos + 1;
+        } else {
+            int stop = pos;
+            while (stop < len && !IsBlank(line[stop]) && line[stop] != ',') ++stop;
+            record(pos, stop - 1);
+            afterQuote = false;
+            // The blank or comma that ended the field goes with it.
+            next = stop + 1;
+        }
+        if (next >= len) break;
+        pos = next;
+        while (pos < len && IsBlank(line[pos])) ++pos;
+    }
+}
+
+EntryKind LookupEntryKind(const char* line) {
+    for (const KeywordRow& row : kKeywords) {
+        if (EqualIgnoringAsciiCase(line, row.keyword)) return row.kind;
+    }
+    return kEntryNone;
+}
+
+bool FieldPresent(const FieldTable& fields, int index) {
+    return index >= 0 && index < fields.count && index < kMaxFields && fields.start[index] >= 0 &&
+           fields.end[index] >= fields.start[index];
+}
+
+void FieldText(const char* line, const FieldTable& fields, int index, char* text) {
+    text[0] = '\0';
+    if (!FieldPresent(fields, index)) return;
+    std::size_t length = static_cast<std::size_t>(fields.end[index] - fields.start[index] + 1);
+    if (length > kFieldTextSize - 1) length = kFieldTextSize - 1;
+    std::memcpy(text, line + fields.start[index], length);
+    text[length] = '\0';
+}
+
+std::int32_t ParseFieldInteger(const char* text) {
+    const char* p = text;
+    while (IsSpace(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    // Accumulate towards the sign so that the most negative value fits.
+    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    std::int64_t magnitude = 0;
+    for (; IsDigit(*p); ++p) {
+        magnitude = magnitude * 10 + (*p - '0');
+        if (magnitude > kLimit) magnitude = kLimit;
+    }
+    if (negative) return static_cast<std::int32_t>(-magnitude);
+    return magnitude >= kLimit ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t>(magnitude);
+}
+
+double ParseFieldReal(const char* text) {
+    const char* p = text;
+    while (IsSpace(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+
+    // Find the longest prefix that forms a decimal number, and where its first
+    // significant digit stands relative to the decimal point, so that a result
+    // out of range can be told apart as overflow or underflow.
+    const char* begin = p;
+    long long integerDigits = 0;  // significant digits before the point
+    long long leadingZeros = 0;   // zeros after the point before the first significant digit
+    bool seenSignificant = false;
+    bool anyDigit = false;
+    for (; IsDigit(*p); ++p) {
+        anyDigit = true;
+        if (*p != '0') seenSignificant = true;
+        if (seenSignificant) ++integerDigits;
+    }
+    if (*p == '.') {
+        ++p;
+        for (; IsDigit(*p); ++p) {
+            anyDigit = true;
+            if (*p != '0') seenSignificant = true;
+            if (!seenSignificant) ++leadingZeros;
+        }
+    }
+    if (!anyDigit) return 0.0;
+    long long exponent = 0;
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        bool negativeExponent = false;
+        if (*q == '+' || *q == '-') negativeExponent = *q++ == '-';
+        if (IsDigit(*q)) {
+            for (; IsDigit(*q); ++q) {
+                if (exponent < 1000000000) exponent = exponent * 10 + (*q - '0');
+            }
+            if (negativeExponent) exponent = -exponent;
+            p = q;
+        }
+    }
+
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(begin, p, value, std::chars_format::general);
+    if (error == std::errc::result_out_of_range || end != p) {
+        if (!seenSignificant) {
+            value = 0.0;
+        } else {
+            const long long magnitude = integerDigits > 0 ? integerDigits - 1 + exponent : -leadingZeros - 1 + exponent;
+            value = magnitude > 0 ? HUGE_VAL : 0.0;
+        }
+    }
+    return negative ? -value : value;
+}
+
+void CopyFieldString(const char* text, char* field, std::size_t fieldSize) {
+    if (fieldSize == 0) return;
+    std::size_t length = std::strlen(text);
+    if (length >= fieldSize) {
+        std::size_t cut = 0;
+        while (cut < length) {
+            const std::size_t step = IsShiftJisLeadByte(static_cast<unsigned char>(text[cut])) ? 2 : 1;
+            if (cut + step > fieldSize - 1) break;
+            cut += step;
+        }
+        length = cut;
+    }
+    std::memcpy(field, text, length);
+    field[length] = '\0';
+}
+
+}  // namespace kelvorin

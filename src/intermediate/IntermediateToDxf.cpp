@@ -1,0 +1,37 @@
+#include "intermediate/IntermediateToDxf.h"
+
+#include "intermediate/SectionParser.h"
+#include "intermediate/WorkFileReplay.h"
+
+namespace kelvorin {
+
+const char* DescribeIntermediateStatus(std::int32_t status) {
+    switch (status) {
+        case kIntermediateConverted:
+            return "converted";
+        case kIntermediateNoVertexBuffer:
+            return "not enough memory for the vertices of the longest line";
+        case kIntermediateCannotOpen:
+            return "the intermediate drawing file cannot be opened";
+        case kIntermediateWorkFileFailed:
+            return "a work file cannot be created or written";
+        case kIntermediateOutputFailed:
+            return "the DXF output file cannot be created or written";
+        case kIntermediateHeaderFailed:
+            return "the DXF head cannot be written (is Def/dxfhdr.txt missing?)";
+        case kIntermediateMalformedEntry:
+            return "the intermediate drawing file holds a malformed entry";
+        case kIntermediateNothingToDraw:
+            return "the sheet holds nothing to draw";
+        default:
+            return "unknown status";
+    }
+}
+
+std::int32_t ConvertIntermediateToDxf(std::int32_t mode, const char* baseName, SheetExtents* extents) {
+    const std::int32_t parsed = ParseIntermediateFile(kIntermediateDrawingFile, extents);
+    if (parsed != kIntermediateConverted) return parsed;
+    return WriteSheetOutput(mode, baseName);
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,315 @@
+#include "intermediate/SectionParser.h"
+
+#include <cstring>
+
+#include "intermediate/EntryGrammar.h"
+#include "intermediate/IntermediateToDxf.h"
+
+namespace kelvorin {
+
+namespace {
+
+struct ParserState {
+    char line[kLineBufferSize];
+    FieldTable fields;
+    char fieldText[kFieldTextSize];
+    SummaryRecord summary;
+    PointRecord point;
+    LineHead lineHead;
+    PolylineVertex vertex;
+    TextFigureRecord textFigure;
+    ParseCounts counts;
+    SheetExtents extents;
+};
+
+ParserState state{};
+
+// Reads the next entry line, cleans and splits it. False at the end of the
+// file (or on a read error), which makes the entry malformed.
+bool ReadEntryLine(platform::TextFileReader& in) {
+    if (!in.readLine(state.line, kLineBufferSize)) {
+        state.fields.count = 0;
+        return false;
+    }
+    CleanEntryLine(state.line);
+    SplitFields(state.line, state.fields);
+    return true;
+}
+
+bool Present(int index) { return FieldPresent(state.fields, index); }
+
+const char* Text(int index) {
+    FieldText(state.line, state.fields, index, state.fieldText);
+    return state.fieldText;
+}
+
+std::int32_t Integer(int index) { return ParseFieldInteger(Text(index)); }
+double Real(int index) { return ParseFieldReal(Text(index)); }
+
+// Field 1 as a string: "" when there is no field or it is absent.
+template <std::size_t N>
+void TakeString(char (&field)[N]) {
+    field[0] = '\0';
+    if (Present(0)) CopyFieldString(Text(0), field, N);
+}
+
+// Field 1 as an integer: 0 when there is no field or it is absent.
+std::int32_t TakeInteger() { return Present(0) ? Integer(0) : 0; }
+
+// A pair of reals that falls back to zero: both 0 first; fewer than 2 fields
+// leave both 0; reading stops at the first absent field.
+void TakeRealPair(double& first, double& second) {
+    first = 0.0;
+    second = 0.0;
+    if (state.fields.count < 2 || !Present(0)) return;
+    first = Real(0);
+    if (Present(1)) second = Real(1);
+}
+
+// Number and code (line 1 of POINT, LINE and TXTFIG): fewer than 2 fields
+// make the entry malformed; reading stops at the first absent field and a
+// value not read keeps what the record held.
+bool TakeNumberAndCode(std::int32_t& number, std::int32_t& code) {
+    if (state.fields.count < 2) return false;
+    if (!Present(0)) return true;
+    number = Integer(0);
+    if (Present(1)) code = Integer(1);
+    return true;
+}
+
+// A position (line 4 of POINT and TXTFIG), with the rule of line 1.
+bool TakePosition(double& x, double& y) {
+    if (state.fields.count < 2) return false;
+    if (!Present(0)) return true;
+    x = Real(0);
+    if (Present(1)) y = Real(1);
+    return true;
+}
+
+// Lines 1 to 4 shared by POINT and TXTFIG: number and code, name, a line
+// passed over, position.
+template <typename Record>
+bool ReadSymbolHead(platform::TextFileReader& in, Record& record) {
+    if (!ReadEntryLine(in) || !TakeNumberAndCode(record.number, record.code)) return false;
+    if (!ReadEntryLine(in)) return false;
+    TakeString(record.name);
+    if (!ReadEntryLine(in)) return false;
+    return ReadEntryLine(in) && TakePosition(record.x, record.y);
+}
+
+void CopyExtents(SheetExtents* extents) {
+    const double(&c)[4][2] = state.summary.corners;
+    state.extents = SheetExtents{c[0][0], c[0][1], c[2][0], c[2][1]};
+    if (extents != nullptr) *extents = state.extents;
+}
+
+struct WorkFileSet {
+    platform::BinaryFile points;
+    platform::BinaryFile textFigures;
+    platform::BinaryFile lines;
+
+    // Closes all three; false when any write or close failed.
+    bool close() {
+        bool ok = points.close();
+        ok = textFigures.close() && ok;
+        return lines.close() && ok;
+    }
+};
+
+}  // namespace
+
+int ParseSummaryEntry(platform::TextFileReader& in) {
+    SummaryRecord& s = state.summary;
+    if (!ReadEntryLine(in)) return kEntryMalformed;
+    TakeString(s.sheetName);
+    if (!ReadEntryLine(in)) return kEntryMalformed;
+    TakeRealPair(s.linePair[0], s.linePair[1]);
+    if (!ReadEntryLine(in)) return kEntryMalformed;
+    s.zone = TakeInteger();
+    if (!ReadEntryLine(in)) return kEntryMalformed;
+    s.lineFourValue = TakeInteger();
+    for (auto& corner : s.corners) {
+        if (!ReadEntryLine(in)) return kEntryMalformed;
+        TakeRealPair(corner[0], corner[1]);
+    }
+    if (!ReadEntryLine(in)) return kEntryMalformed;
+    s.textScale = Present(0) ? Real(0) : 0.0;
+    return kEntryStored;
+}
+
+int ParsePointEntry(platform::TextFileReader& in, platform::BinaryFile& pointFile) {
+    PointRecord& p = state.point;
+    if (!ReadSymbolHead(in, p)) return kEntryMalformed;
+    if (!ReadEntryLine(in)) return kEntryMalformed;
+    p.angle = Present(0) ? Real(0) : 0.0;
+
+    unsigned char bytes[kPointRecordSize];
+    EncodePointRecord(p, bytes);
+    pointFile.write(bytes, sizeof bytes);
+    return kEntryStored;
+}
+
+int ParseLineEntry(platform::TextFileReader& in, platform::BinaryFile& lineFile) {
+    LineHead& head = state.lineHead;
+    if (!ReadEntryLine(in) || !TakeNumberAndCode(head.number, head.code)) return kEntryMalformed;
+    if (!ReadEntryLine(in)) return kEntryMalformed;
+    TakeString(head.name);
+    if (!ReadEntryLine(in) || !Present(0)) return kEntryMalformed;
+    const std::int32_t count = Integer(0);
+
+    if (count < 2) {
+        // The point lines of a dropped entry are passed over unread, even
+        // when the file ends among them.
+        for (std::int32_t i = 0; i < count; ++i) in.readLine(state.line, kLineBufferSize);
+        return kEntryDropped;
+    }
+    // pointCount is 16 bits on disk; a longer line cannot be stored whole.
+    if (count > kMaxLinePoints) return kEntryMalformed;
+
+    head.pointCount = static_cast<std::int16_t>(count);
+    unsigned char headBytes[kLineHeadSize];
+    EncodeLineHead(head, headBytes);
+    lineFile.write(headBytes, sizeof headBytes);
+
+    unsigned char vertexBytes[kVertexRecordSize];
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (!ReadEntryLine(in) || state.fields.count < 2 || !Present(0) || !Present(1)) return kEntryMalformed;
+        state.vertex.x = Real(0);
+        state.vertex.y = Real(1);
+        EncodeVertex(state.vertex, vertexBytes);
+        lineFile.write(vertexBytes, sizeof vertexBytes);
+    }
+    if (count > state.counts.largestPointCount) state.counts.largestPointCount = count;
+    return kEntryStored;
+}
+
+int ParseTextFigureEntry(platform::TextFileReader& in, platform::BinaryFile& textFigureFile) {
+    TextFigureRecord& t = state.textFigure;
+    if (!ReadSymbolHead(in, t)) return kEntryMalformed;
+
+    // Line 5: kind, vertical flag, then the angle; every further field
+    // replaces the angle.
+    if (!ReadEntryLine(in)) return kEntryMalformed;
+    t.textKind = 1;
+    t.vertical = 0;
+    t.angle = 0.0;
+    bool raiseByQuarterHeight = false;
+    if (state.fields.count > 0) {
+        for (int i = 0; i < state.fields.count && Present(i); ++i) {
+            if (i == 0) {
+                t.textKind = Integer(i);
+            } else if (i == 1) {
+                t.vertical = Integer(i);
+            } else {
+                t.angle = Real(i);
+            }
+        }
+        // The writer adds 90 degrees to a vertical text; such a text is set
+        // upright and moved up by a quarter of its character height.
+        if (t.vertical > 0 && t.angle > 85.0) {
+            t.angle = 0.0;
+            raiseByQuarterHeight = true;
+        }
+    }
+
+    // Line 6: height, width, spacing, then extraValue from every further field.
+    if (!ReadEntryLine(in)) return kEntryMalformed;
+    t.height = 0;
+    t.width = 0;
+    t.spacing = 0;
+    t.extraValue = 1;
+    if (state.fields.count > 0) {
+        std::int32_t* const sizes[] = {&t.height, &t.width, &t.spacing};
+        for (int i = 0; i < state.fields.count && Present(i); ++i) {
+            *(i < 3 ? sizes[i] : &t.extraValue) = Integer(i);
+        }
+        if (raiseByQuarterHeight) t.y = t.y + 0.25 * static_cast<double>(t.height);
+    }
+
+    if (!ReadEntryLine(in)) return kEntryMalformed;
+    TakeString(t.text);
+
+    unsigned char bytes[kTextFigureRecordSize];
+    EncodeTextFigureRecord(t, bytes);
+    textFigureFile.write(bytes, sizeof bytes);
+    return kEntryStored;
+}
+
+std::int32_t ParseIntermediateFile(const char* path, SheetExtents* extents) {
+    platform::TextFileReader in;
+    if (path == nullptr || !in.open(path)) return kIntermediateCannotOpen;
+
+    WorkFileSet work;
+    if (!work.points.open(kPointWorkFileName, platform::BinaryFile::Mode::Write) ||
+        !work.textFigures.open(kTextFigureWorkFileName, platform::BinaryFile::Mode::Write) ||
+        !work.lines.open(kLineWorkFileName, platform::BinaryFile::Mode::Write)) {
+        in.close();
+        work.close();
+        return kIntermediateWorkFileFailed;
+    }
+
+    state.counts = ParseCounts{};
+    if (extents != nullptr) state.extents = *extents;
+
+    bool malformed = false;
+    bool reading = true;
+    while (reading && in.readLine(state.line, kLineBufferSize)) {
+        if (char* feed = std::strchr(state.line, '\n')) *feed = '\0';
+        if (std::strlen(state.line) < 2) continue;
+        switch (LookupEntryKind(state.line)) {
+            case kEntrySummary:
+                // The extents are handed back even from a summary cut short.
+                malformed = ParseSummaryEntry(in) != kEntryStored;
+                CopyExtents(extents);
+                break;
+            case kEntryPoint:
+                malformed = ParsePointEntry(in, work.points) != kEntryStored;
+                if (!malformed) ++state.counts.pointCount;
+                break;
+            case kEntryLine: {
+                const int result = ParseLineEntry(in, work.lines);
+                malformed = result == kEntryMalformed;
+                if (result == kEntryStored) ++state.counts.lineCount;
+                break;
+            }
+            case kEntryTextFigure:
+                malformed = ParseTextFigureEntry(in, work.textFigures) != kEntryStored;
+                if (!malformed) ++state.counts.textFigureCount;
+                break;
+            case kEntryEof:
+                reading = false;
+                break;
+            default:
+                break;
+        }
+        if (malformed) reading = false;
+    }
+    in.close();
+    const bool written = work.close();
+
+    if (malformed) {
+        RemoveWorkFiles();
+        return kIntermediateMalformedEntry;
+    }
+    if (!written) {
+        RemoveWorkFiles();
+        return kIntermediateWorkFileFailed;
+    }
+    const ParseCounts& c = state.counts;
+    if (c.pointCount == 0 && c.lineCount == 0 && c.textFigureCount == 0) {
+        RemoveWorkFiles();
+        return kIntermediateNothingToDraw;
+    }
+    return kIntermediateConverted;
+}
+
+const ParseCounts& GetParseCounts() { return state.counts; }
+const SummaryRecord& GetSummaryRecord() { return state.summary; }
+const SheetExtents& GetParsedExtents() { return state.extents; }
+const PointRecord& GetPointRecord() { return state.point; }
+const LineHead& GetLineHead() { return state.lineHead; }
+const TextFigureRecord& GetTextFigureRecord() { return state.textFigure; }
+
+void ResetSectionParser() { state = ParserState{}; }
+
+}  // namespace kelvorin

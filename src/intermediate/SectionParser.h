@@ -1,0 +1,73 @@
+// The section parser: reads the intermediate drawing file entry by entry,
+// keeps the sheet summary and appends every drawable entry to its work file.
+#pragma once
+
+#include <cstdint>
+
+#include "Records.h"
+#include "intermediate/WorkFiles.h"
+#include "platform/BinaryFile.h"
+#include "platform/TextFile.h"
+
+namespace kelvorin {
+
+// Results of the entry readers.
+enum EntryResult : int {
+    kEntryStored = 0,      // the entry was read (and appended to its work file)
+    kEntryDropped = 1,     // a LINE entry of fewer than 2 points, passed over
+    kEntryMalformed = -1,  // the entry is malformed; the sheet cannot be converted
+};
+
+// What the parsing phase found, set to zero at the start of every parse.
+struct ParseCounts {
+    std::int32_t pointCount = 0;         // POINT entries stored
+    std::int32_t lineCount = 0;          // LINE entries stored
+    std::int32_t textFigureCount = 0;    // TXTFIG entries stored
+    std::int32_t largestPointCount = 0;  // largest pointCount of a stored LINE entry
+};
+
+// The entry readers. Each is called right after its keyword line, reads
+// exactly the lines of its entry from `in` and keeps its record from one
+// entry to the next: a field that a line does not give keeps the value of an
+// earlier entry where the entry's layout says so.
+//
+// ParseSummaryEntry: 9 lines into the SummaryRecord; kEntryMalformed when the
+// file ends early (lines not read keep their values).
+int ParseSummaryEntry(platform::TextFileReader& in);
+// ParsePointEntry: 5 lines; appends one 80-byte PointRecord to `pointFile`.
+int ParsePointEntry(platform::TextFileReader& in, platform::BinaryFile& pointFile);
+// ParseLineEntry: 3 + n lines; appends one 56-byte LineHead and n 16-byte
+// vertices to `lineFile` and raises largestPointCount. A count below 2 drops
+// the entry after passing over its n lines (kEntryDropped); a count above
+// kMaxLinePoints makes it malformed.
+int ParseLineEntry(platform::TextFileReader& in, platform::BinaryFile& lineFile);
+// ParseTextFigureEntry: 7 lines; appends one 152-byte TextFigureRecord to
+// `textFigureFile`. A vertical text (vertical above 0) at an angle above 85
+// degrees is stored at angle 0 with y raised by a quarter of its height.
+int ParseTextFigureEntry(platform::TextFileReader& in, platform::BinaryFile& textFigureFile);
+
+// The parsing phase of ConvertIntermediateToDxf: reads the intermediate file
+// at `path` into the three work files of the current directory and writes
+// *extents (when not null) from every SUMMARY entry read. Returns
+// kIntermediateConverted (1) when at least one entry was stored, with the
+// work files complete and closed for the output phase; otherwise
+// kIntermediateCannotOpen, kIntermediateWorkFileFailed,
+// kIntermediateMalformedEntry or kIntermediateNothingToDraw, with the work
+// files deleted (except when creating them failed).
+//
+// A file without a SUMMARY entry leaves the sheet extents at what *extents
+// held on entry, and the text scale at the last SUMMARY entry read before.
+std::int32_t ParseIntermediateFile(const char* path, SheetExtents* extents);
+
+// Read-only views of the parser's state for the output phase and for tests.
+const ParseCounts& GetParseCounts();
+const SummaryRecord& GetSummaryRecord();
+const SheetExtents& GetParsedExtents();
+const PointRecord& GetPointRecord();
+const LineHead& GetLineHead();
+const TextFigureRecord& GetTextFigureRecord();
+
+// Back to the state at program start: every record and counter zero.
+void ResetSectionParser();
+
+}  // namespace kelvorin

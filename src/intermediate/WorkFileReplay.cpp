@@ -1,0 +1,156 @@
+#include "intermediate/WorkFileReplay.h"
+
+#include <memory>
+#include <new>
+
+#include "dxf/DxfEntities.h"
+#include "dxf/DxfFrame.h"
+#include "intermediate/IntermediateToDxf.h"
+#include "intermediate/SectionParser.h"
+#include "intermediate/WorkFiles.h"
+#include "platform/BinaryFile.h"
+#include "platform/Paths.h"
+
+namespace kelvorin {
+
+namespace {
+
+constexpr std::int32_t kRelativeMode = 3;
+constexpr std::int32_t kPieceMode = 2;
+// Line-type index of every replayed polyline (CONTINUOUS).
+constexpr int kReplayLinetype = 0;
+
+bool Relative(std::int32_t mode) { return mode == kRelativeMode; }
+
+// Reads `count` records of `Size` bytes from the front of a work file and
+// hands each to `use`; a short file ends the replay early.
+template <std::size_t Size, typename Use>
+void ForEachRecord(const char* fileName, std::int32_t count, Use use) {
+    platform::BinaryFile file;
+    if (!file.open(fileName, platform::BinaryFile::Mode::Read)) return;
+    unsigned char bytes[Size];
+    for (std::int32_t i = 0; i < count && file.read(bytes, Size); ++i) use(bytes);
+    file.close();
+}
+
+}  // namespace
+
+std::string SheetOutputPath(std::int32_t mode, const char* baseName) {
+    if (baseName == nullptr) return {};
+    const std::string base(baseName);
+    switch (mode) {
+        case 1:
+        case kRelativeMode:
+            return platform::MakePath("DXF", base + ".DXF");
+        case kPieceMode:
+            return platform::MakePath("DXF", base + ".dfTmp");
+        default:
+            return {};
+    }
+}
+
+int ReplayLines(std::int32_t mode, platform::TextWriter& out) {
+    const ParseCounts& counts = GetParseCounts();
+    const std::int32_t capacity = counts.largestPointCount;
+    std::unique_ptr<PolylineVertex[]> vertices(new (std::nothrow) PolylineVertex[capacity > 0 ? capacity : 1]);
+    if (!vertices) return kIntermediateNoVertexBuffer;
+
+    platform::BinaryFile file;
+    if (!file.open(kLineWorkFileName, platform::BinaryFile::Mode::Read)) return 1;
+    unsigned char headBytes[kLineHeadSize];
+    unsigned char vertexBytes[kVertexRecordSize];
+    LineHead head{};
+    for (std::int32_t line = 0; line < counts.lineCount; ++line) {
+        if (!file.read(headBytes, sizeof headBytes)) break;
+        DecodeLineHead(headBytes, head);
+        const int n = head.pointCount;
+        // The parser wrote these records just before; a count outside the
+        // buffer means the file was damaged meanwhile, and ends the replay.
+        if (n < 0 || n > capacity) break;
+        bool complete = true;
+        for (int i = 0; i < n && complete; ++i) {
+            complete = file.read(vertexBytes, sizeof vertexBytes);
+            if (complete) DecodeVertex(vertexBytes, vertices[i]);
+        }
+        if (!complete) break;
+        if (Relative(mode)) {
+            WritePolylineRelative(out, n, vertices.get(), head.code, kReplayLinetype);
+        } else {
+            WritePolyline(out, n, vertices.get(), head.code, kReplayLinetype);
+        }
+    }
+    file.close();
+    return 1;
+}
+
+int ReplayTextFigures(std::int32_t mode, platform::TextWriter& out) {
+    const float factor = static_cast<float>(GetSummaryRecord().textScale * 0.0001);
+    ForEachRecord<kTextFigureRecordSize>(
+        kTextFigureWorkFileName, GetParseCounts().textFigureCount, [&](const unsigned char* bytes) {
+            TextFigureRecord t{};
+            DecodeTextFigureRecord(bytes, t);
+            const float angle = static_cast<float>(t.angle);
+            const float height = static_cast<float>(t.height) * factor;
+            const float width = static_cast<float>(t.width) * factor;
+            const float spacing = static_cast<float>(t.spacing) * factor;
+            if (Relative(mode)) {
+                WriteTextRelative(out, t.x, t.y, t.code, angle, height, width, spacing, t.textKind, t.vertical,
+                                  t.text);
+            } else {
+                WriteText(out, t.x, t.y, t.code, angle, height, width, spacing, t.textKind, t.vertical, t.text);
+            }
+        });
+    return 1;
+}
+
+int ReplayPoints(std::int32_t mode, platform::TextWriter& out) {
+    ForEachRecord<kPointRecordSize>(kPointWorkFileName, GetParseCounts().pointCount, [&](const unsigned char* bytes) {
+        PointRecord p{};
+        DecodePointRecord(bytes, p);
+        const float angle = static_cast<float>(p.angle);
+        if (Relative(mode)) {
+            WritePointRelative(out, p.x, p.y, p.code, angle);
+        } else {
+            WritePoint(out, p.x, p.y, p.code, angle);
+        }
+    });
+    return 1;
+}
+
+std::int32_t WriteSheetOutput(std::int32_t mode, const char* baseName) {
+    const std::string path = SheetOutputPath(mode, baseName);
+    const SheetExtents& extents = GetParsedExtents();
+    if (Relative(mode)) SetRelativeFrame(extents.minX, extents.minY);
+
+    platform::TextFileWriter out;
+    if (path.empty() || !out.open(path)) {
+        RemoveWorkFiles();
+        return kIntermediateOutputFailed;
+    }
+    // A failed step leaves a file that no reader opens: it is removed again.
+    auto fail = [&out, &path](std::int32_t status) {
+        out.close();
+        platform::RemoveFile(path);
+        RemoveWorkFiles();
+        return status;
+    };
+
+    if (mode == 1 && WriteDxfHeader(out, extents) != 0) return fail(kIntermediateHeaderFailed);
+    if (Relative(mode) && WriteDxfHeaderRelative(out, extents) != 0) return fail(kIntermediateHeaderFailed);
+
+    const ParseCounts& counts = GetParseCounts();
+    if (counts.lineCount > 0 && ReplayLines(mode, out) != 1) return fail(kIntermediateNoVertexBuffer);
+    if (counts.textFigureCount > 0) ReplayTextFigures(mode, out);
+    if (counts.pointCount > 0) ReplayPoints(mode, out);
+    if (mode != kPieceMode) WriteDxfTrailer(out);
+
+    if (!out.close()) {
+        platform::RemoveFile(path);
+        RemoveWorkFiles();
+        return kIntermediateOutputFailed;
+    }
+    RemoveWorkFiles();
+    return kIntermediateConverted;
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,98 @@
+// Records of the section parser and the byte layouts of the three work files
+// PntWrk.bin, LinWrk.bin and TfgWrk.bin. Records are encoded field by field,
+// little-endian, so the files never depend on how the compiler lays out the
+// structures in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Records.h"
+
+namespace kelvorin {
+
+inline constexpr const char* kPointWorkFileName = "PntWrk.bin";
+inline constexpr const char* kLineWorkFileName = "LinWrk.bin";
+inline constexpr const char* kTextFigureWorkFileName = "TfgWrk.bin";
+
+// Sizes of the records on disk.
+inline constexpr std::size_t kPointRecordSize = 80;
+inline constexpr std::size_t kLineHeadSize = 56;
+inline constexpr std::size_t kVertexRecordSize = 16;
+inline constexpr std::size_t kTextFigureRecordSize = 152;
+
+// Largest point count of a stored line: pointCount is 16 bits on disk.
+inline constexpr std::int32_t kMaxLinePoints = 32767;
+
+// The sheet summary (memory only).
+struct SummaryRecord {
+    char sheetName[24];
+    double linePair[2];
+    std::int32_t zone;
+    std::int32_t lineFourValue;
+    double corners[4][2];  // lower left, lower right, upper right, upper left; x then y
+    double textScale;
+};
+
+// One POINT entry.
+struct PointRecord {
+    std::int32_t number;
+    std::int32_t code;
+    char name[48];
+    double x;
+    double y;
+    double angle;  // degrees
+};
+
+// The head of one LINE entry; pointCount vertices follow it on disk.
+struct LineHead {
+    std::int32_t number;
+    std::int32_t code;
+    char name[44];
+    std::int16_t pointCount;
+};
+
+// One TXTFIG entry (an annotation).
+struct TextFigureRecord {
+    std::int32_t number;
+    std::int32_t code;
+    char name[48];
+    double x;
+    double y;
+    std::int32_t textKind;  // 1: two-byte characters
+    std::int32_t vertical;  // above 0: set in a vertical column
+    double angle;           // degrees
+    std::int32_t height;
+    std::int32_t width;
+    std::int32_t spacing;
+    std::int32_t extraValue;
+    char text[48];
+};
+
+// The in-memory records match their disk sizes (LineHead with its two bytes
+// of padding); the encoders below do not rely on it.
+static_assert(sizeof(PointRecord) == kPointRecordSize);
+static_assert(sizeof(LineHead) == kLineHeadSize);
+static_assert(sizeof(TextFigureRecord) == kTextFigureRecordSize);
+static_assert(sizeof(PolylineVertex) == kVertexRecordSize);
+
+void EncodePointRecord(const PointRecord& record, unsigned char* bytes);
+void DecodePointRecord(const unsigned char* bytes, PointRecord& record);
+// Bytes 54 and 55 are written as zero and never read.
+void EncodeLineHead(const LineHead& head, unsigned char* bytes);
+void DecodeLineHead(const unsigned char* bytes, LineHead& head);
+void EncodeVertex(const PolylineVertex& vertex, unsigned char* bytes);
+void DecodeVertex(const unsigned char* bytes, PolylineVertex& vertex);
+void EncodeTextFigureRecord(const TextFigureRecord& record, unsigned char* bytes);
+// The character fields come back zero-terminated even from damaged bytes.
+void DecodeTextFigureRecord(const unsigned char* bytes, TextFigureRecord& record);
+
+}  // namespace kelvorin
+
+namespace kelvorin {
+
+// Deletes PntWrk.bin, TfgWrk.bin and LinWrk.bin, in this order; files that
+// do not exist are passed over.
+void RemoveWorkFiles();
+
+}  // namespace kelvorin

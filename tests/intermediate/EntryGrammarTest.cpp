@@ -1,0 +1,171 @@
+#include "intermediate/EntryGrammar.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace kelvorin {
+namespace {
+
+// The fields of a line as "[text]" each, "[-]" for an absent field.
+std::string Fields(const std::string& line) {
+    FieldTable table;
+    SplitFields(line.c_str(), table);
+    std::string shown;
+    for (int i = 0; i < table.count; ++i) {
+        if (table.start[i] < 0) {
+            EXPECT_EQ(table.end[i], -1);
+            shown += "[-]";
+        } else {
+            shown += "[" + line.substr(table.start[i], table.end[i] - table.start[i] + 1) + "]";
+        }
+    }
+    return shown;
+}
+
+TEST(SplitFields, CasesOfTheGrammar) {
+    const struct {
+        const char* line;
+        const char* fields;
+    } cases[] = {
+        {"1 2", "[1][2]"},
+        {"1,2", "[1][2]"},
+        {"1, 2", "[1][2]"},
+        {"1,,2", "[1][-][2]"},
+        {",1", "[-][1]"},
+        {"1,", "[1]"},
+        {"1 ,2", "[1][-][2]"},
+        {"\"a b\",c", "[a b][c]"},
+        {"\"\"", "[-]"},
+        {"", ""},
+        {"   \t ", ""},
+        {"\t  100.000  200.000    0 ", "[100.000][200.000][0]"},
+        {"10,,20", "[10][-][20]"},
+        {"ab\"cd ef", "[ab\"cd][ef]"},      // a quote inside a plain field is ordinary
+        {"\"open quote", "[open quote]"},  // a quote without its mate runs to the end
+        {"\"a\",b", "[a][b]"},             // the comma only ends the quoted field
+        {"\"a\" ,b", "[a][b]"},
+        {"\"a\"b", "[a][b]"},
+        {",,", "[-][-]"},
+        {"1\n2", "[1]"},  // a line feed ends the line
+    };
+    for (const auto& c : cases) EXPECT_EQ(Fields(c.line), c.fields) << "line <" << c.line << ">";
+}
+
+TEST(SplitFields, KeepsTheFirstFiftyFields) {
+    std::string line;
+    for (int i = 0; i < 60; ++i) line += std::to_string(i) + ",";
+    FieldTable table;
+    SplitFields(line.c_str(), table);
+    ASSERT_EQ(table.count, kMaxFields);
+    EXPECT_EQ(line.substr(table.start[49], table.end[49] - table.start[49] + 1), "49");
+
+    // Absent fields count towards the fifty as well.
+    SplitFields(std::string(120, ',').c_str(), table);
+    EXPECT_EQ(table.count, kMaxFields);
+}
+
+TEST(CleanEntryLine, CutsAtLineFeedThenAtHash) {
+    const struct {
+        const char* line;
+        const char* cleaned;
+    } cases[] = {
+        {"  100.000  200.000    0 # note\n", "  100.000  200.000    0 "},
+        {"# remark\n", ""},
+        {"\"a#b\"\n", "\"a"},  // a comment starts inside quotes too
+        {"abc\ndef#x", "abc"},
+        {"plain", "plain"},
+    };
+    for (const auto& c : cases) {
+        char buffer[kLineBufferSize];
+        std::strcpy(buffer, c.line);
+        CleanEntryLine(buffer);
+        EXPECT_STREQ(buffer, c.cleaned);
+    }
+}
+
+TEST(LookupEntryKind, WholeLineWithoutRegardToCase) {
+    const struct {
+        const char* line;
+        EntryKind kind;
+    } cases[] = {
+        {"SUMMARY", kEntrySummary}, {"summary", kEntrySummary}, {"Summary", kEntrySummary},
+        {"POINT", kEntryPoint},     {"LINE", kEntryLine},       {"SURFACE", kEntrySurface},
+        {"TEXT", kEntryText},       {"TXTFIG", kEntryTextFigure}, {"TxtFig", kEntryTextFigure},
+        {"EOF", kEntryEof},         {"eof", kEntryEof},         {"SUMMARY ", kEntryNone},
+        {" SUMMARY", kEntryNone},   {"SUMMARY#x", kEntryNone},  {"SUMMARYX", kEntryNone},
+        {"SUMMAR", kEntryNone},     {"", kEntryNone},           {"LINE\r", kEntryNone},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LookupEntryKind(c.line), c.kind) << "line <" << c.line << ">";
+}
+
+TEST(FieldConversions, IntegersAsDecimalPrefixes) {
+    const struct {
+        const char* text;
+        std::int32_t value;
+    } cases[] = {
+        {"0001", 1},        {"2101", 2101},          {"-12", -12},          {"+7", 7},
+        {"  42", 42},       {"12abc", 12},           {"abc", 0},            {"", 0},
+        {"-", 0},           {"3.9", 3},              {"2147483647", 2147483647},
+        {"99999999999999999999", std::numeric_limits<std::int32_t>::max()},
+        {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+        {"-99999999999999999999", std::numeric_limits<std::int32_t>::min()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseFieldInteger(c.text), c.value) << "text <" << c.text << ">";
+}
+
+TEST(FieldConversions, RealsAsDecimalPrefixes) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"100.000", 100.0},  {"-12345.678", -12345.678}, {"+2.5", 2.5},    {" 1.5", 1.5},
+        {".5", 0.5},         {"5.", 5.0},                {"1e3", 1000.0},  {"1.5E-2", 0.015},
+        {"1e", 1.0},         {"1e+", 1.0},               {"2.5x", 2.5},    {"1.2.3", 1.2},
+        {"abc", 0.0},        {"", 0.0},                  {".", 0.0},       {"-", 0.0},
+        {"inf", 0.0},        {"nan", 0.0},               {"0x10", 0.0},    {"1e-400", 0.0},
+        {"0.1", 0.1},        {"90.000", 90.0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseFieldReal(c.text), c.value) << "text <" << c.text << ">";
+    EXPECT_EQ(ParseFieldReal("1e400"), HUGE_VAL);
+    EXPECT_EQ(ParseFieldReal("-1e400"), -HUGE_VAL);
+    EXPECT_EQ(ParseFieldReal("0.01e311"), HUGE_VAL);
+    EXPECT_EQ(ParseFieldReal("100000e-330"), 0.0);
+}
+
+TEST(FieldConversions, RealsIgnoreTheProcessLocale) {
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous != nullptr ? previous : "C";
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr) {
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    }
+    EXPECT_EQ(ParseFieldReal("12.5"), 12.5);
+    EXPECT_EQ(ParseFieldReal("12,5"), 12.0);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(CopyFieldString, CutsOnAWholeShiftJisCharacter) {
+    char field[8];
+    CopyFieldString("short", field, sizeof field);
+    EXPECT_STREQ(field, "short");
+    CopyFieldString("1234567", field, sizeof field);
+    EXPECT_STREQ(field, "1234567");
+    CopyFieldString("123456789", field, sizeof field);
+    EXPECT_STREQ(field, "1234567");
+    // Three two-byte characters fit in 6 bytes; the fourth would leave no
+    // room for the terminator and is dropped whole.
+    CopyFieldString("\x93\x8c\x8b\x9e\x93\x73\x92\x6e", field, sizeof field);
+    EXPECT_STREQ(field, "\x93\x8c\x8b\x9e\x93\x73");
+    CopyFieldString("A\x93\x8c\x8b\x9e\x93\x73\x92\x6e", field, sizeof field);
+    EXPECT_STREQ(field, "A\x93\x8c\x8b\x9e\x93\x73");
+    // Half-width katakana are one byte each.
+    CopyFieldString("\xb1\xb2\xb3\xb4\xb5\xb6\xb7\xb8", field, sizeof field);
+    EXPECT_STREQ(field, "\xb1\xb2\xb3\xb4\xb5\xb6\xb7");
+}
+
+}  // namespace
+}  // namespace kelvorin

@@ -1,0 +1,196 @@
+#include "intermediate/WorkFileReplay.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <new>
+
+#include "DxfDoubles.h"
+#include "IntermediateFixture.h"
+#include "intermediate/IntermediateToDxf.h"
+#include "intermediate/SectionParser.h"
+#include "intermediate/WorkFiles.h"
+
+namespace {
+// When not zero, the next nothrow array allocation of exactly this many
+// bytes fails (the vertex buffer of the line replay is such an allocation).
+std::size_t failNothrowArrayOfSize = 0;
+}  // namespace
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    if (size == failNothrowArrayOfSize) {
+        failNothrowArrayOfSize = 0;
+        return nullptr;
+    }
+    try {
+        return ::operator new[](size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+namespace kelvorin {
+namespace {
+
+using test::DxfCallNames;
+using test::DxfCalls;
+using test::LineEntry;
+using test::OnDisk;
+using test::PointEntry;
+using test::SummaryEntry;
+using test::TextFigureEntry;
+using test::TextLine5;
+using test::TextLine6;
+
+using Names = std::vector<std::string>;
+
+const std::string kSummary = SummaryEntry(-1000.0, 2000.0, -400.0, 2450.0);
+
+class ReplayTest : public test::ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        ResetSectionParser();
+        test::ResetDxfDoubles();
+    }
+
+    std::int32_t Convert(const std::string& text, std::int32_t mode = 1) {
+        PutFile("ZavTmp", OnDisk(text));
+        SheetExtents extents;
+        const std::int32_t status = ConvertIntermediateToDxf(mode, "A123", &extents);
+        std::filesystem::remove(dir() / "ZavTmp");
+        return status;
+    }
+};
+
+// Entries interleaved in the file come out grouped: lines, texts, points.
+const std::string kMixedSheet = kSummary + PointEntry(1, 7101, -900.0, 2100.0, 0.0) +
+                                TextFigureEntry(2, 4321, -800.0, 2200.0, TextLine5(1, 0, 0), TextLine6(20, 20, 4, 1),
+                                                "\x93\x8c\x8b\x9e") +
+                                LineEntry(3, 2101, {{-950, 2050}, {-850, 2150}}) + PointEntry(4, 7102, -700.0, 2300.0, 0.0) +
+                                LineEntry(5, 2102, {{-950, 2050}, {-850, 2150}, {-750, 2250}}) + "EOF\n";
+
+TEST_F(ReplayTest, EachModeWritesItsFileWithLinesThenTextsThenPoints) {
+    ASSERT_EQ(Convert(kMixedSheet, 1), kIntermediateConverted);
+    EXPECT_EQ(DxfCallNames(), (Names{"HEADER", "POLYLINE", "POLYLINE", "TEXT", "POINT", "POINT", "TRAILER"}));
+    EXPECT_EQ(FileBytes("DXF/A123.DXF"),
+              "HEADER\r\nPOLYLINE\r\nPOLYLINE\r\nTEXT\r\nPOINT\r\nPOINT\r\nTRAILER\r\n");
+    EXPECT_EQ(DxfCalls()[0].extents.minX, -1000.0);
+    EXPECT_EQ(DxfCalls()[0].extents.maxY, 2450.0);
+    EXPECT_EQ(DxfCalls()[1].code, 2101);
+    EXPECT_EQ(DxfCalls()[2].code, 2102);
+    EXPECT_EQ(DxfCalls()[4].code, 7101);
+    EXPECT_EQ(DxfCalls()[5].code, 7102);
+
+    test::ResetDxfDoubles();
+    ASSERT_EQ(Convert(kMixedSheet, 2), kIntermediateConverted);
+    EXPECT_EQ(DxfCallNames(), (Names{"POLYLINE", "POLYLINE", "TEXT", "POINT", "POINT"}));
+    EXPECT_EQ(FileBytes("DXF/A123.dfTmp"), "POLYLINE\r\nPOLYLINE\r\nTEXT\r\nPOINT\r\nPOINT\r\n");
+
+    test::ResetDxfDoubles();
+    std::filesystem::remove(dir() / "DXF/A123.DXF");
+    ASSERT_EQ(Convert(kMixedSheet, 3), kIntermediateConverted);
+    EXPECT_EQ(DxfCallNames(), (Names{"SetRelativeFrame", "HEADER_RELATIVE", "POLYLINE_RELATIVE", "POLYLINE_RELATIVE",
+                                     "TEXT_RELATIVE", "POINT_RELATIVE", "POINT_RELATIVE", "TRAILER"}));
+    EXPECT_EQ(DxfCalls()[0].x, -1000.0);
+    EXPECT_EQ(DxfCalls()[0].y, 2000.0);
+    EXPECT_TRUE(Exists("DXF/A123.DXF"));
+}
+
+TEST_F(ReplayTest, PointsOnlyGiveHeadPointsAndEnd) {
+    ASSERT_EQ(Convert(kSummary + PointEntry(1, 7101, 10.0, 20.0, 0.1)), kIntermediateConverted);
+    EXPECT_EQ(DxfCallNames(), (Names{"HEADER", "POINT", "TRAILER"}));
+    EXPECT_EQ(DxfCalls()[1].x, 10.0);
+    EXPECT_EQ(DxfCalls()[1].y, 20.0);
+    EXPECT_EQ(DxfCalls()[1].angle, 0.1f);
+}
+
+TEST_F(ReplayTest, TextSizesInDrawingUnits) {
+    const struct {
+        const char* textScale;
+        float height, width, spacing;
+    } cases[] = {
+        {"2500", 5.0f, 5.0f, 1.0f},
+        {"0", 0.0f, 0.0f, 0.0f},
+        {"1000", 2.0f, 2.0f, 0.4f},
+    };
+    for (const auto& c : cases) {
+        test::ResetDxfDoubles();
+        ASSERT_EQ(Convert(SummaryEntry(0, 0, 1, 1, c.textScale) +
+                          TextFigureEntry(1, 4321, 7.0, 8.0, TextLine5(0, 1, 30.5), TextLine6(20, 20, 4, 9), "AB")),
+                  kIntermediateConverted);
+        ASSERT_EQ(DxfCalls().size(), 3u);
+        const test::DxfCall& text = DxfCalls()[1];
+        EXPECT_EQ(text.height, c.height) << c.textScale;
+        EXPECT_EQ(text.width, c.width) << c.textScale;
+        EXPECT_EQ(text.spacing, static_cast<float>(4 * static_cast<float>(std::stod(c.textScale) * 0.0001)))
+            << c.textScale;
+        EXPECT_EQ(text.spacing, c.spacing) << c.textScale;
+        EXPECT_EQ(text.angle, 30.5f);
+        EXPECT_EQ(text.textKind, 0);
+        EXPECT_EQ(text.vertical, 1);
+        EXPECT_EQ(text.x, 7.0);
+        EXPECT_EQ(text.y, 8.0);
+        EXPECT_EQ(text.text, "AB");
+    }
+}
+
+TEST_F(ReplayTest, LinesShareOneBufferSizedForTheLongest) {
+    std::vector<std::pair<double, double>> longLine;
+    for (int i = 0; i < 400; ++i) longLine.emplace_back(i, -i);
+    ASSERT_EQ(Convert(kSummary + LineEntry(1, 2101, {{1, 2}, {3, 4}}) + LineEntry(2, 2102, longLine)),
+              kIntermediateConverted);
+    ASSERT_EQ(DxfCalls().size(), 4u);
+    EXPECT_EQ(DxfCalls()[1].count, 2);
+    EXPECT_EQ(DxfCalls()[1].vertices[1].x, 3.0);
+    EXPECT_EQ(DxfCalls()[1].linetype, 0);
+    EXPECT_EQ(DxfCalls()[2].count, 400);
+    EXPECT_EQ(DxfCalls()[2].vertices[399].y, -399.0);
+}
+
+TEST_F(ReplayTest, OutputFileThatCannotBeCreated) {
+    std::filesystem::remove(dir() / "DXF");
+    EXPECT_EQ(Convert(kMixedSheet), kIntermediateOutputFailed);
+    EXPECT_TRUE(DxfCalls().empty());
+    EXPECT_FALSE(Exists("DXF"));
+
+    // An unknown mode names no output file.
+    std::filesystem::create_directory(dir() / "DXF");
+    EXPECT_EQ(Convert(kMixedSheet, 4), kIntermediateOutputFailed);
+    EXPECT_TRUE(std::filesystem::is_empty(dir() / "DXF"));
+}
+
+TEST_F(ReplayTest, HeadThatCannotBeWrittenRemovesTheOutput) {
+    for (std::int32_t mode : {1, 3}) {
+        test::ResetDxfDoubles();
+        test::SetHeaderResult(-1);
+        EXPECT_EQ(Convert(kMixedSheet, mode), kIntermediateHeaderFailed) << mode;
+        EXPECT_FALSE(Exists("DXF/A123.DXF")) << mode;
+    }
+    // Mode 2 writes no head, so the template is not needed.
+    test::SetHeaderResult(-1);
+    EXPECT_EQ(Convert(kMixedSheet, 2), kIntermediateConverted);
+}
+
+TEST_F(ReplayTest, VertexBufferThatCannotBeAllocated) {
+    // The longest line of the sheet has 3 vertices.
+    failNothrowArrayOfSize = 3 * sizeof(PolylineVertex);
+    EXPECT_EQ(Convert(kMixedSheet), kIntermediateNoVertexBuffer);
+    EXPECT_EQ(DxfCallNames(), (Names{"HEADER"}));
+    EXPECT_FALSE(Exists("DXF/A123.DXF"));
+
+    // A sheet without lines needs no buffer.
+    failNothrowArrayOfSize = sizeof(PolylineVertex);
+    EXPECT_EQ(Convert(kSummary + PointEntry(1, 7101, 1, 2, 0)), kIntermediateConverted);
+    failNothrowArrayOfSize = 0;
+}
+
+TEST(IntermediateStatus, EveryStatusHasWords) {
+    for (std::int32_t status : {1, -9, -11, -12, -13, -14, -21, -22}) {
+        EXPECT_STRNE(DescribeIntermediateStatus(status), "unknown status") << status;
+    }
+    EXPECT_STREQ(DescribeIntermediateStatus(0), "unknown status");
+}
+
+}  // namespace
+}  // namespace kelvorin

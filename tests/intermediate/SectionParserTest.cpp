@@ -1,0 +1,341 @@
+#include "intermediate/SectionParser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "DxfDoubles.h"
+#include "IntermediateFixture.h"
+#include "intermediate/IntermediateToDxf.h"
+#include "intermediate/WorkFiles.h"
+#include "platform/BinaryFile.h"
+
+namespace kelvorin {
+namespace {
+
+using test::LineEntry;
+using test::OnDisk;
+using test::PointEntry;
+using test::SummaryEntry;
+using test::TextFigureEntry;
+using test::TextLine5;
+using test::TextLine6;
+
+const std::string kSummary = SummaryEntry(-1000.0, 2000.0, -400.0, 2450.0);
+
+class SectionParserTest : public test::ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        ResetSectionParser();
+        test::ResetDxfDoubles();
+    }
+
+    void PutIntermediate(const std::string& text) { PutFile("ZavTmp", OnDisk(text)); }
+
+    // Parses ZavTmp and keeps the work files for inspection.
+    std::int32_t Parse(SheetExtents* extents = nullptr) {
+        SheetExtents local;
+        return ParseIntermediateFile("ZavTmp", extents != nullptr ? extents : &local);
+    }
+
+    // Runs the whole conversion in mode 1 and removes ZavTmp afterwards.
+    std::int32_t Convert(const std::string& text, SheetExtents* extents = nullptr, std::int32_t mode = 1) {
+        PutIntermediate(text);
+        SheetExtents local;
+        const std::int32_t status = ConvertIntermediateToDxf(mode, "A123", extents != nullptr ? extents : &local);
+        std::filesystem::remove(dir() / "ZavTmp");
+        return status;
+    }
+
+    void TearDown() override {
+        RemoveWorkFiles();
+        std::filesystem::remove(dir() / "ZavTmp");
+        ScratchDirTest::TearDown();
+    }
+};
+
+TEST_F(SectionParserTest, SummaryAloneDrawsNothingButFillsTheExtents) {
+    SheetExtents extents;
+    EXPECT_EQ(Convert(kSummary + "EOF\n", &extents), kIntermediateNothingToDraw);
+    EXPECT_EQ(extents.minX, -1000.0);
+    EXPECT_EQ(extents.minY, 2000.0);
+    EXPECT_EQ(extents.maxX, -400.0);
+    EXPECT_EQ(extents.maxY, 2450.0);
+    EXPECT_FALSE(Exists("DXF/A123.DXF"));
+    EXPECT_TRUE(test::DxfCalls().empty());
+
+    const SummaryRecord& s = GetSummaryRecord();
+    EXPECT_STREQ(s.sheetName, "MAP00001");
+    EXPECT_EQ(s.linePair[0], 800.0);
+    EXPECT_EQ(s.linePair[1], 600.0);
+    EXPECT_EQ(s.zone, 9);
+    EXPECT_EQ(s.lineFourValue, 0);
+    EXPECT_EQ(s.corners[1][0], -400.0);
+    EXPECT_EQ(s.corners[3][1], 2450.0);
+    EXPECT_EQ(s.textScale, 2500.0);
+}
+
+TEST_F(SectionParserTest, LineWithOnePointIsDroppedAndItsPointLinePassedOver) {
+    // The point line reads like a keyword; it is passed over unread.
+    EXPECT_EQ(Convert(kSummary + "LINE\n1 2101\n\"\"\n1\nPOINT\n1 7101\n\"\"\n1\n" + "EOF\n"),
+              kIntermediateNothingToDraw);
+    EXPECT_EQ(GetParseCounts().lineCount, 0);
+    EXPECT_EQ(GetParseCounts().largestPointCount, 0);
+
+    // Count 0 has no point lines: the next line is a keyword again.
+    EXPECT_EQ(Convert(kSummary + "LINE\n1 2101\n\"\"\n0\n" + PointEntry(2, 7101, 1, 2, 0)), kIntermediateConverted);
+    EXPECT_EQ(GetParseCounts().pointCount, 1);
+}
+
+TEST_F(SectionParserTest, LineWorkFileHoldsHeadsAndVertices) {
+    PutIntermediate(kSummary + LineEntry(1, 2101, {{1, 2}, {3, 4}}) +
+                    LineEntry(2, 2102, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}) +
+                    LineEntry(3, 2103, {{1, 1}, {2, 2}, {3, 3}}) + "EOF\n");
+    ASSERT_EQ(Parse(), kIntermediateConverted);
+    EXPECT_EQ(GetParseCounts().lineCount, 3);
+    EXPECT_EQ(GetParseCounts().largestPointCount, 5);
+
+    const std::string bytes = FileBytes("LinWrk.bin");
+    ASSERT_EQ(bytes.size(), 3u * 56 + (2 + 5 + 3) * 16);
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    // First head: number 1, code 2101 (0x0835), empty name, count 2, two zero bytes.
+    EXPECT_EQ(std::string(bytes, 0, 8), std::string("\x01\0\0\0\x35\x08\0\0", 8));
+    EXPECT_EQ(b[8], 0);
+    EXPECT_EQ(std::string(bytes, 52, 4), std::string("\x02\0\0\0", 4));
+    // Its vertices: 1.0 is 0x3FF0000000000000, 4.0 is 0x4010000000000000.
+    EXPECT_EQ(std::string(bytes, 56, 8), std::string("\0\0\0\0\0\0\xf0\x3f", 8));
+    EXPECT_EQ(platform::GetDouble(b + 56 + 16 + 8), 4.0);
+    // Second head follows the two vertices.
+    EXPECT_EQ(platform::GetLE32(b + 88 + 4), 2102u);
+    EXPECT_EQ(platform::GetLE16(b + 88 + 52), 5);
+    EXPECT_EQ(FileBytes("PntWrk.bin"), "");
+    EXPECT_EQ(FileBytes("TfgWrk.bin"), "");
+}
+
+TEST_F(SectionParserTest, PointAndTextFigureRecordLayouts) {
+    PutIntermediate(kSummary + PointEntry(12, 7101, -512.25, 2100.5, 45.0) +
+                    TextFigureEntry(13, 4321, -600.0, 2200.0, TextLine5(2, 0, 30.0), TextLine6(20, 16, 4, 7),
+                                    "ABC") +
+                    "EOF\n");
+    ASSERT_EQ(Parse(), kIntermediateConverted);
+
+    const std::string point = FileBytes("PntWrk.bin");
+    ASSERT_EQ(point.size(), 80u);
+    const auto* p = reinterpret_cast<const unsigned char*>(point.data());
+    EXPECT_EQ(platform::GetLE32(p + 0), 12u);
+    EXPECT_EQ(platform::GetLE32(p + 4), 7101u);
+    EXPECT_EQ(p[8], 0);
+    EXPECT_EQ(platform::GetDouble(p + 56), -512.25);
+    EXPECT_EQ(platform::GetDouble(p + 64), 2100.5);
+    EXPECT_EQ(platform::GetDouble(p + 72), 45.0);
+
+    const std::string text = FileBytes("TfgWrk.bin");
+    ASSERT_EQ(text.size(), 152u);
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    EXPECT_EQ(platform::GetLE32(t + 0), 13u);
+    EXPECT_EQ(platform::GetLE32(t + 4), 4321u);
+    EXPECT_EQ(platform::GetDouble(t + 56), -600.0);
+    EXPECT_EQ(platform::GetDouble(t + 64), 2200.0);
+    EXPECT_EQ(platform::GetLE32(t + 72), 2u);
+    EXPECT_EQ(platform::GetLE32(t + 76), 0u);
+    EXPECT_EQ(platform::GetDouble(t + 80), 30.0);
+    EXPECT_EQ(platform::GetLE32(t + 88), 20u);
+    EXPECT_EQ(platform::GetLE32(t + 92), 16u);
+    EXPECT_EQ(platform::GetLE32(t + 96), 4u);
+    EXPECT_EQ(platform::GetLE32(t + 100), 7u);
+    EXPECT_EQ(std::string(text, 104, 4), std::string("ABC\0", 4));
+}
+
+TEST_F(SectionParserTest, VerticalTextRule) {
+    const struct {
+        int vertical;
+        double angle;
+        const char* line6;
+        double storedAngle;
+        double storedY;
+    } cases[] = {
+        {1, 90.0, "   20   20    4    1", 0.0, 105.0},
+        {1, 85.0, "   20   20    4    1", 85.0, 100.0},
+        {0, 90.0, "   20   20    4    1", 90.0, 100.0},
+        {2, 85.001, "   20", 0.0, 105.0},
+        {1, 90.0, "", 0.0, 100.0},  // no field on line 6: the angle is reset, y kept
+    };
+    for (const auto& c : cases) {
+        PutIntermediate(kSummary + TextFigureEntry(1, 4321, 50.0, 100.0, TextLine5(1, c.vertical, c.angle), c.line6, "X"));
+        ASSERT_EQ(Parse(), kIntermediateConverted);
+        const TextFigureRecord& t = GetTextFigureRecord();
+        EXPECT_EQ(t.angle, c.storedAngle) << c.vertical << " " << c.angle;
+        EXPECT_EQ(t.y, c.storedY) << c.vertical << " " << c.angle;
+    }
+}
+
+TEST_F(SectionParserTest, TextFigureFieldsAndDefaults) {
+    const struct {
+        const char* line5;
+        const char* line6;
+        const char* text;
+        int textKind, vertical;
+        double angle;
+        int height, width, spacing, extra;
+        const char* stored;
+    } cases[] = {
+        {"    0    1   10.000", "", "ABC", 0, 1, 10.0, 0, 0, 0, 1, "ABC"},
+        {"1 0 10 20", "10,,20", "ABC DEF", 1, 0, 20.0, 10, 0, 0, 1, "ABC"},
+        {"", "1 2 3 4 5 6", "\"ABC DEF\"", 1, 0, 0.0, 1, 2, 3, 6, "ABC DEF"},
+        {"3", "8", "", 3, 0, 0.0, 8, 0, 0, 1, ""},
+        {"# all comment", "# all comment", "# all comment", 1, 0, 0.0, 0, 0, 0, 1, ""},
+    };
+    for (const auto& c : cases) {
+        PutIntermediate(kSummary + TextFigureEntry(1, 4321, 50.0, 100.0, c.line5, c.line6, c.text));
+        ASSERT_EQ(Parse(), kIntermediateConverted) << c.line5;
+        const TextFigureRecord& t = GetTextFigureRecord();
+        EXPECT_EQ(t.textKind, c.textKind) << c.line5;
+        EXPECT_EQ(t.vertical, c.vertical) << c.line5;
+        EXPECT_EQ(t.angle, c.angle) << c.line5;
+        EXPECT_EQ(t.height, c.height) << c.line6;
+        EXPECT_EQ(t.width, c.width) << c.line6;
+        EXPECT_EQ(t.spacing, c.spacing) << c.line6;
+        EXPECT_EQ(t.extraValue, c.extra) << c.line6;
+        EXPECT_STREQ(t.text, c.stored) << c.text;
+    }
+}
+
+TEST_F(SectionParserTest, LongStringsAreCutToTheirRecordFields) {
+    // 30 two-byte characters: 47 bytes hold 23 of them whole.
+    std::string kanji;
+    for (int i = 0; i < 30; ++i) kanji += "\x93\x8c";
+    const std::string longName = "\"" + std::string(60, 'n') + "\"";
+    PutIntermediate(SummaryEntry(0, 0, 1, 1, "2500", "SHEETNAME-LONGER-THAN-23-BYTES") +
+                    TextFigureEntry(1, 4321, 0, 0, TextLine5(1, 0, 0), TextLine6(1, 1, 1, 1), kanji) + "POINT\n" +
+                    test::Head(2, 7101) + longName + "\n1\n" + test::Position(1, 1) + "0\nLINE\n" + test::Head(3, 2101) +
+                    longName + "\n2\n" + test::Position(1, 1) + test::Position(2, 2));
+    ASSERT_EQ(Parse(), kIntermediateConverted);
+    EXPECT_STREQ(GetSummaryRecord().sheetName, "SHEETNAME-LONGER-THAN-2");
+    EXPECT_EQ(std::string(GetTextFigureRecord().text), kanji.substr(0, 46));
+    EXPECT_EQ(std::string(GetPointRecord().name), std::string(47, 'n'));
+    EXPECT_EQ(std::string(GetLineHead().name), std::string(43, 'n'));
+}
+
+TEST_F(SectionParserTest, AbsentPositionKeepsTheEarlierPoint) {
+    const std::string leadingComma = "POINT\n5 7101\n\"\"\n1\n,   300.000\n0\n";
+    EXPECT_EQ(Convert(kSummary + PointEntry(4, 7101, 100.0, 200.0, 0) + leadingComma), kIntermediateConverted);
+    ASSERT_EQ(test::DxfCalls().size(), 4u);
+    EXPECT_EQ(test::DxfCalls()[2].x, 100.0);
+    EXPECT_EQ(test::DxfCalls()[2].y, 200.0);
+
+    // The record also outlives the conversion: the next sheet's first point
+    // starts from it.
+    test::ResetDxfDoubles();
+    EXPECT_EQ(Convert(kSummary + leadingComma), kIntermediateConverted);
+    ASSERT_EQ(test::DxfCalls().size(), 3u);
+    EXPECT_EQ(test::DxfCalls()[1].x, 100.0);
+    EXPECT_EQ(test::DxfCalls()[1].y, 200.0);
+}
+
+TEST_F(SectionParserTest, MalformedEntriesEndTheSheet) {
+    const std::string point = "POINT\n1 7101\n\"\"\n1\n  10.0 20.0\n0\n";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"POINT line 1 with one field", "POINT\n1\n\"\"\n1\n 10 20\n0\n"},
+        {"POINT line 4 with one field", "POINT\n1 7101\n\"\"\n1\n  10.0\n0\n"},
+        {"TXTFIG line 1 empty", "TXTFIG\n\n\"\"\n1\n 1 2\n1 0 0\n1 1 1 1\nA\n"},
+        {"TXTFIG line 4 a comment", "TXTFIG\n1 2\n\"\"\n1\n# 1 2\n1 0 0\n1 1 1 1\nA\n"},
+        {"TXTFIG cut short", "TXTFIG\n1 4321\n\"\"\n1\n 1 2\n1 0 0\n"},
+        {"LINE count absent", "LINE\n1 2101\n\"\"\n,5\n 1 1\n 2 2\n"},
+        {"LINE count missing", "LINE\n1 2101\n\"\"\n\n 1 1\n 2 2\n"},
+        {"LINE point without y", "LINE\n1 2101\n\"\"\n2\n 1 1\n 2\n"},
+        {"LINE point with y absent", "LINE\n1 2101\n\"\"\n2\n 1 1\n 2,,3\n"},
+        {"LINE cut short", "LINE\n1 2101\n\"\"\n3\n 1 1\n 2 2\n"},
+        {"LINE longer than 32767 points", "LINE\n1 2101\n\"\"\n32768\n 1 1\n 2 2\n"},
+        {"SUMMARY cut short", "SUMMARY\nMAP\n800 600\n9\n"},
+    };
+    for (const auto& c : cases) {
+        SheetExtents extents{7, 7, 7, 7};
+        EXPECT_EQ(Convert(kSummary + point + c.text, &extents), kIntermediateMalformedEntry) << c.what;
+        EXPECT_FALSE(Exists("PntWrk.bin") || Exists("LinWrk.bin") || Exists("TfgWrk.bin")) << c.what;
+        EXPECT_FALSE(Exists("DXF/A123.DXF")) << c.what;
+    }
+    EXPECT_TRUE(test::DxfCalls().empty());
+}
+
+TEST_F(SectionParserTest, SummaryCutShortStillHandsBackItsCorners) {
+    SheetExtents extents{7, 7, 7, 7};
+    EXPECT_EQ(Convert("SUMMARY\nMAP\n800 600\n9\n0\n  -50.0 -60.0\n", &extents), kIntermediateMalformedEntry);
+    EXPECT_EQ(extents.minX, -50.0);
+    EXPECT_EQ(extents.minY, -60.0);
+    // Corner 3 was not read: it keeps what an earlier summary left (zero here).
+    EXPECT_EQ(extents.maxX, 0.0);
+}
+
+TEST_F(SectionParserTest, LinesBetweenEntriesAndTheEndOfReading) {
+    // Remarks, blank and unknown lines between entries are skipped; SURFACE
+    // and TEXT open nothing; lower-case "eof" ends reading.
+    EXPECT_EQ(Convert("# remark\n\nX\n" + kSummary + "SURFACE\n" + PointEntry(1, 7101, 1, 2, 0) + "Text\nnoise\n" +
+                      "eof\n" + PointEntry(2, 7101, 3, 4, 0)),
+              kIntermediateConverted);
+    EXPECT_EQ(GetParseCounts().pointCount, 1);
+
+    // A file may end without EOF.
+    EXPECT_EQ(Convert(kSummary + PointEntry(1, 7101, 1, 2, 0)), kIntermediateConverted);
+    // A remark inside an entry is one of its lines and has no fields: here
+    // it stands for the name line, and the entry is still complete.
+    EXPECT_EQ(Convert(kSummary + "POINT\n1 7101\n# remark\n1\n  1.0 2.0\n0\n"), kIntermediateConverted);
+}
+
+TEST_F(SectionParserTest, LongLinesArriveInPieces) {
+    // A name line of 127 characters leaves its line feed as the next line,
+    // which shifts the entry: line 4 becomes "1" and the entry is malformed.
+    const std::string point = "\n1\n  1.0  2.0    0\n0\n";
+    EXPECT_EQ(Convert(kSummary + "POINT\n1 7101\n" + std::string(127, 'n') + point), kIntermediateMalformedEntry);
+    EXPECT_EQ(Convert(kSummary + "POINT\n1 7101\n" + std::string(126, 'n') + point), kIntermediateConverted);
+    // 200 characters come as two lines; the second one ("n..." ) is then the
+    // passed-over line 3 and the entry stays whole.
+    EXPECT_EQ(Convert(kSummary + "POINT\n1 7101\n" + std::string(200, 'n') + "\n  1.0  2.0    0\n0\n"),
+              kIntermediateConverted);
+}
+
+TEST_F(SectionParserTest, LastSummaryGoverns) {
+    SheetExtents extents;
+    EXPECT_EQ(Convert(kSummary + PointEntry(1, 7101, 1, 2, 0) + SummaryEntry(10, 20, 30, 40, "1000"), &extents),
+              kIntermediateConverted);
+    EXPECT_EQ(extents.minX, 10.0);
+    EXPECT_EQ(extents.maxY, 40.0);
+    ASSERT_FALSE(test::DxfCalls().empty());
+    EXPECT_EQ(test::DxfCalls()[0].extents.minX, 10.0);
+    EXPECT_EQ(GetSummaryRecord().textScale, 1000.0);
+}
+
+TEST_F(SectionParserTest, FileWithoutSummaryUsesTheCallersExtents) {
+    SheetExtents extents{1, 2, 3, 4};
+    EXPECT_EQ(Convert(PointEntry(1, 7101, 1, 2, 0), &extents), kIntermediateConverted);
+    EXPECT_EQ(extents.minX, 1.0);
+    EXPECT_EQ(extents.maxY, 4.0);
+    ASSERT_FALSE(test::DxfCalls().empty());
+    EXPECT_EQ(test::DxfCalls()[0].extents.maxX, 3.0);
+}
+
+TEST_F(SectionParserTest, FilesThatCannotBeOpenedOrCreated) {
+    SheetExtents extents{7, 7, 7, 7};
+    EXPECT_EQ(ConvertIntermediateToDxf(1, "A123", &extents), kIntermediateCannotOpen);
+    EXPECT_EQ(extents.minX, 7.0);
+    EXPECT_FALSE(Exists("PntWrk.bin"));
+
+    // A folder in the way of the line work file: the two files created
+    // before it are closed and stay.
+    PutIntermediate(kSummary + PointEntry(1, 7101, 1, 2, 0));
+    std::filesystem::create_directory(dir() / "LinWrk.bin");
+    EXPECT_EQ(ConvertIntermediateToDxf(1, "A123", &extents), kIntermediateWorkFileFailed);
+    EXPECT_EQ(extents.minX, 7.0);
+    EXPECT_TRUE(Exists("PntWrk.bin"));
+    EXPECT_TRUE(Exists("TfgWrk.bin"));
+    EXPECT_FALSE(Exists("DXF/A123.DXF"));
+    std::filesystem::remove(dir() / "LinWrk.bin");
+    std::filesystem::remove(dir() / "ZavTmp");
+}
+
+}  // namespace
+}  // namespace kelvorin
