@@ -518,6 +518,7 @@ def school(rng, rect, feats):
     feats.append(Line(6130, [(cx - 15, cy + r), (cx + 15, cy + r)]))
     feats.append(Line(6130, [(cx - 15, cy - r), (cx + 15, cy - r)]))
     feats.append(Point(3524, (x0 + 40, y1 - 40)))
+    feats.append(CircleArc("E3", 4231, (x1 - 12, y0 + 12), 5.0, a0=45.0))
     feats.append(Text(8131, (x0 + 30, y0 + 4), "緑ケ丘小学校", 25, 2))
 
 
@@ -941,15 +942,17 @@ BENCH_POINTS = [3509, 3515, 3516, 3521, 3522, 3524, 3532, 3534, 4101, 4115,
                 4142, 4221, 6311, 6313, 6331]
 
 
-def bench_pass(rng, rect, feats):
+def bench_pass(rng, rect):
+    """One pass over the sheet, handed out a row of blocks at a time."""
     x0, y0, x1, y1 = rect
     ox, oy = rng.uni(0, 60), rng.uni(0, 50)
     hill = Hill((rng.uni(x0 + 500, x1 - 500), rng.uni(y0 + 500, y1 - 500)),
                 rng.uni(30, 60), rng.uni(500, 900),
                 [(1, 0.1, rng.uni(0, 6)), (2, 0.07, rng.uni(0, 6)),
                  (3, 0.05, rng.uni(0, 6))])
+    feats = []
     for level in range(32, 90, 2):
-        pts = hill.contour(level, spacing=4.0)
+        pts = hill.contour(level, spacing=6.0)
         if pts:
             feats.append(Line(contour_code(level), pts, value=level, dim=3,
                               z=level, closed=True))
@@ -960,7 +963,8 @@ def bench_pass(rng, rect, feats):
             fill_bench_block(rng, (x + 2.5, y + 2.5, x + 97.5, y + 82.5), feats)
             x += 100
         y += 85
-        yield None
+        yield feats
+        feats = []
 
 
 def fill_bench_block(rng, rect, feats):
@@ -991,22 +995,11 @@ def write_large(folder, megabytes, seed):
             return len(data)
         size += put(w.header(NOTES))
         while size < target:
-            for row_done in bench_pass_rows(rng, w.rect):
+            for row_done in bench_pass(rng, w.rect):
                 size += put(layered(w, row_done))
                 if size >= target:
                     break
     return [path]
-
-
-def bench_pass_rows(rng, rect):
-    """One pass over the sheet, handed out a row of blocks at a time."""
-    feats = []
-    for marker in bench_pass(rng, rect, feats):
-        if marker is None and feats:
-            yield feats
-            feats = []
-    if feats:
-        yield feats
 
 
 # --------------------------------------------------------------------------
