@@ -61,19 +61,21 @@ TEST_F(ConvertCommandTest, ListsTheTableInSearchOrder) {
 }
 
 TEST_F(ConvertCommandTest, RefusesToStartWithoutItsFolders) {
-    InstallDefFile("dxfhdr.txt");
-    PutFile("DM/A.SHI", "");
     struct Case {
         const char* remove;
         const char* named;
     };
     for (const Case c : {Case{"DXF", "DXF"}, Case{"Def/dxfhdr.txt", "dxfhdr.txt"}, Case{"DM", "DM"}}) {
+        fs::create_directories("DXF");
+        fs::create_directories("DM");
+        InstallDefFile("dxfhdr.txt");
+        PutFile("DM/A.SHI", "");
         fs::remove_all(c.remove);
         Result r = Run({});
         EXPECT_EQ(r.status, 2) << c.remove;
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        EXPECT_FALSE(Exists("DXF/A.DXF"));
     }
-    EXPECT_TRUE(fs::is_empty(dir() / "Def"));
 }
 
 TEST_F(ConvertCommandTest, UsageErrors) {
