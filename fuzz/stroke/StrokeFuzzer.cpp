@@ -1,0 +1,118 @@
+// Fuzz target: arbitrary kanji stroke font and symbol library files, loaded
+// and drawn with.
+//
+// Input layout: byte 0 chooses the writing direction (bits 0-1), the
+// alignment (bits 2-5, taken modulo 10) and whether the text is taken raw
+// (bit 6); bytes 1-8 are four 16-bit lengths of kstidx.bin, kstrok.bin,
+// dmstidx.bin and dmhcode.bin, each cut to what is left; then up to 16 text
+// bytes; the rest is dmstrok.bin.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "dxf/DxfEntities.h"
+#include "dxf/DxfFrame.h"
+#include "platform/TextFile.h"
+#include "stroke/KanjiFont.h"
+#include "stroke/SymbolLibrary.h"
+
+namespace kelvorin {
+
+namespace {
+DxfOutputState gState;
+long long gLines = 0;
+}  // namespace
+
+// The stroke module's only way out: count the lines instead of writing DXF.
+int WriteLine(platform::TextWriter&, int, double, double, double, double) {
+    ++gLines;
+    return 0;
+}
+const DxfOutputState& GetDxfOutputState() { return gState; }
+
+}  // namespace kelvorin
+
+namespace {
+
+constexpr std::size_t kMaxInput = 1 << 20;
+constexpr std::size_t kTextBytes = 16;
+
+// Private folder for the font and library files of this process.
+const std::string& Folder() {
+    static const std::string folder = [] {
+        char name[] = "/tmp/kelvorin-fuzz-stroke-XXXXXX";
+        if (mkdtemp(name) == nullptr) std::abort();
+        return std::string(name);
+    }();
+    return folder;
+}
+
+void WriteFile(const char* name, const std::uint8_t* data, std::size_t size) {
+    const std::string path = Folder() + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) std::abort();
+    if (size > 0) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+}
+
+class NullWriter final : public kelvorin::platform::TextWriter {
+protected:
+    bool sink(const char*, std::size_t) override { return true; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kelvorin;
+    if (size < 9 || size > kMaxInput) return 0;
+    const int options = data[0];
+    std::size_t pos = 9;
+    const char* names[4] = {"kstidx.bin", "kstrok.bin", "dmstidx.bin", "dmhcode.bin"};
+    for (int i = 0; i < 4; ++i) {
+        std::size_t length = data[1 + 2 * i] | static_cast<std::size_t>(data[2 + 2 * i]) << 8;
+        if (length > size - pos) length = size - pos;
+        WriteFile(names[i], data + pos, length);
+        pos += length;
+    }
+    std::size_t textLength = size - pos < kTextBytes ? size - pos : kTextBytes;
+    const std::uint8_t* text = data + pos;
+    pos += textLength;
+    WriteFile("dmstrok.bin", data + pos, size - pos);
+
+    OpenKanjiFont(Folder().c_str());
+    LoadSymbolLibrary(Folder().c_str());
+
+    NullWriter out;
+    const int direction = options & 3;
+    const int alignment = (options >> 2 & 15) % 10;
+    // Characters whose JIS codes fall at the start of the index, where a small
+    // font file has its entries, unless the raw bytes are asked for.
+    char chars[kTextBytes];
+    int count = static_cast<int>(textLength / 2);
+    for (int i = 0; i < count; ++i) {
+        if (options & 64) {
+            chars[2 * i] = static_cast<char>(text[2 * i]);
+            chars[2 * i + 1] = static_cast<char>(text[2 * i + 1]);
+        } else {
+            chars[2 * i] = static_cast<char>(0x81);
+            chars[2 * i + 1] = static_cast<char>(0x40 + text[2 * i] % 0x3F);
+        }
+    }
+    DrawTextStrokes(out, 1, 0.0, 0.0, count, chars, 3.0f, 2.0f, 0.5f, static_cast<float>(options), direction,
+                    alignment);
+    char wide[2 * kTextBytes + 1];
+    std::string single(reinterpret_cast<const char*>(text), textLength);
+    ToFullWidth(single.c_str(), wide, sizeof wide);
+
+    gState.symbolScale = 1.0 + (options & 3);
+    for (int i = 0; i < SymbolCount() && i < 64; ++i) DrawSymbolStrokes(out, 7301 + i, 1.0, 2.0, 30.0f);
+    DrawSymbolStrokes(out, 8199, 0.0, 0.0, 0.0f);
+    DrawSymbolStrokes(out, textLength > 1 ? text[0] | text[1] << 8 : 0, 0.0, 0.0, 45.0f);
+
+    FreeStrokeData();
+    return 0;
+}
