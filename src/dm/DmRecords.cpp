@@ -1,9 +1,11 @@
 #include "dm/DmRecords.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "platform/Format.h"
 #include "platform/TextFile.h"
 
 namespace kelvorin::dm {
@@ -13,6 +15,8 @@ namespace {
 // The white space that atoi and atof skip in the "C" locale.
 bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 std::size_t SkipSpace(std::string_view text) {
     std::size_t i = 0;
@@ -54,7 +58,9 @@ bool ReadDmRecord(platform::TextFileReader& in, DmRecord& record) {
 std::string_view DmField(const DmRecord& record, int firstColumn, int lastColumn) {
     if (firstColumn < 1) firstColumn = 1;
     if (lastColumn > record.length) lastColumn = record.length;
-    if (firstColumn > lastColumn) return {};
+    // An empty field still points into the record, so that callers may copy
+    // from it (memcpy of zero bytes from a null pointer is undefined).
+    if (firstColumn > lastColumn) return {record.text + record.length, 0};
     return {record.text + firstColumn - 1, static_cast<std::size_t>(lastColumn - firstColumn + 1)};
 }
 
@@ -107,6 +113,18 @@ double ParseDmReal(std::string_view text) {
             if (expNegative) exponent = -exponent;
             numberEnd = j;
         }
+    }
+    // Most DM fields are short decimals: an exact integer mantissa of at most
+    // 15 digits divided (or multiplied) by an exact power of ten is correctly
+    // rounded by the one IEEE operation.
+    if (numberEnd == i && intDigits + fracDigits <= 15) {
+        std::uint64_t mantissa = 0;
+        for (std::size_t k = numberStart; k < numberEnd; ++k) {
+            if (text[k] != '.') mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[k] - '0');
+        }
+        double value = static_cast<double>(mantissa);
+        if (fracDigits > 0) value /= kPowersOfTen[fracDigits];
+        return negative ? -value : value;
     }
     double value = 0.0;
     std::from_chars_result result =
@@ -180,10 +198,67 @@ void WriteEntryHead(platform::TextWriter& out, std::string_view keyword, std::in
     out.write("\n\"\"\n");
 }
 
+std::size_t FormatFixed3(char* out, double value) {
+    // |value| * 1000 stays below 2^63 here, and the exact product of the
+    // 53-bit mantissa with 1000 fits in 64 bits, so the rounding is done on
+    // the exact binary value as printf does it.
+    if (!(std::fabs(value) < 1e15)) return platform::FormatFixed(out, value, 3);
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = (bits >> 63) != 0;
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int exponent = biased - 1075;
+    if (biased == 0) {
+        exponent = -1074;  // subnormal
+    } else {
+        mantissa |= std::uint64_t{1} << 52;
+    }
+    const std::uint64_t product = mantissa * 1000;
+    std::uint64_t scaled = 0;
+    if (exponent >= 0) {
+        scaled = product << exponent;
+    } else if (exponent > -64) {
+        const int shift = -exponent;
+        scaled = product >> shift;
+        const std::uint64_t rest = product & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;  // half to even
+    }  // else: below half a thousandth, rounds to zero
+    char digits[24];
+    std::size_t n = 0;
+    std::uint64_t whole = scaled / 1000;
+    const unsigned fraction = static_cast<unsigned>(scaled % 1000);
+    do {
+        digits[n++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    std::size_t length = 0;
+    if (negative) out[length++] = '-';
+    while (n > 0) out[length++] = digits[--n];
+    out[length++] = '.';
+    out[length++] = static_cast<char>('0' + fraction / 100);
+    out[length++] = static_cast<char>('0' + fraction / 10 % 10);
+    out[length++] = static_cast<char>('0' + fraction % 10);
+    return length;
+}
+
 void WritePointLine(platform::TextWriter& out, double x, double y) {
-    out.writeFixed(x, 3, 12);
-    out.writeFixed(y, 3, 12);
-    out.write("    0\n");
+    // Built whole and handed over in one write: point lines are most of what
+    // the reader writes.
+    char line[2 * platform::kMaxFixedChars + 8];
+    std::size_t used = 0;
+    for (double v : {x, y}) {
+        char text[platform::kMaxFixedChars];
+        std::size_t n = FormatFixed3(text, v);
+        const std::size_t pad = n < 12 ? 12 - n : 0;
+        std::memset(line + used, ' ', pad);
+        used += pad;
+        std::memcpy(line + used, text, n);
+        used += n;
+    }
+    std::memcpy(line + used, "    0\n", 6);
+    out.write(std::string_view(line, used + 6));
 }
 
 void WriteIntLine(platform::TextWriter& out, long long value) {

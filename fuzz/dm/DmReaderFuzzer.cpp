@@ -1,0 +1,72 @@
+// Fuzz target for the DM reader: the input is a whole DM file. The options
+// come from the input's size so that plain DM files serve as seeds unchanged:
+// bit 0 picks the kanji code (JIS or Shift JIS), bits 1-2 the scale override
+// (none, 1, 999, 500). Files live in a temporary folder of this process.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+#include "dm/DmReader.h"
+#include "dm/DmRecords.h"
+
+namespace {
+
+// Larger inputs only repeat what smaller ones exercise, and cost time.
+constexpr std::size_t kMaxInput = 1 << 20;
+
+const std::filesystem::path& WorkFolder() {
+    static const std::filesystem::path folder = [] {
+        std::filesystem::path base = std::filesystem::temp_directory_path();
+        for (unsigned attempt = 0;; ++attempt) {
+            std::filesystem::path candidate =
+                base / ("kelvorin-fuzz-dm-" + std::to_string(static_cast<unsigned long>(std::rand())) + "-" +
+                        std::to_string(attempt));
+            std::error_code ec;
+            if (std::filesystem::create_directory(candidate, ec)) return candidate;
+        }
+    }();
+    return folder;
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > kMaxInput) return -1;
+    static const std::int16_t kOverrides[4] = {0, 1, 999, 500};
+    const std::int16_t kanjiCode = static_cast<std::int16_t>(size & 1);
+    const std::int16_t scaleOverride = kOverrides[(size >> 1) & 3];
+
+    const std::filesystem::path dmPath = WorkFolder() / "input.dm";
+    const std::filesystem::path outPath = WorkFolder() / "ZavTmp";
+    {
+        std::ofstream out(dmPath, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    const int status = kelvorin::ConvertDmToIntermediate(dmPath.string().c_str(), outPath.string().c_str(),
+                                                         kanjiCode, scaleOverride);
+    const bool known = status == 0 || (status <= -2 && status >= -13);
+    const std::string written = ReadAll(outPath);
+    const bool endsWithEof = written.size() >= 5 && written.compare(written.size() - 5, 5, "EOF\r\n") == 0;
+    // A complete conversion ends with the EOF line; a failed one after the
+    // SUMMARY entry never does: no entry ends with a line "EOF".
+    if (!known || (status == 0) != endsWithEof) {
+        std::fprintf(stderr, "status %d (%s), %zu bytes written\n", status, kelvorin::dm::DmStatusText(status),
+                     written.size());
+        std::abort();
+    }
+    std::error_code ec;
+    std::filesystem::remove(outPath, ec);
+    std::filesystem::remove(dmPath, ec);
+    return 0;
+}
