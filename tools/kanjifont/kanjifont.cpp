@@ -60,6 +60,9 @@ struct Params {
     double simplify = 1.0;    // cell units
     double blob = 9.0;        // cell units of half width above which a part is filled
     double ringStep = 4.0;    // cell units between fill rings
+    double thick = 6.0;       // cell units of half width that count as thick
+    double thickShare = 0.2;  // share of a part's ink that is thick in a filled part
+    double lift = 15.0;       // at most this many cell units of lift for an alphabet's baseline
     int threads = 0;
 };
 
@@ -77,6 +80,11 @@ struct Job {
     bool vertical = false;
     bool composed = false;  // pieces carry their final placement
     std::vector<Piece> pieces;
+    // Latin, Greek and Cyrillic: the whole alphabet is lifted and its
+    // descenders shortened alike, so that letters keep one baseline in the cell
+    double lift = 0.0;     // font units added to every y
+    double descent = 1.0;  // factor applied to y below the baseline
+    bool nearlyEqual = false;  // ≒, which the font lacks: made from ＝ and two dots
 };
 
 struct GlyphOut {
@@ -87,6 +95,7 @@ struct GlyphOut {
     // output samples and those off the ink by more than one unit
     long samples = 0, offInk = 0;
     bool filled = false;
+    std::string fills;  // half width (units) and skeleton length (px) of each filled part
 };
 
 struct FontInfo {
@@ -214,7 +223,7 @@ public:
         if (outline.points.empty()) return out;  // a space: no ink, no strokes
         Place(outline, advance, job, out);
         Image ink = Render(outline);
-        Strokes(ink, job, out);
+        Strokes(ink, out);
         return out;
     }
 
@@ -224,6 +233,10 @@ private:
     void Place(Outline& o, double advance, const Job& job, GlyphOut& out) {
         const double upm = info_.upm;
         const double bottom = info_.emBottom * 64.0, top = (info_.emBottom + upm) * 64.0;
+        for (FT_Vector& v : o.points) {
+            const double y = static_cast<double>(v.y);
+            v.y = static_cast<FT_Pos>(std::lround((y < 0.0 ? y * job.descent : y) + job.lift * 64.0));
+        }
         double shift = 0.0;
         if (!job.composed && advance < upm * 0.95) shift = (upm - advance) / 2.0 * 64.0;
         for (FT_Vector& v : o.points) v.x += static_cast<FT_Pos>(std::lround(shift));
@@ -239,8 +252,8 @@ private:
         if (bh > hi - lo) scale = std::min(scale, (hi - lo) / bh);
         // scale about the box centre, then move the least that brings it inside
         const double cx = (box.xMin + box.xMax) / 2.0, cy = (box.yMin + box.yMax) / 2.0;
-        double x0 = cx + (box.xMin - cx) * scale, x1 = cx + (box.xMax - cx) * scale;
-        double y0 = cy + (box.yMin - cy) * scale, y1 = cy + (box.yMax - cy) * scale;
+        const double x0 = cx + (box.xMin - cx) * scale, x1 = cx + (box.xMax - cx) * scale;
+        const double y0 = cy + (box.yMin - cy) * scale, y1 = cy + (box.yMax - cy) * scale;
         double mx = 0.0, my = 0.0;
         if (x0 < left) mx = left - x0;
         else if (x1 > right) mx = right - x1;
@@ -253,10 +266,6 @@ private:
         std::ostringstream note;
         note << "fitted: scale " << scale << " move " << mx / 64.0 << "," << my / 64.0;
         out.note = note.str();
-        (void)x0;
-        (void)y1;
-        (void)y0;
-        (void)x1;
     }
 
     int Margin() const { return p_.ppem / 32; }
@@ -290,8 +299,7 @@ private:
 
     double PxPerUnit() const { return static_cast<double>(p_.ppem) / kCell; }
 
-    void Strokes(Image& ink, const Job& job, GlyphOut& out) {
-        (void)job;
+    void Strokes(Image& ink, GlyphOut& out) {
         const double unit = PxPerUnit();
         kanjifont::FillSmallHoles(ink, 24);
         std::vector<int> label;
@@ -300,22 +308,37 @@ private:
         Image skel = kanjifont::Thin(ink);
         std::vector<float> maxDist(static_cast<std::size_t>(parts), 0.0f);
         std::vector<long> skelCount(static_cast<std::size_t>(parts), 0);
+        std::vector<long> area(static_cast<std::size_t>(parts), 0);
+        std::vector<long> thickArea(static_cast<std::size_t>(parts), 0);
         for (std::size_t i = 0; i < label.size(); ++i) {
             if (label[i] < 0) continue;
+            ++area[static_cast<std::size_t>(label[i])];
+            if (dist[i] > p_.thick * unit) ++thickArea[static_cast<std::size_t>(label[i])];
             maxDist[static_cast<std::size_t>(label[i])] = std::max(maxDist[static_cast<std::size_t>(label[i])], dist[i]);
             if (skel.v[i]) ++skelCount[static_cast<std::size_t>(label[i])];
         }
-        // A part is filled when it is much thicker than a stroke (● ■) or so
-        // compact that its skeleton is hardly longer than it is thick (． ・).
+        // A part is filled when much of its ink is far thicker than a stroke
+        // (● ■ 【) or when it is so compact that its skeleton is hardly longer
+        // than it is thick (． ・). Where strokes cross at acute angles the ink
+        // is locally thick too, but only on a small share of the part.
         std::vector<bool> blob(static_cast<std::size_t>(parts), false);
-        for (int c = 0; c < parts; ++c)
-            blob[static_cast<std::size_t>(c)] = maxDist[static_cast<std::size_t>(c)] > p_.blob * unit ||
-                                                skelCount[static_cast<std::size_t>(c)] < 3.0 * maxDist[static_cast<std::size_t>(c)];
+        for (int c = 0; c < parts; ++c) {
+            const std::size_t k = static_cast<std::size_t>(c);
+            blob[k] = (maxDist[k] > p_.blob * unit && thickArea[k] > p_.thickShare * area[k]) ||
+                      skelCount[k] < 3.0 * maxDist[k];
+        }
         std::vector<Polyline> lines;
         Image thinPart = skel;
         for (int c = 0; c < parts; ++c) {
             if (!blob[static_cast<std::size_t>(c)]) continue;
             out.filled = true;
+            {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, " fill(%.1f,%ld,%.1f)", maxDist[static_cast<std::size_t>(c)] / unit,
+                              skelCount[static_cast<std::size_t>(c)],
+                              area[static_cast<std::size_t>(c)] / std::max(1.0, static_cast<double>(skelCount[static_cast<std::size_t>(c)])) / unit);
+                out.fills += buf;
+            }
             Image region(ink.w, ink.h);
             for (std::size_t i = 0; i < label.size(); ++i)
                 if (label[i] == c) {
@@ -429,7 +452,8 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: kanjifont --font FILE [--face N] [--out DIR] [--report FILE]\n"
                  "       [--ppem N] [--threshold N] [--spur U] [--merge U] [--join DEG]\n"
-                 "       [--direction U] [--simplify U] [--blob U] [--ring-step U] [--threads N]\n"
+                 "       [--direction U] [--simplify U] [--blob U] [--ring-step U] [--thick U]\n"
+                 "       [--thick-share F] [--lift U] [--threads N]\n"
                  "lengths U in cell units (the cell is 255 units wide)\n");
 }
 
@@ -459,6 +483,9 @@ int main(int argc, char** argv) {
         else if (a == "--simplify") p.simplify = std::stod(next());
         else if (a == "--blob") p.blob = std::stod(next());
         else if (a == "--ring-step") p.ringStep = std::stod(next());
+        else if (a == "--thick") p.thick = std::stod(next());
+        else if (a == "--thick-share") p.thickShare = std::stod(next());
+        else if (a == "--lift") p.lift = std::stod(next());
         else if (a == "--threads") p.threads = std::stoi(next());
         else {
             Usage();
@@ -500,11 +527,19 @@ int main(int argc, char** argv) {
     std::vector<Job> jobs;
     std::vector<std::string> missing;
     std::map<std::string, int> counts;
+    std::vector<std::string> placementNotes;
     auto addChar = [&](int code, char32_t u, const char* group) {
         Job job;
         job.code = code;
         job.unicode = u;
         const FT_UInt g = FT_Get_Char_Index(face, u);
+        if (g == 0 && u == U'\u2252') {
+            job.nearlyEqual = true;
+            jobs.push_back(job);
+            ++counts[group];
+            ++counts["composed"];
+            return;
+        }
         if (g == 0) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%04X U+%04X", code, static_cast<unsigned>(u));
@@ -560,6 +595,31 @@ int main(int argc, char** argv) {
     }
     std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.code < b.code; });
 
+    // One lift and descender factor per alphabet (rows 3, 6, 7): the lowest
+    // descender of the alphabet decides how far it must be brought in.
+    for (int row : {3, 6, 7}) {
+        double yMin = 0.0;
+        for (const Job& job : jobs) {
+            if ((job.code >> 8) - 0x20 != row || job.pieces.empty()) continue;
+            if (FT_Load_Glyph(face, job.pieces[0].glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) continue;
+            FT_BBox box;
+            FT_Outline_Get_BBox(&face->glyph->outline, &box);
+            yMin = std::min(yMin, static_cast<double>(box.yMin));
+        }
+        const double low = info.emBottom + info.upm * 0.01;  // lowest y a descender may reach
+        if (yMin >= low) continue;
+        const double lift = std::min(p.lift * info.upm / kCell, low - yMin);
+        const double descent = (low - lift) / yMin;
+        for (Job& job : jobs)
+            if ((job.code >> 8) - 0x20 == row) {
+                job.lift = lift;
+                job.descent = descent;
+            }
+        char buf[120];
+        std::snprintf(buf, sizeof buf, "row %d: lifted %.0f font units, descenders x %.3f", row, lift, descent);
+        placementNotes.emplace_back(buf);
+    }
+
     const int threads = p.threads > 0 ? p.threads : std::max(1u, std::thread::hardware_concurrency());
     std::vector<GlyphOut> results(jobs.size());
     std::atomic<std::size_t> nextJob{0};
@@ -574,6 +634,40 @@ int main(int argc, char** argv) {
             }
         });
     for (std::thread& t : pool) t.join();
+
+    // ≒: the strokes of ＝ with a dot above its upper bar on the left and one
+    // below its lower bar on the right.
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (!jobs[i].nearlyEqual) continue;
+        const auto eq = std::find_if(jobs.begin(), jobs.end(), [](const Job& j) { return j.code == 0x2161; });
+        if (eq == jobs.end()) continue;
+        GlyphOut& r = results[i];
+        r = results[static_cast<std::size_t>(eq - jobs.begin())];
+        int x0 = kCell, x1 = 0, y0 = kCell, y1 = 0;
+        for (const auto& s : r.strokes)
+            for (const auto& [x, y] : s) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        const double gap = y1 - y0;
+        const double dots[2][2] = {{x0 + 0.22 * (x1 - x0), y1 + 0.55 * gap}, {x1 - 0.22 * (x1 - x0), y0 - 0.55 * gap}};
+        for (const auto& d : dots)
+            for (double radius : {7.0, 3.5, 0.5}) {
+                std::vector<std::pair<int, int>> ring;
+                const int n = radius < 1.0 ? 2 : 12;
+                for (int k = 0; k <= n; ++k) {
+                    const double a = 2.0 * 3.14159265358979323846 * k / n;
+                    const std::pair<int, int> pt{static_cast<int>(std::lround(d[0] + radius * std::cos(a))),
+                                                 static_cast<int>(std::lround(d[1] + radius * std::sin(a)))};
+                    if (ring.empty() || ring.back() != pt) ring.push_back(pt);
+                }
+                if (ring.size() == 1) ring.emplace_back(ring[0].first + 1, ring[0].second);
+                r.strokes.push_back(ring);
+            }
+        r.note = "composed from U+FF1D and two dots";
+    }
 
     std::string index, strokes;
     std::vector<std::int32_t> offsets(kLastCode - kFirstCode + 1, -1);
@@ -617,9 +711,9 @@ int main(int argc, char** argv) {
             samples += r.samples;
             offInk += r.offInk;
         }
-        char line[160];
+        char line[400];
         std::snprintf(line, sizeof line, "%04X U+%04X strokes %zu points %ld%s%s%s\n", job.code,
-                      static_cast<unsigned>(job.unicode), cut.size(), points, r.filled ? " filled" : "",
+                      static_cast<unsigned>(job.unicode), cut.size(), points, r.filled ? (" filled" + r.fills).c_str() : "",
                       r.note.empty() ? "" : " ", r.note.c_str());
         report << line;
     }
@@ -634,9 +728,11 @@ int main(int argc, char** argv) {
     summary << "FreeType " << major << "." << minor << "." << patch << ", HarfBuzz " << hb_version_string() << "\n";
     summary << "parameters: ppem " << p.ppem << ", threshold " << p.threshold << ", spur " << p.spur << ", merge "
             << p.merge << ", join " << p.join << ", direction " << p.direction << ", simplify " << p.simplify
-            << ", blob " << p.blob << ", ring step " << p.ringStep << "\n";
+            << ", blob " << p.blob << ", thick " << p.thick << ", thick share " << p.thickShare << ", ring step "
+            << p.ringStep << ", lift " << p.lift << "\n";
     summary << "glyphs: " << jobs.size() << "\n";
     for (const auto& [group, n] : counts) summary << "  " << group << ": " << n << "\n";
+    for (const std::string& n : placementNotes) summary << n << "\n";
     summary << "missing in the font: " << missing.size() << "\n";
     for (const std::string& m : missing) summary << "  " << m << "\n";
     summary << "strokes " << totalStrokes << ", points " << totalPoints << ", kstrok.bin " << strokes.size()

@@ -4,8 +4,9 @@
 // and turned by the converter's formulas, and writes a grey PNG.
 //
 //   kanjiproof --font DIR --out FILE.png            the proof sheet
-//   kanjiproof --font DIR --out FILE.png --grid FIRST COUNT [--size PX] [--points]
-//                                                  a grid of consecutive JIS codes
+//   kanjiproof --font DIR --out FILE.png --grid FIRST COUNT [--size PX] [--columns N] [--points]
+//   kanjiproof --font DIR --out FILE.png --text UTF8 [--size PX] [--columns N] [--points]
+//                                                  a grid of consecutive JIS codes or of a text's characters
 
 #include <png.h>
 #include <iconv.h>
@@ -212,13 +213,12 @@ void Frame(Canvas& c, double x, double y, double w, double h) {
 }
 
 int Sheet(const Font& font, const char* outPath) {
-    const int W = 1500, H = 1180;
+    const int W = 1600, H = 1000;
     Canvas c(W, H);
-    Style style;
     const double left = 30;
-    double y = H - 80;
+    double y = H - 76;
     auto line = [&](const char* text, double size, double lineWidth, double gap) {
-        Style s = style;
+        Style s;
         s.lineWidth = lineWidth;
         DrawCodes(c, font, ToCodes(text), left, y, static_cast<float>(size), static_cast<float>(size),
                   static_cast<float>(size * 0.08), 0.0f, 0, 1, s);
@@ -235,38 +235,44 @@ int Sheet(const Font& font, const char* outPath) {
     line("（）［］｛｝〔〕〈〉《》「」『』【】＜＞", 40, 1.6, 16);
     line("①②③⑩⑳　ⅠⅡⅢⅣ　㈱㈲㍉㌔㎡㎏　≒≡∵　〒※・●■◆▲★", 40, 1.6, 16);
     line("αβγδΩ　АБВГД　°′″℃　纊褜鍈銈蓜", 40, 1.6, 16);
-    line("小さな字の見え方：市町村道　一級河川　三角点　水準点　字界", 18, 1.0, 10);
-    line("小さな字の見え方：市町村道　一級河川　三角点　水準点　字界", 12, 0.8, 10);
-    // vertical writing: direction 1, alignment 7, with the vertical forms
-    const char* columns[] = {"東京都（千代田区）", "「一丁目」ー２〜３", "〔国道〕［県道］｛町道｝", "＜注＞〈注〉＝｜‖"};
-    double cx = W - 70;
+    line("鬱議響警驚縄霧鹿麗橋曜郷　丼乘亂亙亞侖俐倭偃傀僉兪凰匣", 40, 1.6, 16);
+    line("堀之内　桜ケ丘　霞ヶ関　丸の内　道玄坂　御茶ノ水　々〆〇", 40, 1.6, 22);
+    line("市町村道　一級河川　三角点　水準点　字界　（高さ２４）", 24, 1.2, 12);
+    line("市町村道　一級河川　三角点　水準点　字界　（高さ１６）", 16, 1.0, 10);
+    line("市町村道　一級河川　三角点　水準点　字界　（高さ１２）", 12, 0.8, 10);
+    // vertical writing: direction 1, alignment 7 (insertion point at the
+    // first cell's upper-left corner), with the vertical forms; the frames
+    // show the cells
+    const char* columns[] = {"東京都千代田区（一丁目）", "「大字上野」字東原ー２", "〔国道〕［県道］｛町道｝",
+                             "＜注＞〈注〉＝｜‖～－―", "一級河川多摩川"};
+    double cx = W - 74;
     for (const char* text : columns) {
-        Style s = style;
+        Style s;
         s.lineWidth = 1.6;
-        const double size = 36;
-        std::vector<int> codes = ToCodes(text);
-        Frame(c, cx, H - 60 - codes.size() * (size + 3), size, codes.size() * (size + 3));
-        DrawCodes(c, font, codes, cx, H - 60, static_cast<float>(size), static_cast<float>(size), 3.0f, 0.0f, 1, 7, s);
-        cx -= size + 22;
+        const double size = 40, gap = 3;
+        const std::vector<int> codes = ToCodes(text);
+        for (std::size_t i = 0; i < codes.size(); ++i) Frame(c, cx, H - 40 - (i + 1) * (size + gap) + gap, size, size);
+        DrawCodes(c, font, codes, cx, H - 40, static_cast<float>(size), static_cast<float>(size), static_cast<float>(gap),
+                  0.0f, 1, 7, s);
+        cx -= size + 18;
     }
-    // turned text as annotations along a road
-    Style s = style;
+    // turned text, as an annotation along a road
+    Style s;
     s.lineWidth = 1.4;
-    DrawCodes(c, font, ToCodes("国道二四六号線"), 1100, 120, 28, 28, 2, 30.0f, 0, 1, s);
+    DrawCodes(c, font, ToCodes("国道二四六号線"), 1000, 40, 28, 28, 2, 30.0f, 0, 1, s);
     return c.Save(outPath) ? 0 : 1;
 }
 
-int Grid(const Font& font, const char* outPath, int first, int count, int size, bool points) {
-    const int perRow = 16;
+int Grid(const Font& font, const char* outPath, std::vector<int> codes, int size, bool points, int perRow) {
+    const int count = static_cast<int>(codes.size());
     const int cellPx = size + size / 4;
     const int rows = (count + perRow - 1) / perRow;
     Canvas c(perRow * cellPx + 20, rows * cellPx + 20);
     Style style;
     style.lineWidth = std::max(1.0, size / 40.0);
     style.points = points;
-    int code = first;
-    for (int i = 0; i < count; ++i, ++code) {
-        if ((code & 0xFF) > 0x7E) code = (code & 0xFF00) + 0x121;
+    for (int i = 0; i < count; ++i) {
+        const int code = codes[static_cast<std::size_t>(i)];
         const double x = 10 + (i % perRow) * cellPx + size / 8.0;
         const double y = (rows * cellPx + 20) - (10 + (i / perRow) * cellPx + size / 8.0) - size;
         Frame(c, x, y, size, size);
@@ -279,8 +285,9 @@ int Grid(const Font& font, const char* outPath, int first, int count, int size, 
 
 int main(int argc, char** argv) {
     std::string dir = ".", out = "kanji-proof.png";
-    int first = 0, count = 0, size = 64;
+    int first = 0, count = 0, size = 64, columns = 16;
     bool points = false;
+    std::string text;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--font" && i + 1 < argc) dir = argv[++i];
@@ -290,8 +297,10 @@ int main(int argc, char** argv) {
             count = std::atoi(argv[++i]);
         } else if (a == "--size" && i + 1 < argc) size = std::atoi(argv[++i]);
         else if (a == "--points") points = true;
+        else if (a == "--text" && i + 1 < argc) text = argv[++i];
+        else if (a == "--columns" && i + 1 < argc) columns = std::max(1, std::atoi(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: kanjiproof --font DIR --out FILE.png [--grid FIRSTHEX COUNT [--size PX] [--points]]\n");
+            std::fprintf(stderr, "usage: kanjiproof --font DIR --out FILE.png [--grid FIRSTHEX COUNT | --text UTF8] [--size PX] [--columns N] [--points]\n");
             return 2;
         }
     }
@@ -302,7 +311,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kanjiproof: cannot open the font files in %s\n", dir.c_str());
         return 1;
     }
-    const int rc = count > 0 ? Grid(font, out.c_str(), first, count, size, points) : Sheet(font, out.c_str());
+    std::vector<int> codes = text.empty() ? std::vector<int>{} : ToCodes(text.c_str());
+    for (int i = 0, code = first; i < count; ++i, ++code) {
+        if ((code & 0xFF) > 0x7E) code = (code & 0xFF00) + 0x121;
+        codes.push_back(code);
+    }
+    const int rc = !codes.empty() ? Grid(font, out.c_str(), codes, size, points, columns) : Sheet(font, out.c_str());
     std::fclose(font.index);
     std::fclose(font.strokes);
     return rc;

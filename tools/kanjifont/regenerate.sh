@@ -36,4 +36,5 @@ pkg() { dpkg-query -W -f '${Package} ${Version}' "$1" 2>/dev/null || echo "$1 (v
 
 mkdir -p "$root/docs/images"
 "$build/kanjiproof" --font "$root/data/Def" --out "$root/docs/images/kanji-proof.png"
-"$build/kanjiproof" --font "$root/data/Def" --out "$root/docs/images/kanji-grid.png" --grid 3021 96 --size 72
+"$build/kanjiproof" --font "$root/data/Def" --out "$root/docs/images/kanji-detail.png" --size 120 --columns 12 --points \
+    --text "東京都千代田区霧鹿驚鬱ｇ≒●■・※〒＼"
