@@ -30,6 +30,8 @@ TEST(JisPairToShiftJis, ConvertsTheTableOfCases) {
         {0x215F, 0x817E},  // odd row, last trail byte below 0x7F
         {0x5E7E, 0x9FFC},  // last row below the lead-byte gap
         {0x2020, 0x819E},  // blank pair: converted like any other
+        {0x938C, 0xFAAC},  // a Shift JIS pair read as JIS: converted unchecked
+        {0x9F21, 0x0040},  // the lead byte wraps to 0
     };
     for (const Case& c : cases) {
         EXPECT_EQ(JisPairToShiftJis(c.jis), c.sjis) << std::hex << c.jis;
