@@ -1,0 +1,113 @@
+// Fuzz target for ConvertIntermediateToDxf: the input is a whole
+// intermediate drawing file (ZavTmp). The options come from the input's size
+// so that plain intermediate files serve as seeds unchanged: size % 3 picks
+// the mode (1, 2, 3), bit 2 annotations as strokes, bit 3 symbols as strokes
+// (no stroke data is loaded, so those branches write nothing), bit 4 a drawing
+// at 1:500 for mode 3. The conversion runs in a temporary folder of this
+// process with DXF/ and a small tables template in Def/.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+#include "dxf/DxfFrame.h"
+#include "intermediate/IntermediateToDxf.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Larger inputs only repeat what smaller ones exercise, and cost time.
+constexpr std::size_t kMaxInput = 1 << 20;
+
+constexpr const char* kTemplate =
+    "  0\r\nTABLE\r\n  2\r\nLTYPE\r\n 70\r\n1\r\n  0\r\nLTYPE\r\n  2\r\nCONTINUOUS\r\n 70\r\n0\r\n"
+    "  0\r\nENDTAB\r\n  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n# end of the tables\r\n";
+
+fs::path workFolder;
+
+void RemoveWorkFolder() {
+    std::error_code ec;
+    fs::current_path(fs::temp_directory_path(), ec);
+    fs::remove_all(workFolder, ec);
+}
+
+void EnterWorkFolder() {
+    static const bool entered = [] {
+        const fs::path base = fs::temp_directory_path();
+        for (unsigned attempt = 0;; ++attempt) {
+            const fs::path candidate = base / ("kelvorin-fuzz-intermediate-" +
+                                               std::to_string(static_cast<unsigned long>(std::rand())) + "-" +
+                                               std::to_string(attempt));
+            std::error_code ec;
+            if (!fs::create_directory(candidate, ec)) continue;
+            fs::create_directory(candidate / "DXF");
+            fs::create_directory(candidate / "Def");
+            std::ofstream(candidate / "Def" / "dxfhdr.txt", std::ios::binary) << kTemplate;
+            fs::current_path(candidate);
+            workFolder = candidate;
+            std::atexit(RemoveWorkFolder);
+            return true;
+        }
+    }();
+    (void)entered;
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+[[noreturn]] void Fail(const char* what, int status) {
+    std::fprintf(stderr, "%s (status %d: %s)\n", what, status, kelvorin::DescribeIntermediateStatus(status));
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > kMaxInput) return -1;
+    EnterWorkFolder();
+    const std::int32_t mode = static_cast<std::int32_t>(size % 3) + 1;
+    const bool scaled = mode == 3 && (size & 16) != 0;
+    kelvorin::SetOutputOptions((size & 4) != 0 ? 1 : 0, (size & 8) != 0 ? 1 : 0, scaled ? 1 : 0,
+                               scaled ? 500.0 : 0.0);
+    {
+        std::ofstream out("ZavTmp", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+
+    kelvorin::SheetExtents extents;
+    const std::int32_t status = kelvorin::ConvertIntermediateToDxf(mode, "S", &extents);
+    const fs::path output = mode == 2 ? fs::path("DXF") / "S.dfTmp" : fs::path("DXF") / "S.DXF";
+
+    if (status != 1 && status != -21 && status != -22) Fail("unexpected status", status);
+    for (const char* work : {"PntWrk.bin", "LinWrk.bin", "TfgWrk.bin"}) {
+        if (fs::exists(work)) Fail("work file left behind", status);
+    }
+    if (status == 1) {
+        const std::string dxf = ReadAll(output);
+        if (mode != 2 && (dxf.rfind("  0\r\nSECTION\r\n  2\r\nHEADER\r\n", 0) != 0 ||
+                          !EndsWith(dxf, "  0\r\nENDSEC\r\n  0\r\nEOF\r\n"))) {
+            Fail("output without its frame", status);
+        }
+        if (dxf.find("\n\n") != std::string::npos) {
+            Fail("output with a broken line end", status);
+        }
+    } else if (fs::exists(output)) {
+        Fail("output written for a failed conversion", status);
+    }
+    std::error_code ec;
+    fs::remove(output, ec);
+    fs::remove("ZavTmp", ec);
+    return 0;
+}
