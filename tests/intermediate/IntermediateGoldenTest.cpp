@@ -1,0 +1,95 @@
+// The conversion with the real DXF writers: small sheets converted in each
+// mode and compared byte for byte with checked-in DXF files.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <locale>
+#include <string>
+
+#include "dxf/DxfFrame.h"
+#include "intermediate/IntermediateToDxf.h"
+#include "intermediate/SectionParser.h"
+#include "support/ScratchDir.h"
+
+namespace kelvorin {
+namespace {
+
+class IntermediateGoldenTest : public test::ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        ResetSectionParser();
+        ResetDxfOutputState();
+        PutFile("Def/dxfhdr.txt", test::ReadFileBytes(test::TestDataPath("intermediate/dxfhdr-small.txt")));
+    }
+    void TearDown() override {
+        ResetDxfOutputState();
+        ScratchDirTest::TearDown();
+    }
+
+    // Converts tests/data/intermediate/<input> and returns the output bytes.
+    std::string Convert(const char* input, std::int32_t mode, const char* output) {
+        PutFile("ZavTmp", test::ReadFileBytes(test::TestDataPath(std::string("intermediate/") + input)));
+        SheetExtents extents;
+        EXPECT_EQ(ConvertIntermediateToDxf(mode, "A123", &extents), kIntermediateConverted);
+        std::filesystem::remove(dir() / "ZavTmp");
+        return FileBytes(output);
+    }
+
+    static std::string Golden(const char* name) {
+        return test::ReadFileBytes(test::TestDataPath(std::string("intermediate/") + name));
+    }
+};
+
+TEST_F(IntermediateGoldenTest, PlaneCoordinatesOneFilePerSheet) {
+    SetOutputOptions(0, 0, 0, 0.0);
+    EXPECT_EQ(Convert("sheet-small.zav", 1, "DXF/A123.DXF"), Golden("sheet-small-mode1.dxf"));
+}
+
+TEST_F(IntermediateGoldenTest, PieceOfTheMergedDrawing) {
+    SetOutputOptions(0, 0, 0, 0.0);
+    EXPECT_EQ(Convert("sheet-small.zav", 2, "DXF/A123.dfTmp"), Golden("sheet-small-mode2.dfTmp"));
+}
+
+TEST_F(IntermediateGoldenTest, RelativeDrawingAtOneTo500) {
+    SetOutputOptions(0, 0, 1, 500.0);
+    EXPECT_EQ(Convert("sheet-small.zav", 3, "DXF/A123.DXF"), Golden("sheet-small-mode3-500.dxf"));
+}
+
+TEST_F(IntermediateGoldenTest, MissingTemplateLeavesNoOutput) {
+    SetOutputOptions(0, 0, 0, 0.0);
+    std::filesystem::remove(dir() / "Def/dxfhdr.txt");
+    PutFile("ZavTmp", Golden("sheet-small.zav"));
+    SheetExtents extents;
+    EXPECT_EQ(ConvertIntermediateToDxf(1, "A123", &extents), kIntermediateHeaderFailed);
+    EXPECT_FALSE(Exists("DXF/A123.DXF"));
+    std::filesystem::remove(dir() / "ZavTmp");
+}
+
+TEST_F(IntermediateGoldenTest, OutputUnderADecimalCommaLocaleIsUnchanged) {
+    const char* found = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "es_ES.UTF-8"}) {
+        if (std::setlocale(LC_ALL, name) != nullptr && *std::localeconv()->decimal_point == ',') {
+            found = name;
+            break;
+        }
+    }
+    if (found == nullptr) {
+        std::setlocale(LC_ALL, "C");
+        GTEST_SKIP() << "no locale with a decimal comma is installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
+    }
+    const std::locale previous = std::locale::global(std::locale(found));
+    SetOutputOptions(0, 0, 1, 500.0);
+    const std::string relative = Convert("sheet-small.zav", 3, "DXF/A123.DXF");
+    SetOutputOptions(0, 0, 0, 0.0);
+    const std::string plane = Convert("sheet-small.zav", 1, "DXF/A123.DXF");
+    std::setlocale(LC_ALL, "C");
+    std::locale::global(previous);
+    EXPECT_EQ(relative, Golden("sheet-small-mode3-500.dxf"));
+    EXPECT_EQ(plane, Golden("sheet-small-mode1.dxf"));
+}
+
+}  // namespace
+}  // namespace kelvorin
