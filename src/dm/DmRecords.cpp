@@ -87,65 +87,66 @@ std::int16_t ParseDmInt16(std::string_view text) {
 }
 
 double ParseDmReal(std::string_view text) {
-    std::size_t i = SkipSpace(text);
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end && IsCSpace(*p)) ++p;
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    const std::size_t numberStart = i;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    const char* const numberStart = p;
+    // The digits are gathered into an integer mantissa on the way; at most 19
+    // of them fit in 64 bits, and only 15 or fewer are used below.
+    std::uint64_t mantissa = 0;
     std::size_t intDigits = 0;
     std::size_t fracDigits = 0;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++intDigits;
-    if (i < text.size() && text[i] == '.') {
-        std::size_t j = i + 1;
-        while (j < text.size() && IsDigit(text[j])) ++j, ++fracDigits;
-        if (intDigits > 0 || fracDigits > 0) i = j;
+    for (; p < end && IsDigit(*p); ++p, ++intDigits) {
+        if (intDigits < 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    if (p < end && *p == '.') {
+        const char* q = p + 1;
+        for (; q < end && IsDigit(*q); ++q, ++fracDigits) {
+            if (intDigits + fracDigits < 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
+        }
+        if (intDigits > 0 || fracDigits > 0) p = q;
     }
     if (intDigits == 0 && fracDigits == 0) return 0.0;
-    std::size_t numberEnd = i;
+    const char* numberEnd = p;
     long long exponent = 0;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t j = i + 1;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
         bool expNegative = false;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) expNegative = text[j++] == '-';
-        if (j < text.size() && IsDigit(text[j])) {
-            for (; j < text.size() && IsDigit(text[j]); ++j) {
-                if (exponent < 100000) exponent = exponent * 10 + (text[j] - '0');
+        if (q < end && (*q == '+' || *q == '-')) expNegative = *q++ == '-';
+        if (q < end && IsDigit(*q)) {
+            for (; q < end && IsDigit(*q); ++q) {
+                if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
             }
             if (expNegative) exponent = -exponent;
-            numberEnd = j;
+            numberEnd = q;
         }
     }
     // Most DM fields are short decimals: an exact integer mantissa of at most
-    // 15 digits divided (or multiplied) by an exact power of ten is correctly
-    // rounded by the one IEEE operation.
-    if (numberEnd == i && intDigits + fracDigits <= 15) {
-        std::uint64_t mantissa = 0;
-        for (std::size_t k = numberStart; k < numberEnd; ++k) {
-            if (text[k] != '.') mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[k] - '0');
-        }
+    // 15 digits divided by an exact power of ten is correctly rounded by the
+    // one IEEE division.
+    if (numberEnd == p && intDigits + fracDigits <= 15) {
         double value = static_cast<double>(mantissa);
         if (fracDigits > 0) value /= kPowersOfTen[fracDigits];
         return negative ? -value : value;
     }
     double value = 0.0;
-    std::from_chars_result result =
-        std::from_chars(text.data() + numberStart, text.data() + numberEnd, value, std::chars_format::general);
+    std::from_chars_result result = std::from_chars(numberStart, numberEnd, value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
         // Decide between overflow and underflow by the decimal exponent of the
         // first significant digit.
-        long long leading = 0;
-        bool found = false;
         long long position = static_cast<long long>(intDigits);
-        for (std::size_t k = numberStart; k < numberStart + intDigits + (fracDigits > 0 ? fracDigits + 1 : 0); ++k) {
-            char c = text[k];
-            if (c == '.') continue;
+        bool overflow = false;
+        for (const char* k = numberStart; k < numberEnd && (IsDigit(*k) || *k == '.'); ++k) {
+            if (*k == '.') continue;
             --position;
-            if (c != '0') {
-                leading = position;
-                found = true;
+            if (*k != '0') {
+                overflow = position + exponent >= 0;
                 break;
             }
         }
-        value = found && leading + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        value = overflow ? std::numeric_limits<double>::infinity() : 0.0;
     } else if (result.ec != std::errc()) {
         value = 0.0;
     }
@@ -198,21 +199,25 @@ void WriteEntryHead(platform::TextWriter& out, std::string_view keyword, std::in
     out.write("\n\"\"\n");
 }
 
-std::size_t FormatFixed3(char* out, double value) {
-    // |value| * 1000 stays below 2^63 here, and the exact product of the
-    // 53-bit mantissa with 1000 fits in 64 bits, so the rounding is done on
-    // the exact binary value as printf does it.
-    if (!(std::fabs(value) < 1e15)) return platform::FormatFixed(out, value, 3);
+namespace {
+
+// printf("%.3f", value) written backwards so that its last byte lands just
+// before `end`; returns the byte count, or 0 when |value| is not below 1e15
+// (or not finite) and the general formatter must do it. Below 1e15 the value
+// times 1000 stays under 2^63 and the product of the 53-bit mantissa with
+// 1000 fits in 64 bits, so the rounding (half to even) is done on the exact
+// binary value, as printf does it.
+std::size_t FormatFixed3Backward(char* end, double value) {
+    if (!(std::fabs(value) < 1e15)) return 0;
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     const bool negative = (bits >> 63) != 0;
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
     std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-    int exponent = biased - 1075;
-    if (biased == 0) {
-        exponent = -1074;  // subnormal
-    } else {
+    int exponent = -1074;  // subnormal
+    if (biased != 0) {
         mantissa |= std::uint64_t{1} << 52;
+        exponent = biased - 1075;
     }
     const std::uint64_t product = mantissa * 1000;
     std::uint64_t scaled = 0;
@@ -223,40 +228,61 @@ std::size_t FormatFixed3(char* out, double value) {
         scaled = product >> shift;
         const std::uint64_t rest = product & ((std::uint64_t{1} << shift) - 1);
         const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-        if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;  // half to even
+        if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
     }  // else: below half a thousandth, rounds to zero
-    char digits[24];
-    std::size_t n = 0;
+    char* p = end;
     std::uint64_t whole = scaled / 1000;
-    const unsigned fraction = static_cast<unsigned>(scaled % 1000);
-    do {
-        digits[n++] = static_cast<char>('0' + whole % 10);
+    unsigned fraction = static_cast<unsigned>(scaled - whole * 1000);
+    *--p = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+    *--p = static_cast<char>('0' + fraction % 10);
+    *--p = static_cast<char>('0' + fraction / 10);
+    *--p = '.';
+    while (whole >= 10) {
+        *--p = static_cast<char>('0' + whole % 10);
         whole /= 10;
-    } while (whole != 0);
-    std::size_t length = 0;
-    if (negative) out[length++] = '-';
-    while (n > 0) out[length++] = digits[--n];
-    out[length++] = '.';
-    out[length++] = static_cast<char>('0' + fraction / 100);
-    out[length++] = static_cast<char>('0' + fraction / 10 % 10);
-    out[length++] = static_cast<char>('0' + fraction % 10);
-    return length;
+    }
+    *--p = static_cast<char>('0' + whole);
+    if (negative) *--p = '-';
+    return static_cast<std::size_t>(end - p);
+}
+
+// Appends value as "%12.3f" at line + used; returns the new used count.
+std::size_t AppendCoordinate(char* line, std::size_t used, double value) {
+    constexpr std::size_t kWidth = 12;
+    char text[32];
+    std::size_t n = FormatFixed3Backward(text + sizeof text, value);
+    if (n > 0 && n <= kWidth) {
+        std::memset(line + used, ' ', kWidth - n);
+        std::memcpy(line + used + kWidth - n, text + sizeof text - n, n);
+        return used + kWidth;
+    }
+    char wide[platform::kMaxFixedChars];
+    n = FormatFixed3(wide, value);
+    if (n < kWidth) {
+        std::memset(line + used, ' ', kWidth - n);
+        used += kWidth - n;
+    }
+    std::memcpy(line + used, wide, n);
+    return used + n;
+}
+
+}  // namespace
+
+std::size_t FormatFixed3(char* out, double value) {
+    char text[32];
+    std::size_t n = FormatFixed3Backward(text + sizeof text, value);
+    if (n == 0) return platform::FormatFixed(out, value, 3);
+    std::memcpy(out, text + sizeof text - n, n);
+    return n;
 }
 
 void WritePointLine(platform::TextWriter& out, double x, double y) {
     // Built whole and handed over in one write: point lines are most of what
     // the reader writes.
     char line[2 * platform::kMaxFixedChars + 8];
-    std::size_t used = 0;
-    for (double v : {x, y}) {
-        char text[platform::kMaxFixedChars];
-        std::size_t n = FormatFixed3(text, v);
-        const std::size_t pad = n < 12 ? 12 - n : 0;
-        std::memset(line + used, ' ', pad);
-        used += pad;
-        std::memcpy(line + used, text, n);
-        used += n;
-    }
+    std::size_t used = AppendCoordinate(line, 0, x);
+    used = AppendCoordinate(line, used, y);
     std::memcpy(line + used, "    0\n", 6);
     out.write(std::string_view(line, used + 6));
 }

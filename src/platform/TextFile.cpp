@@ -156,6 +156,18 @@ bool TextFileReader::readLine(char* buffer, int size, int* length) {
     }
     while (stored < size - 1) {
         if (pos_ == end_ && !fill()) break;
+        // Bytes up to the next CR or LF need no translation: copy them at once.
+        const char* run = buffer_ + pos_;
+        std::size_t span = end_ - pos_;
+        if (span > static_cast<std::size_t>(size - 1 - stored)) span = static_cast<std::size_t>(size - 1 - stored);
+        if (const void* lf = std::memchr(run, '\n', span)) span = static_cast<std::size_t>(static_cast<const char*>(lf) - run);
+        if (const void* cr = std::memchr(run, '\r', span)) span = static_cast<std::size_t>(static_cast<const char*>(cr) - run);
+        if (span > 0) {
+            std::memcpy(buffer + stored, run, span);
+            stored += static_cast<int>(span);
+            pos_ += span;
+            continue;
+        }
         char c = buffer_[pos_];
         if (c == '\r') {
             // Text mode turns CR LF into LF; look one byte ahead, refilling
