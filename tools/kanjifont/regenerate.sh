@@ -38,3 +38,4 @@ mkdir -p "$root/docs/images"
 "$build/kanjiproof" --font "$root/data/Def" --out "$root/docs/images/kanji-proof.png"
 "$build/kanjiproof" --font "$root/data/Def" --out "$root/docs/images/kanji-detail.png" --size 120 --columns 12 --points \
     --text "東京都千代田区霧鹿驚鬱ｇ≒●■・※〒＼"
+"$root/tools/kanjifont/check_font.py" "$root/data/Def"
