@@ -57,10 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                          kanjiCode, scaleOverride);
     const bool known = status == 0 || (status <= -2 && status >= -13);
     const std::string written = ReadAll(outPath);
-    const bool endsWithEof = written.size() >= 5 && written.compare(written.size() - 5, 5, "EOF\r\n") == 0;
-    // A complete conversion ends with the EOF line; a failed one after the
-    // SUMMARY entry never does: no entry ends with a line "EOF".
-    if (!known || (status == 0) != endsWithEof) {
+    const bool endsWithEofLine = written == "EOF\r\n" ||
+                                 (written.size() >= 7 && written.compare(written.size() - 7, 7, "\r\nEOF\r\n") == 0);
+    // A complete conversion ends with the EOF line; one that fails before the
+    // SUMMARY entry leaves the intermediate file empty. (A failed conversion
+    // may end with an annotation text "EOF", so nothing more is checked.)
+    const bool beforeSummary = status == -3 || status == -4 || status == -5;
+    if (!known || (status == 0 && !endsWithEofLine) || (beforeSummary && !written.empty())) {
         std::fprintf(stderr, "status %d (%s), %zu bytes written\n", status, kelvorin::dm::DmStatusText(status),
                      written.size());
         std::abort();

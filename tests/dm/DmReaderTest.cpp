@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -229,6 +230,21 @@ TEST_F(DmReaderTest, NulByteEndsARecordsText) {
     std::string line = Elem("E1", 2101, 2, 1, 1);
     std::string coords = Fields({1, 2}) + std::string(1, '\0') + Fields({9, 9});
     EXPECT_EQ(ConvertBody({line, coords}), "LINE\r\n0 2101\r\n\"\"\r\n1\r\n       2.000       1.000    0\r\n");
+}
+
+TEST_F(DmReaderTest, OutputDoesNotDependOnTheLocale) {
+    // Under a locale with a decimal comma the fields still read with a
+    // point and the coordinates are still written with one.
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    std::string saved = previous != nullptr ? previous : "C";
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr && std::setlocale(LC_ALL, "de_DE.utf8") == nullptr) {
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    }
+    std::string out = Convert({Rec({{3, "09LD0000"}}), Rec({{1, "  -12.5"}, {8, " 1.25e3"}, {45, "500"}}), "third",
+                               "H ", Elem("E1", 2101, 2, 1, 1), Fields({3, 5})});
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_NE(out.find("\r\n    1250.000     -12.500\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\r\n    1252.500     -11.000    0\r\n"), std::string::npos) << out;
 }
 
 }  // namespace
