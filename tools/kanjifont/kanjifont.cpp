@@ -62,6 +62,8 @@ struct Params {
     double ringStep = 4.0;    // cell units between fill rings
     double thick = 6.0;       // cell units of half width that count as thick
     double thickShare = 0.2;  // share of a part's ink that is thick in a filled part
+    double teardrop = 8.0;    // cell units of half width of a thick, short part
+    double shortness = 10.0;  // skeleton length per half width below which such a part is filled
     double lift = 15.0;       // at most this many cell units of lift for an alphabet's baseline
     int threads = 0;
 };
@@ -318,13 +320,15 @@ private:
             if (skel.v[i]) ++skelCount[static_cast<std::size_t>(label[i])];
         }
         // A part is filled when much of its ink is far thicker than a stroke
-        // (● ■ 【) or when it is so compact that its skeleton is hardly longer
-        // than it is thick (． ・). Where strokes cross at acute angles the ink
-        // is locally thick too, but only on a small share of the part.
+        // (● ■ 【), when it is thick and short (the teardrops of ， ‘ ”), or
+        // when it is so compact that its skeleton is hardly longer than it is
+        // thick (． ・). Where strokes cross at acute angles the ink is locally
+        // thick too, but only on a small share of a long part.
         std::vector<bool> blob(static_cast<std::size_t>(parts), false);
         for (int c = 0; c < parts; ++c) {
             const std::size_t k = static_cast<std::size_t>(c);
             blob[k] = (maxDist[k] > p_.blob * unit && thickArea[k] > p_.thickShare * area[k]) ||
+                      (maxDist[k] > p_.teardrop * unit && skelCount[k] < p_.shortness * maxDist[k]) ||
                       skelCount[k] < 3.0 * maxDist[k];
         }
         std::vector<Polyline> lines;
@@ -453,7 +457,7 @@ void Usage() {
                  "usage: kanjifont --font FILE [--face N] [--out DIR] [--report FILE]\n"
                  "       [--ppem N] [--threshold N] [--spur U] [--merge U] [--join DEG]\n"
                  "       [--direction U] [--simplify U] [--blob U] [--ring-step U] [--thick U]\n"
-                 "       [--thick-share F] [--lift U] [--threads N]\n"
+                 "       [--thick-share F] [--teardrop U] [--shortness F] [--lift U] [--threads N]\n"
                  "lengths U in cell units (the cell is 255 units wide)\n");
 }
 
@@ -485,6 +489,8 @@ int main(int argc, char** argv) {
         else if (a == "--ring-step") p.ringStep = std::stod(next());
         else if (a == "--thick") p.thick = std::stod(next());
         else if (a == "--thick-share") p.thickShare = std::stod(next());
+        else if (a == "--teardrop") p.teardrop = std::stod(next());
+        else if (a == "--shortness") p.shortness = std::stod(next());
         else if (a == "--lift") p.lift = std::stod(next());
         else if (a == "--threads") p.threads = std::stoi(next());
         else {
@@ -728,7 +734,8 @@ int main(int argc, char** argv) {
     summary << "FreeType " << major << "." << minor << "." << patch << ", HarfBuzz " << hb_version_string() << "\n";
     summary << "parameters: ppem " << p.ppem << ", threshold " << p.threshold << ", spur " << p.spur << ", merge "
             << p.merge << ", join " << p.join << ", direction " << p.direction << ", simplify " << p.simplify
-            << ", blob " << p.blob << ", thick " << p.thick << ", thick share " << p.thickShare << ", ring step "
+            << ", blob " << p.blob << ", thick " << p.thick << ", thick share " << p.thickShare << ", teardrop " << p.teardrop
+            << ", shortness " << p.shortness << ", ring step "
             << p.ringStep << ", lift " << p.lift << "\n";
     summary << "glyphs: " << jobs.size() << "\n";
     for (const auto& [group, n] : counts) summary << "  " << group << ": " << n << "\n";
