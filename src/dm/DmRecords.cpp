@@ -201,6 +201,11 @@ void WriteEntryHead(platform::TextWriter& out, std::string_view keyword, std::in
 
 namespace {
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // printf("%.3f", value) written backwards so that its last byte lands just
 // before `end`; returns the byte count, or 0 when |value| is not below 1e15
 // (or not finite) and the general formatter must do it. Below 1e15 the value
@@ -238,11 +243,19 @@ std::size_t FormatFixed3Backward(char* end, double value) {
     *--p = static_cast<char>('0' + fraction % 10);
     *--p = static_cast<char>('0' + fraction / 10);
     *--p = '.';
-    while (whole >= 10) {
-        *--p = static_cast<char>('0' + whole % 10);
-        whole /= 10;
+    // Two digits per division.
+    while (whole >= 100) {
+        const unsigned pair = static_cast<unsigned>(whole % 100);
+        whole /= 100;
+        *--p = kDigitPairs[2 * pair + 1];
+        *--p = kDigitPairs[2 * pair];
     }
-    *--p = static_cast<char>('0' + whole);
+    if (whole >= 10) {
+        *--p = kDigitPairs[2 * whole + 1];
+        *--p = kDigitPairs[2 * whole];
+    } else {
+        *--p = static_cast<char>('0' + whole);
+    }
     if (negative) *--p = '-';
     return static_cast<std::size_t>(end - p);
 }
