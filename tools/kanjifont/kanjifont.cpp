@@ -19,6 +19,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -452,9 +453,56 @@ bool WriteFile(const std::string& path, const std::string& data) {
     return static_cast<bool>(f);
 }
 
+// Synthetic shapes with known centre lines: a 45° bar (a common thinning
+// method loses half of one), a horizontal bar, a cross that must stay two
+// strokes and a grid like 田 that must not fall apart at its junctions.
+int SelfTest() {
+    struct Case {
+        const char* name;
+        std::vector<std::array<double, 4>> bars;  // centre lines x0, y0, x1, y1 in pixels
+        std::size_t maxStrokes;
+    };
+    const std::vector<Case> cases = {
+        {"45-degree bar", {{40, 40, 400, 400}}, 1},
+        {"135-degree bar", {{40, 400, 400, 40}}, 1},
+        {"horizontal bar", {{40, 220, 400, 220}}, 1},
+        {"cross", {{40, 220, 400, 220}, {220, 40, 220, 400}}, 2},
+        {"grid", {{60, 60, 380, 60}, {60, 220, 380, 220}, {60, 380, 380, 380}, {60, 60, 60, 380}, {220, 60, 220, 380}, {380, 60, 380, 380}}, 6},
+    };
+    int failures = 0;
+    for (const Case& c : cases) {
+        Image ink(440, 440);
+        double inkLength = 0.0;
+        for (const auto& b : c.bars) inkLength += std::hypot(b[2] - b[0], b[3] - b[1]);
+        for (int y = 0; y < ink.h; ++y)
+            for (int x = 0; x < ink.w; ++x)
+                for (const auto& b : c.bars) {
+                    const double vx = b[2] - b[0], vy = b[3] - b[1], l2 = vx * vx + vy * vy;
+                    const double t = std::clamp(((x + 0.5 - b[0]) * vx + (y + 0.5 - b[1]) * vy) / l2, 0.0, 1.0);
+                    if (std::hypot(x + 0.5 - b[0] - t * vx, y + 0.5 - b[1] - t * vy) <= 6.0) ink.at(x, y) = 1;
+                }
+        const std::vector<float> dist = kanjifont::DistanceTransform(ink);
+        kanjifont::TraceParams tp;
+        tp.spurPx = 12.0;
+        tp.mergePx = 10.0;
+        tp.directionPx = 16.0;
+        const std::vector<Polyline> lines = kanjifont::TraceSkeleton(kanjifont::Thin(ink), dist, tp);
+        double length = 0.0;
+        for (const Polyline& l : lines)
+            for (std::size_t i = 1; i < l.size(); ++i) length += std::hypot(l[i].x - l[i - 1].x, l[i].y - l[i - 1].y);
+        // the grid's strokes overlap nowhere, the cross's strokes share one point
+        const bool ok = lines.size() <= c.maxStrokes && length >= 0.95 * inkLength && length <= 1.05 * inkLength;
+        std::printf("%-16s strokes %zu (at most %zu), length %.0f of %.0f px: %s\n", c.name, lines.size(), c.maxStrokes,
+                    length, inkLength, ok ? "ok" : "FAILED");
+        if (!ok) ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 void Usage() {
     std::fprintf(stderr,
-                 "usage: kanjifont --font FILE [--face N] [--out DIR] [--report FILE]\n"
+                 "usage: kanjifont --self-test\n"
+                 "       kanjifont --font FILE [--face N] [--out DIR] [--report FILE]\n"
                  "       [--ppem N] [--threshold N] [--spur U] [--merge U] [--join DEG]\n"
                  "       [--direction U] [--simplify U] [--blob U] [--ring-step U] [--thick U]\n"
                  "       [--thick-share F] [--teardrop U] [--shortness F] [--lift U] [--threads N]\n"
@@ -493,6 +541,7 @@ int main(int argc, char** argv) {
         else if (a == "--shortness") p.shortness = std::stod(next());
         else if (a == "--lift") p.lift = std::stod(next());
         else if (a == "--threads") p.threads = std::stoi(next());
+        else if (a == "--self-test") return SelfTest();
         else {
             Usage();
             return 2;

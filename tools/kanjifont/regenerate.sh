@@ -20,6 +20,7 @@ fi
 
 cmake -S "$root/tools/kanjifont" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j 8 >/dev/null
+"$build/kanjifont" --self-test
 
 "$build/kanjifont" --font "$font" --face "$face" --out "$root/data/Def" --report "$build/kanjifont-report.txt" \
     > "$build/kanjifont-summary.txt"
