@@ -41,8 +41,14 @@ bool EqualIgnoringAsciiCase(const char* a, const char* b) {
 }  // namespace
 
 void CleanEntryLine(char* line) {
-    if (char* feed = std::strchr(line, '\n')) *feed = '\0';
-    if (char* hash = std::strchr(line, '#')) *hash = '\0';
+    // Cutting at the first line feed and then at the first "#" is cutting at
+    // whichever of the two comes first.
+    for (char* p = line; *p != '\0'; ++p) {
+        if (*p == '\n' || *p == '#') {
+            *p = '\0';
+            return;
+        }
+    }
 }
 
 void SplitFields(const char* line, FieldTable& fields) {
@@ -112,15 +118,16 @@ void FieldText(const char* line, const FieldTable& fields, int index, char* text
     text[length] = '\0';
 }
 
-std::int32_t ParseFieldInteger(const char* text) {
-    const char* p = text;
-    while (IsSpace(*p)) ++p;
+namespace {
+
+std::int32_t ParseInteger(const char* p, const char* end) {
+    while (p < end && IsSpace(*p)) ++p;
     bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     // Accumulate towards the sign so that the most negative value fits.
     constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
     std::int64_t magnitude = 0;
-    for (; IsDigit(*p); ++p) {
+    for (; p < end && IsDigit(*p); ++p) {
         magnitude = magnitude * 10 + (*p - '0');
         if (magnitude > kLimit) magnitude = kLimit;
     }
@@ -128,11 +135,14 @@ std::int32_t ParseFieldInteger(const char* text) {
     return magnitude >= kLimit ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t>(magnitude);
 }
 
-double ParseFieldReal(const char* text) {
-    const char* p = text;
-    while (IsSpace(*p)) ++p;
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+double ParseReal(const char* p, const char* end) {
+    while (p < end && IsSpace(*p)) ++p;
     bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
 
     // Find the longest prefix that forms a decimal number, and where its first
     // significant digit stands relative to the decimal point, so that a result
@@ -140,47 +150,94 @@ double ParseFieldReal(const char* text) {
     const char* begin = p;
     long long integerDigits = 0;  // significant digits before the point
     long long leadingZeros = 0;   // zeros after the point before the first significant digit
+    long long fractionDigits = 0;
+    int mantissaDigits = 0;       // significant digits gathered in mantissa
+    std::uint64_t mantissa = 0;
     bool seenSignificant = false;
     bool anyDigit = false;
-    for (; IsDigit(*p); ++p) {
+    auto gather = [&](char c) {
         anyDigit = true;
-        if (*p != '0') seenSignificant = true;
+        if (c != '0') seenSignificant = true;
+        if (seenSignificant) {
+            ++mantissaDigits;
+            if (mantissaDigits <= 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+    };
+    for (; p < end && IsDigit(*p); ++p) {
+        gather(*p);
         if (seenSignificant) ++integerDigits;
     }
-    if (*p == '.') {
+    if (p < end && *p == '.') {
         ++p;
-        for (; IsDigit(*p); ++p) {
-            anyDigit = true;
-            if (*p != '0') seenSignificant = true;
-            if (!seenSignificant) ++leadingZeros;
+        for (; p < end && IsDigit(*p); ++p) {
+            if (!seenSignificant && *p == '0') ++leadingZeros;
+            gather(*p);
+            ++fractionDigits;
         }
     }
     if (!anyDigit) return 0.0;
+    bool hasExponent = false;
     long long exponent = 0;
-    if (*p == 'e' || *p == 'E') {
+    if (p < end && (*p == 'e' || *p == 'E')) {
         const char* q = p + 1;
         bool negativeExponent = false;
-        if (*q == '+' || *q == '-') negativeExponent = *q++ == '-';
-        if (IsDigit(*q)) {
-            for (; IsDigit(*q); ++q) {
+        if (q < end && (*q == '+' || *q == '-')) negativeExponent = *q++ == '-';
+        if (q < end && IsDigit(*q)) {
+            for (; q < end && IsDigit(*q); ++q) {
                 if (exponent < 1000000000) exponent = exponent * 10 + (*q - '0');
             }
             if (negativeExponent) exponent = -exponent;
+            hasExponent = true;
             p = q;
         }
     }
 
     double value = 0.0;
-    const auto [end, error] = std::from_chars(begin, p, value, std::chars_format::general);
-    if (error == std::errc::result_out_of_range || end != p) {
-        if (!seenSignificant) {
-            value = 0.0;
-        } else {
-            const long long magnitude = integerDigits > 0 ? integerDigits - 1 + exponent : -leadingZeros - 1 + exponent;
-            value = magnitude > 0 ? HUGE_VAL : 0.0;
+    if (!hasExponent && mantissaDigits <= 15 && fractionDigits <= 22) {
+        // Both operands are exact, so the one division rounds correctly and
+        // gives the same double as the general conversion below.
+        value = static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
+    } else {
+        const auto [stop, error] = std::from_chars(begin, p, value, std::chars_format::general);
+        if (error == std::errc::result_out_of_range || stop != p) {
+            if (!seenSignificant) {
+                value = 0.0;
+            } else {
+                const long long magnitude =
+                    integerDigits > 0 ? integerDigits - 1 + exponent : -leadingZeros - 1 + exponent;
+                value = magnitude > 0 ? HUGE_VAL : 0.0;
+            }
         }
     }
     return negative ? -value : value;
+}
+
+// The span of a present field; the characters that end a field (a blank, a
+// comma, a double quote, the end of the line) end a number as well, so the
+// conversions can read the line in place.
+bool FieldSpan(const char* line, const FieldTable& fields, int index, const char*& first, const char*& last) {
+    if (!FieldPresent(fields, index)) return false;
+    first = line + fields.start[index];
+    last = line + fields.end[index] + 1;
+    return true;
+}
+
+}  // namespace
+
+std::int32_t ParseFieldInteger(const char* text) { return ParseInteger(text, text + std::strlen(text)); }
+
+double ParseFieldReal(const char* text) { return ParseReal(text, text + std::strlen(text)); }
+
+std::int32_t FieldInteger(const char* line, const FieldTable& fields, int index) {
+    const char* first = nullptr;
+    const char* last = nullptr;
+    return FieldSpan(line, fields, index, first, last) ? ParseInteger(first, last) : 0;
+}
+
+double FieldReal(const char* line, const FieldTable& fields, int index) {
+    const char* first = nullptr;
+    const char* last = nullptr;
+    return FieldSpan(line, fields, index, first, last) ? ParseReal(first, last) : 0.0;
 }
 
 void CopyFieldString(const char* text, char* field, std::size_t fieldSize) {

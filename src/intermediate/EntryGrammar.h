@@ -71,6 +71,11 @@ std::int32_t ParseFieldInteger(const char* text);
 // underflow zero, as the C library's conversion does.
 double ParseFieldReal(const char* text);
 
+// The conversions above applied to field `index` of `line` in place, without
+// copying its text; 0 for an absent or missing field.
+std::int32_t FieldInteger(const char* line, const FieldTable& fields, int index);
+double FieldReal(const char* line, const FieldTable& fields, int index);
+
 // Copies a zero-terminated Shift JIS string into a character field of
 // `fieldSize` bytes. A string that does not fit is cut after the last whole
 // character that leaves room for the terminating zero, so no two-byte

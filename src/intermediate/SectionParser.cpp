@@ -43,8 +43,8 @@ const char* Text(int index) {
     return state.fieldText;
 }
 
-std::int32_t Integer(int index) { return ParseFieldInteger(Text(index)); }
-double Real(int index) { return ParseFieldReal(Text(index)); }
+std::int32_t Integer(int index) { return FieldInteger(state.line, state.fields, index); }
+double Real(int index) { return FieldReal(state.line, state.fields, index); }
 
 // Field 1 as a string: "" when there is no field or it is absent.
 template <std::size_t N>
@@ -104,9 +104,9 @@ void CopyExtents(SheetExtents* extents) {
 }
 
 struct WorkFileSet {
-    platform::BinaryFile points;
-    platform::BinaryFile textFigures;
-    platform::BinaryFile lines;
+    WorkFileWriter points;
+    WorkFileWriter textFigures;
+    WorkFileWriter lines;
 
     // Closes all three; false when any write or close failed.
     bool close() {
@@ -137,7 +137,7 @@ int ParseSummaryEntry(platform::TextFileReader& in) {
     return kEntryStored;
 }
 
-int ParsePointEntry(platform::TextFileReader& in, platform::BinaryFile& pointFile) {
+int ParsePointEntry(platform::TextFileReader& in, WorkFileWriter& pointFile) {
     PointRecord& p = state.point;
     if (!ReadSymbolHead(in, p)) return kEntryMalformed;
     if (!ReadEntryLine(in)) return kEntryMalformed;
@@ -145,11 +145,11 @@ int ParsePointEntry(platform::TextFileReader& in, platform::BinaryFile& pointFil
 
     unsigned char bytes[kPointRecordSize];
     EncodePointRecord(p, bytes);
-    pointFile.write(bytes, sizeof bytes);
+    pointFile.append(bytes, sizeof bytes);
     return kEntryStored;
 }
 
-int ParseLineEntry(platform::TextFileReader& in, platform::BinaryFile& lineFile) {
+int ParseLineEntry(platform::TextFileReader& in, WorkFileWriter& lineFile) {
     LineHead& head = state.lineHead;
     if (!ReadEntryLine(in) || !TakeNumberAndCode(head.number, head.code)) return kEntryMalformed;
     if (!ReadEntryLine(in)) return kEntryMalformed;
@@ -169,7 +169,7 @@ int ParseLineEntry(platform::TextFileReader& in, platform::BinaryFile& lineFile)
     head.pointCount = static_cast<std::int16_t>(count);
     unsigned char headBytes[kLineHeadSize];
     EncodeLineHead(head, headBytes);
-    lineFile.write(headBytes, sizeof headBytes);
+    lineFile.append(headBytes, sizeof headBytes);
 
     unsigned char vertexBytes[kVertexRecordSize];
     for (std::int32_t i = 0; i < count; ++i) {
@@ -177,13 +177,13 @@ int ParseLineEntry(platform::TextFileReader& in, platform::BinaryFile& lineFile)
         state.vertex.x = Real(0);
         state.vertex.y = Real(1);
         EncodeVertex(state.vertex, vertexBytes);
-        lineFile.write(vertexBytes, sizeof vertexBytes);
+        lineFile.append(vertexBytes, sizeof vertexBytes);
     }
     if (count > state.counts.largestPointCount) state.counts.largestPointCount = count;
     return kEntryStored;
 }
 
-int ParseTextFigureEntry(platform::TextFileReader& in, platform::BinaryFile& textFigureFile) {
+int ParseTextFigureEntry(platform::TextFileReader& in, WorkFileWriter& textFigureFile) {
     TextFigureRecord& t = state.textFigure;
     if (!ReadSymbolHead(in, t)) return kEntryMalformed;
 
@@ -231,7 +231,7 @@ int ParseTextFigureEntry(platform::TextFileReader& in, platform::BinaryFile& tex
 
     unsigned char bytes[kTextFigureRecordSize];
     EncodeTextFigureRecord(t, bytes);
-    textFigureFile.write(bytes, sizeof bytes);
+    textFigureFile.append(bytes, sizeof bytes);
     return kEntryStored;
 }
 
@@ -240,9 +240,9 @@ std::int32_t ParseIntermediateFile(const char* path, SheetExtents* extents) {
     if (path == nullptr || !in.open(path)) return kIntermediateCannotOpen;
 
     WorkFileSet work;
-    if (!work.points.open(kPointWorkFileName, platform::BinaryFile::Mode::Write) ||
-        !work.textFigures.open(kTextFigureWorkFileName, platform::BinaryFile::Mode::Write) ||
-        !work.lines.open(kLineWorkFileName, platform::BinaryFile::Mode::Write)) {
+    if (!work.points.open(kPointWorkFileName) ||
+        !work.textFigures.open(kTextFigureWorkFileName) ||
+        !work.lines.open(kLineWorkFileName)) {
         in.close();
         work.close();
         return kIntermediateWorkFileFailed;

@@ -6,7 +6,6 @@
 
 #include "Records.h"
 #include "intermediate/WorkFiles.h"
-#include "platform/BinaryFile.h"
 #include "platform/TextFile.h"
 
 namespace kelvorin {
@@ -35,16 +34,16 @@ struct ParseCounts {
 // file ends early (lines not read keep their values).
 int ParseSummaryEntry(platform::TextFileReader& in);
 // ParsePointEntry: 5 lines; appends one 80-byte PointRecord to `pointFile`.
-int ParsePointEntry(platform::TextFileReader& in, platform::BinaryFile& pointFile);
+int ParsePointEntry(platform::TextFileReader& in, WorkFileWriter& pointFile);
 // ParseLineEntry: 3 + n lines; appends one 56-byte LineHead and n 16-byte
 // vertices to `lineFile` and raises largestPointCount. A count below 2 drops
 // the entry after passing over its n lines (kEntryDropped); a count above
 // kMaxLinePoints makes it malformed.
-int ParseLineEntry(platform::TextFileReader& in, platform::BinaryFile& lineFile);
+int ParseLineEntry(platform::TextFileReader& in, WorkFileWriter& lineFile);
 // ParseTextFigureEntry: 7 lines; appends one 152-byte TextFigureRecord to
 // `textFigureFile`. A vertical text (vertical above 0) at an angle above 85
 // degrees is stored at angle 0 with y raised by a quarter of its height.
-int ParseTextFigureEntry(platform::TextFileReader& in, platform::BinaryFile& textFigureFile);
+int ParseTextFigureEntry(platform::TextFileReader& in, WorkFileWriter& textFigureFile);
 
 // The parsing phase of ConvertIntermediateToDxf: reads the intermediate file
 // at `path` into the three work files of the current directory and writes

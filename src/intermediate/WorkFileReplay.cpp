@@ -26,8 +26,8 @@ bool Relative(std::int32_t mode) { return mode == kRelativeMode; }
 // hands each to `use`; a short file ends the replay early.
 template <std::size_t Size, typename Use>
 void ForEachRecord(const char* fileName, std::int32_t count, Use use) {
-    platform::BinaryFile file;
-    if (!file.open(fileName, platform::BinaryFile::Mode::Read)) return;
+    WorkFileReader file;
+    if (!file.open(fileName)) return;
     unsigned char bytes[Size];
     for (std::int32_t i = 0; i < count && file.read(bytes, Size); ++i) use(bytes);
     file.close();
@@ -55,8 +55,8 @@ int ReplayLines(std::int32_t mode, platform::TextWriter& out) {
     std::unique_ptr<PolylineVertex[]> vertices(new (std::nothrow) PolylineVertex[capacity > 0 ? capacity : 1]);
     if (!vertices) return kIntermediateNoVertexBuffer;
 
-    platform::BinaryFile file;
-    if (!file.open(kLineWorkFileName, platform::BinaryFile::Mode::Read)) return 1;
+    WorkFileReader file;
+    if (!file.open(kLineWorkFileName)) return 1;
     unsigned char headBytes[kLineHeadSize];
     unsigned char vertexBytes[kVertexRecordSize];
     LineHead head{};

@@ -1,5 +1,6 @@
 #include "intermediate/WorkFiles.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/BinaryFile.h"
@@ -116,6 +117,61 @@ void DecodeTextFigureRecord(const unsigned char* bytes, TextFigureRecord& record
 #include "platform/Paths.h"
 
 namespace kelvorin {
+
+bool WorkFileWriter::open(const char* path) {
+    used_ = 0;
+    failed_ = false;
+    return file_.open(path, platform::BinaryFile::Mode::Write);
+}
+
+void WorkFileWriter::append(const unsigned char* bytes, std::size_t size) {
+    if (used_ + size > kBufferSize) {
+        if (!file_.write(buffer_, used_)) failed_ = true;
+        used_ = 0;
+    }
+    if (size > kBufferSize) {
+        if (!file_.write(bytes, size)) failed_ = true;
+        return;
+    }
+    std::memcpy(buffer_ + used_, bytes, size);
+    used_ += size;
+}
+
+bool WorkFileWriter::close() {
+    if (!file_.isOpen()) return false;
+    if (used_ > 0 && !file_.write(buffer_, used_)) failed_ = true;
+    used_ = 0;
+    const bool closed = file_.close();
+    return closed && !failed_;
+}
+
+bool WorkFileReader::open(const char* path) {
+    pos_ = 0;
+    end_ = 0;
+    if (!file_.open(path, platform::BinaryFile::Mode::Read)) return false;
+    remaining_ = file_.size();
+    return remaining_ >= 0;
+}
+
+bool WorkFileReader::read(unsigned char* bytes, std::size_t size) {
+    while (size > 0) {
+        if (pos_ == end_) {
+            const auto n = static_cast<std::size_t>(std::min<long long>(remaining_, kBufferSize));
+            if (n == 0 || !file_.read(buffer_, n)) return false;
+            remaining_ -= static_cast<long long>(n);
+            pos_ = 0;
+            end_ = n;
+        }
+        const std::size_t n = std::min(size, end_ - pos_);
+        std::memcpy(bytes, buffer_ + pos_, n);
+        pos_ += n;
+        bytes += n;
+        size -= n;
+    }
+    return true;
+}
+
+void WorkFileReader::close() { file_.close(); }
 
 void RemoveWorkFiles() {
     platform::RemoveFile(kPointWorkFileName);

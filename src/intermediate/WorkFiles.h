@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Records.h"
+#include "platform/BinaryFile.h"
 
 namespace kelvorin {
 
@@ -90,6 +91,42 @@ void DecodeTextFigureRecord(const unsigned char* bytes, TextFigureRecord& record
 }  // namespace kelvorin
 
 namespace kelvorin {
+
+// A work file written front to back in large blocks: records are small (16
+// to 152 bytes) and a line feature may hold thousands of vertices.
+class WorkFileWriter {
+public:
+    // Creates the file (or truncates it); false when it cannot be created.
+    bool open(const char* path);
+    void append(const unsigned char* bytes, std::size_t size);
+    // Writes what is buffered and closes; false when any write or the close
+    // failed, or the file was never opened.
+    bool close();
+
+private:
+    static constexpr std::size_t kBufferSize = 1 << 15;
+    platform::BinaryFile file_;
+    unsigned char buffer_[kBufferSize];
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};
+
+// A work file read front to back in large blocks.
+class WorkFileReader {
+public:
+    bool open(const char* path);
+    // Reads exactly `size` bytes; false at the end of the file.
+    bool read(unsigned char* bytes, std::size_t size);
+    void close();
+
+private:
+    static constexpr std::size_t kBufferSize = 1 << 15;
+    platform::BinaryFile file_;
+    unsigned char buffer_[kBufferSize];
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    long long remaining_ = 0;  // bytes of the file not yet buffered
+};
 
 // Deletes PntWrk.bin, TfgWrk.bin and LinWrk.bin, in this order; files that
 // do not exist are passed over.

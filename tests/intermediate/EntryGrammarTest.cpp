@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -165,6 +166,47 @@ TEST(CopyFieldString, CutsOnAWholeShiftJisCharacter) {
     // Half-width katakana are one byte each.
     CopyFieldString("\xb1\xb2\xb3\xb4\xb5\xb6\xb7\xb8", field, sizeof field);
     EXPECT_STREQ(field, "\xb1\xb2\xb3\xb4\xb5\xb6\xb7");
+}
+
+}  // namespace
+}  // namespace kelvorin
+
+namespace kelvorin {
+namespace {
+
+TEST(FieldConversions, InPlaceConversionsMatchTheFieldText) {
+    const char* lines[] = {
+        "  100.000  200.000    0", "\"1 2\",\" 3\" 4\"5 -7e2,+.5", "12\"5 \"  \" 0x1F 1e 99999999999999999999",
+        "\t-0.000,,1.23456789012345678901e5", "\r12 \v3",
+    };
+    for (const char* line : lines) {
+        FieldTable table;
+        SplitFields(line, table);
+        for (int i = 0; i < table.count; ++i) {
+            char text[kFieldTextSize];
+            FieldText(line, table, i, text);
+            EXPECT_EQ(FieldInteger(line, table, i), ParseFieldInteger(text)) << line << " field " << i;
+            const double inPlace = FieldReal(line, table, i);
+            const double copied = ParseFieldReal(text);
+            EXPECT_EQ(std::signbit(inPlace), std::signbit(copied)) << line << " field " << i;
+            EXPECT_EQ(inPlace, copied) << line << " field " << i;
+        }
+    }
+}
+
+TEST(FieldConversions, ShortDecimalsAgreeWithTheCLibrary) {
+    // The quick path for short decimals must give the correctly rounded
+    // double, as strtod does (this process runs in the "C" locale).
+    unsigned state = 12345;
+    auto next = [&state] { return state = state * 1103515245u + 12345u; };
+    for (int i = 0; i < 200000; ++i) {
+        char text[64];
+        const int decimals = static_cast<int>(next() % 8);
+        const long long whole = static_cast<long long>(next() % 100000000) - 50000000;
+        std::snprintf(text, sizeof text, "%lld.%0*u", whole, decimals > 0 ? decimals : 1,
+                      next() % 100000000 % (decimals > 0 ? static_cast<unsigned>(std::pow(10, decimals)) : 10u));
+        ASSERT_EQ(ParseFieldReal(text), std::strtod(text, nullptr)) << text;
+    }
 }
 
 }  // namespace
