@@ -109,9 +109,9 @@ int OpenKanjiFont(const char* folder) {
     font.index.close();
     font.glyphs.close();
     font.unavailable = false;
-    const std::string base = folder != nullptr ? folder : "";
-    if (font.index.open(platform::MakePath(base, "kstidx.bin"), platform::BinaryFile::Mode::Read) &&
-        font.glyphs.open(platform::MakePath(base, "kstrok.bin"), platform::BinaryFile::Mode::Read)) {
+    if (folder != nullptr &&
+        font.index.open(platform::MakePath(folder, "kstidx.bin"), platform::BinaryFile::Mode::Read) &&
+        font.glyphs.open(platform::MakePath(folder, "kstrok.bin"), platform::BinaryFile::Mode::Read)) {
         return 0;
     }
     font.index.close();

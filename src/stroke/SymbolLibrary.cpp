@@ -148,7 +148,7 @@ int LoadSymbolLibrary(const char* folder) {
     ReleaseLibrary();
     gLibrary.unavailable = false;
     try {
-        if (!ReadLibrary(folder != nullptr ? folder : "")) {
+        if (folder == nullptr || !ReadLibrary(folder)) {
             MarkUnavailable();
             return 0;
         }
