@@ -139,5 +139,16 @@ TEST_F(StrokeOutputTest, UnknownCodeGetsTheFallbackDotOnItsOwnLayer) {
     }
 }
 
+TEST_F(StrokeOutputTest, MissingStrokeFilesLeaveAnnotationsAndSymbolsOut) {
+    FreeStrokeData();
+    std::filesystem::remove("Def/kstrok.bin");
+    std::filesystem::remove("Def/dmstrok.bin");
+    LoadStrokeData();
+    SetOutputOptions(1, 1, 0, 0.0);
+    WriteText(out_, 0.0, 0.0, 8110, 0.0f, 2.0f, 2.0f, 0.5f, 0, 0, "A1");
+    WritePoint(out_, 0.0, 0.0, 7301, 0.0f);
+    EXPECT_EQ(out_.str(), "");
+}
+
 }  // namespace
 }  // namespace kelvorin
