@@ -43,18 +43,15 @@ bool EqualIgnoringAsciiCase(const char* a, const char* b) {
 void CleanEntryLine(char* line) {
     // Cutting at the first line feed and then at the first "#" is cutting at
     // whichever of the two comes first.
-    for (char* p = line; *p != '\0'; ++p) {
-        if (*p == '\n' || *p == '#') {
-            *p = '\0';
-            return;
-        }
-    }
+    line[std::strcspn(line, "\n#")] = '\0';
 }
 
 void SplitFields(const char* line, FieldTable& fields) {
     fields.count = 0;
     // The line ends at its zero byte or at a line feed, whichever comes first.
-    const int len = static_cast<int>(std::strcspn(line, "\n"));
+    std::size_t length = std::strlen(line);
+    if (const void* feed = std::memchr(line, '\n', length)) length = static_cast<const char*>(feed) - line;
+    const int len = static_cast<int>(length);
 
     auto record = [&fields](int first, int last) {
         fields.start[fields.count] = first;
