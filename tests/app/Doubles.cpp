@@ -1,0 +1,61 @@
+#include "Doubles.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QWidget>
+
+#include "batch/BatchRun.h"
+#include "batch/DmFileTable.h"
+#include "stroke/SymbolLibrary.h"
+
+namespace kelvorin {
+
+namespace {
+
+test::BatchRunRecord batchRuns;
+test::StrokeRecord strokeCalls;
+
+}  // namespace
+
+int RunBatchConversion(BatchObserver*) {
+    batchRuns.calls++;
+    batchRuns.options = GetConversionOptions();
+    const DmFileTable& table = GetDmFileTable();
+    batchRuns.names.clear();
+    batchRuns.selected.clear();
+    for (int i = 0; i < table.count; ++i) {
+        batchRuns.names.emplace_back(table.names[i]);
+        batchRuns.selected.push_back(table.selected[i]);
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == "103" && window->isVisible()) {
+            batchRuns.noticeVisible = true;
+            if (auto* text = window->findChild<QLabel*>("10301")) batchRuns.noticeText = text->text();
+        }
+        if (window->objectName() == "101") batchRuns.modeDialogEnabled = window->isEnabled();
+    }
+    return 0;
+}
+
+int LoadStrokeData() {
+    strokeCalls.loads++;
+    return 0;
+}
+
+int FreeStrokeData() {
+    strokeCalls.frees++;
+    return 0;
+}
+
+namespace test {
+
+BatchRunRecord& BatchRuns() { return batchRuns; }
+StrokeRecord& StrokeCalls() { return strokeCalls; }
+void ResetDoubles() {
+    batchRuns = BatchRunRecord{};
+    strokeCalls = StrokeRecord{};
+}
+
+}  // namespace test
+
+}  // namespace kelvorin

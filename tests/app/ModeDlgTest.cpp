@@ -1,0 +1,137 @@
+#include "app/ModeDlg.h"
+
+#include <QApplication>
+
+#include "DialogDriver.h"
+#include "Doubles.h"
+#include "app/ConvertApp.h"
+#include "app/Resources.h"
+#include "batch/ConversionOptions.h"
+#include "batch/DmFileTable.h"
+
+namespace kelvorin::test {
+namespace {
+
+using namespace std::string_literals;
+
+// The whole program: start-up, mode dialog, settings dialog, batch run, exit.
+class ProgramTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        ResetDoubles();
+        PutFile("curInf.bin", "\x01\x00" "SHI\x00\x00\x00\x00\x00"s);
+        PutFile("DM/A1.SHI", "x");
+        PutFile("DM/B2.SHI", "x");
+    }
+
+    int RunProgram() {
+        CConvertApp app;
+        char name[] = "kelvorin";
+        char* argv[] = {name, nullptr};
+        return app.Run(1, argv);
+    }
+
+    // Picks a mode in the mode dialog and presses OK with the Enter key.
+    void ChooseMode(int buttonId, std::function<void(ui::Dialog&)> settingSteps) {
+        WhenShown(kModeDialogResource, [this, buttonId, settingSteps](ui::Dialog& d) {
+            EXPECT_TRUE(IsChecked(d, kIdModePerSheet)) << "the first mode is checked at every start";
+            EXPECT_FALSE(d.windowIcon().isNull());
+            WhenShown(kSettingDialogResource, settingSteps);
+            Click(d, buttonId);
+            PressKey(d, Qt::Key_Return);
+        });
+    }
+};
+
+TEST_F(ProgramTest, CancelInTheModeDialogConvertsNothing) {
+    for (const bool escape : {false, true}) {
+        ResetDoubles();
+        WhenShown(kModeDialogResource, [escape](ui::Dialog& d) {
+            if (escape) {
+                PressKey(d, Qt::Key_Escape);
+            } else {
+                Click(d, ui::kIdCancel);
+            }
+        });
+        std::filesystem::remove(dir() / "curInf.bin");
+        EXPECT_EQ(RunProgram(), 0);
+        EXPECT_EQ(BatchRuns().calls, 0);
+        EXPECT_EQ(StrokeCalls().loads, 1);
+        EXPECT_EQ(StrokeCalls().frees, 1);
+        EXPECT_EQ(FileBytes("curInf.bin"), "\x00\x00SHI\x00\x00\x00\x00\x00"s) << "written at exit all the same";
+    }
+}
+
+TEST_F(ProgramTest, CancelInTheSettingsDialogEndsTheProgram) {
+    ChooseMode(kIdModeMerged, [](ui::Dialog& d) {
+        EXPECT_EQ(GetConversionOptions().mode, 2);
+        EXPECT_FALSE(IsEnabled(d, kIdRealLength));
+        EXPECT_FALSE(IsEnabled(d, kIdScaledDrawing));
+        EXPECT_FALSE(IsEnabled(d, kIdOutputGroup));
+        Click(d, ui::kIdCancel);
+    });
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(BatchRuns().calls, 0);
+    EXPECT_EQ(FileBytes("curInf.bin"), "\x01\x00" "SHI\x00\x00\x00\x00\x00"s);
+    EXPECT_FALSE(GetDmFileTable().held);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString() << " still shown";
+    }
+}
+
+TEST_F(ProgramTest, OkRunsTheBatchUnderTheNoticeAndEnds) {
+    ChooseMode(kIdModeRelative, [](ui::Dialog& d) {
+        EXPECT_TRUE(IsEnabled(d, kIdRealLength));
+        Type(d, kIdExtension, "shi");
+        ClickEntry(d, kIdKanjiCodeList, 0);
+        Click(d, kIdShowFiles);
+        Click(d, kIdSelectAll);
+        Click(d, kIdAnnotationStrokes);
+        Click(d, kIdScaledDrawing);
+        Type(d, kIdScale, "2500");
+        Click(d, kIdSettingOk);
+    });
+    EXPECT_EQ(RunProgram(), 0);
+
+    const BatchRunRecord& run = BatchRuns();
+    ASSERT_EQ(run.calls, 1);
+    EXPECT_EQ(run.options.mode, 3);
+    EXPECT_EQ(run.options.kanjiCode, 0);
+    EXPECT_STREQ(run.options.extension, "shi");
+    EXPECT_EQ(run.options.annotationStyle, 1);
+    EXPECT_EQ(run.options.symbolStyle, 0);
+    EXPECT_EQ(run.options.outputScaling, 1);
+    EXPECT_EQ(run.options.scaleDenominator, 2500.0);
+    EXPECT_EQ(run.names, std::vector<std::string>({"A1.SHI", "B2.SHI"}));
+    EXPECT_EQ(run.selected, std::vector<std::int16_t>({1, 1}));
+    EXPECT_TRUE(run.noticeVisible);
+    EXPECT_EQ(run.noticeText, QString::fromUtf8("ＤＸＦ変換を実行中です・・・"));
+    EXPECT_FALSE(run.modeDialogEnabled);
+
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(FileBytes("curInf.bin"), "\x00\x00shi\x00\x00\x00\x00\x00"s);
+    EXPECT_EQ(StrokeCalls().frees, 1);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString() << " still shown";
+    }
+}
+
+TEST_F(ProgramTest, ModeIsTheCheckedButtonPlusOne) {
+    for (const auto& [button, mode] : {std::pair{kIdModePerSheet, 1}, {kIdModeMerged, 2}, {kIdModeRelative, 3}}) {
+        ResetDoubles();
+        ChooseMode(button, [](ui::Dialog& d) {
+            Click(d, kIdShowFiles);
+            ClickEntry(d, kIdFileList, 1);
+            Click(d, kIdSettingOk);
+        });
+        RunProgram();
+        ASSERT_EQ(BatchRuns().calls, 1);
+        EXPECT_EQ(BatchRuns().options.mode, mode);
+        EXPECT_EQ(BatchRuns().selected, std::vector<std::int16_t>({0, 1}));
+        EXPECT_EQ(BatchRuns().options.kanjiCode, 1) << "the stored code stays when the list is not touched";
+    }
+}
+
+}  // namespace
+}  // namespace kelvorin::test

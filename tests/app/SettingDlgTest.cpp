@@ -1,0 +1,326 @@
+#include "app/SettingDlg.h"
+
+#include <QApplication>
+
+#include "DialogDriver.h"
+#include "Doubles.h"
+#include "app/Resources.h"
+#include "batch/ConversionOptions.h"
+#include "batch/DmFileTable.h"
+
+namespace kelvorin::test {
+namespace {
+
+const QString kNothingSelected = QString::fromUtf8("変換すべきファイルがありません");
+const QString kBadScale = QString::fromUtf8("縮尺母数の設定が不適切です");
+const QString kNoExtension = QString::fromUtf8("拡張子の設定がされていません");
+const QString kExtensionTooLong = QString::fromUtf8("拡張子は７文字以内で設定してください");
+const QString kNoDmFiles = QString::fromUtf8("ＤＭ標準ファイルがありません");
+const QString kNothingListed = QString::fromUtf8("ファイルが表示されていません");
+
+// Values that no dialog writes, to see whether the options were stored.
+constexpr int kUntouched = 7;
+
+class SettingDlgTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        ResetDoubles();
+        SetConversionOptions(kUntouched, kUntouched, kUntouched, kUntouched);
+    }
+
+    // Runs the dialog in the given mode; steps runs while it is shown.
+    int Run(int mode, std::function<void(ui::Dialog&)> steps) {
+        WhenShown(kSettingDialogResource, std::move(steps));
+        CSettingDlg dialog;
+        dialog.m_mode = mode;
+        return dialog.DoModal();
+    }
+
+    static std::string Extension() {
+        std::int16_t code = 0;
+        char extension[8];
+        GetInputSettings(&code, extension);
+        return extension;
+    }
+    static int KanjiCode() {
+        std::int16_t code = 0;
+        char extension[8];
+        GetInputSettings(&code, extension);
+        return code;
+    }
+    static std::vector<int> Flags() {
+        const DmFileTable& table = GetDmFileTable();
+        return std::vector<int>(table.selected, table.selected + table.count);
+    }
+    void PutDmFiles() {
+        PutFile("DM/A1.SHI", "x");
+        PutFile("DM/B2.SHI", "x");
+        PutFile("DM/C3.SHI", "x");
+        PutFile("DM/D4.DM", "x");
+    }
+};
+
+TEST_F(SettingDlgTest, OpensWithStoredSettingsAndControlStatesOfTheMode) {
+    struct Case {
+        int mode;
+        bool outputEnabled;
+    };
+    for (const Case c : {Case{1, false}, Case{2, false}, Case{3, true}}) {
+        SetInputSettings(1, "DM");
+        const int result = Run(c.mode, [&](ui::Dialog& d) {
+            EXPECT_EQ(d.GetDlgItemText(kIdExtension), "DM");
+            EXPECT_EQ(ListEntries(d, kIdKanjiCodeList),
+                      QStringList({QString::fromUtf8("ＪＩＳ"), QString::fromUtf8("シフトＪＩＳ")}));
+            EXPECT_EQ(d.ListGetCurSel(kIdKanjiCodeList), 1);
+            EXPECT_TRUE(ListEntries(d, kIdFileList).isEmpty());
+            for (int id : {kIdAnnotationText, kIdSymbolPoint, kIdRealLength}) EXPECT_TRUE(IsChecked(d, id)) << id;
+            for (int id : {kIdAnnotationStrokes, kIdSymbolStrokes, kIdScaledDrawing}) EXPECT_FALSE(IsChecked(d, id)) << id;
+            for (int id : {kIdRealLength, kIdScaledDrawing, kIdOutputGroup}) {
+                EXPECT_EQ(IsEnabled(d, id), c.outputEnabled) << "mode " << c.mode << " control " << id;
+            }
+            EXPECT_FALSE(IsEnabled(d, kIdScale));
+            EXPECT_FALSE(IsEnabled(d, kIdScaleLabel));
+            Click(d, ui::kIdCancel);
+        });
+        EXPECT_EQ(result, ui::kIdCancel);
+    }
+    EXPECT_TRUE(messages().isEmpty());
+}
+
+TEST_F(SettingDlgTest, ScaleBoxFollowsTheOutputChoice) {
+    Run(3, [](ui::Dialog& d) {
+        Click(d, kIdScaledDrawing);
+        EXPECT_TRUE(IsEnabled(d, kIdScale));
+        EXPECT_TRUE(IsEnabled(d, kIdScaleLabel));
+        Click(d, kIdRealLength);
+        EXPECT_FALSE(IsEnabled(d, kIdScale));
+        EXPECT_FALSE(IsEnabled(d, kIdScaleLabel));
+        Click(d, ui::kIdCancel);
+    });
+}
+
+TEST_F(SettingDlgTest, ScaleIsCheckedAtOk) {
+    struct Case {
+        const char* text;
+        bool accepted;
+        double scale;
+    };
+    const Case cases[] = {
+        {"10", true, 10.0},      {"2500", true, 2500.0},  {" 2500.5", true, 2500.5}, {"9.99", false, 0},
+        {"", false, 0},          {"２５００", false, 0},  {"1:2500", false, 0},      {"nan", false, 0},
+        {"inf", false, 0},       {"-2500", false, 0},
+    };
+    PutDmFiles();
+    for (const Case& c : cases) {
+        SetConversionOptions(kUntouched, kUntouched, kUntouched, kUntouched);
+        int messageCount = static_cast<int>(messages().size());
+        bool refusedAndOpen = false;
+        const int result = Run(3, [&](ui::Dialog& d) {
+            Click(d, kIdShowFiles);
+            Click(d, kIdSelectAll);
+            Click(d, kIdSymbolStrokes);
+            Click(d, kIdScaledDrawing);
+            Type(d, kIdScale, QString::fromUtf8(c.text));
+            Click(d, kIdSettingOk);
+            if (d.isVisible()) {
+                refusedAndOpen = true;
+                Click(d, ui::kIdCancel);
+            }
+        });
+        const ConversionOptions& options = GetConversionOptions();
+        if (c.accepted) {
+            EXPECT_EQ(result, ui::kIdOk) << c.text;
+            EXPECT_EQ(options.outputScaling, 1) << c.text;
+            EXPECT_EQ(options.scaleDenominator, c.scale) << c.text;
+            EXPECT_EQ(options.annotationStyle, 0) << c.text;
+            EXPECT_EQ(options.symbolStyle, 1) << c.text;
+            EXPECT_EQ(messages().size(), messageCount) << c.text;
+        } else {
+            EXPECT_TRUE(refusedAndOpen) << c.text;
+            EXPECT_EQ(result, ui::kIdCancel) << c.text;
+            ASSERT_EQ(messages().size(), messageCount + 1) << c.text;
+            EXPECT_EQ(messages().back(), kBadScale) << c.text;
+            EXPECT_EQ(options.scaleDenominator, kUntouched) << c.text;
+            EXPECT_EQ(options.outputScaling, kUntouched) << c.text;
+        }
+    }
+}
+
+TEST_F(SettingDlgTest, OkWithoutSelectedFileStoresTheSettingsButStaysOpen) {
+    PutDmFiles();
+    struct Case {
+        bool list;
+        bool selectThenClear;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{true, true}}) {
+        ResetConversionOptions();
+        SetConversionOptions(kUntouched, kUntouched, kUntouched, kUntouched);
+        bool stayedOpen = false;
+        const int result = Run(1, [&](ui::Dialog& d) {
+            if (c.list) Click(d, kIdShowFiles);
+            if (c.selectThenClear) {
+                Click(d, kIdSelectAll);
+                Click(d, kIdClearAll);
+            }
+            Type(d, kIdExtension, "DM");
+            ClickEntry(d, kIdKanjiCodeList, 1);
+            Click(d, kIdAnnotationStrokes);
+            Click(d, kIdSettingOk);
+            stayedOpen = d.isVisible();
+            Click(d, ui::kIdCancel);
+        });
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(result, ui::kIdCancel);
+        ASSERT_FALSE(messages().isEmpty());
+        EXPECT_EQ(messages().back(), kNothingSelected);
+        EXPECT_EQ(Extension(), "DM");
+        EXPECT_EQ(KanjiCode(), 1);
+        const ConversionOptions& options = GetConversionOptions();
+        EXPECT_EQ(options.annotationStyle, 1);
+        EXPECT_EQ(options.outputScaling, 0);
+        EXPECT_EQ(options.scaleDenominator, 0.0);
+        if (c.list) {
+            EXPECT_EQ(Flags(), std::vector<int>({0, 0, 0}));
+        }
+    }
+}
+
+TEST_F(SettingDlgTest, SelectionFlagsFollowTheFileList) {
+    PutDmFiles();
+    struct Case {
+        std::function<void(ui::Dialog&)> select;
+        std::vector<int> flags;
+    };
+    const Case cases[] = {
+        {[](ui::Dialog& d) { Click(d, kIdSelectAll); }, {1, 1, 1}},
+        {[](ui::Dialog& d) {
+             ClickEntry(d, kIdFileList, 0);
+             ClickEntry(d, kIdFileList, 2);
+         },
+         {1, 0, 1}},
+        {[](ui::Dialog& d) {
+             Click(d, kIdSelectAll);
+             ClickEntry(d, kIdFileList, 0);  // a click toggles
+         },
+         {0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        const int result = Run(2, [&](ui::Dialog& d) {
+            Click(d, kIdShowFiles);
+            EXPECT_EQ(ListEntries(d, kIdFileList), QStringList({"A1.SHI", "B2.SHI", "C3.SHI"}));
+            c.select(d);
+            Click(d, kIdSettingOk);
+        });
+        EXPECT_EQ(result, ui::kIdOk);
+        EXPECT_EQ(Flags(), c.flags);
+    }
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(GetConversionOptions().scaleDenominator, 0.0);
+    EXPECT_EQ(GetConversionOptions().outputScaling, 0);
+}
+
+TEST_F(SettingDlgTest, KanjiCodeStoredAtOk) {
+    PutDmFiles();
+    struct Case {
+        int stored;
+        int click;  // list entry to click, -1 for none
+        int selectedAtOpen;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, 1, 0, 1},   // "シフトＪＩＳ"
+        {1, 0, 1, 0},   // "ＪＩＳ"
+        {5, -1, -1, 0}, // a stored code outside the list selects nothing
+        {5, 1, -1, 1},
+        {-1, -1, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SetInputSettings(static_cast<std::int16_t>(c.stored), "SHI");
+        Run(1, [&](ui::Dialog& d) {
+            EXPECT_EQ(d.ListGetCurSel(kIdKanjiCodeList), c.selectedAtOpen) << "stored " << c.stored;
+            if (c.click >= 0) ClickEntry(d, kIdKanjiCodeList, c.click);
+            Click(d, kIdShowFiles);
+            Click(d, kIdSelectAll);
+            Click(d, kIdSettingOk);
+        });
+        EXPECT_EQ(KanjiCode(), c.expected) << "stored " << c.stored << " clicked " << c.click;
+    }
+}
+
+TEST_F(SettingDlgTest, FileDisplayMessages) {
+    PutDmFiles();
+    Run(1, [&](ui::Dialog& d) {
+        Click(d, kIdSelectAll);
+        Click(d, kIdClearAll);
+        EXPECT_EQ(messages(), QStringList({kNothingListed, kNothingListed}));
+
+        Type(d, kIdExtension, "");
+        Click(d, kIdShowFiles);
+        EXPECT_EQ(messages().back(), kNoExtension);
+
+        Type(d, kIdExtension, "SHI");
+        Click(d, kIdShowFiles);
+        Type(d, kIdExtension, "XYZ");
+        Click(d, kIdShowFiles);
+        EXPECT_EQ(messages().back(), kNoDmFiles);
+        EXPECT_EQ(ListEntries(d, kIdFileList).size(), 3) << "the list keeps what it showed";
+        // The failed listing emptied the table: nothing can be selected now.
+        Click(d, kIdSelectAll);
+        EXPECT_EQ(messages().back(), kNothingListed);
+
+        Type(d, kIdExtension, "dm");  // the search ignores case
+        Click(d, kIdShowFiles);
+        EXPECT_EQ(ListEntries(d, kIdFileList), QStringList({"D4.DM"}));
+        Click(d, ui::kIdCancel);
+    });
+    EXPECT_EQ(messages().size(), 5);
+}
+
+TEST_F(SettingDlgTest, ExtensionLongerThanSevenCharactersIsRefused) {
+    PutFile("DM/A1.ABCDEFG", "x");
+    PutFile("DM/A1.ABCDEFGH", "x");
+    const int result = Run(1, [&](ui::Dialog& d) {
+        Type(d, kIdExtension, "ABCDEFGH");
+        Click(d, kIdShowFiles);
+        EXPECT_EQ(messages().back(), kExtensionTooLong);
+        EXPECT_TRUE(ListEntries(d, kIdFileList).isEmpty());
+
+        Type(d, kIdExtension, "ABCDEFG");
+        Click(d, kIdShowFiles);
+        EXPECT_EQ(ListEntries(d, kIdFileList), QStringList({"A1.ABCDEFG"}));
+        Click(d, kIdSelectAll);
+
+        Type(d, kIdExtension, "ABCDEFGH");
+        Click(d, kIdSettingOk);
+        EXPECT_EQ(messages().back(), kExtensionTooLong);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(GetConversionOptions().annotationStyle, kUntouched) << "nothing stored";
+        EXPECT_EQ(Extension(), "SHI");
+
+        Type(d, kIdExtension, "ABCDEFG");
+        Click(d, kIdSettingOk);
+    });
+    EXPECT_EQ(result, ui::kIdOk);
+    EXPECT_EQ(Extension(), "ABCDEFG");
+    EXPECT_EQ(messages().size(), 2);
+}
+
+TEST_F(SettingDlgTest, KeyboardEndsTheDialog) {
+    // Enter in the extension box presses OK; Escape and the close button cancel.
+    PutDmFiles();
+    EXPECT_EQ(Run(1,
+                  [](ui::Dialog& d) {
+                      Click(d, kIdShowFiles);
+                      Click(d, kIdSelectAll);
+                      d.GetDlgItem(kIdExtension)->setFocus();
+                      PressKey(d, Qt::Key_Return);
+                  }),
+              ui::kIdOk);
+    EXPECT_EQ(Run(1, [](ui::Dialog& d) { PressKey(d, Qt::Key_Escape); }), ui::kIdCancel);
+    EXPECT_EQ(Run(1, [](ui::Dialog& d) { d.close(); }), ui::kIdCancel);
+    EXPECT_TRUE(messages().isEmpty());
+}
+
+}  // namespace
+}  // namespace kelvorin::test

@@ -1,0 +1,115 @@
+#include "app/Settings.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "Doubles.h"
+#include "batch/ConversionOptions.h"
+#include "batch/DmFileTable.h"
+#include "support/ScratchDir.h"
+
+namespace kelvorin::test {
+namespace {
+
+using namespace std::string_literals;
+
+class SettingsTest : public ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        ResetConversionOptions();
+        ReleaseDmFileTable();
+        ResetDoubles();
+    }
+    void TearDown() override {
+        ReleaseDmFileTable();
+        ScratchDirTest::TearDown();
+    }
+
+    static std::string StoredExtension() {
+        std::int16_t code = 0;
+        char extension[8];
+        GetInputSettings(&code, extension);
+        return std::string(extension, strnlen(extension, sizeof extension));
+    }
+    static int StoredKanjiCode() {
+        std::int16_t code = 0;
+        char extension[8];
+        GetInputSettings(&code, extension);
+        return code;
+    }
+};
+
+TEST_F(SettingsTest, FirstStartUsesDefaultsAndExitCreatesTheFile) {
+    SetInputSettings(1, "XYZ");
+    EXPECT_EQ(LoadSettings(), 1);
+    EXPECT_EQ(StoredKanjiCode(), 0);
+    EXPECT_EQ(StoredExtension(), "SHI");
+    EXPECT_EQ(StrokeCalls().loads, 1);
+
+    EXPECT_EQ(SaveSettings(), 1);
+    EXPECT_EQ(StrokeCalls().frees, 1);
+    EXPECT_EQ(FileBytes("curInf.bin"), "\x00\x00SHI\x00\x00\x00\x00\x00"s);
+}
+
+TEST_F(SettingsTest, StoredBlockIsReadOverTheDefaults) {
+    struct Case {
+        std::string bytes;
+        int kanjiCode;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"\x01\x00" "DM\x00\x00\x00\x00\x00\x00"s, 1, "DM"},
+        {"\x01\x00" "DM\x00HI\x00\x00\x00"s, 1, "DM"},              // remains of a longer extension
+        {"\x01\x00X"s, 1, "XHI"},                                  // shorter file: only its bytes count
+        {"\x05"s, 5, "SHI"},                                       // half a kanji code
+        {""s, 0, "SHI"},                                           // empty file
+        {"\xff\xff" "ABCDEFG\x00" "trailing"s, -1, "ABCDEFG"},      // longer file: 10 bytes count
+        {"\x00\x00" "ABCDEFGH"s, 0, "ABCDEFG"},                    // field without terminator
+    };
+    for (const Case& c : cases) {
+        PutFile("curInf.bin", c.bytes);
+        LoadSettings();
+        EXPECT_EQ(StoredKanjiCode(), c.kanjiCode) << "file of " << c.bytes.size() << " bytes";
+        EXPECT_EQ(StoredExtension(), c.extension) << "file of " << c.bytes.size() << " bytes";
+    }
+}
+
+TEST_F(SettingsTest, ExitWritesTheSettingsOfTheRun) {
+    LoadSettings();
+    SetInputSettings(1, "DM");
+    SaveSettings();
+    const std::string bytes = FileBytes("curInf.bin");
+    ASSERT_EQ(bytes.size(), 10u);
+    EXPECT_EQ(bytes.substr(0, 5), "\x01\x00" "DM\x00"s);
+}
+
+TEST_F(SettingsTest, ExitReleasesTheFileTable) {
+    PutFile("DM/A123.SHI", "x");
+    int count = 0;
+    DmFileName* names = nullptr;
+    std::int16_t* selected = nullptr;
+    ASSERT_EQ(ListDmFiles("SHI", &count, &names, &selected), kListFilled);
+    SaveSettings();
+    EXPECT_FALSE(GetDmFileTable().held);
+    EXPECT_EQ(GetDmFileTable().count, 0);
+}
+
+TEST_F(SettingsTest, UnwritableSettingsFileLosesOnlyTheSettings) {
+    // A folder in the way makes curInf.bin impossible to create, even as root.
+    std::filesystem::create_directory(dir() / "curInf.bin");
+    PutFile("DM/A123.SHI", "x");
+    int count = 0;
+    DmFileName* names = nullptr;
+    std::int16_t* selected = nullptr;
+    ListDmFiles("SHI", &count, &names, &selected);
+
+    EXPECT_EQ(SaveSettings(), 1);
+    EXPECT_EQ(StrokeCalls().frees, 1);
+    EXPECT_FALSE(GetDmFileTable().held);
+    EXPECT_TRUE(std::filesystem::is_directory(dir() / "curInf.bin"));
+}
+
+}  // namespace
+}  // namespace kelvorin::test
