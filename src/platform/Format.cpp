@@ -2,11 +2,63 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace kelvorin::platform {
 
+namespace {
+
+__extension__ typedef unsigned __int128 Uint128;
+
+constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+constexpr int kFastPrecisionLimit = 6;
+
+// Exact "%.*f" for finite values whose scaled magnitude fits 64 bits: the
+// double is m * 2^e with an integer m, so value * 10^p = m * 10^p / 2^-e is
+// split into an integer quotient and an exact remainder, and the quotient is
+// rounded half to even on that remainder, as glibc rounds. Returns 0 when the
+// value is outside the fast range.
+std::size_t FormatFixedFast(char* out, double value, int precision) {
+    if (precision < 0 || precision > kFastPrecisionLimit) return 0;
+    int exponent = 0;
+    double fraction = std::frexp(std::fabs(value), &exponent);  // |value| = fraction * 2^exponent
+    if (exponent > 40) return 0;
+    std::uint64_t mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));  // exact
+    int shift = 53 - exponent;                                                   // |value| = mantissa / 2^shift
+    Uint128 scaled = static_cast<Uint128>(mantissa) * kPowersOfTen[precision];
+    std::uint64_t quotient = 0;
+    if (shift <= 0) {
+        quotient = static_cast<std::uint64_t>(scaled << -shift);
+    } else if (shift < 127) {
+        Uint128 q = scaled >> shift;
+        Uint128 remainder = scaled - (q << shift);
+        Uint128 half = static_cast<Uint128>(1) << (shift - 1);
+        if (remainder > half || (remainder == half && (q & 1) != 0)) ++q;
+        quotient = static_cast<std::uint64_t>(q);
+    }
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + quotient % 10);
+        quotient /= 10;
+    } while (quotient != 0 || n <= precision);
+    std::size_t length = 0;
+    if (std::signbit(value)) out[length++] = '-';
+    for (int i = n - 1; i >= 0; --i) {
+        out[length++] = digits[i];
+        if (i == precision && precision > 0) out[length++] = '.';
+    }
+    return length;
+}
+
+}  // namespace
+
 std::size_t FormatFixed(char* out, double value, int precision) {
+    if (std::isfinite(value)) {
+        std::size_t n = FormatFixedFast(out, value, precision);
+        if (n > 0) return n;
+    }
     if (std::isnan(value)) {
         // glibc prints the sign bit of a NaN.
         const char* text = std::signbit(value) ? "-nan" : "nan";

@@ -7,7 +7,7 @@
 
 namespace kelvorin::platform {
 
-void TextWriter::append(const char* data, std::size_t size) {
+void TextWriter::appendSlow(const char* data, std::size_t size) {
     while (size > 0) {
         if (used_ == kBufferSize && !flush()) return;
         std::size_t room = kBufferSize - used_;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -46,7 +47,16 @@ protected:
     void discardBuffer() { used_ = 0; }
 
 private:
-    void append(const char* data, std::size_t size);
+    // Short writes that fit the buffer are the common case; keep them inline.
+    void append(const char* data, std::size_t size) {
+        if (size <= kBufferSize - used_) {
+            std::memcpy(buffer_ + used_, data, size);
+            used_ += size;
+            return;
+        }
+        appendSlow(data, size);
+    }
+    void appendSlow(const char* data, std::size_t size);
 
     static constexpr std::size_t kBufferSize = 1 << 16;
     char buffer_[kBufferSize];

@@ -51,6 +51,22 @@ TEST(FormatTest, MatchesPrintfOnManyRandomValues) {
     }
 }
 
+TEST(FormatTest, MatchesPrintfAcrossMagnitudesAndPrecisions) {
+    // Random bit patterns cover every exponent the fast path handles and the
+    // ones beyond it, at each precision the writers use.
+    std::mt19937_64 random(99);
+    std::uniform_int_distribution<int> exponent(-60, 60);
+    std::uniform_real_distribution<double> mantissa(-2.0, 2.0);
+    for (int i = 0; i < 100000; ++i) {
+        double v = std::ldexp(mantissa(random), exponent(random));
+        for (int precision : {0, 1, 3, 6, 9}) {
+            char format[8] = "%.0f";
+            format[2] = static_cast<char>('0' + precision);
+            ASSERT_EQ(Fixed(v, precision), Printf(format, v)) << v << " precision " << precision;
+        }
+    }
+}
+
 TEST(FormatTest, PaddedForms) {
     EXPECT_EQ(FixedString(-1.0, 3, 12), "      -1.000");
     EXPECT_EQ(FixedString(123456789012.5, 3, 12), "123456789012.500");
