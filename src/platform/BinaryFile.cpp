@@ -1,11 +1,13 @@
 #include "platform/BinaryFile.h"
 
+#include "platform/TextFile.h"
+
 namespace kelvorin::platform {
 
 bool BinaryFile::open(const std::string& path, Mode mode) {
     close();
-    const char* how = mode == Mode::Read ? "rb" : mode == Mode::Write ? "wb" : "ab";
-    file_ = std::fopen(path.c_str(), how);
+    const char* how = mode == Mode::Write ? "wb" : "ab";
+    file_ = mode == Mode::Read ? OpenForReading(path) : std::fopen(path.c_str(), how);
     failed_ = false;
     return file_ != nullptr;
 }

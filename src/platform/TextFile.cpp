@@ -2,10 +2,24 @@
 
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 
 #include "platform/Format.h"
 
 namespace kelvorin::platform {
+
+std::FILE* OpenForReading(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return nullptr;
+    // A folder opens for reading on POSIX systems but not on Windows, where
+    // opening it fails at once; callers rely on the failure.
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
 
 void TextWriter::appendSlow(const char* data, std::size_t size) {
     while (size > 0) {
@@ -103,7 +117,7 @@ TextFileReader::~TextFileReader() { close(); }
 
 bool TextFileReader::open(const std::string& path) {
     close();
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = OpenForReading(path);
     if (file_ == nullptr) return false;
     buffer_ = new (std::nothrow) char[kBufferSize];
     if (buffer_ == nullptr) {

@@ -12,6 +12,10 @@
 
 namespace kelvorin::platform {
 
+// Opens a file for reading in binary mode; nullptr when it cannot be opened
+// or is a folder, as on Windows.
+std::FILE* OpenForReading(const std::string& path);
+
 // Buffered text-mode output. Every byte passes through here, so the line end
 // and the number formats are decided in one place. Subclasses say where the
 // bytes go; the writers of the DXF and intermediate files take this base so

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/BinaryFile.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin::platform {
@@ -97,13 +98,11 @@ TEST_F(TextFileReaderTest, MissingFileAndErrorsAreNotEndOfFile) {
     EXPECT_FALSE(in.readLine(buffer, 8));
     EXPECT_FALSE(in.atEnd());
 
-    // Reading a directory is a read error, not an end of file.
+    // A folder does not open, as on Windows.
     TextFileReader dirReader;
-    if (dirReader.open("DM")) {
-        EXPECT_FALSE(dirReader.readLine(buffer, 8));
-        EXPECT_TRUE(dirReader.failed());
-        EXPECT_FALSE(dirReader.atEnd());
-    }
+    EXPECT_FALSE(dirReader.open("DM"));
+    BinaryFile binary;
+    EXPECT_FALSE(binary.open("DM", BinaryFile::Mode::Read));
 }
 
 TEST_F(TextFileReaderTest, WriterAndReaderRoundTrip) {
