@@ -1,0 +1,84 @@
+// The whole program over the sample sheets, with the real conversion.
+#include <QApplication>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DialogDriver.h"
+#include "app/ConvertApp.h"
+#include "app/Resources.h"
+
+namespace kelvorin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EndToEndTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        const fs::path samples = SourcePath("examples");
+        for (const char* folder : {"DM", "Def"}) {
+            if (!fs::is_directory(samples / folder)) continue;
+            for (const fs::directory_entry& entry : fs::directory_iterator(samples / folder)) {
+                if (!entry.is_regular_file() || entry.path().filename().string().front() == '.') continue;
+                fs::copy_file(entry.path(), dir() / folder / entry.path().filename());
+                if (std::string(folder) == "DM") sheets_.push_back(entry.path().filename().string());
+            }
+        }
+        std::sort(sheets_.begin(), sheets_.end());
+    }
+
+    // Runs the program: the given mode, every sample sheet selected.
+    void Convert(int modeButton) {
+        const QString extension = QString::fromStdString(fs::path(sheets_.front()).extension().string().substr(1));
+        WhenShown(kModeDialogResource, [this, modeButton, extension](ui::Dialog& d) {
+            WhenShown(kSettingDialogResource, [extension](ui::Dialog& s) {
+                Type(s, kIdExtension, extension);
+                Click(s, kIdShowFiles);
+                Click(s, kIdSelectAll);
+                Click(s, kIdSettingOk);
+            });
+            Click(d, modeButton);
+            Click(d, kIdModeOk);
+        });
+        CConvertApp app;
+        char name[] = "kelvorin";
+        char* argv[] = {name, nullptr};
+        EXPECT_EQ(app.Run(1, argv), 0);
+        EXPECT_TRUE(messages().isEmpty()) << messages().join(' ').toStdString();
+        EXPECT_TRUE(Exists("curInf.bin"));
+    }
+
+    // A DXF file that a CAD program can take: starts with a section, ends
+    // with EOF, CR LF line ends.
+    void ExpectDxf(const std::string& relative) {
+        const std::string bytes = FileBytes(relative);
+        ASSERT_FALSE(bytes.empty()) << relative << " missing or empty";
+        EXPECT_EQ(bytes.find("SECTION"), bytes.find_first_not_of(" 0\r\n")) << relative;
+        EXPECT_NE(bytes.rfind("EOF\r\n"), std::string::npos) << relative;
+        EXPECT_EQ(bytes.find("\r\r"), std::string::npos) << relative;
+    }
+
+    std::vector<std::string> sheets_;
+};
+
+TEST_F(EndToEndTest, PerSheetModeWritesOneDxfPerSheet) {
+    if (sheets_.empty()) GTEST_SKIP() << "no sample DM files in examples/DM";
+    Convert(kIdModePerSheet);
+    for (const std::string& sheet : sheets_) ExpectDxf("DXF/" + fs::path(sheet).stem().string() + ".DXF");
+    EXPECT_FALSE(Exists("ZavTmp"));
+}
+
+TEST_F(EndToEndTest, MergedModeWritesOneDrawing) {
+    if (sheets_.empty()) GTEST_SKIP() << "no sample DM files in examples/DM";
+    Convert(kIdModeMerged);
+    ExpectDxf("DXF/DMmap1.dxf");
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir() / "DXF")) {
+        EXPECT_EQ(entry.path().filename(), "DMmap1.dxf") << "a piece was left behind";
+    }
+}
+
+}  // namespace
+}  // namespace kelvorin::test
