@@ -1,0 +1,88 @@
+// Fuzz target: an arbitrary tables template (Def/dxfhdr.txt) and an arbitrary
+// merged-drawing piece (DXF/<name>.dfTmp), copied by the head writers and the
+// piece append.
+//
+// Input layout: byte 0 chooses the head writer (bit 0: relative) and whether
+// the code page is declared (bit 1); bytes 1-2 are the template's length, cut
+// to what is left; the rest is the piece.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dxf/DxfFrame.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+#include "stroke/KanjiFont.h"
+#include "stroke/SymbolLibrary.h"
+
+// The frame never draws strokes; these satisfy the entity writers' references.
+namespace kelvorin {
+int ToFullWidth(const char*, char* output, std::size_t outputSize) {
+    if (outputSize > 0) output[0] = '\0';
+    return 0;
+}
+int DrawTextStrokes(platform::TextWriter&, int, double, double, int, const char*, float, float, float, float, int, int) {
+    return -1;
+}
+int DrawSymbolStrokes(platform::TextWriter&, int, double, double, float) { return -1; }
+}  // namespace kelvorin
+
+namespace {
+
+constexpr std::size_t kMaxInput = 1 << 20;
+
+// Every run works in a private folder holding Def and DXF.
+void EnterFolder() {
+    static bool entered = false;
+    if (entered) return;
+    char name[] = "/tmp/kelvorin-fuzz-dxf-XXXXXX";
+    if (mkdtemp(name) == nullptr || chdir(name) != 0) std::abort();
+    if (std::system("mkdir -p Def DXF") != 0) std::abort();
+    entered = true;
+}
+
+void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) std::abort();
+    if (size > 0) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kelvorin;
+    if (size < 3 || size > kMaxInput) return 0;
+    EnterFolder();
+    const std::uint8_t options = data[0];
+    std::size_t templateSize = static_cast<std::size_t>(data[1] | (data[2] << 8));
+    data += 3;
+    size -= 3;
+    if (templateSize > size) templateSize = size;
+    WriteFile(platform::MakePath("Def", "dxfhdr.txt"), data, templateSize);
+    WriteFile(platform::MakePath("DXF", "piece.dfTmp"), data + templateSize, size - templateSize);
+
+    ResetDxfOutputState();
+    SetDeclareCodepage((options & 2) != 0);
+    platform::StringTextWriter out;
+    SheetExtents extents{-1.5, 2.25, 1e20, -1e20};
+    if ((options & 1) != 0) {
+        SetOutputOptions(0, 0, 1, 500.0);
+        SetRelativeFrame(extents.minX, extents.minY);
+        WriteDxfHeaderRelative(out, extents);
+    } else {
+        WriteDxfHeader(out, extents);
+    }
+    AppendSheetBody(out, "piece");
+    WriteDxfTrailer(out);
+    // Every line the frame writes ends with CR LF.
+    const std::string& bytes = out.str();
+    if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) std::abort();
+    RemoveSheetBody("piece");
+    return 0;
+}
