@@ -46,12 +46,17 @@ void CleanEntryLine(char* line) {
     line[std::strcspn(line, "\n#")] = '\0';
 }
 
-void SplitFields(const char* line, FieldTable& fields) {
+namespace {
+
+// Cuts `length` at the first `stop` byte among the line's first `length`.
+std::size_t CutAt(const char* line, std::size_t length, char stop) {
+    const void* found = std::memchr(line, stop, length);
+    return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - line) : length;
+}
+
+// Splits the first `len` characters of a line that holds no line feed there.
+void SplitLine(const char* line, int len, FieldTable& fields) {
     fields.count = 0;
-    // The line ends at its zero byte or at a line feed, whichever comes first.
-    std::size_t length = std::strlen(line);
-    if (const void* feed = std::memchr(line, '\n', length)) length = static_cast<const char*>(feed) - line;
-    const int len = static_cast<int>(length);
 
     auto record = [&fields](int first, int last) {
         fields.start[fields.count] = first;
@@ -92,6 +97,19 @@ void SplitFields(const char* line, FieldTable& fields) {
         pos = next;
         while (pos < len && IsBlank(line[pos])) ++pos;
     }
+}
+
+}  // namespace
+
+void SplitFields(const char* line, FieldTable& fields) {
+    // The line ends at its zero byte or at a line feed, whichever comes first.
+    SplitLine(line, static_cast<int>(CutAt(line, std::strlen(line), '\n')), fields);
+}
+
+void CleanAndSplit(char* line, FieldTable& fields) {
+    const std::size_t length = CutAt(line, CutAt(line, std::strlen(line), '\n'), '#');
+    line[length] = '\0';
+    SplitLine(line, static_cast<int>(length), fields);
 }
 
 EntryKind LookupEntryKind(const char* line) {
@@ -141,39 +159,49 @@ double ParseReal(const char* p, const char* end) {
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
 
-    // Find the longest prefix that forms a decimal number, and where its first
-    // significant digit stands relative to the decimal point, so that a result
-    // out of range can be told apart as overflow or underflow.
+    // Quick path for what the writer puts in every coordinate: at most 15
+    // digits and no exponent. Mantissa and power of ten are both exact, so
+    // the one division rounds correctly, as the general conversion does.
+    {
+        const char* q = p;
+        std::uint64_t mantissa = 0;
+        int digits = 0;
+        int fractionDigits = 0;
+        for (; q < end && IsDigit(*q) && digits < 16; ++q, ++digits) mantissa = mantissa * 10 + (*q - '0');
+        if (q < end && *q == '.') {
+            for (++q; q < end && IsDigit(*q) && digits < 16; ++q, ++digits, ++fractionDigits) {
+                mantissa = mantissa * 10 + (*q - '0');
+            }
+        }
+        const bool more = q < end && (IsDigit(*q) || *q == 'e' || *q == 'E');
+        if (digits > 0 && digits <= 15 && !more) {
+            const double value = static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
+            return negative ? -value : value;
+        }
+    }
+
+    // The general case: find the longest prefix that forms a decimal number,
+    // and where its first significant digit stands relative to the decimal
+    // point, so that a result out of range can be told apart as overflow or
+    // underflow.
     const char* begin = p;
     long long integerDigits = 0;  // significant digits before the point
     long long leadingZeros = 0;   // zeros after the point before the first significant digit
-    long long fractionDigits = 0;
-    int mantissaDigits = 0;       // significant digits gathered in mantissa
-    std::uint64_t mantissa = 0;
     bool seenSignificant = false;
     bool anyDigit = false;
-    auto gather = [&](char c) {
-        anyDigit = true;
-        if (c != '0') seenSignificant = true;
-        if (seenSignificant) {
-            ++mantissaDigits;
-            if (mantissaDigits <= 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-        }
-    };
     for (; p < end && IsDigit(*p); ++p) {
-        gather(*p);
+        anyDigit = true;
+        if (*p != '0') seenSignificant = true;
         if (seenSignificant) ++integerDigits;
     }
     if (p < end && *p == '.') {
-        ++p;
-        for (; p < end && IsDigit(*p); ++p) {
-            if (!seenSignificant && *p == '0') ++leadingZeros;
-            gather(*p);
-            ++fractionDigits;
+        for (++p; p < end && IsDigit(*p); ++p) {
+            anyDigit = true;
+            if (*p != '0') seenSignificant = true;
+            if (!seenSignificant) ++leadingZeros;
         }
     }
     if (!anyDigit) return 0.0;
-    bool hasExponent = false;
     long long exponent = 0;
     if (p < end && (*p == 'e' || *p == 'E')) {
         const char* q = p + 1;
@@ -184,26 +212,18 @@ double ParseReal(const char* p, const char* end) {
                 if (exponent < 1000000000) exponent = exponent * 10 + (*q - '0');
             }
             if (negativeExponent) exponent = -exponent;
-            hasExponent = true;
             p = q;
         }
     }
 
     double value = 0.0;
-    if (!hasExponent && mantissaDigits <= 15 && fractionDigits <= 22) {
-        // Both operands are exact, so the one division rounds correctly and
-        // gives the same double as the general conversion below.
-        value = static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
-    } else {
-        const auto [stop, error] = std::from_chars(begin, p, value, std::chars_format::general);
-        if (error == std::errc::result_out_of_range || stop != p) {
-            if (!seenSignificant) {
-                value = 0.0;
-            } else {
-                const long long magnitude =
-                    integerDigits > 0 ? integerDigits - 1 + exponent : -leadingZeros - 1 + exponent;
-                value = magnitude > 0 ? HUGE_VAL : 0.0;
-            }
+    const auto [stop, error] = std::from_chars(begin, p, value, std::chars_format::general);
+    if (error == std::errc::result_out_of_range || stop != p) {
+        if (!seenSignificant) {
+            value = 0.0;
+        } else {
+            const long long magnitude = integerDigits > 0 ? integerDigits - 1 + exponent : -leadingZeros - 1 + exponent;
+            value = magnitude > 0 ? HUGE_VAL : 0.0;
         }
     }
     return negative ? -value : value;

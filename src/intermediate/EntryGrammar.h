@@ -47,6 +47,9 @@ void CleanEntryLine(char* line);
 // kMaxFields fields keeps the first kMaxFields.
 void SplitFields(const char* line, FieldTable& fields);
 
+// CleanEntryLine followed by SplitFields, in one pass over the line.
+void CleanAndSplit(char* line, FieldTable& fields);
+
 // The kind of entry that a keyword line opens, comparing the whole line (its
 // line feed already removed) with the keywords, ASCII letters without regard
 // to case; kEntryNone for any other line.

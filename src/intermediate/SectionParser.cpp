@@ -31,8 +31,7 @@ bool ReadEntryLine(platform::TextFileReader& in) {
         state.fields.count = 0;
         return false;
     }
-    CleanEntryLine(state.line);
-    SplitFields(state.line, state.fields);
+    CleanAndSplit(state.line, state.fields);
     return true;
 }
 

@@ -211,3 +211,30 @@ TEST(FieldConversions, ShortDecimalsAgreeWithTheCLibrary) {
 
 }  // namespace
 }  // namespace kelvorin
+
+namespace kelvorin {
+namespace {
+
+TEST(CleanAndSplit, SameAsCleaningThenSplitting) {
+    const char* lines[] = {"  1.0  2.0    0 # note\n", "a,b#c,d\n", "\"x#y\" z", "1\n2#3", "", "#", "  \t\n"};
+    for (const char* line : lines) {
+        char one[kLineBufferSize];
+        char two[kLineBufferSize];
+        std::strcpy(one, line);
+        std::strcpy(two, line);
+        FieldTable a;
+        FieldTable b;
+        CleanEntryLine(one);
+        SplitFields(one, a);
+        CleanAndSplit(two, b);
+        EXPECT_STREQ(one, two) << line;
+        ASSERT_EQ(a.count, b.count) << line;
+        for (int i = 0; i < a.count; ++i) {
+            EXPECT_EQ(a.start[i], b.start[i]) << line;
+            EXPECT_EQ(a.end[i], b.end[i]) << line;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kelvorin
