@@ -10,6 +10,8 @@ every entity with its layer; the entities by type and layer are what the DM
 files hold, counted here from the DM records themselves; the header extents
 are the sheet's corners (the union of all sheets for the merged drawing,
 the corner-relative frame in mode 3) and every vertex lies inside them.
+With --declare-codepage both readers find the Shift JIS text unaided and the
+file differs from the plain one only by the two header variables.
 
 Exit status 0 on success, 1 on failure, 77 when a reader is not installed.
 """
@@ -199,6 +201,18 @@ def ogrinfo_check(path, expected_counts, strokes=False):
         fail("%s: ogrinfo features (found, expected) differ: %s" % (name, sorted(diff.items())[:8]))
 
 
+def ezdxf_texts(path, encoding=None):
+    doc = ezdxf.readfile(path, encoding=encoding) if encoding else ezdxf.readfile(path)
+    return doc.encoding, [t.dxf.text for t in doc.modelspace().query("TEXT")]
+
+
+def ogrinfo_texts(path, declare_encoding):
+    config = ["--config", "DXF_ENCODING", "CP932"] if declare_encoding else []
+    run = subprocess.run([OGRINFO] + config + ["-ro", "-al", "-q", path],
+                         capture_output=True, text=True, encoding="utf-8", errors="replace")
+    return [line.split(" = ", 1)[1] for line in run.stdout.splitlines() if line.startswith("  Text (String) = ")]
+
+
 def convert(args, strokes=False):
     """Runs kelvorin-convert in a fresh working directory; returns it."""
     work = tempfile.mkdtemp(prefix="kelvorin-e2e-")
@@ -237,6 +251,25 @@ def main():
         path = os.path.join(work, "DXF", sheet + ".DXF")
         ezdxf_check(path, counts, extents)
         ogrinfo_check(path, counts)
+
+    print("mode 1 with the code page declared: readers decode the text unaided")
+    declared = convert(["--mode", "1", "--declare-codepage"])
+    workdirs.append(declared)
+    for sheet, (counts, extents) in sheets.items():
+        plain_path = os.path.join(work, "DXF", sheet + ".DXF")
+        path = os.path.join(declared, "DXF", sheet + ".DXF")
+        ezdxf_check(path, counts, extents)
+        encoding, texts = ezdxf_texts(path)
+        if encoding != "cp932" or texts != ezdxf_texts(plain_path, "cp932")[1]:
+            fail("%s: ezdxf without an encoding reads %s and other texts" % (sheet, encoding))
+        if ogrinfo_texts(path, False) != ogrinfo_texts(plain_path, True):
+            fail("%s: ogrinfo without DXF_ENCODING reads other texts" % sheet)
+        with open(path, "rb") as declared_file, open(plain_path, "rb") as plain_file:
+            head = b"  0\r\nSECTION\r\n  2\r\nHEADER\r\n"
+            codepage = b"  9\r\n$ACADVER\r\n  1\r\nAC1009\r\n  9\r\n$DWGCODEPAGE\r\n  3\r\nANSI_932\r\n"
+            plain = plain_file.read()
+            if declared_file.read() != head + codepage + plain[len(head):]:
+                fail("%s: declaring the code page changes more than the two header variables" % sheet)
 
     print("mode 2: all sheets in DMmap1.dxf")
     work = convert(["--mode", "2"])
