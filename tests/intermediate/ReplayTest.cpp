@@ -185,6 +185,21 @@ TEST_F(ReplayTest, VertexBufferThatCannotBeAllocated) {
     failNothrowArrayOfSize = 0;
 }
 
+TEST_F(ReplayTest, FailedWritesAreReportedNotPassedOver) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to make writes fail";
+    // A full disk under the line work file: the parse cannot be trusted.
+    std::filesystem::create_symlink("/dev/full", dir() / "LinWrk.bin");
+    EXPECT_EQ(Convert(kMixedSheet), kIntermediateWorkFileFailed);
+    EXPECT_FALSE(Exists("PntWrk.bin") || Exists("TfgWrk.bin"));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir() / "LinWrk.bin"));
+    EXPECT_TRUE(DxfCalls().empty());
+
+    // A full disk under the output file: the truncated drawing is removed.
+    std::filesystem::create_symlink("/dev/full", dir() / "DXF/A123.DXF");
+    EXPECT_EQ(Convert(kMixedSheet), kIntermediateOutputFailed);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir() / "DXF/A123.DXF"));
+}
+
 TEST(IntermediateStatus, EveryStatusHasWords) {
     for (std::int32_t status : {1, -9, -11, -12, -13, -14, -21, -22}) {
         EXPECT_STRNE(DescribeIntermediateStatus(status), "unknown status") << status;
