@@ -283,7 +283,14 @@ TEST_F(SectionParserTest, LinesBetweenEntriesAndTheEndOfReading) {
     EXPECT_EQ(Convert(kSummary + PointEntry(1, 7101, 1, 2, 0)), kIntermediateConverted);
     // A remark inside an entry is one of its lines and has no fields: here
     // it stands for the name line, and the entry is still complete.
-    EXPECT_EQ(Convert(kSummary + "POINT\n1 7101\n# remark\n1\n  1.0 2.0\n0\n"), kIntermediateConverted);
+    // A position line with a trailing remark still gives x and y, and an
+    // angle line without a field gives angle 0, not the previous angle.
+    EXPECT_EQ(Convert(kSummary + PointEntry(1, 7101, 1, 2, 45.0) +
+                      "POINT\n2 7101\n# remark\n1\n  100.000  200.000    0 # note\n# no angle\n"),
+              kIntermediateConverted);
+    EXPECT_EQ(GetPointRecord().x, 100.0);
+    EXPECT_EQ(GetPointRecord().y, 200.0);
+    EXPECT_EQ(GetPointRecord().angle, 0.0);
 }
 
 TEST_F(SectionParserTest, LongLinesArriveInPieces) {
