@@ -65,10 +65,8 @@ void CModeDlg::OnOkButton() {
 
     setEnabled(false);
     {
-        // A window of its own: as a child of the disabled dialog its text
-        // would show greyed out.
         CProgressDlg progress;
-        progress.Create(nullptr);
+        progress.Create(this);
         progress.SetDlgItemText(kIdProgressText, QString::fromUtf8("ＤＸＦ変換を実行中です・・・"));
         PaintBeforeBlocking(progress);
         RunBatchConversion();

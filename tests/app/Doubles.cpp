@@ -30,6 +30,7 @@ int RunBatchConversion(BatchObserver*) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->objectName() == "103" && window->isVisible()) {
             batchRuns.noticeVisible = true;
+            batchRuns.noticeEnabled = window->isEnabled();
             if (auto* text = window->findChild<QLabel*>("10301")) batchRuns.noticeText = text->text();
         }
         if (window->objectName() == "101") batchRuns.modeDialogEnabled = window->isEnabled();

@@ -17,6 +17,7 @@ struct BatchRunRecord {
     std::vector<std::string> names;      // the file table then
     std::vector<std::int16_t> selected;
     bool noticeVisible = false;          // the progress notice was on the screen
+    bool noticeEnabled = false;          // and not greyed out
     QString noticeText;
     bool modeDialogEnabled = true;
 };

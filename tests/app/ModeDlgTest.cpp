@@ -106,6 +106,7 @@ TEST_F(ProgramTest, OkRunsTheBatchUnderTheNoticeAndEnds) {
     EXPECT_EQ(run.names, std::vector<std::string>({"A1.SHI", "B2.SHI"}));
     EXPECT_EQ(run.selected, std::vector<std::int16_t>({1, 1}));
     EXPECT_TRUE(run.noticeVisible);
+    EXPECT_TRUE(run.noticeEnabled);
     EXPECT_EQ(run.noticeText, QString::fromUtf8("ＤＸＦ変換を実行中です・・・"));
     EXPECT_FALSE(run.modeDialogEnabled);
 

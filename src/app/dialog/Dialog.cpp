@@ -33,7 +33,6 @@ QWidget* MakeWidget(const ControlResource& control, QWidget* parent) {
     case ControlKind::StaticText:
     case ControlKind::CentredText: {
         auto* label = new QLabel(text, parent);
-        label->setWordWrap(true);
         label->setAlignment((control.kind == ControlKind::CentredText ? Qt::AlignHCenter : Qt::AlignLeft) |
                             Qt::AlignTop);
         return label;
@@ -96,8 +95,11 @@ void Dialog::BuildControls() {
         QWidget* widget = MakeWidget(control, this);
         widget->setObjectName(QString::number(control.id));
         widget->setGeometry(DialogUnitsToPixels(baseUnits_, control.x, control.y, control.cx, control.cy));
-        if (control.kind == ControlKind::StaticText || control.kind == ControlKind::CentredText) {
-            widget->setFocusPolicy(Qt::NoFocus);
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            label->setFocusPolicy(Qt::NoFocus);
+            // Wrapping needs room for a second line; a one-line label that is
+            // too narrow shows as much of its text as fits, not a cut line.
+            label->setWordWrap(label->height() >= 2 * label->fontMetrics().height());
         }
         if (control.kind == ControlKind::GroupBox) groupBoxes.push_back(widget);
 
@@ -150,6 +152,9 @@ int Dialog::DoModal(QWidget* owner) {
 
 bool Dialog::Create(QWidget* owner) {
     Prepare(owner, false);
+    // An owned window stays above its owner but keeps its own enabled
+    // state: an owner that is disabled does not grey it out.
+    setEnabled(true);
     OnInitDialog();
     if (ended_) return false;
     show();

@@ -49,8 +49,9 @@ public:
     // the main window).
     int DoModal(QWidget* owner = nullptr);
     // Creates the controls, runs OnInitDialog and shows the dialog without a
-    // modal run; without an owner it is a window of its own. False when the
-    // dialog was ended during OnInitDialog.
+    // modal run, above its owner (without one, a window of its own). It stays
+    // enabled when the owner is disabled. False when the dialog was ended
+    // during OnInitDialog.
     bool Create(QWidget* owner = nullptr);
     // Hides a dialog made by Create.
     void DestroyWindow();
