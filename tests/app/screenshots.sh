@@ -1,0 +1,94 @@
+#!/bin/bash
+# Takes the screenshots of the three dialogs in docs/images from the running
+# program: starts a virtual X display with a window manager, drives kelvorin
+# with mouse clicks and key presses and captures the screen.
+#
+#   tests/app/screenshots.sh [build-dir]      (default: build)
+#
+# Needs xvfb, openbox, xdotool and imagemagick (apt-get install xvfb openbox
+# xdotool imagemagick). Positions are given in dialog units and converted with
+# the base units of the dialog font IPAPGothic 9 pt (7 x 13 pixels).
+set -eu
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=${1:-build}
+case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
+
+if [ -z "${KELVORIN_SCREENSHOT_DISPLAY:-}" ]; then
+  export KELVORIN_SCREENSHOT_DISPLAY=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$BUILD"
+fi
+
+BIN="$BUILD/src/app/kelvorin"
+EX="$ROOT/examples"
+OUT="$ROOT/docs/images"
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+openbox >/dev/null 2>&1 &
+wm=$!
+sleep 1
+
+# shot NAME: the whole screen, trimmed to the windows on it (frames included)
+shot() {
+  import -window root "$WORK/full.png"
+  convert "$WORK/full.png" -bordercolor black -border 1 -trim +repage "$OUT/$1.png"
+}
+# click WINDOW X Y: a click at a point of the window given in dialog units
+click() {
+  xdotool mousemove --window "$1" $(($2 * 7 / 4)) $(($3 * 13 / 8)) click 1
+  sleep 0.3
+}
+# working DIR: a working directory with the support files
+working() {
+  mkdir -p "$1/DM" "$1/DXF" "$1/Def"
+  cp "$EX"/Def/* "$1/Def/"
+}
+find_window() { xdotool search --sync --onlyvisible --name "$1" | head -1; }
+
+# The mode dialog with the third mode, then the settings dialog of that mode
+# with the sample sheets listed and selected and a scale typed in; Escape.
+working "$WORK/a"
+cp "$EX"/DM/*.SHI "$WORK/a/DM/"
+(cd "$WORK/a" && exec "$BIN") &
+app=$!
+mode=$(find_window '^Kelvorin$')
+sleep 1
+click "$mode" 30 114        # 10104
+shot dialog-mode
+click "$mode" 55 157        # OK
+setting=$(find_window 'ＤＸＦ変換の設定')
+sleep 1
+click "$setting" 45 182     # ファイル表示
+click "$setting" 93 182     # 全選択
+click "$setting" 44 347     # 縮尺指定図面
+click "$setting" 104 362    # scale box
+xdotool type --delay 50 2500
+sleep 0.5
+shot dialog-settings
+xdotool key Escape
+wait $app
+
+# The notice during a batch long enough to be seen: 1200 copies of the sheets.
+working "$WORK/b"
+i=0
+for n in $(seq 1 300); do
+  for f in "$EX"/DM/*.SHI; do
+    i=$((i + 1))
+    cp "$f" "$WORK/b/DM/$(printf 'S%04d.SHI' $i)"
+  done
+done
+(cd "$WORK/b" && exec "$BIN") &
+app=$!
+mode=$(find_window '^Kelvorin$')
+sleep 1
+click "$mode" 55 157        # OK
+setting=$(find_window 'ＤＸＦ変換の設定')
+sleep 1
+click "$setting" 45 182     # ファイル表示
+click "$setting" 93 182     # 全選択
+click "$setting" 39 400     # OK: the batch starts
+sleep 0.8
+shot dialog-progress
+wait $app
+kill $wm
+echo "screenshots written to $OUT"
