@@ -1,0 +1,153 @@
+#include "app/dialog/Dialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "DialogDriver.h"
+#include "app/ModeDlg.h"
+#include "app/ProgressDlg.h"
+#include "app/Resources.h"
+#include "app/SettingDlg.h"
+#include "batch/ConversionOptions.h"
+
+namespace kelvorin::test {
+namespace {
+
+using ui::ControlKind;
+
+class DialogLayerTest : public DialogTest {};
+
+QString ShownText(QWidget* widget) {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+    if (auto* box = qobject_cast<QGroupBox*>(widget)) return box->title();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
+    return {};
+}
+
+bool HasKind(QWidget* widget, ControlKind kind) {
+    switch (kind) {
+    case ControlKind::DefaultPushButton: {
+        auto* button = qobject_cast<QPushButton*>(widget);
+        return button != nullptr && button->isDefault();
+    }
+    case ControlKind::PushButton: {
+        auto* button = qobject_cast<QPushButton*>(widget);
+        return button != nullptr && !button->isDefault();
+    }
+    case ControlKind::StaticText: return qobject_cast<QLabel*>(widget) != nullptr;
+    case ControlKind::CentredText: {
+        auto* label = qobject_cast<QLabel*>(widget);
+        return label != nullptr && (label->alignment() & Qt::AlignHCenter) != 0;
+    }
+    case ControlKind::GroupBox: return qobject_cast<QGroupBox*>(widget) != nullptr;
+    case ControlKind::AutoRadioButton: return qobject_cast<QRadioButton*>(widget) != nullptr;
+    case ControlKind::EditBox: return qobject_cast<QLineEdit*>(widget) != nullptr;
+    case ControlKind::SingleListBox: {
+        auto* list = qobject_cast<QListWidget*>(widget);
+        return list != nullptr && list->selectionMode() == QAbstractItemView::SingleSelection;
+    }
+    case ControlKind::MultipleListBox: {
+        auto* list = qobject_cast<QListWidget*>(widget);
+        return list != nullptr && list->selectionMode() == QAbstractItemView::MultiSelection;
+    }
+    }
+    return false;
+}
+
+// Every control of every template is built in template order with its id as
+// object name, its kind, its text and its rectangle converted from dialog
+// units with the dialog's base units.
+TEST_F(DialogLayerTest, ControlsAreBuiltFromTheTemplates) {
+    CModeDlg mode;
+    CSettingDlg setting;
+    CProgressDlg progress;
+    for (ui::Dialog* dialog : std::initializer_list<ui::Dialog*>{&mode, &setting, &progress}) {
+        WhenShown(dialog->resource().id, [](ui::Dialog& d) {
+            const ui::DialogResource& resource = d.resource();
+            const ui::BaseUnits units = d.baseUnits();
+            EXPECT_GE(units.width, 5);
+            EXPECT_GE(units.height, 10);
+            EXPECT_EQ(d.objectName(), QString::number(resource.id));
+            EXPECT_EQ(d.windowTitle(), QString::fromUtf8(resource.caption));
+            EXPECT_EQ(d.size(), QSize(resource.cx * units.width / 4, resource.cy * units.height / 8));
+
+            // Frames are lowered behind the controls, so the children's order
+            // is not the template's: find each control by id and text (edit
+            // boxes and the notice's text hold data once the dialog is up).
+            const QList<QWidget*> built = d.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            EXPECT_EQ(built.size(), static_cast<qsizetype>(resource.controls.size()));
+            for (const ui::ControlResource& c : resource.controls) {
+                const std::string where = std::to_string(resource.id) + " control " + std::to_string(c.id) + " " + c.text;
+                QWidget* w = nullptr;
+                for (QWidget* candidate : built) {
+                    if (candidate->objectName() == QString::number(c.id) &&
+                        (c.kind == ControlKind::EditBox || c.id == kIdProgressText ||
+                         ShownText(candidate) == QString::fromUtf8(c.text))) {
+                        w = candidate;
+                    }
+                }
+                ASSERT_NE(w, nullptr) << where;
+                EXPECT_TRUE(HasKind(w, c.kind)) << where;
+                EXPECT_EQ(w->geometry(), QRect(c.x * units.width / 4, c.y * units.height / 8, c.cx * units.width / 4,
+                                               c.cy * units.height / 8))
+                    << where;
+            }
+            d.EndDialog(ui::kIdCancel);
+        });
+        dialog->DoModal();
+    }
+}
+
+TEST_F(DialogLayerTest, TabOrderIsTemplateOrder) {
+    SetInputSettings(0, "SHI");
+    WhenShown(kSettingDialogResource, [](ui::Dialog& d) {
+        QStringList order;
+        d.GetDlgItem(kIdSettingOk)->setFocus();
+        for (int i = 0; i < 12 && QApplication::focusWidget() != nullptr; ++i) {
+            order << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        EXPECT_EQ(order, QStringList({"10201", "2", "10202", "10203", "10204", "10205", "10206", "10207", "10211",
+                                      "10213", "10201", "2"}));
+        d.EndDialog(ui::kIdCancel);
+    });
+    CSettingDlg dialog;
+    dialog.m_mode = 1;
+    dialog.DoModal();
+}
+
+TEST_F(DialogLayerTest, RadioExchangeUsesMinusOneForNoneChecked) {
+    WhenShown(kModeDialogResource, [](ui::Dialog& d) {
+        auto& mode = static_cast<CModeDlg&>(d);
+        struct Case {
+            int set;
+            int read;
+        };
+        for (const Case c : {Case{2, 2}, Case{-1, -1}, Case{0, 0}, Case{3, -1}}) {
+            mode.m_modeIndex = c.set;
+            mode.UpdateData(false);
+            mode.m_modeIndex = 99;
+            mode.UpdateData(true);
+            EXPECT_EQ(mode.m_modeIndex, c.read) << "set " << c.set;
+        }
+        // A click checks one button again.
+        Click(d, kIdModeMerged);
+        mode.UpdateData(true);
+        EXPECT_EQ(mode.m_modeIndex, 1);
+        EXPECT_FALSE(IsChecked(d, kIdModePerSheet));
+        d.EndDialog(ui::kIdCancel);
+    });
+    CModeDlg dialog;
+    dialog.DoModal();
+}
+
+}  // namespace
+}  // namespace kelvorin::test
