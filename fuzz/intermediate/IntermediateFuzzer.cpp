@@ -4,7 +4,8 @@
 // the mode (1, 2, 3), bit 2 annotations as strokes, bit 3 symbols as strokes
 // (no stroke data is loaded, so those branches write nothing), bit 4 a drawing
 // at 1:500 for mode 3. The conversion runs in a temporary folder of this
-// process with DXF/ and a small tables template in Def/.
+// process (below the current directory) with DXF/ and a small tables
+// template in Def/.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -33,13 +34,16 @@ fs::path workFolder;
 
 void RemoveWorkFolder() {
     std::error_code ec;
-    fs::current_path(fs::temp_directory_path(), ec);
+    fs::current_path(workFolder.parent_path(), ec);
     fs::remove_all(workFolder, ec);
 }
 
 void EnterWorkFolder() {
     static const bool entered = [] {
-        const fs::path base = fs::temp_directory_path();
+        // Below the directory the fuzzer starts in: libFuzzer may end the
+        // process without running exit handlers, and what is left then stays
+        // in the fuzzer's own run folder.
+        const fs::path base = fs::current_path();
         for (unsigned attempt = 0;; ++attempt) {
             const fs::path candidate = base / ("kelvorin-fuzz-intermediate-" +
                                                std::to_string(static_cast<unsigned long>(std::rand())) + "-" +
