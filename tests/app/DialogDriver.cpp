@@ -14,6 +14,10 @@
 #include "batch/ConversionOptions.h"
 #include "batch/DmFileTable.h"
 
+// The font configuration library keeps its caches until the process ends;
+// a leak checker in a sanitizer build must not count them against the test.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace kelvorin::test {
 
 namespace {

@@ -110,6 +110,8 @@ TEST_F(DialogLayerTest, TabOrderIsTemplateOrder) {
     SetInputSettings(0, "SHI");
     WhenShown(kSettingDialogResource, [](ui::Dialog& d) {
         QStringList order;
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         d.GetDlgItem(kIdSettingOk)->setFocus();
         for (int i = 0; i < 12 && QApplication::focusWidget() != nullptr; ++i) {
             order << QApplication::focusWidget()->objectName();
