@@ -104,8 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           !EndsWith(dxf, "  0\r\nENDSEC\r\n  0\r\nEOF\r\n"))) {
             Fail("output without its frame", status);
         }
-        if (dxf.find("\n\n") != std::string::npos) {
-            Fail("output with a broken line end", status);
+        // Every line ends with CR LF, and no value holds a line end of its own.
+        for (std::size_t i = 0; i < dxf.size(); ++i) {
+            const bool crWithoutLf = dxf[i] == '\r' && (i + 1 == dxf.size() || dxf[i + 1] != '\n');
+            const bool lfWithoutCr = dxf[i] == '\n' && (i == 0 || dxf[i - 1] != '\r');
+            if (crWithoutLf || lfWithoutCr) Fail("output with a broken line end", status);
         }
     } else if (fs::exists(output)) {
         Fail("output written for a failed conversion", status);

@@ -227,6 +227,12 @@ int ParseTextFigureEntry(platform::TextFileReader& in, WorkFileWriter& textFigur
 
     if (!ReadEntryLine(in)) return kEntryMalformed;
     TakeString(t.text);
+    // A carriage return is an ordinary character here, but in a DXF value it
+    // ends the line and breaks every group behind it; no Shift JIS character
+    // contains the byte, so it can only be a stray line end.
+    for (char* c = t.text; *c != '\0'; ++c) {
+        if (*c == '\r') *c = ' ';
+    }
 
     unsigned char bytes[kTextFigureRecordSize];
     EncodeTextFigureRecord(t, bytes);

@@ -202,6 +202,13 @@ TEST_F(SectionParserTest, TextFigureFieldsAndDefaults) {
     }
 }
 
+TEST_F(SectionParserTest, StrayCarriageReturnInATextBecomesABlank) {
+    // "AB\rCD\r\n" on disk: the reader keeps the first CR as a character.
+    PutFile("ZavTmp", OnDisk(kSummary + TextFigureEntry(1, 8110, 1, 2, TextLine5(2, 0, 0), TextLine6(4, 4, 1, 1), "AB\rCD")));
+    ASSERT_EQ(Parse(), kIntermediateConverted);
+    EXPECT_STREQ(GetTextFigureRecord().text, "AB CD");
+}
+
 TEST_F(SectionParserTest, LongStringsAreCutToTheirRecordFields) {
     // 30 two-byte characters: 47 bytes hold 23 of them whole.
     std::string kanji;
