@@ -148,6 +148,32 @@ TEST_F(ReplayTest, LinesShareOneBufferSizedForTheLongest) {
     EXPECT_EQ(DxfCalls()[2].vertices[399].y, -399.0);
 }
 
+TEST_F(ReplayTest, RecordsAcrossWorkFileBlocksComeBackWhole) {
+    // 5000 vertices fill several 32 KiB blocks, and 152-byte annotation
+    // records straddle the block boundaries.
+    std::vector<std::pair<double, double>> longLine;
+    for (int i = 0; i < 5000; ++i) longLine.emplace_back(i * 0.5, -i * 0.25);
+    std::string text = kSummary + LineEntry(1, 2101, longLine);
+    for (int i = 0; i < 300; ++i) {
+        text += TextFigureEntry(i, 4000 + i, i, -i, TextLine5(2, 0, i % 90), TextLine6(i, 1, 1, 1), "T" + std::to_string(i));
+    }
+    ASSERT_EQ(Convert(text), kIntermediateConverted);
+    ASSERT_EQ(DxfCalls().size(), 1u + 1 + 300 + 1);
+    const test::DxfCall& line = DxfCalls()[1];
+    ASSERT_EQ(line.count, 5000);
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(line.vertices[i].x, i * 0.5) << i;
+        ASSERT_EQ(line.vertices[i].y, -i * 0.25) << i;
+    }
+    for (int i = 0; i < 300; ++i) {
+        const test::DxfCall& t = DxfCalls()[2 + i];
+        ASSERT_EQ(t.code, 4000 + i);
+        ASSERT_EQ(t.x, i);
+        ASSERT_EQ(t.angle, static_cast<float>(i % 90));
+        ASSERT_EQ(t.text, "T" + std::to_string(i));
+    }
+}
+
 TEST_F(ReplayTest, OutputFileThatCannotBeCreated) {
     std::filesystem::remove(dir() / "DXF");
     EXPECT_EQ(Convert(kMixedSheet), kIntermediateOutputFailed);
