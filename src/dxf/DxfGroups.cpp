@@ -8,7 +8,30 @@ namespace kelvorin {
 
 namespace {
 
+// The code lines of the codes 0 to 999 ("%3d" and CR LF), made once: nearly
+// every line of a DXF file is one of them.
+constexpr int kTabledCodes = 1000;
+constexpr std::size_t kCodeLineSize = 5;
+constexpr auto kCodeLines = [] {
+    struct Table {
+        char text[kTabledCodes * kCodeLineSize];
+    } table{};
+    for (int code = 0; code < kTabledCodes; ++code) {
+        char* line = table.text + code * kCodeLineSize;
+        line[0] = code >= 100 ? static_cast<char>('0' + code / 100) : ' ';
+        line[1] = code >= 10 ? static_cast<char>('0' + code / 10 % 10) : ' ';
+        line[2] = static_cast<char>('0' + code % 10);
+        line[3] = '\r';
+        line[4] = '\n';
+    }
+    return table;
+}();
+
 void WriteCodeLine(platform::TextWriter& out, int code) {
+    if (code >= 0 && code < kTabledCodes) {
+        out.writeRaw(kCodeLines.text + code * kCodeLineSize, kCodeLineSize);
+        return;
+    }
     out.writeInt(code, 3);
     out.put('\n');
 }

@@ -14,40 +14,73 @@ __extension__ typedef unsigned __int128 Uint128;
 constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 constexpr int kFastPrecisionLimit = 6;
 
-// Exact "%.*f" for finite values whose scaled magnitude fits 64 bits: the
-// double is m * 2^e with an integer m, so value * 10^p = m * 10^p / 2^-e is
-// split into an integer quotient and an exact remainder, and the quotient is
+// Two decimal digits per entry: "00", "01", ..., "99".
+constexpr auto kDigitPairs = [] {
+    struct Table {
+        char text[200];
+    } table{};
+    for (int i = 0; i < 100; ++i) {
+        table.text[2 * i] = static_cast<char>('0' + i / 10);
+        table.text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return table;
+}();
+
+// Exact "%.*f" for finite values below 2^40 in magnitude: the double is
+// m / 2^s with integers m and s, so value * 10^p = m * 10^p / 2^s is split
+// into an integer quotient and an exact remainder, and the quotient is
 // rounded half to even on that remainder, as glibc rounds. Returns 0 when the
 // value is outside the fast range.
 std::size_t FormatFixedFast(char* out, double value, int precision) {
     if (precision < 0 || precision > kFastPrecisionLimit) return 0;
-    int exponent = 0;
-    double fraction = std::frexp(std::fabs(value), &exponent);  // |value| = fraction * 2^exponent
-    if (exponent > 40) return 0;
-    std::uint64_t mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));  // exact
-    int shift = 53 - exponent;                                                   // |value| = mantissa / 2^shift
-    Uint128 scaled = static_cast<Uint128>(mantissa) * kPowersOfTen[precision];
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = (bits >> 63) != 0;
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int shift = 1074;  // subnormals and zero: mantissa / 2^1074
+    if (biased != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        shift = 1075 - biased;
+    }
+    if (shift < 13) return 0;  // |value| >= 2^40, or not finite
+
     std::uint64_t quotient = 0;
-    if (shift <= 0) {
-        quotient = static_cast<std::uint64_t>(scaled << -shift);
-    } else if (shift < 127) {
+    if (shift < 128) {
+        Uint128 scaled = static_cast<Uint128>(mantissa) * kPowersOfTen[precision];
         Uint128 q = scaled >> shift;
         Uint128 remainder = scaled - (q << shift);
         Uint128 half = static_cast<Uint128>(1) << (shift - 1);
         if (remainder > half || (remainder == half && (q & 1) != 0)) ++q;
         quotient = static_cast<std::uint64_t>(q);
     }
+
     char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + quotient % 10);
-        quotient /= 10;
-    } while (quotient != 0 || n <= precision);
+    char* const end = digits + sizeof digits;
+    char* p = end;
+    while (quotient >= 100) {
+        std::uint64_t pair = quotient % 100;
+        quotient /= 100;
+        p -= 2;
+        std::memcpy(p, kDigitPairs.text + 2 * pair, 2);
+    }
+    if (quotient >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs.text + 2 * quotient, 2);
+    } else {
+        *--p = static_cast<char>('0' + quotient);
+    }
+    while (end - p <= precision) *--p = '0';
+
     std::size_t length = 0;
-    if (std::signbit(value)) out[length++] = '-';
-    for (int i = n - 1; i >= 0; --i) {
-        out[length++] = digits[i];
-        if (i == precision && precision > 0) out[length++] = '.';
+    if (negative) out[length++] = '-';
+    const std::size_t integerDigits = static_cast<std::size_t>(end - p) - static_cast<std::size_t>(precision);
+    std::memcpy(out + length, p, integerDigits);
+    length += integerDigits;
+    if (precision > 0) {
+        out[length++] = '.';
+        std::memcpy(out + length, p + integerDigits, static_cast<std::size_t>(precision));
+        length += static_cast<std::size_t>(precision);
     }
     return length;
 }

@@ -30,6 +30,9 @@ public:
     // Writes text; each '\n' becomes CR LF.
     void write(std::string_view text);
     void put(char c);
+    // Writes bytes that hold no line feed exactly as they are (for text
+    // prepared by the caller, such as a complete "\r\n"-terminated line).
+    void writeRaw(const char* data, std::size_t size) { append(data, size); }
     // "%.*f" with the given precision, right-aligned in `width` columns
     // (0 = no padding). Exactly the bytes of the C library's printf in the
     // "C" locale, whatever the process locale is.
