@@ -257,6 +257,39 @@ double FieldReal(const char* line, const FieldTable& fields, int index) {
     return FieldSpan(line, fields, index, first, last) ? ParseReal(first, last) : 0.0;
 }
 
+namespace {
+
+bool IsPlainNumberChar(char c) { return IsDigit(c) || c == '.' || c == '-' || c == '+'; }
+
+// A run of plain number characters from p, ended by a blank, a line feed or
+// the end of the line; null when another character comes first or the run
+// is empty.
+const char* PlainField(const char* p) {
+    const char* q = p;
+    while (IsPlainNumberChar(*q)) ++q;
+    if (q == p) return nullptr;
+    return IsBlank(*q) || *q == '\n' || *q == '\0' ? q : nullptr;
+}
+
+}  // namespace
+
+bool ReadPlainCoordinates(const char* line, double& x, double& y) {
+    // Within this alphabet a field is a maximal run of non-blank characters,
+    // as the splitter finds it; what follows field 2 cannot change fields 1
+    // and 2 (a "#" there only cuts a comment).
+    const char* p = line;
+    while (IsBlank(*p)) ++p;
+    const char* firstEnd = PlainField(p);
+    if (firstEnd == nullptr || !IsBlank(*firstEnd)) return false;
+    const char* q = firstEnd;
+    while (IsBlank(*q)) ++q;
+    const char* secondEnd = PlainField(q);
+    if (secondEnd == nullptr) return false;
+    x = ParseReal(p, firstEnd);
+    y = ParseReal(q, secondEnd);
+    return true;
+}
+
 void CopyFieldString(const char* text, char* field, std::size_t fieldSize) {
     if (fieldSize == 0) return;
     std::size_t length = std::strlen(text);

@@ -79,6 +79,14 @@ double ParseFieldReal(const char* text);
 std::int32_t FieldInteger(const char* line, const FieldTable& fields, int index);
 double FieldReal(const char* line, const FieldTable& fields, int index);
 
+// Reads fields 1 and 2 of an uncleaned line as reals, for the point lines
+// of LINE entries, when the line has the plain form the DM reader writes:
+// its first two fields consist of digits, signs and decimal points only and
+// are separated by blanks. Returns true with x and y exactly as cleaning,
+// splitting and the field conversions give them, or false (x and y
+// untouched) when the line needs that general reading.
+bool ReadPlainCoordinates(const char* line, double& x, double& y);
+
 // Copies a zero-terminated Shift JIS string into a character field of
 // `fieldSize` bytes. A string that does not fit is cut after the last whole
 // character that leaves room for the terminating zero, so no two-byte

@@ -172,9 +172,15 @@ int ParseLineEntry(platform::TextFileReader& in, WorkFileWriter& lineFile) {
 
     unsigned char vertexBytes[kVertexRecordSize];
     for (std::int32_t i = 0; i < count; ++i) {
-        if (!ReadEntryLine(in) || state.fields.count < 2 || !Present(0) || !Present(1)) return kEntryMalformed;
-        state.vertex.x = Real(0);
-        state.vertex.y = Real(1);
+        // Most point lines have the writer's plain form and are read without
+        // the field table.
+        if (!in.readLine(state.line, kLineBufferSize)) return kEntryMalformed;
+        if (!ReadPlainCoordinates(state.line, state.vertex.x, state.vertex.y)) {
+            CleanAndSplit(state.line, state.fields);
+            if (state.fields.count < 2 || !Present(0) || !Present(1)) return kEntryMalformed;
+            state.vertex.x = Real(0);
+            state.vertex.y = Real(1);
+        }
         EncodeVertex(state.vertex, vertexBytes);
         lineFile.append(vertexBytes, sizeof vertexBytes);
     }

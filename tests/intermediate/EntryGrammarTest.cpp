@@ -238,3 +238,67 @@ TEST(CleanAndSplit, SameAsCleaningThenSplitting) {
 
 }  // namespace
 }  // namespace kelvorin
+
+namespace kelvorin {
+namespace {
+
+// The general reading of a point line: clean, split, fields 1 and 2.
+bool ReadCoordinatesGenerally(const std::string& text, double& x, double& y) {
+    char line[kLineBufferSize];
+    std::snprintf(line, sizeof line, "%s", text.c_str());
+    FieldTable table;
+    CleanAndSplit(line, table);
+    if (table.count < 2 || !FieldPresent(table, 0) || !FieldPresent(table, 1)) return false;
+    x = FieldReal(line, table, 0);
+    y = FieldReal(line, table, 1);
+    return true;
+}
+
+TEST(ReadPlainCoordinates, AgreesWithTheGeneralReading) {
+    const char* lines[] = {
+        "   -7990.000  -49995.000    0\n", "1 2", "1\t2\n", "1 2,3", "1 2#c", "+5 5+3 x", "1-2 .5.", "- 7",
+        "1e3 2", "1 2e3", "1,2", "\"1\" 2", "1", "1 ", "1\n2", "  ", "1 #2", "12345678901234567890 1",
+    };
+    for (const char* line : lines) {
+        double x = 7.0;
+        double y = 7.0;
+        double gx = 0.0;
+        double gy = 0.0;
+        const bool general = ReadCoordinatesGenerally(line, gx, gy);
+        if (ReadPlainCoordinates(line, x, y)) {
+            EXPECT_TRUE(general) << line;
+            EXPECT_EQ(x, gx) << line;
+            EXPECT_EQ(y, gy) << line;
+        } else {
+            EXPECT_EQ(x, 7.0) << line;
+        }
+    }
+    // Random lines over the characters that matter to either reading.
+    const char alphabet[] = "0123456789 \t.-+e,#\"x\n";
+    unsigned state = 99;
+    int quick = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string line;
+        const int length = static_cast<int>((state = state * 1103515245u + 12345u) >> 16) % 24;
+        for (int j = 0; j < length; ++j) {
+            state = state * 1103515245u + 12345u;
+            const unsigned pick = (state >> 16) % 100;
+            // Mostly digits and blanks, so that plain lines are common.
+            line += pick < 50 ? static_cast<char>('0' + pick % 10) : pick < 70 ? ' ' : alphabet[pick % (sizeof alphabet - 1)];
+        }
+        double x = 0.0;
+        double y = 0.0;
+        double gx = 0.0;
+        double gy = 0.0;
+        if (ReadPlainCoordinates(line.c_str(), x, y)) {
+            ++quick;
+            ASSERT_TRUE(ReadCoordinatesGenerally(line, gx, gy)) << "<" << line << ">";
+            ASSERT_EQ(x, gx) << "<" << line << ">";
+            ASSERT_EQ(y, gy) << "<" << line << ">";
+        }
+    }
+    EXPECT_GT(quick, 10000);
+}
+
+}  // namespace
+}  // namespace kelvorin
