@@ -17,9 +17,16 @@ test_locale=C.UTF-8
 if locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then test_locale=de_DE.UTF-8; fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd "$build" && LC_ALL=$test_locale QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
+ctest_log="$build/ctest-summary.log"
+(cd "$build" && LC_ALL=$test_locale QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs") | tee "$ctest_log"
 
 fuzz_seconds=${FUZZ_SECONDS:-60}
 if [ "$fuzz_seconds" -gt 0 ]; then
   "$root/scripts/run-fuzzers.sh" "$fuzz_seconds"
 fi
+
+# One closing line for the whole run: the counts of the test suite.
+summary=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$ctest_log" | tail -n 1)
+failed=$(echo "$summary" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
+total=$(echo "$summary" | sed -E 's/.* failed out of ([0-9]+).*/\1/')
+echo "tests: $((total - failed)) passed, $failed failed"
