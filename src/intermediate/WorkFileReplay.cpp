@@ -15,8 +15,11 @@ namespace kelvorin {
 
 namespace {
 
-constexpr std::int32_t kRelativeMode = 3;
+// The conversion modes: one file per sheet, the merged drawing's piece, one
+// file per sheet relative to its lower-left corner.
+constexpr std::int32_t kSheetMode = 1;
 constexpr std::int32_t kPieceMode = 2;
+constexpr std::int32_t kRelativeMode = 3;
 // Line-type index of every replayed polyline (CONTINUOUS).
 constexpr int kReplayLinetype = 0;
 
@@ -39,7 +42,7 @@ std::string SheetOutputPath(std::int32_t mode, const char* baseName) {
     if (baseName == nullptr) return {};
     const std::string base(baseName);
     switch (mode) {
-        case 1:
+        case kSheetMode:
         case kRelativeMode:
             return platform::MakePath("DXF", base + ".DXF");
         case kPieceMode:
@@ -135,7 +138,7 @@ std::int32_t WriteSheetOutput(std::int32_t mode, const char* baseName) {
         return status;
     };
 
-    if (mode == 1 && WriteDxfHeader(out, extents) != 0) return fail(kIntermediateHeaderFailed);
+    if (mode == kSheetMode && WriteDxfHeader(out, extents) != 0) return fail(kIntermediateHeaderFailed);
     if (Relative(mode) && WriteDxfHeaderRelative(out, extents) != 0) return fail(kIntermediateHeaderFailed);
 
     const ParseCounts& counts = GetParseCounts();
