@@ -27,20 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr double kMinimumScale = 10.0;
 
-// Words for the statuses of the intermediate-to-DXF conversion.
-const char* IntermediateStatusText(int status) {
-    switch (status) {
-        case -9: return "not enough memory for the longest line";
-        case -11: return "the intermediate file cannot be opened";
-        case -12: return "a work file cannot be created";
-        case -13: return "the DXF file cannot be created";
-        case -14: return "the DXF head cannot be written (tables template missing)";
-        case -21: return "the intermediate file holds a malformed entry";
-        case -22: return "nothing to draw: the sheet holds no line, point or annotation";
-        default: return "unknown failure";
-    }
-}
-
 // Prints one line per converted file, and the progress display.
 class ReportingObserver final : public BatchObserver {
 public:
@@ -63,7 +49,7 @@ public:
     void dxfConverted(int, int status) override {
         if (status < 0) {
             ++failed_;
-            Line(name_ + ": not converted: " + IntermediateStatusText(status));
+            Line(name_ + ": not converted: " + DescribeIntermediateStatus(status));
             return;
         }
         ++converted_;

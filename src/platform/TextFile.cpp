@@ -180,6 +180,12 @@ bool TextFileReader::readLine(char* buffer, int size, int* length) {
             std::memcpy(buffer + stored, run, span);
             stored += static_cast<int>(span);
             pos_ += span;
+            // The usual line end, CR LF, both bytes buffered: done at once.
+            if (stored < size - 1 && end_ - pos_ >= 2 && buffer_[pos_] == '\r' && buffer_[pos_ + 1] == '\n') {
+                buffer[stored++] = '\n';
+                pos_ += 2;
+                break;
+            }
             continue;
         }
         char c = buffer_[pos_];
