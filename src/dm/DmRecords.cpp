@@ -201,94 +201,20 @@ void WriteEntryHead(platform::TextWriter& out, std::string_view keyword, std::in
 
 namespace {
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// printf("%.3f", value) written backwards so that its last byte lands just
-// before `end`; returns the byte count, or 0 when |value| is not below 1e15
-// (or not finite) and the general formatter must do it. Below 1e15 the value
-// times 1000 stays under 2^63 and the product of the 53-bit mantissa with
-// 1000 fits in 64 bits, so the rounding (half to even) is done on the exact
-// binary value, as printf does it.
-std::size_t FormatFixed3Backward(char* end, double value) {
-    if (!(std::fabs(value) < 1e15)) return 0;
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const bool negative = (bits >> 63) != 0;
-    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-    int exponent = -1074;  // subnormal
-    if (biased != 0) {
-        mantissa |= std::uint64_t{1} << 52;
-        exponent = biased - 1075;
-    }
-    const std::uint64_t product = mantissa * 1000;
-    std::uint64_t scaled = 0;
-    if (exponent >= 0) {
-        scaled = product << exponent;
-    } else if (exponent > -64) {
-        const int shift = -exponent;
-        scaled = product >> shift;
-        const std::uint64_t rest = product & ((std::uint64_t{1} << shift) - 1);
-        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-        if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
-    }  // else: below half a thousandth, rounds to zero
-    char* p = end;
-    std::uint64_t whole = scaled / 1000;
-    unsigned fraction = static_cast<unsigned>(scaled - whole * 1000);
-    *--p = static_cast<char>('0' + fraction % 10);
-    fraction /= 10;
-    *--p = static_cast<char>('0' + fraction % 10);
-    *--p = static_cast<char>('0' + fraction / 10);
-    *--p = '.';
-    // Two digits per division.
-    while (whole >= 100) {
-        const unsigned pair = static_cast<unsigned>(whole % 100);
-        whole /= 100;
-        *--p = kDigitPairs[2 * pair + 1];
-        *--p = kDigitPairs[2 * pair];
-    }
-    if (whole >= 10) {
-        *--p = kDigitPairs[2 * whole + 1];
-        *--p = kDigitPairs[2 * whole];
-    } else {
-        *--p = static_cast<char>('0' + whole);
-    }
-    if (negative) *--p = '-';
-    return static_cast<std::size_t>(end - p);
-}
-
 // Appends value as "%12.3f" at line + used; returns the new used count.
 std::size_t AppendCoordinate(char* line, std::size_t used, double value) {
     constexpr std::size_t kWidth = 12;
-    char text[32];
-    std::size_t n = FormatFixed3Backward(text + sizeof text, value);
-    if (n > 0 && n <= kWidth) {
-        std::memset(line + used, ' ', kWidth - n);
-        std::memcpy(line + used + kWidth - n, text + sizeof text - n, n);
-        return used + kWidth;
-    }
-    char wide[platform::kMaxFixedChars];
-    n = FormatFixed3(wide, value);
+    char text[platform::kMaxFixedChars];
+    std::size_t n = platform::FormatFixed(text, value, 3);
     if (n < kWidth) {
         std::memset(line + used, ' ', kWidth - n);
         used += kWidth - n;
     }
-    std::memcpy(line + used, wide, n);
+    std::memcpy(line + used, text, n);
     return used + n;
 }
 
 }  // namespace
-
-std::size_t FormatFixed3(char* out, double value) {
-    char text[32];
-    std::size_t n = FormatFixed3Backward(text + sizeof text, value);
-    if (n == 0) return platform::FormatFixed(out, value, 3);
-    std::memcpy(out, text + sizeof text - n, n);
-    return n;
-}
 
 void WritePointLine(platform::TextWriter& out, double x, double y) {
     // Built whole and handed over in one write: point lines are most of what

@@ -144,11 +144,6 @@ inline bool IsHRecord(const DmRecord& record) {
 // Entry lines of the intermediate file. The head: the keyword line, line 1
 // "%ld %04d" with value and code, line 2 the empty quoted name.
 void WriteEntryHead(platform::TextWriter& out, std::string_view keyword, std::int32_t value, std::int16_t code);
-// printf("%.3f", value) into out (room for platform::kMaxFixedChars), no
-// terminator; returns the byte count. Exact integer arithmetic for values
-// below 1e15 in magnitude (rounding half to even on the binary value, "-0.000"
-// for tiny negatives), the platform formatter beyond.
-std::size_t FormatFixed3(char* out, double value);
 // A point line "%12.3lf%12.3lf%5d" with x, y and 0.
 void WritePointLine(platform::TextWriter& out, double x, double y);
 // A line "%d" with one integer.

@@ -46,7 +46,15 @@ std::size_t FormatFixedFast(char* out, double value, int precision) {
     if (shift < 13) return 0;  // |value| >= 2^40, or not finite
 
     std::uint64_t quotient = 0;
-    if (shift < 128) {
+    if (precision <= 3 && shift < 64) {
+        // mantissa * 10^p stays below 2^63 here: 64-bit arithmetic suffices.
+        std::uint64_t scaled = mantissa * kPowersOfTen[precision];
+        std::uint64_t q = scaled >> shift;
+        std::uint64_t remainder = scaled & ((std::uint64_t{1} << shift) - 1);
+        std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        if (remainder > half || (remainder == half && (q & 1) != 0)) ++q;
+        quotient = q;
+    } else if (shift < 128) {
         Uint128 scaled = static_cast<Uint128>(mantissa) * kPowersOfTen[precision];
         Uint128 q = scaled >> shift;
         Uint128 remainder = scaled - (q << shift);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -104,6 +106,65 @@ TEST(ParseDecimalTest, ReadsLikeAtofInTheCLocale) {
         {"１０", 0.0},     {"1,5", 1.0},      {"-", 0.0},       {"1e+2", 100.0},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(ParseDecimal(c.text), c.value) << c.text;
+}
+
+}  // namespace
+}  // namespace kelvorin::platform
+
+namespace kelvorin::platform {
+namespace {
+
+std::string Printf3(double v) {
+    char buffer[400];
+    int n = std::snprintf(buffer, sizeof buffer, "%.3f", v);
+    return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+std::string Fixed3(double v) {
+    char buffer[platform::kMaxFixedChars];
+    return std::string(buffer, FormatFixed(buffer, v, 3));
+}
+
+TEST(FormatFixedThreeDecimalsTest, MatchesPrintfOnEdgeValues) {
+    const double cases[] = {0.0, -0.0, 1e-300, -1e-300, 4.9e-324, -0.0004, -0.0005, 0.0005, 0.0625, 0.1875, -0.0625,
+                            2.5e-4, 0.001, 0.9995, 1.0005, 999.9995, -7999.5, 12345.6785, 1e15 - 0.5, 1e15, -1e15,
+                            9.999999999999998e14, 123456789.0125, 0.3125, 2.0625, 1e20, -1e300,
+                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::denorm_min()};
+    for (double v : cases) EXPECT_EQ(Fixed3(v), Printf3(v)) << v;
+}
+
+TEST(FormatFixedThreeDecimalsTest, MatchesPrintfOnManyValues) {
+    // Exact ties (k + 0.5 thousandths with a dyadic value), their neighbours
+    // one ulp away, decimal thousandths, and random magnitudes.
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    int checked = 0;
+    for (int k = -20000; k <= 20000; ++k) {
+        for (double v : {(2.0 * k + 1) / 2000.0, k / 1000.0, k * 0.0625, k * 0.0078125 + 30000.0}) {
+            for (double w : {v, std::nextafter(v, 1e300), std::nextafter(v, -1e300)}) {
+                ASSERT_EQ(Fixed3(w), Printf3(w)) << w;
+                ++checked;
+            }
+        }
+    }
+    for (int i = 0; i < 200000; ++i) {
+        std::uint64_t bits = next();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        // Keep magnitudes where the fast path works, with all mantissas.
+        int ignored = 0;
+        v = std::ldexp(std::frexp(v, &ignored), static_cast<int>(next() % 110) - 60);
+        ASSERT_EQ(Fixed3(v), Printf3(v)) << v;
+        ++checked;
+    }
+    EXPECT_GT(checked, 400000);
 }
 
 }  // namespace
