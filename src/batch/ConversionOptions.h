@@ -1,6 +1,7 @@
 // The user's choices for one batch, held for the whole program run.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace kelvorin {
@@ -14,6 +15,11 @@ struct ConversionOptions {
     int outputScaling = 0;          // 0 real length, 1 scaled drawing (mode 3)
     double scaleDenominator = 0.0;  // N of 1:N; 0.0 with real length
 };
+
+// The smallest N of a drawing scale 1:N.
+inline constexpr double kMinimumScaleDenominator = 10.0;
+// A scale 1:N is usable when N is a finite number of at least 10.
+inline bool IsUsableScaleDenominator(double n) { return std::isfinite(n) && n >= kMinimumScaleDenominator; }
 
 const ConversionOptions& GetConversionOptions();
 // Back to the values at program start (for start-up and tests).

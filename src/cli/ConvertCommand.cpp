@@ -25,8 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kMinimumScale = 10.0;
-
 // Prints one line per converted file, and the progress display.
 class ReportingObserver final : public BatchObserver {
 public:
@@ -169,8 +167,8 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
         if (request.mode != 3) {
             err << "kelvorin-convert: warning: --scale applies to mode 3 only and is ignored\n";
         } else {
-            scale = platform::ParseDecimal(request.scaleText.c_str());
-            if (!(scale >= kMinimumScale)) {
+            scale = platform::ReadLeadingNumber(request.scaleText);
+            if (!IsUsableScaleDenominator(scale)) {
                 err << "kelvorin-convert: the scale must be a number of at least 10: " << request.scaleText << "\n";
                 return kExitUsage;
             }

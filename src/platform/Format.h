@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace kelvorin::platform {
 
@@ -26,11 +27,11 @@ std::string IntString(long long value, int width = 0, bool zeroPad = false);
 
 namespace kelvorin::platform {
 
-// Reads a decimal number the way the C library's atof does in the "C"
-// locale: leading white space skipped, an optional sign, digits with an
-// optional point and exponent; reading stops at the first character that
-// cannot continue the number; 0.0 when there is none. Hexadecimal, "inf" and
-// "nan" forms are not numbers here. The process locale is never consulted.
-double ParseDecimal(const char* text);
+// Reads text as the C library's atof does in the "C" locale, whatever the
+// process locale is: leading blanks are skipped, then an optional sign and
+// the longest prefix that forms a decimal (or 0x hexadecimal) number, an
+// infinity or a NaN; 0.0 when there is none. "1:2500" reads as 1, full-width
+// digits as 0.0.
+double ReadLeadingNumber(std::string_view text);
 
 }  // namespace kelvorin::platform

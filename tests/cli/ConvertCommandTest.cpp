@@ -92,6 +92,7 @@ TEST_F(ConvertCommandTest, UsageErrors) {
         {{"--kanji", "utf8"}, "--kanji"},
         {{"--mode", "3", "--scale", "9.99"}, "scale"},
         {{"--mode", "3", "--scale", "1:2500"}, "scale"},
+        {{"--mode", "3", "--scale", "inf"}, "scale"},
         {{"B.SHI"}, "B.SHI"},
         {{"--extension", "DM"}, "nothing to convert"},
     };
