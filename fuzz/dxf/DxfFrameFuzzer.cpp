@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "dxf/DxfFrame.h"
 #include "platform/Paths.h"
@@ -36,13 +38,24 @@ namespace {
 
 constexpr std::size_t kMaxInput = 1 << 20;
 
+char folder[] = "/tmp/kelvorin-fuzz-dxf-XXXXXX";
+
+// Removes the private folder when the process ends normally, so that
+// replaying the corpus leaves nothing in /tmp.
+void RemoveFolder() {
+    std::error_code ec;
+    std::filesystem::current_path("/", ec);
+    std::filesystem::remove_all(folder, ec);
+}
+
 // Every run works in a private folder holding Def and DXF.
 void EnterFolder() {
     static bool entered = false;
     if (entered) return;
-    char name[] = "/tmp/kelvorin-fuzz-dxf-XXXXXX";
-    if (mkdtemp(name) == nullptr || chdir(name) != 0) std::abort();
-    if (std::system("mkdir -p Def DXF") != 0) std::abort();
+    if (mkdtemp(folder) == nullptr || chdir(folder) != 0) std::abort();
+    std::error_code ec;
+    if (!std::filesystem::create_directory("Def", ec) || !std::filesystem::create_directory("DXF", ec)) std::abort();
+    std::atexit(RemoveFolder);
     entered = true;
 }
 

@@ -1,6 +1,7 @@
 #include "intermediate/SectionParser.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "intermediate/EntryGrammar.h"
 #include "intermediate/IntermediateToDxf.h"
@@ -65,23 +66,25 @@ void TakeRealPair(double& first, double& second) {
     if (Present(1)) second = Real(1);
 }
 
-// Number and code (line 1 of POINT, LINE and TXTFIG): fewer than 2 fields
-// make the entry malformed; reading stops at the first absent field and a
-// value not read keeps what the record held.
-bool TakeNumberAndCode(std::int32_t& number, std::int32_t& code) {
-    if (state.fields.count < 2) return false;
-    if (!Present(0)) return true;
-    number = Integer(0);
-    if (Present(1)) code = Integer(1);
-    return true;
+template <typename T>
+T Value(int index) {
+    if constexpr (std::is_same_v<T, double>) {
+        return Real(index);
+    } else {
+        return Integer(index);
+    }
 }
 
-// A position (line 4 of POINT and TXTFIG), with the rule of line 1.
-bool TakePosition(double& x, double& y) {
+// Fields 1 and 2 of a line that needs both: number and code (line 1 of
+// POINT, LINE and TXTFIG) or a position (line 4 of POINT and TXTFIG). Fewer
+// than 2 fields make the entry malformed; reading stops at the first absent
+// field and a value not read keeps what the record held.
+template <typename T>
+bool TakeKeptPair(T& first, T& second) {
     if (state.fields.count < 2) return false;
     if (!Present(0)) return true;
-    x = Real(0);
-    if (Present(1)) y = Real(1);
+    first = Value<T>(0);
+    if (Present(1)) second = Value<T>(1);
     return true;
 }
 
@@ -89,11 +92,11 @@ bool TakePosition(double& x, double& y) {
 // passed over, position.
 template <typename Record>
 bool ReadSymbolHead(platform::TextFileReader& in, Record& record) {
-    if (!ReadEntryLine(in) || !TakeNumberAndCode(record.number, record.code)) return false;
+    if (!ReadEntryLine(in) || !TakeKeptPair(record.number, record.code)) return false;
     if (!ReadEntryLine(in)) return false;
     TakeString(record.name);
     if (!ReadEntryLine(in)) return false;
-    return ReadEntryLine(in) && TakePosition(record.x, record.y);
+    return ReadEntryLine(in) && TakeKeptPair(record.x, record.y);
 }
 
 void CopyExtents(SheetExtents* extents) {
@@ -150,7 +153,7 @@ int ParsePointEntry(platform::TextFileReader& in, WorkFileWriter& pointFile) {
 
 int ParseLineEntry(platform::TextFileReader& in, WorkFileWriter& lineFile) {
     LineHead& head = state.lineHead;
-    if (!ReadEntryLine(in) || !TakeNumberAndCode(head.number, head.code)) return kEntryMalformed;
+    if (!ReadEntryLine(in) || !TakeKeptPair(head.number, head.code)) return kEntryMalformed;
     if (!ReadEntryLine(in)) return kEntryMalformed;
     TakeString(head.name);
     if (!ReadEntryLine(in) || !Present(0)) return kEntryMalformed;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/BinaryFile.h"
+#include "platform/Paths.h"
 
 namespace kelvorin {
 
@@ -111,12 +112,6 @@ void DecodeTextFigureRecord(const unsigned char* bytes, TextFigureRecord& record
     record.extraValue = GetInt32(bytes + 100);
     GetChars(bytes + 104, record.text);
 }
-
-}  // namespace kelvorin
-
-#include "platform/Paths.h"
-
-namespace kelvorin {
 
 bool WorkFileWriter::open(const char* path) {
     used_ = 0;

@@ -88,10 +88,6 @@ void EncodeTextFigureRecord(const TextFigureRecord& record, unsigned char* bytes
 // The character fields come back zero-terminated even from damaged bytes.
 void DecodeTextFigureRecord(const unsigned char* bytes, TextFigureRecord& record);
 
-}  // namespace kelvorin
-
-namespace kelvorin {
-
 // A work file written front to back in large blocks: records are small (16
 // to 152 bytes) and a line feature may hold thousands of vertices.
 class WorkFileWriter {

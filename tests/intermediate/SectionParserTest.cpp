@@ -241,6 +241,61 @@ TEST_F(SectionParserTest, AbsentPositionKeepsTheEarlierPoint) {
     EXPECT_EQ(test::DxfCalls()[1].y, 200.0);
 }
 
+TEST_F(SectionParserTest, AbsentFieldsKeepWhatTheRecordHeld) {
+    // A first entry of each kind fills its record; the second one stops at an
+    // absent field, and what it does not read stays from the first. Each kind
+    // has a record of its own.
+    const std::string first = PointEntry(4, 7101, 100.0, 200.0, 0) +
+                              TextFigureEntry(6, 4321, 50.0, 60.0, TextLine5(1, 0, 0), TextLine6(4, 4, 1, 1), "A") +
+                              LineEntry(3, 2101, {{1, 2}, {3, 4}});
+    const std::string rest = "\"\"\n1\n" + test::Position(1, 1);
+    const std::string tail5 = TextLine5(1, 0, 0) + "\n" + TextLine6(4, 4, 1, 1) + "\nB\n";
+    enum Kind { kPoint, kText, kLine };
+    const struct {
+        const char* what;
+        Kind kind;
+        std::string second;
+        std::int32_t number, code;
+        double x, y;
+    } cases[] = {
+        {"POINT code absent", kPoint, "POINT\n5,,7102\n" + rest + "0\n", 5, 7101, 1.0, 1.0},
+        {"POINT number absent", kPoint, "POINT\n,9 7102\n" + rest + "0\n", 4, 7101, 1.0, 1.0},
+        {"POINT x absent", kPoint, "POINT\n5 7102\n\"\"\n1\n,   300.000\n0\n", 5, 7102, 100.0, 200.0},
+        {"POINT y absent", kPoint, "POINT\n5 7102\n\"\"\n1\n70,,300\n0\n", 5, 7102, 70.0, 200.0},
+        {"TXTFIG code absent", kText, "TXTFIG\n7,,4322\n" + rest + tail5, 7, 4321, 1.0, 1.0},
+        {"TXTFIG x absent", kText, "TXTFIG\n7 4322\n\"\"\n1\n,  300\n" + tail5, 7, 4322, 50.0, 60.0},
+        {"LINE number absent", kLine, "LINE\n,2102\n\"\"\n2\n 5 5\n 6 6\n", 3, 2101, 0, 0},
+        {"LINE code absent", kLine, "LINE\n8,,2102\n\"\"\n2\n 5 5\n 6 6\n", 8, 2101, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetSectionParser();
+        test::ResetDxfDoubles();
+        ASSERT_EQ(Convert(kSummary + first + c.second), kIntermediateConverted);
+        // The replay groups by kind: the second entry is the last call of its kind.
+        const char* callName = c.kind == kPoint ? "POINT" : c.kind == kText ? "TEXT" : "POLYLINE";
+        const test::DxfCall* call = nullptr;
+        for (const test::DxfCall& d : test::DxfCalls()) {
+            if (d.name == callName) call = &d;
+        }
+        ASSERT_NE(call, nullptr);
+        EXPECT_EQ(call->code, c.code);
+        if (c.kind == kPoint) {
+            EXPECT_EQ(GetPointRecord().number, c.number);
+            EXPECT_EQ(call->x, c.x);
+            EXPECT_EQ(call->y, c.y);
+        } else if (c.kind == kText) {
+            EXPECT_EQ(GetTextFigureRecord().number, c.number);
+            EXPECT_EQ(call->x, c.x);
+            EXPECT_EQ(call->y, c.y);
+        } else {
+            EXPECT_EQ(GetLineHead().number, c.number);
+            ASSERT_EQ(call->count, 2);
+            EXPECT_EQ(call->vertices[0].x, 5.0);
+        }
+    }
+}
+
 TEST_F(SectionParserTest, MalformedEntriesEndTheSheet) {
     const std::string point = "POINT\n1 7101\n\"\"\n1\n  10.0 20.0\n0\n";
     const struct {
