@@ -154,7 +154,9 @@ void CSettingDlg::SelectAllListed(bool select) {
     for (int i = 0; i < listed.count; ++i) ListSetSel(kIdFileList, i, select);
 }
 
-void CSettingDlg::OnKanjiCodeChange() {
+void CSettingDlg::OnKanjiCodeChange() { ReadKanjiCode(); }
+
+void CSettingDlg::ReadKanjiCode() {
     m_kanjiIndex = ListGetCurSel(kIdKanjiCodeList);
     if (m_kanjiIndex < 0) m_kanjiIndex = 0;
     m_kanjiCode = m_kanjiIndex > 0 ? 1 : 0;
@@ -189,9 +191,7 @@ void CSettingDlg::OnOkButton() {
     m_scale = scale;
     SetConversionOptions(m_annotationStyle, m_symbolStyle, m_outputScaling, m_scale);
 
-    m_kanjiIndex = ListGetCurSel(kIdKanjiCodeList);
-    if (m_kanjiIndex < 0) m_kanjiIndex = 0;
-    m_kanjiCode = m_kanjiIndex > 0 ? 1 : 0;
+    ReadKanjiCode();
     SetInputSettings(m_kanjiCode, extension.constData());
 
     int selectedCount = 0;

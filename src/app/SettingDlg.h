@@ -50,6 +50,9 @@ private:
     // The extension as bytes; false (after telling the user) when it is
     // empty or does not fit the stored field.
     bool TakeExtension(QByteArray& extension);
+    // The selected entry of the kanji code list into m_kanjiIndex (0 when
+    // none is selected) and m_kanjiCode (1 for an index above 0, else 0).
+    void ReadKanjiCode();
     void SelectAllListed(bool select);
 };
 

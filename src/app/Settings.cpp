@@ -15,6 +15,14 @@ namespace {
 constexpr int kExtensionFieldSize = kSettingsBlockSize - 2;
 static_assert(sizeof(ConversionOptions{}.extension) == kExtensionFieldSize);
 
+// The persisted fields as they lie in the file: kanji code, then the whole
+// extension field.
+void TakeSettingsBlock(unsigned char (&block)[kSettingsBlockSize]) {
+    std::int16_t kanjiCode = 0;
+    GetInputSettings(&kanjiCode, reinterpret_cast<char*>(block + 2));
+    platform::PutLE16(block, static_cast<std::uint16_t>(kanjiCode));
+}
+
 }  // namespace
 
 int LoadSettings() {
@@ -22,9 +30,7 @@ int LoadSettings() {
     SetInputSettings(0, "SHI");
 
     unsigned char block[kSettingsBlockSize] = {};
-    std::int16_t kanjiCode = 0;
-    GetInputSettings(&kanjiCode, reinterpret_cast<char*>(block + 2));
-    platform::PutLE16(block, static_cast<std::uint16_t>(kanjiCode));
+    TakeSettingsBlock(block);
 
     platform::BinaryFile file;
     if (file.open(kSettingsFileName, platform::BinaryFile::Mode::Read)) {
@@ -48,9 +54,7 @@ int SaveSettings() {
     FreeStrokeData();
 
     unsigned char block[kSettingsBlockSize] = {};
-    std::int16_t kanjiCode = 0;
-    GetInputSettings(&kanjiCode, reinterpret_cast<char*>(block + 2));
-    platform::PutLE16(block, static_cast<std::uint16_t>(kanjiCode));
+    TakeSettingsBlock(block);
 
     platform::BinaryFile file;
     if (file.open(kSettingsFileName, platform::BinaryFile::Mode::Write)) {

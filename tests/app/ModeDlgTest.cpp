@@ -1,6 +1,7 @@
 #include "app/ModeDlg.h"
 
 #include <QApplication>
+#include <filesystem>
 
 #include "DialogDriver.h"
 #include "Doubles.h"
@@ -69,6 +70,8 @@ TEST_F(ProgramTest, CancelInTheSettingsDialogEndsTheProgram) {
         EXPECT_FALSE(IsEnabled(d, kIdRealLength));
         EXPECT_FALSE(IsEnabled(d, kIdScaledDrawing));
         EXPECT_FALSE(IsEnabled(d, kIdOutputGroup));
+        // Read at start-up; what is found afterwards was written at exit.
+        std::filesystem::remove("curInf.bin");
         Click(d, ui::kIdCancel);
     });
     EXPECT_EQ(RunProgram(), 0);
@@ -78,6 +81,19 @@ TEST_F(ProgramTest, CancelInTheSettingsDialogEndsTheProgram) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString() << " still shown";
     }
+}
+
+TEST_F(ProgramTest, SettingsOfARefusedOkAreWrittenAtExit) {
+    ChooseMode(kIdModePerSheet, [](ui::Dialog& d) {
+        Type(d, kIdExtension, "DM");
+        ClickEntry(d, kIdKanjiCodeList, 0);
+        Click(d, kIdSettingOk);  // nothing listed: refused after storing
+        Click(d, ui::kIdCancel);
+    });
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(BatchRuns().calls, 0);
+    EXPECT_EQ(messages(), QStringList({QString::fromUtf8("変換すべきファイルがありません")}));
+    EXPECT_EQ(FileBytes("curInf.bin"), "\x00\x00" "DM\x00\x00\x00\x00\x00\x00"s);
 }
 
 TEST_F(ProgramTest, OkRunsTheBatchUnderTheNoticeAndEnds) {

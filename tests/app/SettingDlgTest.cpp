@@ -1,6 +1,7 @@
 #include "app/SettingDlg.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include "DialogDriver.h"
 #include "Doubles.h"
@@ -98,6 +99,72 @@ TEST_F(SettingDlgTest, ScaleBoxFollowsTheOutputChoice) {
         EXPECT_FALSE(IsEnabled(d, kIdScaleLabel));
         Click(d, ui::kIdCancel);
     });
+}
+
+TEST_F(SettingDlgTest, ArrowKeysInTheOutputGroupMoveTheScaleBoxToo) {
+    Run(3, [](ui::Dialog& d) {
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        d.GetDlgItem(kIdRealLength)->setFocus();
+        PressKey(d, Qt::Key_Down);
+        EXPECT_TRUE(IsChecked(d, kIdScaledDrawing));
+        EXPECT_TRUE(IsEnabled(d, kIdScale));
+        EXPECT_TRUE(IsEnabled(d, kIdScaleLabel));
+        PressKey(d, Qt::Key_Up);
+        EXPECT_TRUE(IsChecked(d, kIdRealLength));
+        EXPECT_FALSE(IsEnabled(d, kIdScale));
+        EXPECT_FALSE(IsEnabled(d, kIdScaleLabel));
+        Click(d, ui::kIdCancel);
+    });
+}
+
+TEST_F(SettingDlgTest, OkChecksRunInOrderAndStorePastTheScaleCheck) {
+    PutDmFiles();
+    struct Case {
+        const char* extension;
+        const char* scale;
+        bool list;
+        QString message;
+        bool stored;  // options and input settings stored before the refusal
+    };
+    const Case cases[] = {
+        {"", "5", true, kNoExtension, false},
+        {"ABCDEFGH", "5", true, kExtensionTooLong, false},
+        {"DM", "5", true, kBadScale, false},
+        {"DM", "2500", false, kNothingSelected, true},
+        {"DM", "2500", true, kNothingSelected, true},
+    };
+    for (const Case& c : cases) {
+        SetInputSettings(0, "SHI");
+        SetConversionOptions(kUntouched, kUntouched, kUntouched, kUntouched);
+        const qsizetype before = messages().size();
+        bool stayedOpen = false;
+        Run(3, [&](ui::Dialog& d) {
+            if (c.list) Click(d, kIdShowFiles);
+            Type(d, kIdExtension, QString::fromUtf8(c.extension));
+            ClickEntry(d, kIdKanjiCodeList, 1);
+            Click(d, kIdScaledDrawing);
+            Type(d, kIdScale, QString::fromUtf8(c.scale));
+            Click(d, kIdSettingOk);
+            stayedOpen = d.isVisible();
+            Click(d, ui::kIdCancel);
+        });
+        const std::string where = std::string("extension \"") + c.extension + "\" scale " + c.scale;
+        EXPECT_TRUE(stayedOpen) << where;
+        EXPECT_EQ(messages().mid(before), QStringList({c.message})) << where;
+        const ConversionOptions& options = GetConversionOptions();
+        if (c.stored) {
+            EXPECT_EQ(Extension(), "DM") << where;
+            EXPECT_EQ(KanjiCode(), 1) << where;
+            EXPECT_EQ(options.outputScaling, 1) << where;
+            EXPECT_EQ(options.scaleDenominator, 2500.0) << where;
+        } else {
+            EXPECT_EQ(Extension(), "SHI") << where;
+            EXPECT_EQ(KanjiCode(), 0) << where;
+            EXPECT_EQ(options.outputScaling, kUntouched) << where;
+            EXPECT_EQ(options.scaleDenominator, kUntouched) << where;
+        }
+    }
 }
 
 TEST_F(SettingDlgTest, ScaleIsCheckedAtOk) {
