@@ -57,13 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                          kanjiCode, scaleOverride);
     const bool known = status == 0 || (status <= -2 && status >= -13);
     const std::string written = ReadAll(outPath);
-    const bool endsWithEofLine = written == "EOF\r\n" ||
-                                 (written.size() >= 7 && written.compare(written.size() - 7, 7, "\r\nEOF\r\n") == 0);
-    // A complete conversion ends with the EOF line; one that fails before the
-    // SUMMARY entry leaves the intermediate file empty. (A failed conversion
-    // may end with an annotation text "EOF", so nothing more is checked.)
+    const bool endsWithEofLine = written.size() >= 7 && written.compare(written.size() - 7, 7, "\r\nEOF\r\n") == 0;
+    const bool startsWithSummary = written.compare(0, 9, "SUMMARY\r\n") == 0;
+    // A complete conversion is the SUMMARY entry up to the EOF line; one that
+    // fails before the SUMMARY entry leaves the intermediate file empty, one
+    // that fails later keeps the SUMMARY entry. (A failed conversion may end
+    // with an annotation text "EOF", so its end is not checked.)
     const bool beforeSummary = status == -3 || status == -4 || status == -5;
-    if (!known || (status == 0 && !endsWithEofLine) || (beforeSummary && !written.empty())) {
+    const bool afterSummary = status == 0 || status <= -6;
+    if (!known || (status == 0 && !endsWithEofLine) || (beforeSummary && !written.empty()) ||
+        (known && afterSummary && !startsWithSummary)) {
         std::fprintf(stderr, "status %d (%s), %zu bytes written\n", status, kelvorin::dm::DmStatusText(status),
                      written.size());
         std::abort();

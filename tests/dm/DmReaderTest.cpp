@@ -133,6 +133,37 @@ TEST_F(DmReaderTest, ShortRecordOneGivesANameWithoutItsLineEnd) {
     EXPECT_EQ(out.substr(0, 16), "SUMMARY\r\nCD\r\n800");
 }
 
+TEST_F(DmReaderTest, RecordOneShorterThanItsNameColumns) {
+    // Records 1 of fewer than three characters have no name characters at
+    // all: an empty name, zone 9, and the sheet still converts.
+    struct Case {
+        const char* record1;
+        const char* name;
+    };
+    const Case cases[] = {{"", ""}, {"A", ""}, {"AB", ""}, {"ABC", "C"}, {"AB13", "13"}};
+    for (const Case& c : cases) {
+        std::string out = Convert({c.record1, "      0"});
+        std::string zone = std::string(c.name) == "13" ? "13" : "9";
+        EXPECT_EQ(out.substr(0, out.find("       0.000")),
+                  std::string("SUMMARY\r\n") + c.name + "\r\n800 600\r\n" + zone + "\r\n0\r\n")
+            << '"' << c.record1 << '"';
+        EXPECT_EQ(out.substr(out.size() - 11), "2500\r\nEOF\r\n") << '"' << c.record1 << '"';
+    }
+    // A record 1 of two characters that is the whole file, without a line end.
+    PutFile("DM/T.SHI", "AB");
+    EXPECT_EQ(ConvertFile(dm::kDmNoSecondRecord), "");
+}
+
+TEST_F(DmReaderTest, IntermediateFileThatCannotBeWrittenOut) {
+    // A conversion whose output is lost (disk full) is no success.
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to make writes fail";
+    PutFile("DM/T.SHI", "  09LD0000\r\n      0\r\n");
+    std::filesystem::create_symlink("/dev/full", "ZavTmp");
+    std::string dmPath = platform::MakePath("DM", "T.SHI");
+    EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0), dm::kDmIntermediateNotCreated);
+    std::filesystem::remove("ZavTmp");
+}
+
 TEST(SheetFrameTest, ZoneAndSearchLimitFromRecordOne) {
     struct Case {
         const char* name;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/Format.h"
 #include "platform/TextFile.h"
@@ -32,6 +34,20 @@ TEST(DmFieldTest, TakesOnlyTheCharactersThatAreThere) {
     EXPECT_EQ(DmField(r, 9, 9), "\n");
     EXPECT_EQ(DmField(r, 11, 20), "");
     EXPECT_EQ(DmField(r, 200, 300), "");
+}
+
+TEST(DmFieldTest, EmptyFieldsPointIntoTheRecord) {
+    // Callers copy from a field's data whatever its size; an empty field
+    // must never hand out a null pointer, also for an empty record.
+    const DmRecord records[] = {MakeRecord(""), MakeRecord("A"), MakeRecord("AB\n")};
+    for (const DmRecord& r : records) {
+        for (auto [first, last] : {std::pair{1, 0}, std::pair{3, 10}, std::pair{200, 300}}) {
+            std::string_view field = DmField(r, first, last);
+            if (!field.empty()) continue;
+            EXPECT_GE(field.data(), r.text) << r.length << ' ' << first;
+            EXPECT_LE(field.data(), r.text + r.length) << r.length << ' ' << first;
+        }
+    }
 }
 
 struct IntCase {
