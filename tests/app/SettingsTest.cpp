@@ -76,6 +76,15 @@ TEST_F(SettingsTest, StoredBlockIsReadOverTheDefaults) {
     }
 }
 
+TEST_F(SettingsTest, UnreadableSettingsFileKeepsTheDefaults) {
+    std::filesystem::create_directory(dir() / "curInf.bin");
+    SetInputSettings(1, "XYZ");
+    EXPECT_EQ(LoadSettings(), 1);
+    EXPECT_EQ(StoredKanjiCode(), 0);
+    EXPECT_EQ(StoredExtension(), "SHI");
+    EXPECT_EQ(StrokeCalls().loads, 1);
+}
+
 TEST_F(SettingsTest, ExitWritesTheSettingsOfTheRun) {
     LoadSettings();
     SetInputSettings(1, "DM");
