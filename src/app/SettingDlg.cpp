@@ -1,12 +1,11 @@
 #include "app/SettingDlg.h"
 
-#include <cmath>
 
 #include "app/Resources.h"
-#include "app/ScaleText.h"
 #include "app/dialog/MessageBox.h"
 #include "batch/ConversionOptions.h"
 #include "batch/DmFileTable.h"
+#include "platform/Format.h"
 
 namespace kelvorin {
 
@@ -180,10 +179,10 @@ void CSettingDlg::OnOkButton() {
 
     double scale = 0.0;
     if (m_outputScaling > 0) {
-        scale = ReadLeadingNumber(m_scaleText.toLocal8Bit().toStdString());
+        scale = platform::ReadLeadingNumber(m_scaleText.toLocal8Bit().toStdString());
         // Infinity and NaN would pass a plain "below 10" test and make every
         // coordinate of the drawing unusable.
-        if (!std::isfinite(scale) || scale < kMinScaleDenominator) {
+        if (!IsUsableScaleDenominator(scale)) {
             Tell(kBadScale);
             return;
         }

@@ -11,8 +11,6 @@ namespace kelvorin {
 
 // The extension field holds 7 characters and a terminator.
 inline constexpr int kMaxExtensionLength = 7;
-// Scales below 1:10 are refused.
-inline constexpr double kMinScaleDenominator = 10.0;
 
 class CSettingDlg : public ui::Dialog {
 public:
