@@ -12,11 +12,10 @@ namespace kelvorin {
 
 namespace {
 
-// The open font files; both open or both closed.
+// The open font files; both open (the font is available) or both closed.
 struct KanjiFontState {
     platform::BinaryFile index;
     platform::BinaryFile glyphs;
-    bool unavailable = false;
 };
 
 KanjiFontState& Font() {
@@ -108,14 +107,12 @@ int OpenKanjiFont(const char* folder) {
     KanjiFontState& font = Font();
     font.index.close();
     font.glyphs.close();
-    font.unavailable = false;
     if (folder != nullptr &&
         font.index.open(platform::MakePath(folder, "kstidx.bin"), platform::BinaryFile::Mode::Read) &&
         font.glyphs.open(platform::MakePath(folder, "kstrok.bin"), platform::BinaryFile::Mode::Read)) {
         return 0;
     }
     font.index.close();
-    font.unavailable = true;
     return 0;
 }
 
@@ -127,13 +124,10 @@ int CloseKanjiFont() {
 
 bool KanjiFontAvailable() {
     const KanjiFontState& font = Font();
-    return !font.unavailable && font.index.isOpen() && font.glyphs.isOpen();
+    return font.index.isOpen() && font.glyphs.isOpen();
 }
 
-void ResetKanjiFont() {
-    CloseKanjiFont();
-    Font().unavailable = false;
-}
+void ResetKanjiFont() { CloseKanjiFont(); }
 
 int ToFullWidth(const char* text, char* output, std::size_t outputSize) {
     if (output == nullptr || outputSize == 0) return 0;
@@ -219,16 +213,15 @@ int DrawTextStrokes(platform::TextWriter& out, int code, double x, double y, int
     const double phi = (angleDegrees + 90.0) * kDegreesToRadians;
     const double w = width;
     const double h = height;
-    const CharacterAdvance step = CharacterStep(direction, std::cos(theta), std::sin(theta), w, h, spacing);
-    const CellOffset cell = AlignmentOffset(alignment);
-
     GlyphPlacement placement{};
+    placement.cosAlong = std::cos(theta);
+    placement.sinAlong = std::sin(theta);
+    const CharacterAdvance step = CharacterStep(direction, placement.cosAlong, placement.sinAlong, w, h, spacing);
+    const CellOffset cell = AlignmentOffset(alignment);
     placement.cellDx = cell.dx;
     placement.cellDy = cell.dy;
     placement.scaleX = w / kGlyphCellSize;
     placement.scaleY = h / kGlyphCellSize;
-    placement.cosAlong = std::cos(theta);
-    placement.sinAlong = std::sin(theta);
     placement.cosAcross = std::cos(phi);
     placement.sinAcross = std::sin(phi);
 

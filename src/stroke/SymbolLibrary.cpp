@@ -27,7 +27,8 @@ using Symbol = std::vector<SymbolStroke>;
 struct SymbolLibraryState {
     std::vector<std::int16_t> codes;
     std::vector<Symbol> symbols;
-    bool unavailable = false;
+    // Set once the whole library has been read; a failed load leaves it clear,
+    // so the library is available exactly when it is loaded.
     bool loaded = false;
 };
 
@@ -38,11 +39,6 @@ void ReleaseLibrary() {
     std::vector<std::int16_t>().swap(gLibrary.codes);
     std::vector<Symbol>().swap(gLibrary.symbols);
     gLibrary.loaded = false;
-}
-
-void MarkUnavailable() {
-    ReleaseLibrary();
-    gLibrary.unavailable = true;
 }
 
 // Reads from a file whose size is known, so that every count can be checked
@@ -146,17 +142,16 @@ int FreeStrokeData() {
 
 int LoadSymbolLibrary(const char* folder) {
     ReleaseLibrary();
-    gLibrary.unavailable = false;
     try {
         if (folder == nullptr || !ReadLibrary(folder)) {
-            MarkUnavailable();
+            ReleaseLibrary();
             return 0;
         }
     } catch (const std::bad_alloc&) {
-        MarkUnavailable();
+        ReleaseLibrary();
         return 0;
     } catch (const std::length_error&) {
-        MarkUnavailable();
+        ReleaseLibrary();
         return 0;
     }
     gLibrary.loaded = true;
@@ -168,14 +163,11 @@ int FreeSymbolLibrary() {
     return 0;
 }
 
-bool SymbolLibraryAvailable() { return gLibrary.loaded && !gLibrary.unavailable; }
+bool SymbolLibraryAvailable() { return gLibrary.loaded; }
 
 int SymbolCount() { return static_cast<int>(gLibrary.codes.size()); }
 
-void ResetSymbolLibrary() {
-    ReleaseLibrary();
-    gLibrary.unavailable = false;
-}
+void ResetSymbolLibrary() { ReleaseLibrary(); }
 
 int FindSymbol(int code) {
     // symbols and codes always have the same length once loaded; before that

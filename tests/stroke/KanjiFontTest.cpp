@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -222,6 +223,24 @@ TEST_F(KanjiFontTest, RotatedTextTurnsBothGlyphAxes) {
                                                  "100.000,204.500 100.000,202.500", "100.000,202.500 97.000,202.500"}));
 }
 
+TEST_F(KanjiFontTest, PlacementIsComputedInDoublePrecisionWithTheFixedConstant) {
+    FontBuilder font;
+    font.glyph(0x2330, {{{0, 0}, {255, 255}}});
+    Open(font);
+    const float angle = 37.3f;
+    Draw(kZero, 3.0f, 2.0f, 0.5f, angle, 0, 1);
+    ASSERT_EQ(RecordedLines().size(), 1u);
+    // The float angle widened first, the across axis 90 degrees added before
+    // the conversion, and the cell scale in double.
+    const double k = 0.017453292519943278;
+    const double theta = static_cast<double>(angle) * k;
+    const double phi = (static_cast<double>(angle) + 90.0) * k;
+    const double u = 255 * (2.0 / 255);
+    const double v = 255 * (3.0 / 255);
+    EXPECT_EQ(RecordedLines()[0].x2, 100.0 + u * std::cos(theta) + v * std::cos(phi));
+    EXPECT_EQ(RecordedLines()[0].y2, 200.0 + u * std::sin(theta) + v * std::sin(phi));
+}
+
 TEST_F(KanjiFontTest, VerticalTextStepsDownAndHangsFromTheInsertionPoint) {
     FontBuilder font;
     font.glyph(0x2330, {{{0, 255}, {255, 0}}});
@@ -315,6 +334,17 @@ TEST_F(KanjiFontTest, Accepts256CharactersAndRefusesOtherCounts) {
     EXPECT_EQ(DrawTextStrokes(out_, 1, 0, 0, 256, text.data(), 1, 1, 0, 0, 0, 1), 0);
     EXPECT_EQ(RecordedLines().size(), 256u);
     EXPECT_EQ(Describe(RecordedLines().back()), "255.000,0.000 256.000,0.000");
+}
+
+TEST_F(KanjiFontTest, GlyphsAreReadFromTheOpenFilesWhenDrawn) {
+    FontBuilder font;
+    font.glyph(0x2330, {{{0, 0}, {255, 0}}});
+    Open(font);
+    // The same files rewritten in place after opening: the drawing shows the
+    // glyph they hold now, not one read at opening.
+    FontBuilder().glyph(0x2330, {{{0, 0}, {0, 255}}}).install();
+    Draw(kZero, 1.0f, 1.0f, 0.0f, 0.0f, 0, 1, 0.0, 0.0);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"0.000,0.000 0.000,1.000"}));
 }
 
 TEST_F(KanjiFontTest, EitherFileMissingMakesTheFontUnavailable) {

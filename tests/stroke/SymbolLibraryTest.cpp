@@ -169,6 +169,14 @@ TEST_F(SymbolLibraryTest, MissingOrShortFilesMakeTheLibraryUnavailable) {
     }
 }
 
+TEST_F(SymbolLibraryTest, LibraryIsHeldInMemoryAfterLoading) {
+    InstallLibrary({{7301, kTick}});
+    Load();
+    for (const char* name : {"Def/dmstidx.bin", "Def/dmhcode.bin", "Def/dmstrok.bin"}) std::filesystem::remove(name);
+    EXPECT_EQ(Draw(7301), 0);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"10.000,20.000 11.000,20.000"}));
+}
+
 TEST_F(SymbolLibraryTest, FreedLibraryDrawsNothing) {
     InstallLibrary({{8199, kTick}});
     Load();
