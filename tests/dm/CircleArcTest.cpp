@@ -72,6 +72,13 @@ TEST(ArcTurnTest, SenseOfTheSecondPoint) {
     EXPECT_EQ(ArcTurn(20.0, 0.0, 10.0, -10.0), -1);
     // A difference of exactly pi gives +1.
     EXPECT_EQ(ArcTurn(1.0, 0.0, -1.0, 0.0 * -1.0), 1);
+    // Chords along the y axis differ by exactly the stored pi (twice the
+    // stored pi/2): +1 either way round.
+    EXPECT_EQ(ArcTurn(0.0, -1.0, 0.0, 1.0), 1);
+    EXPECT_EQ(ArcTurn(0.0, 1.0, 0.0, -1.0), 1);
+    // The arc tangent's pi lies above the stored one: a difference of it is
+    // more than pi and gives -1.
+    EXPECT_EQ(ArcTurn(1.0, 0.0, -1.0, 0.0), -1);
 }
 
 TEST(ApproximateCircleArcTest, FullCircleOfRadiusTenHasSixteenSegments) {
