@@ -1,11 +1,13 @@
 // Fuzz target for the DM reader: the input is a whole DM file. The options
 // come from the input's size so that plain DM files serve as seeds unchanged:
 // bit 0 picks the kanji code (JIS or Shift JIS), bits 1-2 the scale override
-// (none, 1, 999, 500). Files live in a temporary folder of this process.
+// (none, 1, 999, 500). Files live in a private temporary folder of this
+// process.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,18 +22,24 @@ namespace {
 // Larger inputs only repeat what smaller ones exercise, and cost time.
 constexpr std::size_t kMaxInput = 1 << 20;
 
-const std::filesystem::path& WorkFolder() {
-    static const std::filesystem::path folder = [] {
-        std::filesystem::path base = std::filesystem::temp_directory_path();
-        for (unsigned attempt = 0;; ++attempt) {
-            std::filesystem::path candidate =
-                base / ("kelvorin-fuzz-dm-" + std::to_string(static_cast<unsigned long>(std::rand())) + "-" +
-                        std::to_string(attempt));
-            std::error_code ec;
-            if (std::filesystem::create_directory(candidate, ec)) return candidate;
-        }
-    }();
-    return folder;
+// The process's private folder, removed when the process ends normally so
+// that replaying the corpus leaves nothing behind.
+char workFolder[4096];
+
+void RemoveWorkFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(workFolder, ec);
+}
+
+std::filesystem::path WorkFolder() {
+    if (workFolder[0] == '\0') {
+        const std::string pattern = (std::filesystem::temp_directory_path() / "kelvorin-fuzz-dm-XXXXXX").string();
+        if (pattern.size() >= sizeof workFolder) std::abort();
+        std::memcpy(workFolder, pattern.c_str(), pattern.size() + 1);
+        if (mkdtemp(workFolder) == nullptr) std::abort();
+        std::atexit(RemoveWorkFolder);
+    }
+    return workFolder;
 }
 
 std::string ReadAll(const std::filesystem::path& path) {
@@ -47,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int16_t kanjiCode = static_cast<std::int16_t>(size & 1);
     const std::int16_t scaleOverride = kOverrides[(size >> 1) & 3];
 
-    const std::filesystem::path dmPath = WorkFolder() / "input.dm";
-    const std::filesystem::path outPath = WorkFolder() / "ZavTmp";
+    const std::filesystem::path folder = WorkFolder();
+    const std::filesystem::path dmPath = folder / "input.dm";
+    const std::filesystem::path outPath = folder / "ZavTmp";
     {
         std::ofstream out(dmPath, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
