@@ -1,5 +1,6 @@
 #include "platform/TextFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <sys/stat.h>
@@ -126,6 +127,7 @@ bool TextFileReader::open(const std::string& path) {
         return false;
     }
     pos_ = end_ = 0;
+    bytesRead_ = 0;
     eof_ = error_ = false;
     return true;
 }
@@ -139,6 +141,15 @@ void TextFileReader::close() {
 }
 
 // Keeps unread bytes and appends more; false when no byte is buffered at all.
+namespace {
+
+// Bytes after which every text reader reports a read error; -1: never.
+long long readFailureAfter = -1;
+
+}  // namespace
+
+void SetReadFailureAfter(long long bytes) { readFailureAfter = bytes < 0 ? -1 : bytes; }
+
 bool TextFileReader::fill() {
     if (file_ == nullptr) return false;
     if (pos_ > 0) {
@@ -147,9 +158,18 @@ bool TextFileReader::fill() {
         pos_ = 0;
     }
     if (!eof_ && !error_ && end_ < kBufferSize) {
-        std::size_t n = std::fread(buffer_ + end_, 1, kBufferSize - end_, file_);
+        std::size_t want = kBufferSize - end_;
+        if (readFailureAfter >= 0) {
+            if (bytesRead_ >= readFailureAfter) {
+                error_ = true;
+                return end_ > pos_;
+            }
+            want = std::min<std::size_t>(want, static_cast<std::size_t>(readFailureAfter - bytesRead_));
+        }
+        std::size_t n = std::fread(buffer_ + end_, 1, want, file_);
+        bytesRead_ += static_cast<long long>(n);
         end_ += n;
-        if (n == 0 || end_ < kBufferSize) {
+        if (n < want) {
             if (std::ferror(file_)) {
                 error_ = true;
             } else if (std::feof(file_)) {

@@ -109,6 +109,11 @@ private:
     std::string data_;
 };
 
+// Test seam standing in for a failing disk: every text reader fails with a
+// read error once it has read `bytes` bytes of its file; a negative value
+// (the default) turns the failure off.
+void SetReadFailureAfter(long long bytes);
+
 // Text-mode input file. readLine() behaves as the C library's fgets with a
 // buffer of `size` characters in text mode: it stores at most size - 1
 // characters, stopping after a line feed, and a longer line comes out in
@@ -144,6 +149,7 @@ private:
     char* buffer_ = nullptr;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
+    long long bytesRead_ = 0;
     bool eof_ = false;
     bool error_ = false;
 };

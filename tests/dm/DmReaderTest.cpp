@@ -164,6 +164,21 @@ TEST_F(DmReaderTest, IntermediateFileThatCannotBeWrittenOut) {
     std::filesystem::remove("ZavTmp");
 }
 
+TEST_F(DmReaderTest, ReadErrorAfterTheHeaderIsNotTheEndOfTheFile) {
+    AllowLeftoverFiles();  // the failed conversion leaves its partial ZavTmp
+    const std::string header = "  09LD0000\r\n      0\r\nH 21     1\r\n";
+    PutFile("DM/T.SHI", header + "E2210100000100000000000   1   0\r\n");
+    std::string dmPath = platform::MakePath("DM", "T.SHI");
+    // The disk fails once the header has been read.
+    platform::SetReadFailureAfter(static_cast<long long>(header.size()));
+    int failed = ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0);
+    platform::SetReadFailureAfter(-1);
+    EXPECT_EQ(failed, dm::kDmReadFailed);
+    // Without the failure the same file converts.
+    EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0), dm::kDmOk);
+    std::filesystem::remove("ZavTmp");
+}
+
 TEST(SheetFrameTest, ZoneAndSearchLimitFromRecordOne) {
     struct Case {
         const char* name;

@@ -105,6 +105,19 @@ TEST_F(TextFileReaderTest, MissingFileAndErrorsAreNotEndOfFile) {
     EXPECT_FALSE(binary.open("DM", BinaryFile::Mode::Read));
 }
 
+TEST_F(TextFileReaderTest, InjectedReadFailureIsAnErrorNotTheEnd) {
+    PutFile("f.txt", "abc\r\ndef\r\n");
+    SetReadFailureAfter(5);
+    TextFileReader in("f.txt");
+    char buffer[16];
+    EXPECT_TRUE(in.readLine(buffer, 16));
+    EXPECT_STREQ(buffer, "abc\n");
+    EXPECT_FALSE(in.readLine(buffer, 16));
+    SetReadFailureAfter(-1);
+    EXPECT_TRUE(in.failed());
+    EXPECT_FALSE(in.atEnd());
+}
+
 TEST_F(TextFileReaderTest, WriterAndReaderRoundTrip) {
     {
         TextFileWriter out("t.txt");
