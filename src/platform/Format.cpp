@@ -63,33 +63,41 @@ std::size_t FormatFixedFast(char* out, double value, int precision) {
         quotient = static_cast<std::uint64_t>(q);
     }
 
-    char digits[24];
-    char* const end = digits + sizeof digits;
+    // Written backwards: fraction digits, point, integer digits, sign.
+    char text[32];
+    char* const end = text + sizeof text;
     char* p = end;
-    while (quotient >= 100) {
-        std::uint64_t pair = quotient % 100;
-        quotient /= 100;
+    std::uint64_t whole = quotient;
+    if (precision == 3) {
+        // The common case, with a constant divisor the compiler turns into a
+        // multiplication.
+        whole = quotient / 1000;
+        unsigned fraction = static_cast<unsigned>(quotient - whole * 1000);
+        p -= 3;
+        p[0] = static_cast<char>('0' + fraction / 100);
+        std::memcpy(p + 1, kDigitPairs.text + 2 * (fraction % 100), 2);
+    } else {
+        for (int i = 0; i < precision; ++i) {
+            *--p = static_cast<char>('0' + whole % 10);
+            whole /= 10;
+        }
+    }
+    if (precision > 0) *--p = '.';
+    while (whole >= 100) {
+        std::uint64_t pair = whole % 100;
+        whole /= 100;
         p -= 2;
         std::memcpy(p, kDigitPairs.text + 2 * pair, 2);
     }
-    if (quotient >= 10) {
+    if (whole >= 10) {
         p -= 2;
-        std::memcpy(p, kDigitPairs.text + 2 * quotient, 2);
+        std::memcpy(p, kDigitPairs.text + 2 * whole, 2);
     } else {
-        *--p = static_cast<char>('0' + quotient);
+        *--p = static_cast<char>('0' + whole);
     }
-    while (end - p <= precision) *--p = '0';
-
-    std::size_t length = 0;
-    if (negative) out[length++] = '-';
-    const std::size_t integerDigits = static_cast<std::size_t>(end - p) - static_cast<std::size_t>(precision);
-    std::memcpy(out + length, p, integerDigits);
-    length += integerDigits;
-    if (precision > 0) {
-        out[length++] = '.';
-        std::memcpy(out + length, p + integerDigits, static_cast<std::size_t>(precision));
-        length += static_cast<std::size_t>(precision);
-    }
+    if (negative) *--p = '-';
+    const std::size_t length = static_cast<std::size_t>(end - p);
+    std::memcpy(out, p, length);
     return length;
 }
 
