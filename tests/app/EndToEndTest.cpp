@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DialogDriver.h"
@@ -18,12 +19,15 @@ class EndToEndTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        const fs::path samples = SourcePath("examples");
-        for (const char* folder : {"DM", "Def"}) {
-            if (!fs::is_directory(samples / folder)) continue;
-            for (const fs::directory_entry& entry : fs::directory_iterator(samples / folder)) {
+        // The sample sheets, and the support files as they ship.
+        const std::pair<const char*, fs::path> sources[] = {{"DM", SourcePath("examples/DM")},
+                                                            {"Def", SourcePath("data/Def")}};
+        for (const auto& [folder, source] : sources) {
+            if (!fs::is_directory(source)) continue;
+            for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
                 if (!entry.is_regular_file() || entry.path().filename().string().front() == '.') continue;
-                fs::copy_file(entry.path(), dir() / folder / entry.path().filename());
+                fs::copy_file(entry.path(), dir() / folder / entry.path().filename(),
+                              fs::copy_options::overwrite_existing);
                 if (std::string(folder) == "DM") sheets_.push_back(entry.path().filename().string());
             }
         }
