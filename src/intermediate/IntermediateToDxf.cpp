@@ -23,6 +23,10 @@ const char* DescribeIntermediateStatus(std::int32_t status) {
             return "the intermediate drawing file holds a malformed entry";
         case kIntermediateNothingToDraw:
             return "the sheet holds nothing to draw";
+        case kIntermediateReadFailed:
+            return "the intermediate drawing file cannot be read to its end";
+        case kIntermediateWorkFileReadFailed:
+            return "a work file cannot be read back";
         default:
             return "unknown status";
     }

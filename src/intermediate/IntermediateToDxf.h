@@ -17,6 +17,8 @@ enum IntermediateStatus : std::int32_t {
     kIntermediateHeaderFailed = -14,        // the DXF head cannot be written (tables template missing)
     kIntermediateMalformedEntry = -21,      // an entry of ZavTmp is malformed
     kIntermediateNothingToDraw = -22,       // ZavTmp holds no stored POINT, LINE or TXTFIG entry
+    kIntermediateReadFailed = -23,          // a read of ZavTmp failed before its end
+    kIntermediateWorkFileReadFailed = -24,  // a work file cannot be read back whole
 };
 
 // Short English description of a status, for messages ("unknown status" for
@@ -34,8 +36,8 @@ inline constexpr const char* kIntermediateDrawingFile = "ZavTmp";
 //
 // Files: reads ZavTmp; creates, fills and deletes PntWrk.bin, LinWrk.bin and
 // TfgWrk.bin (left behind only with -12 when creating one of them failed);
-// writes the output file, which is removed again with -9, -13 and -14. No
-// output file is created with -11, -12, -21 and -22.
+// writes the output file, which is removed again with -9, -13, -14 and -24.
+// No output file is created with -11, -12, -21, -22 and -23.
 std::int32_t ConvertIntermediateToDxf(std::int32_t mode, const char* baseName, SheetExtents* extents);
 
 }  // namespace kelvorin

@@ -298,9 +298,16 @@ std::int32_t ParseIntermediateFile(const char* path, SheetExtents* extents) {
         }
         if (malformed) reading = false;
     }
+    // A read that fails before the end of the file is no end of the file:
+    // what follows the failure is unknown, so the sheet is not drawn.
+    const bool readFailed = in.failed();
     in.close();
     const bool written = work.close();
 
+    if (readFailed) {
+        RemoveWorkFiles();
+        return kIntermediateReadFailed;
+    }
     if (malformed) {
         RemoveWorkFiles();
         return kIntermediateMalformedEntry;

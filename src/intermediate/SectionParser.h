@@ -51,8 +51,10 @@ int ParseTextFigureEntry(platform::TextFileReader& in, WorkFileWriter& textFigur
 // kIntermediateConverted (1) when at least one entry was stored, with the
 // work files complete and closed for the output phase; otherwise
 // kIntermediateCannotOpen, kIntermediateWorkFileFailed,
-// kIntermediateMalformedEntry or kIntermediateNothingToDraw, with the work
-// files deleted (except when creating them failed).
+// kIntermediateReadFailed (a read failed before the end of the file, also
+// inside an entry), kIntermediateMalformedEntry or
+// kIntermediateNothingToDraw, with the work files deleted (except when
+// creating them failed).
 //
 // A file without a SUMMARY entry leaves the sheet extents at what *extents
 // held on entry, and the text scale at the last SUMMARY entry read before.

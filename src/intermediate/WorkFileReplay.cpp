@@ -26,14 +26,19 @@ constexpr int kReplayLinetype = 0;
 bool Relative(std::int32_t mode) { return mode == kRelativeMode; }
 
 // Reads `count` records of `Size` bytes from the front of a work file and
-// hands each to `use`; a short file ends the replay early.
+// hands each to `use`. False when the file cannot be opened or ends (or
+// fails) before the last record: the records written by the parsing phase
+// did not all come back.
 template <std::size_t Size, typename Use>
-void ForEachRecord(const char* fileName, std::int32_t count, Use use) {
+bool ForEachRecord(const char* fileName, std::int32_t count, Use use) {
     WorkFileReader file;
-    if (!file.open(fileName)) return;
+    if (!file.open(fileName)) return false;
     unsigned char bytes[Size];
-    for (std::int32_t i = 0; i < count && file.read(bytes, Size); ++i) use(bytes);
-    file.close();
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (!file.read(bytes, Size)) return false;
+        use(bytes);
+    }
+    return true;
 }
 
 }  // namespace
@@ -59,36 +64,33 @@ int ReplayLines(std::int32_t mode, platform::TextWriter& out) {
     if (!vertices) return kIntermediateNoVertexBuffer;
 
     WorkFileReader file;
-    if (!file.open(kLineWorkFileName)) return 1;
+    if (!file.open(kLineWorkFileName)) return kIntermediateWorkFileReadFailed;
     unsigned char headBytes[kLineHeadSize];
     unsigned char vertexBytes[kVertexRecordSize];
     LineHead head{};
     for (std::int32_t line = 0; line < counts.lineCount; ++line) {
-        if (!file.read(headBytes, sizeof headBytes)) break;
+        if (!file.read(headBytes, sizeof headBytes)) return kIntermediateWorkFileReadFailed;
         DecodeLineHead(headBytes, head);
         const int n = head.pointCount;
         // The parser wrote these records just before; a count outside the
-        // buffer means the file was damaged meanwhile, and ends the replay.
-        if (n < 0 || n > capacity) break;
-        bool complete = true;
-        for (int i = 0; i < n && complete; ++i) {
-            complete = file.read(vertexBytes, sizeof vertexBytes);
-            if (complete) DecodeVertex(vertexBytes, vertices[i]);
+        // buffer means the file was damaged meanwhile.
+        if (n < 0 || n > capacity) return kIntermediateWorkFileReadFailed;
+        for (int i = 0; i < n; ++i) {
+            if (!file.read(vertexBytes, sizeof vertexBytes)) return kIntermediateWorkFileReadFailed;
+            DecodeVertex(vertexBytes, vertices[i]);
         }
-        if (!complete) break;
         if (Relative(mode)) {
             WritePolylineRelative(out, n, vertices.get(), head.code, kReplayLinetype);
         } else {
             WritePolyline(out, n, vertices.get(), head.code, kReplayLinetype);
         }
     }
-    file.close();
-    return 1;
+    return kIntermediateConverted;
 }
 
 int ReplayTextFigures(std::int32_t mode, platform::TextWriter& out) {
     const float factor = static_cast<float>(GetSummaryRecord().textScale * 0.0001);
-    ForEachRecord<kTextFigureRecordSize>(
+    const bool complete = ForEachRecord<kTextFigureRecordSize>(
         kTextFigureWorkFileName, GetParseCounts().textFigureCount, [&](const unsigned char* bytes) {
             TextFigureRecord t{};
             DecodeTextFigureRecord(bytes, t);
@@ -103,11 +105,11 @@ int ReplayTextFigures(std::int32_t mode, platform::TextWriter& out) {
                 WriteText(out, t.x, t.y, t.code, angle, height, width, spacing, t.textKind, t.vertical, t.text);
             }
         });
-    return 1;
+    return complete ? kIntermediateConverted : kIntermediateWorkFileReadFailed;
 }
 
 int ReplayPoints(std::int32_t mode, platform::TextWriter& out) {
-    ForEachRecord<kPointRecordSize>(kPointWorkFileName, GetParseCounts().pointCount, [&](const unsigned char* bytes) {
+    const bool complete = ForEachRecord<kPointRecordSize>(kPointWorkFileName, GetParseCounts().pointCount, [&](const unsigned char* bytes) {
         PointRecord p{};
         DecodePointRecord(bytes, p);
         const float angle = static_cast<float>(p.angle);
@@ -117,7 +119,7 @@ int ReplayPoints(std::int32_t mode, platform::TextWriter& out) {
             WritePoint(out, p.x, p.y, p.code, angle);
         }
     });
-    return 1;
+    return complete ? kIntermediateConverted : kIntermediateWorkFileReadFailed;
 }
 
 std::int32_t WriteSheetOutput(std::int32_t mode, const char* baseName) {
@@ -142,9 +144,20 @@ std::int32_t WriteSheetOutput(std::int32_t mode, const char* baseName) {
     if (Relative(mode) && WriteDxfHeaderRelative(out, extents) != 0) return fail(kIntermediateHeaderFailed);
 
     const ParseCounts& counts = GetParseCounts();
-    if (counts.lineCount > 0 && ReplayLines(mode, out) != 1) return fail(kIntermediateNoVertexBuffer);
-    if (counts.textFigureCount > 0) ReplayTextFigures(mode, out);
-    if (counts.pointCount > 0) ReplayPoints(mode, out);
+    // A work file that does not come back whole would give a drawing with
+    // features missing; it is reported like any other failed step.
+    if (counts.lineCount > 0) {
+        const int replayed = ReplayLines(mode, out);
+        if (replayed != kIntermediateConverted) return fail(replayed);
+    }
+    if (counts.textFigureCount > 0) {
+        const int replayed = ReplayTextFigures(mode, out);
+        if (replayed != kIntermediateConverted) return fail(replayed);
+    }
+    if (counts.pointCount > 0) {
+        const int replayed = ReplayPoints(mode, out);
+        if (replayed != kIntermediateConverted) return fail(replayed);
+    }
     if (mode != kPieceMode) WriteDxfTrailer(out);
 
     if (!out.close()) {

@@ -16,20 +16,25 @@ std::string SheetOutputPath(std::int32_t mode, const char* baseName);
 
 // Replays LinWrk.bin: one polyline per stored LINE entry (the relative
 // writer in mode 3, the absolute one otherwise), all through one vertex
-// buffer of largestPointCount vertices. Returns 1, or -9 when the buffer
-// cannot be allocated (nothing written, the work file not opened).
+// buffer of largestPointCount vertices. Returns 1, -9 when the buffer
+// cannot be allocated (nothing written, the work file not opened), or -24
+// when the work file cannot be opened or holds fewer records than the
+// parsing phase stored (the lines before are written).
 int ReplayLines(std::int32_t mode, platform::TextWriter& out);
 // Replays TfgWrk.bin: one text per stored TXTFIG entry, sizes times the
-// summary's text scale times 0.0001, held as floats. Returns 1.
+// summary's text scale times 0.0001, held as floats. Returns 1, or -24 as
+// ReplayLines.
 int ReplayTextFigures(std::int32_t mode, platform::TextWriter& out);
-// Replays PntWrk.bin: one point per stored POINT entry. Returns 1.
+// Replays PntWrk.bin: one point per stored POINT entry. Returns 1, or -24
+// as ReplayLines.
 int ReplayPoints(std::int32_t mode, platform::TextWriter& out);
 
 // The output phase, after ParseIntermediateFile returned 1: sets the
 // relative frame (mode 3), writes the head (modes 1 and 3), the replays and
 // the trailer (modes 1 and 3), and deletes the work files. Returns 1, or
-// -13 (output file cannot be created or written), -14 (head not written) or
-// -9 (no vertex buffer); after a failure the output file is removed again.
+// -13 (output file cannot be created or written), -14 (head not written),
+// -9 (no vertex buffer) or -24 (a work file not read back whole); after a
+// failure the output file is removed again.
 std::int32_t WriteSheetOutput(std::int32_t mode, const char* baseName);
 
 }  // namespace kelvorin

@@ -1,14 +1,26 @@
 #include "platform/BinaryFile.h"
 
+#include <algorithm>
+
 #include "platform/TextFile.h"
 
 namespace kelvorin::platform {
+
+namespace {
+
+// Bytes after which every binary file's reads fail; -1: never.
+long long binaryReadFailureAfter = -1;
+
+}  // namespace
+
+void SetBinaryReadFailureAfter(long long bytes) { binaryReadFailureAfter = bytes < 0 ? -1 : bytes; }
 
 bool BinaryFile::open(const std::string& path, Mode mode) {
     close();
     const char* how = mode == Mode::Write ? "wb" : "ab";
     file_ = mode == Mode::Read ? OpenForReading(path) : std::fopen(path.c_str(), how);
     failed_ = false;
+    bytesRead_ = 0;
     return file_ != nullptr;
 }
 
@@ -21,7 +33,13 @@ bool BinaryFile::close() {
 
 bool BinaryFile::read(void* data, std::size_t size) {
     if (file_ == nullptr) return false;
-    return std::fread(data, 1, size, file_) == size;
+    std::size_t want = size;
+    if (binaryReadFailureAfter >= 0 && bytesRead_ + static_cast<long long>(size) > binaryReadFailureAfter) {
+        want = static_cast<std::size_t>(std::max(0LL, binaryReadFailureAfter - bytesRead_));
+    }
+    const std::size_t n = std::fread(data, 1, want, file_);
+    bytesRead_ += static_cast<long long>(n);
+    return n == size;
 }
 
 bool BinaryFile::write(const void* data, std::size_t size) {

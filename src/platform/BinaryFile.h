@@ -25,7 +25,8 @@ public:
     // False when a write or the close failed.
     bool close();
 
-    // Reads exactly `size` bytes; false (with a short read) at the end.
+    // Reads exactly `size` bytes; false (with a short read) at the end or
+    // on a read error.
     bool read(void* data, std::size_t size);
     bool write(const void* data, std::size_t size);
     bool seek(long long offset);
@@ -34,8 +35,14 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
+    long long bytesRead_ = 0;
     bool failed_ = false;
 };
+
+// Test seam standing in for a failing disk: every binary file fails its
+// reads once it has read `bytes` bytes; a negative value (the default)
+// turns the failure off.
+void SetBinaryReadFailureAfter(long long bytes);
 
 // Little-endian encoding into and decoding from byte buffers.
 inline void PutLE16(unsigned char* p, std::uint16_t v) {

@@ -10,6 +10,7 @@
 #include "intermediate/IntermediateToDxf.h"
 #include "intermediate/SectionParser.h"
 #include "intermediate/WorkFiles.h"
+#include "platform/BinaryFile.h"
 
 namespace {
 // When not zero, the next nothrow array allocation of exactly this many
@@ -226,8 +227,38 @@ TEST_F(ReplayTest, FailedWritesAreReportedNotPassedOver) {
     EXPECT_FALSE(std::filesystem::is_symlink(dir() / "DXF/A123.DXF"));
 }
 
+TEST_F(ReplayTest, WorkFileThatDoesNotComeBackWholeIsAFailure) {
+    // The disk fails on the first read of each work file in turn: the
+    // drawing would lack its lines, texts or points, so none is written.
+    const struct {
+        const char* what;
+        std::string sheet;
+    } cases[] = {
+        {"lines", kSummary + LineEntry(1, 2101, {{1, 2}, {3, 4}})},
+        {"texts", kSummary + TextFigureEntry(1, 4321, 7, 8, TextLine5(1, 0, 0), TextLine6(20, 20, 4, 1), "AB")},
+        {"points", kSummary + PointEntry(1, 7101, 1, 2, 0)},
+    };
+    for (const auto& c : cases) {
+        platform::SetBinaryReadFailureAfter(0);
+        const std::int32_t failed = Convert(c.sheet);
+        platform::SetBinaryReadFailureAfter(-1);
+        EXPECT_EQ(failed, kIntermediateWorkFileReadFailed) << c.what;
+        EXPECT_FALSE(Exists("DXF/A123.DXF")) << c.what;
+        EXPECT_FALSE(Exists("PntWrk.bin") || Exists("LinWrk.bin") || Exists("TfgWrk.bin")) << c.what;
+    }
+
+    // A line work file cut short between the two phases.
+    PutFile("ZavTmp", OnDisk(kMixedSheet));
+    ASSERT_EQ(ParseIntermediateFile("ZavTmp", nullptr), kIntermediateConverted);
+    std::filesystem::resize_file(dir() / "LinWrk.bin", kLineHeadSize + kVertexRecordSize);
+    EXPECT_EQ(WriteSheetOutput(1, "A123"), kIntermediateWorkFileReadFailed);
+    EXPECT_FALSE(Exists("DXF/A123.DXF"));
+    EXPECT_FALSE(Exists("LinWrk.bin"));
+    std::filesystem::remove(dir() / "ZavTmp");
+}
+
 TEST(IntermediateStatus, EveryStatusHasWords) {
-    for (std::int32_t status : {1, -9, -11, -12, -13, -14, -21, -22}) {
+    for (std::int32_t status : {1, -9, -11, -12, -13, -14, -21, -22, -23, -24}) {
         EXPECT_STRNE(DescribeIntermediateStatus(status), "unknown status") << status;
     }
     EXPECT_STREQ(DescribeIntermediateStatus(0), "unknown status");

@@ -10,6 +10,7 @@
 #include "intermediate/IntermediateToDxf.h"
 #include "intermediate/WorkFiles.h"
 #include "platform/BinaryFile.h"
+#include "platform/TextFile.h"
 
 namespace kelvorin {
 namespace {
@@ -322,6 +323,39 @@ TEST_F(SectionParserTest, MalformedEntriesEndTheSheet) {
         EXPECT_FALSE(Exists("DXF/A123.DXF")) << c.what;
     }
     EXPECT_TRUE(test::DxfCalls().empty());
+}
+
+TEST_F(SectionParserTest, ReadFailureIsNoEndOfTheFile) {
+    // The disk fails after the first point (between entries), inside the
+    // second point (which alone would be malformed), and inside the point
+    // lines of a dropped LINE entry: each time the sheet is not drawn.
+    const std::string first = kSummary + PointEntry(1, 7101, 1, 2, 0);
+    const std::string dropped = "LINE\n2 2101\n\"\"\n1\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t failAfter;  // bytes of the text (before CR LF) read before the failure
+    } cases[] = {
+        {"between entries", first + PointEntry(2, 7101, 3, 4, 0) + "EOF\n", first.size()},
+        {"inside an entry", first + PointEntry(2, 7101, 3, 4, 0) + "EOF\n", first.size() + 10},
+        {"inside a dropped line", first + dropped + "  1.0  2.0    0\nEOF\n", first.size() + dropped.size() + 3},
+    };
+    for (const auto& c : cases) {
+        PutIntermediate(c.text);
+        const std::string onDisk = OnDisk(c.text.substr(0, c.failAfter));
+        platform::SetReadFailureAfter(static_cast<long long>(onDisk.size()));
+        SheetExtents extents;
+        const std::int32_t failed = ConvertIntermediateToDxf(1, "A123", &extents);
+        platform::SetReadFailureAfter(-1);
+        EXPECT_EQ(failed, kIntermediateReadFailed) << c.what;
+        EXPECT_FALSE(Exists("PntWrk.bin") || Exists("LinWrk.bin") || Exists("TfgWrk.bin")) << c.what;
+        EXPECT_FALSE(Exists("DXF/A123.DXF")) << c.what;
+        EXPECT_TRUE(test::DxfCalls().empty()) << c.what;
+        // Without the failure the same file converts.
+        EXPECT_EQ(ConvertIntermediateToDxf(1, "A123", &extents), kIntermediateConverted) << c.what;
+        std::filesystem::remove(dir() / "DXF/A123.DXF");
+        test::ResetDxfDoubles();
+    }
 }
 
 TEST_F(SectionParserTest, SummaryCutShortStillHandsBackItsCorners) {
