@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/FileHandle.h"
+
 namespace kelvorin::platform {
 
 class BinaryFile {
@@ -18,11 +20,12 @@ public:
     BinaryFile() = default;
     BinaryFile(const BinaryFile&) = delete;
     BinaryFile& operator=(const BinaryFile&) = delete;
-    ~BinaryFile() { close(); }
+    ~BinaryFile() = default;
 
     bool open(const std::string& path, Mode mode);
     bool isOpen() const { return file_ != nullptr; }
-    // False when a write or the close failed.
+    // Closes the file in every case; false when a write or the close failed,
+    // or nothing was open.
     bool close();
 
     // Reads exactly `size` bytes; false (with a short read) at the end or
@@ -34,7 +37,7 @@ public:
     long long size();
 
 private:
-    std::FILE* file_ = nullptr;
+    FileHandle file_;
     long long bytesRead_ = 0;
     bool failed_ = false;
 };

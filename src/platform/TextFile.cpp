@@ -9,16 +9,13 @@
 
 namespace kelvorin::platform {
 
-std::FILE* OpenForReading(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+FileHandle OpenForReading(const std::string& path) {
+    FileHandle file(std::fopen(path.c_str(), "rb"));
     if (file == nullptr) return nullptr;
     // A folder opens for reading on POSIX systems but not on Windows, where
     // opening it fails at once; callers rely on the failure.
     struct stat info;
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        return nullptr;
-    }
+    if (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) return nullptr;
     return file;
 }
 
@@ -94,7 +91,7 @@ TextFileWriter::~TextFileWriter() { close(); }
 
 bool TextFileWriter::open(const std::string& path) {
     close();
-    file_ = std::fopen(path.c_str(), "wb");
+    file_.reset(std::fopen(path.c_str(), "wb"));
     return file_ != nullptr;
 }
 
@@ -104,14 +101,13 @@ bool TextFileWriter::close() {
         return false;
     }
     bool ok = flush();
-    if (std::fclose(file_) != 0) ok = false;
-    file_ = nullptr;
+    if (!CloseFile(file_)) ok = false;
     return ok;
 }
 
 bool TextFileWriter::sink(const char* data, std::size_t size) {
     if (file_ == nullptr) return false;
-    return std::fwrite(data, 1, size, file_) == size;
+    return std::fwrite(data, 1, size, file_.get()) == size;
 }
 
 TextFileReader::~TextFileReader() { close(); }
@@ -120,10 +116,9 @@ bool TextFileReader::open(const std::string& path) {
     close();
     file_ = OpenForReading(path);
     if (file_ == nullptr) return false;
-    buffer_ = new (std::nothrow) char[kBufferSize];
+    buffer_.reset(new (std::nothrow) char[kBufferSize]);
     if (buffer_ == nullptr) {
-        std::fclose(file_);
-        file_ = nullptr;
+        file_.reset();
         return false;
     }
     pos_ = end_ = 0;
@@ -133,10 +128,8 @@ bool TextFileReader::open(const std::string& path) {
 }
 
 void TextFileReader::close() {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
-    delete[] buffer_;
-    buffer_ = nullptr;
+    file_.reset();
+    buffer_.reset();
     pos_ = end_ = 0;
 }
 
@@ -153,7 +146,7 @@ void SetReadFailureAfter(long long bytes) { readFailureAfter = bytes < 0 ? -1 : 
 bool TextFileReader::fill() {
     if (file_ == nullptr) return false;
     if (pos_ > 0) {
-        std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
+        std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
         end_ -= pos_;
         pos_ = 0;
     }
@@ -166,13 +159,13 @@ bool TextFileReader::fill() {
             }
             want = std::min<std::size_t>(want, static_cast<std::size_t>(readFailureAfter - bytesRead_));
         }
-        std::size_t n = std::fread(buffer_ + end_, 1, want, file_);
+        std::size_t n = std::fread(buffer_.get() + end_, 1, want, file_.get());
         bytesRead_ += static_cast<long long>(n);
         end_ += n;
         if (n < want) {
-            if (std::ferror(file_)) {
+            if (std::ferror(file_.get())) {
                 error_ = true;
-            } else if (std::feof(file_)) {
+            } else if (std::feof(file_.get())) {
                 eof_ = true;
             }
         }
@@ -191,7 +184,7 @@ bool TextFileReader::readLine(char* buffer, int size, int* length) {
     while (stored < size - 1) {
         if (pos_ == end_ && !fill()) break;
         // Bytes up to the next CR or LF need no translation: copy them at once.
-        const char* run = buffer_ + pos_;
+        const char* run = buffer_.get() + pos_;
         std::size_t span = end_ - pos_;
         if (span > static_cast<std::size_t>(size - 1 - stored)) span = static_cast<std::size_t>(size - 1 - stored);
         if (const void* lf = std::memchr(run, '\n', span)) span = static_cast<std::size_t>(static_cast<const char*>(lf) - run);

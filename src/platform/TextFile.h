@@ -7,14 +7,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/FileHandle.h"
+
 namespace kelvorin::platform {
 
-// Opens a file for reading in binary mode; nullptr when it cannot be opened
+// Opens a file for reading in binary mode; empty when it cannot be opened
 // or is a folder, as on Windows.
-std::FILE* OpenForReading(const std::string& path);
+FileHandle OpenForReading(const std::string& path);
 
 // Buffered text-mode output. Every byte passes through here, so the line end
 // and the number formats are decided in one place. Subclasses say where the
@@ -87,7 +90,7 @@ protected:
     bool sink(const char* data, std::size_t size) override;
 
 private:
-    std::FILE* file_ = nullptr;
+    FileHandle file_;
 };
 
 // Text-mode output into memory: str() holds the bytes a file would hold.
@@ -145,8 +148,8 @@ private:
     bool fill();
 
     static constexpr std::size_t kBufferSize = 1 << 16;
-    std::FILE* file_ = nullptr;
-    char* buffer_ = nullptr;
+    FileHandle file_;
+    std::unique_ptr<char[]> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     long long bytesRead_ = 0;

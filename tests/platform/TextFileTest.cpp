@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,51 @@ TEST_F(TextFileReaderTest, WriterCannotCreateInMissingFolder) {
     EXPECT_FALSE(out.open("nowhere/x.txt"));
     out.write("lost\n");
     EXPECT_FALSE(out.close());
+}
+
+// Open descriptors of this process.
+long OpenDescriptors() {
+    const std::filesystem::directory_iterator fds("/proc/self/fd");
+    return static_cast<long>(std::distance(fds, std::filesystem::directory_iterator{}));
+}
+
+TEST(FileHandleTest, FailedWritesLeaveNoDescriptorOpen) {
+    if (!std::filesystem::exists("/dev/full") || !std::filesystem::exists("/proc/self/fd")) {
+        GTEST_SKIP() << "needs /dev/full and /proc/self/fd";
+    }
+    const std::vector<char> block(1 << 17, 'x');  // larger than any stream buffer: fails at the write
+    const long before = OpenDescriptors();
+    for (int i = 0; i < 5; ++i) {
+        BinaryFile binary;
+        ASSERT_TRUE(binary.open("/dev/full", BinaryFile::Mode::Write));
+        EXPECT_FALSE(binary.write(block.data(), block.size()));
+        EXPECT_FALSE(binary.close());
+        // A small write fails only when the close flushes it.
+        ASSERT_TRUE(binary.open("/dev/full", BinaryFile::Mode::Append));
+        EXPECT_TRUE(binary.write("x", 1));
+        EXPECT_FALSE(binary.close());
+        // Failed and never closed: the destructor closes it.
+        ASSERT_TRUE(binary.open("/dev/full", BinaryFile::Mode::Write));
+        EXPECT_FALSE(binary.write(block.data(), block.size()));
+
+        TextFileWriter text("/dev/full");
+        ASSERT_TRUE(text.isOpen());
+        text.writeRaw(block.data(), block.size());
+        EXPECT_FALSE(text.close());
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(TextFileReaderTest, InjectedBinaryReadFailure) {
+    PutFile("f.bin", "abcdef");
+    SetBinaryReadFailureAfter(4);
+    BinaryFile in;
+    ASSERT_TRUE(in.open("f.bin", BinaryFile::Mode::Read));
+    char bytes[4];
+    EXPECT_TRUE(in.read(bytes, 3));
+    EXPECT_FALSE(in.read(bytes, 2));  // only one byte is left before the failure
+    SetBinaryReadFailureAfter(-1);
+    EXPECT_TRUE(in.read(bytes, 2));
 }
 
 }  // namespace
