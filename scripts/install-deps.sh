@@ -7,10 +7,12 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev   # tests and benchmarks
   libcli11-dev                                 # command line of kelvorin-convert
+  nlohmann-json3-dev                           # its JSON run report
   qt6-base-dev                                 # dialogs of kelvorin
   fonts-noto-cjk fonts-ipafont-gothic          # Japanese dialog font
   clang libclang-rt-14-dev                     # libFuzzer targets
   python3 python3-ezdxf gdal-bin               # real DXF readers in the end-to-end tests
+  python3-jsonschema                           # run reports checked against their schema
   locales                                      # a decimal-comma locale for the locale test
   xvfb xauth                                   # running the program under a virtual display
 )

@@ -6,6 +6,8 @@
 #include "batch/ConversionOptions.h"
 #include "batch/DmFileTable.h"
 #include "platform/Format.h"
+#include "stroke/KanjiFont.h"
+#include "stroke/SymbolLibrary.h"
 
 namespace kelvorin {
 
@@ -20,6 +22,9 @@ constexpr const char* kNoDmFiles = "ＤＭ標準ファイルがありません";
 constexpr const char* kNothingListed = "ファイルが表示されていません";
 constexpr const char* kBadScale = "縮尺母数の設定が不適切です";
 constexpr const char* kNothingSelected = "変換すべきファイルがありません";
+constexpr const char* kNoKanjiFont = "注記を線形状に変換するファイル（Def の kstidx.bin と kstrok.bin）がありません";
+constexpr const char* kNoSymbolLibrary =
+    "地図記号を線形状に変換するファイル（Def の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません";
 
 void Tell(const char* message) { ui::ShowMessage(QString::fromUtf8(message)); }
 
@@ -201,6 +206,16 @@ void CSettingDlg::OnOkButton() {
     }
     if (listed.count < 1 || selectedCount == 0) {
         Tell(kNothingSelected);
+        return;
+    }
+    // Strokes that cannot be drawn would leave every annotation or symbol
+    // out of the drawing without a word.
+    if (m_annotationStyle >= 1 && !KanjiFontAvailable()) {
+        Tell(kNoKanjiFont);
+        return;
+    }
+    if (m_symbolStyle >= 1 && !SymbolLibraryAvailable()) {
+        Tell(kNoSymbolLibrary);
         return;
     }
     EndDialog(ui::kIdOk);

@@ -87,12 +87,17 @@ int RunBatchConversion(BatchObserver* observer) {
         if (observer != nullptr) observer->entryStarted(i, table.names[i], baseName.c_str());
 
         const std::string dmPath = platform::MakePath("DM", table.names[i]);
-        int dmStatus = ConvertDmToIntermediate(dmPath.c_str(), kIntermediateFileName, options.kanjiCode, 0);
+        WarningCollector warnings;
+        int dmStatus = ConvertDmToIntermediate(dmPath.c_str(), kIntermediateFileName, options.kanjiCode, 0, &warnings);
         if (observer != nullptr) observer->dmConverted(i, dmStatus);
-        if (dmStatus < 0) continue;
+        if (dmStatus < 0) {
+            if (observer != nullptr) observer->sheetWarnings(i, warnings);
+            continue;
+        }
 
-        int dxfStatus = ConvertIntermediateToDxf(options.mode, baseName.c_str(), &state.sheetExtents);
+        int dxfStatus = ConvertIntermediateToDxf(options.mode, baseName.c_str(), &state.sheetExtents, &warnings);
         if (observer != nullptr) observer->dxfConverted(i, dxfStatus);
+        if (observer != nullptr) observer->sheetWarnings(i, warnings);
         platform::RemoveFile(kIntermediateFileName);
         if (options.mode == 2) MergeExtents(state.mergedExtents, state.sheetExtents);
     }

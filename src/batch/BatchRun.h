@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Records.h"
+#include "Warnings.h"
 
 namespace kelvorin {
 
@@ -16,6 +17,9 @@ public:
     virtual void dmConverted(int /*index*/, int /*status*/) {}
     // Result of the DXF conversion for the entry (only after a DM success).
     virtual void dxfConverted(int /*index*/, int /*status*/) {}
+    // The warnings of the entry's conversion, after its last result (also
+    // when it failed, and when there are none).
+    virtual void sheetWarnings(int /*index*/, const WarningCollector& /*warnings*/) {}
     // Mode 2: outcome of the merged drawing; true when DXF/DMmap1.dxf was
     // written. When false no merged file is left and the pieces stay.
     virtual void mergedWritten(bool /*ok*/, const char* /*path*/) {}

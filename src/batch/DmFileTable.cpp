@@ -12,12 +12,14 @@ namespace kelvorin {
 namespace {
 
 DmFileTable table;
+std::vector<LeftOutDmFile> leftOut;
 
 bool FitsNameField(const std::string& name) { return name.size() < static_cast<std::size_t>(kDmNameFieldSize); }
 
 }  // namespace
 
 const DmFileTable& GetDmFileTable() { return table; }
+const std::vector<LeftOutDmFile>& GetLeftOutDmFiles() { return leftOut; }
 
 void ReleaseDmFileTable() {
     delete[] table.names;
@@ -27,6 +29,7 @@ void ReleaseDmFileTable() {
 
 int ListDmFiles(const char* extension, int* count, DmFileName** names, std::int16_t** selected) {
     ReleaseDmFileTable();
+    leftOut.clear();
     *count = 0;
 
     const std::string pattern = platform::MakePath("DM", std::string("*.") + extension);
@@ -37,7 +40,11 @@ int ListDmFiles(const char* extension, int* count, DmFileName** names, std::int1
     // rather than truncated into the name of another file.
     int matches = 0;
     for (bool found = search.first(pattern, name); found; found = search.next(name)) {
-        if (FitsNameField(name)) ++matches;
+        if (FitsNameField(name)) {
+            ++matches;
+        } else {
+            leftOut.push_back({name, "name longer than 25 bytes"});
+        }
     }
     search.close();
     if (matches == 0) return kListNoMatch;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kelvorin {
 
@@ -25,6 +27,14 @@ enum ListDmFilesStatus : int {
 // first) and hands out count, names and selection flags. Names longer than 25
 // bytes do not fit a name field and are left out.
 int ListDmFiles(const char* extension, int* count, DmFileName** names, std::int16_t** selected);
+
+// A name that matched the listing's pattern but is not in the table, and why.
+struct LeftOutDmFile {
+    std::string name;
+    std::string reason;
+};
+// The entries the last ListDmFiles left out, in search order.
+const std::vector<LeftOutDmFile>& GetLeftOutDmFiles();
 
 const DmFileTable& GetDmFileTable();
 // Releases the arrays; the table is empty afterwards.

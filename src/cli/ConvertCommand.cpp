@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -12,11 +14,13 @@
 #include "batch/BatchRun.h"
 #include "batch/ConversionOptions.h"
 #include "batch/DmFileTable.h"
-#include "dm/DmRecords.h"
+#include "cli/RunLog.h"
+#include "cli/RunReport.h"
 #include "dxf/DxfFrame.h"
-#include "intermediate/IntermediateToDxf.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
+#include "platform/TextFile.h"
+#include "stroke/KanjiFont.h"
 #include "stroke/SymbolLibrary.h"
 
 namespace kelvorin::cli {
@@ -25,76 +29,52 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Prints one line per converted file, and the progress display.
-class ReportingObserver final : public BatchObserver {
-public:
-    ReportingObserver(int mode, int total, bool progress, std::ostream& out, std::ostream& err)
-        : mode_(mode), total_(total), progress_(progress), out_(out), err_(err) {}
-
-    void entryStarted(int, const char* name, const char* baseName) override {
-        name_ = name;
-        baseName_ = baseName;
-        ++started_;
-        if (progress_) err_ << "\r[" << started_ << "/" << total_ << "] " << name_ << "\x1b[K" << std::flush;
-    }
-
-    void dmConverted(int, int status) override {
-        if (status >= 0) return;
-        ++failed_;
-        Line(name_ + ": not converted: " + dm::DmStatusText(status));
-    }
-
-    void dxfConverted(int, int status) override {
-        if (status < 0) {
-            ++failed_;
-            Line(name_ + ": not converted: " + DescribeIntermediateStatus(status));
-            return;
-        }
-        ++converted_;
-        if (mode_ == 2) {
-            Line(name_ + ": added to the merged drawing");
+// The files a stroke option needs that are missing or cannot be read.
+std::vector<std::string> UnreadableFiles(std::initializer_list<const char*> names) {
+    std::vector<std::string> missing;
+    for (const char* name : names) {
+        const std::string path = platform::MakePath("Def", name);
+        std::FILE* file = platform::OpenForReading(path);
+        if (file == nullptr) {
+            missing.push_back(path);
         } else {
-            Line(name_ + " -> " + platform::MakePath("DXF", baseName_ + ".DXF"));
+            std::fclose(file);
         }
     }
+    return missing;
+}
 
-    void mergedWritten(bool ok, const char* path) override {
-        mergedOk_ = ok;
-        if (progress_) err_ << "\r\x1b[K" << std::flush;
-        if (ok) {
-            out_ << "merged drawing " << converted_ << " sheet(s) -> " << path << "\n";
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+// Strokes that cannot be drawn would leave every annotation or symbol out of
+// the drawing: such a run is refused before it starts. False after a message.
+bool StrokeDataUsable(const ConvertRequest& request, std::ostream& err) {
+    bool ok = true;
+    if (request.annotationStyle == 1 && !KanjiFontAvailable()) {
+        const std::vector<std::string> missing = UnreadableFiles({"kstidx.bin", "kstrok.bin"});
+        err << "kelvorin-convert: --annotations strokes needs the kanji stroke font: "
+            << (missing.empty() ? std::string("Def/kstidx.bin and Def/kstrok.bin cannot be opened")
+                                : JoinNames(missing) + (missing.size() == 1 ? " is" : " are") + " missing or unreadable")
+            << "\n";
+        ok = false;
+    }
+    if (request.symbolStyle == 1 && !SymbolLibraryAvailable()) {
+        const std::vector<std::string> missing = UnreadableFiles({"dmstidx.bin", "dmhcode.bin", "dmstrok.bin"});
+        err << "kelvorin-convert: --symbols strokes needs the map-symbol library: ";
+        if (missing.empty()) {
+            err << "Def/dmstidx.bin, Def/dmhcode.bin and Def/dmstrok.bin cannot be read whole (a file is truncated "
+                   "or its counts do not fit its size)\n";
         } else {
-            out_ << "merged drawing not written: " << path
-                 << " could not be created or its head could not be written; the pieces stay in DXF\n";
+            err << JoinNames(missing) << (missing.size() == 1 ? " is" : " are") << " missing or unreadable\n";
         }
+        ok = false;
     }
-
-    void finish() {
-        if (progress_) err_ << "\r\x1b[K" << std::flush;
-    }
-
-    int converted() const { return converted_; }
-    int failed() const { return failed_; }
-    bool mergedOk() const { return mergedOk_; }
-
-private:
-    void Line(const std::string& text) {
-        if (progress_) err_ << "\r\x1b[K" << std::flush;
-        out_ << text << "\n";
-    }
-
-    int mode_;
-    int total_;
-    bool progress_;
-    std::ostream& out_;
-    std::ostream& err_;
-    std::string name_;
-    std::string baseName_;
-    int started_ = 0;
-    int converted_ = 0;
-    int failed_ = 0;
-    bool mergedOk_ = true;
-};
+    return ok;
+}
 
 bool IsValidExtension(const std::string& extension) {
     return !extension.empty() && extension.size() <= 7 && extension.find('.') == std::string::npos &&
@@ -140,8 +120,16 @@ bool SelectEntries(const std::vector<std::string>& files, std::int16_t* selected
             }
         }
         if (!found) {
-            err << "kelvorin-convert: " << file << " is not among the DM files (" << platform::MakePath("DM", "*.")
-                << GetConversionOptions().extension << ")\n";
+            const LeftOutDmFile* left = nullptr;
+            for (const LeftOutDmFile& entry : GetLeftOutDmFiles()) {
+                if (entry.name == file) left = &entry;
+            }
+            if (left != nullptr) {
+                err << "kelvorin-convert: " << file << " is left out: " << left->reason << "\n";
+            } else {
+                err << "kelvorin-convert: " << file << " is not among the DM files (" << platform::MakePath("DM", "*.")
+                    << GetConversionOptions().extension << ")\n";
+            }
             ok = false;
         }
     }
@@ -176,6 +164,15 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
         }
     }
 
+    // The report's path is the caller's, not the working directory's.
+    ConvertRequest absolute = request;
+    if (!request.reportPath.empty()) {
+        std::error_code ec;
+        const fs::path path = fs::absolute(request.reportPath, ec);
+        if (!ec) absolute.reportPath = path.string();
+    }
+    const std::string& reportPath = absolute.reportPath;
+
     DirectoryChange directory;
     if (!directory.enter(request.workingDirectory, err)) return kExitUsage;
 
@@ -193,6 +190,12 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
             err << "kelvorin-convert: the DXF tables template " << tables << " is missing\n";
             return kExitUsage;
         }
+        const std::string problem = CheckDxfTemplate(tables);
+        if (!problem.empty()) {
+            err << "kelvorin-convert: the DXF tables template " << tables << " cannot make a readable DXF: " << problem
+                << "\n";
+            return kExitUsage;
+        }
     }
 
     SetInputSettings(static_cast<std::int16_t>(request.kanjiCode), request.extension.c_str());
@@ -201,14 +204,21 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     std::int16_t* selected = nullptr;
     ListDmFiles(request.extension.c_str(), &count, &names, &selected);
 
+    // Entries the table cannot hold are named, so that none goes missing
+    // unseen.
+    const std::vector<LeftOutDmFile> leftOut = GetLeftOutDmFiles();
     if (request.listOnly) {
         for (int i = 0; i < count; ++i) out << names[i] << "\n";
+        for (const LeftOutDmFile& entry : leftOut) out << entry.name << "\t(left out: " << entry.reason << ")\n";
         ReleaseDmFileTable();
         return kExitAllConverted;
     }
     if (count == 0) {
         err << "kelvorin-convert: nothing to convert: no file matches " << platform::MakePath("DM", "*.")
-            << request.extension << "\n";
+            << request.extension;
+        if (!leftOut.empty()) err << " that the table can hold (" << leftOut.size() << " left out)";
+        err << "\n";
+        for (const LeftOutDmFile& entry : leftOut) err << entry.name << ": left out: " << entry.reason << "\n";
         return kExitUsage;
     }
     if (!SelectEntries(request.files, selected, names, count, err)) {
@@ -217,23 +227,59 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     }
     int total = 0;
     for (int i = 0; i < count; ++i) total += selected[i] >= 1 ? 1 : 0;
+    // Named files leave nothing out; a run over all files leaves out what the
+    // table could not hold.
+    const std::vector<LeftOutDmFile> runLeftOut = request.files.empty() ? leftOut : std::vector<LeftOutDmFile>{};
 
     SetConversionMode(request.mode);
     SetConversionOptions(request.annotationStyle, request.symbolStyle, outputScaling, scale);
     SetDeclareCodepage(request.declareCodepage);
 
     LoadStrokeData();
-    ReportingObserver observer(request.mode, total, request.progress, out, err);
-    RunBatchConversion(&observer);
-    observer.finish();
+    if (!StrokeDataUsable(request, err)) {
+        FreeStrokeData();
+        ReleaseDmFileTable();
+        return kExitUsage;
+    }
+    RunInfo info;
+    info.version = request.version;
+    info.workingDirectory = fs::current_path().string();
+    info.mode = request.mode;
+    info.extension = request.extension;
+    info.kanji = request.kanjiCode == 1 ? "sjis" : "jis";
+    info.annotations = request.annotationStyle == 1 ? "strokes" : "text";
+    info.symbols = request.symbolStyle == 1 ? "strokes" : "point";
+    info.scale = scale;
+    info.declareCodepage = request.declareCodepage;
+    info.strict = request.strict;
+    info.files = request.files;
+    info.startTime = UtcTimestamp();
+
+    const Verbosity verbosity = request.quiet ? Verbosity::Quiet : request.verbose ? Verbosity::Verbose : Verbosity::Normal;
+    if (verbosity != Verbosity::Quiet) {
+        for (const LeftOutDmFile& entry : runLeftOut) err << entry.name << ": left out: " << entry.reason << "\n";
+    }
+    RunLog log(request.mode, total, verbosity, request.progress, !reportPath.empty(), out, err);
+    RunBatchConversion(&log);
+    log.finish();
     FreeStrokeData();
     ReleaseDmFileTable();
 
-    out << observer.converted() << " of " << total << " file(s) converted";
-    if (observer.failed() > 0) out << ", " << observer.failed() << " failed";
-    out << "\n";
-    bool allOk = observer.failed() == 0 && observer.mergedOk();
-    return allOk ? kExitAllConverted : kExitSomeFailed;
+    log.printSummary(runLeftOut, request.strict);
+    bool allOk = log.count(SheetStatus::NotConverted) == 0 && log.mergedOk() && runLeftOut.empty();
+    if (request.strict && log.count(SheetStatus::ConvertedWithWarnings) > 0) allOk = false;
+    int status = allOk ? kExitAllConverted : kExitSomeFailed;
+
+    if (!reportPath.empty()) {
+        info.endTime = UtcTimestamp();
+        info.exitStatus = status;
+        const std::string problem = ReplaceFileAtomically(reportPath, RunReportJson(info, log, runLeftOut));
+        if (!problem.empty()) {
+            err << "kelvorin-convert: the report was not written: " << problem << "\n";
+            status = kExitSomeFailed;
+        }
+    }
+    return status;
 }
 
 int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, const char* version) {
@@ -260,6 +306,11 @@ int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, con
     app.add_flag("--list", request.listOnly, "List the DM files that would be converted, in conversion order");
     app.add_flag("--declare-codepage", request.declareCodepage,
                  "Declare the Shift JIS code page in the DXF header ($ACADVER, $DWGCODEPAGE)");
+    app.add_flag("--verbose", request.verbose, "List every warning on a line of its own");
+    app.add_flag("--quiet", request.quiet, "Print only failures and the summary")->excludes("--verbose");
+    app.add_flag("--strict", request.strict,
+                 "A sheet with warnings counts as not converted for the exit status (its DXF is still written)");
+    app.add_option("--report", request.reportPath, "Write a JSON report of the run to FILE")->type_name("FILE");
     app.add_option("files", request.files, "DM file names to convert (default: all that match the extension)");
     app.set_version_flag("--version", std::string("kelvorin-convert ") + version);
 
@@ -279,7 +330,8 @@ int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, con
     request.annotationStyle = annotations == "strokes" ? 1 : 0;
     request.symbolStyle = symbols == "strokes" ? 1 : 0;
     request.scaleGiven = scaleOption->count() > 0;
-    request.progress = isatty(STDERR_FILENO) != 0;
+    request.progress = isatty(STDERR_FILENO) != 0 && !request.quiet;
+    request.version = version;
     return RunConvert(request, out, err);
 }
 

@@ -26,11 +26,17 @@ struct ConvertRequest {
     bool listOnly = false;
     bool declareCodepage = false;
     bool progress = false;     // progress display on the error stream
+    bool verbose = false;      // every warning on a line of its own
+    bool quiet = false;        // failures and the summary only
+    bool strict = false;       // a sheet with warnings counts as failed for the exit status
+    std::string reportPath;    // --report FILE: JSON report of the run; empty: none
+    std::string version;       // for the report
     std::vector<std::string> files;  // names of table entries; empty: all
 };
 
-// Runs the request; per-file lines and the summary go to out, warnings,
-// errors and the progress display to err. Returns an ExitStatus.
+// Runs the request; the result line of each converted file goes to out,
+// failures, warnings, notices, the summary and the progress display to err.
+// Returns an ExitStatus.
 int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& err);
 
 // Parses the command line and runs it. Returns the exit status.

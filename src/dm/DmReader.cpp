@@ -65,7 +65,7 @@ int ConvertRecords(platform::TextFileReader& in, platform::TextFileWriter& out, 
 }  // namespace
 
 int ConvertDmToIntermediate(const char* dmPath, const char* intermediatePath, std::int16_t kanjiCode,
-                            std::int16_t scaleOverride) {
+                            std::int16_t scaleOverride, WarningCollector* /*warnings*/) {
     if (dmPath == nullptr || intermediatePath == nullptr) return dm::kDmIntermediateNotCreated;
     platform::TextFileWriter out;
     if (!out.open(intermediatePath)) return dm::kDmIntermediateNotCreated;

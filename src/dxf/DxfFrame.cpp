@@ -1,6 +1,8 @@
 #include "dxf/DxfFrame.h"
 
+#include <charconv>
 #include <string>
+#include <vector>
 
 #include "dxf/DxfGroups.h"
 #include "platform/Paths.h"
@@ -120,6 +122,64 @@ int WriteDxfHeader(platform::TextWriter& out, const SheetExtents& extents) {
 int WriteDxfHeaderRelative(platform::TextWriter& out, const SheetExtents& extents) {
     return WriteHeader(out, 0.0, 0.0, (extents.maxX - state.originX) * state.relativeFactor,
                        (extents.maxY - state.originY) * state.relativeFactor);
+}
+
+namespace {
+
+// The copied lines of a template, each without its line end (and without one
+// CR before it, as the copy drops it).
+bool ReadCopiedLines(const std::string& path, std::vector<std::string>& lines) {
+    platform::TextFileReader in;
+    if (!in.open(path)) return false;
+    char buffer[kLineBufferSize];
+    int length = 0;
+    std::string line;
+    bool atLineStart = true;
+    while (in.readLine(buffer, kLineBufferSize, &length)) {
+        if (atLineStart && buffer[0] == '#') return true;
+        line.append(buffer, static_cast<std::size_t>(length));
+        atLineStart = line.back() == '\n';
+        if (!atLineStart) continue;
+        line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        line.clear();
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return true;
+}
+
+// The group code of a code line: an integer between blanks.
+bool GroupCode(std::string_view line, int& code) {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    if (line.empty()) return false;
+    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), code);
+    return error == std::errc() && end == line.data() + line.size();
+}
+
+}  // namespace
+
+std::string CheckDxfTemplate(const std::string& path) {
+    std::vector<std::string> lines;
+    if (!ReadCopiedLines(path, lines)) return "it cannot be opened";
+    if (lines.empty()) return "it copies nothing (it is empty or its first line begins with \"#\")";
+    if (lines.size() % 2 != 0) {
+        return "it copies " + std::to_string(lines.size()) +
+               " lines, an odd number, so its last group code has no value";
+    }
+    const std::size_t groups = lines.size() / 2;
+    int code = 0;
+    if (!GroupCode(lines[2 * groups - 2], code) || code != 2 || lines[2 * groups - 1] != "ENTITIES") {
+        return "its copied part does not end with the group 2 \"ENTITIES\" that opens the entities section";
+    }
+    for (std::size_t g = groups - 1; g-- > 0;) {
+        if (GroupCode(lines[2 * g], code) && code == 0) {
+            if (lines[2 * g + 1] == "SECTION") return {};
+            break;
+        }
+    }
+    return "the group 2 \"ENTITIES\" at its end does not follow a group 0 \"SECTION\"";
 }
 
 int WriteDxfTrailer(platform::TextWriter& out) {

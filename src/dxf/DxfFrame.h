@@ -2,6 +2,8 @@
 // pieces of the merged drawing.
 #pragma once
 
+#include <string>
+
 #include "Records.h"
 #include "platform/TextFile.h"
 
@@ -45,6 +47,15 @@ int WriteDxfHeader(platform::TextWriter& out, const SheetExtents& extents);
 // The same with the extents in the relative frame: $EXTMIN is (0, 0),
 // $EXTMAX the transformed maximum corner.
 int WriteDxfHeaderRelative(platform::TextWriter& out, const SheetExtents& extents);
+// Checks that the tables template at `path` makes a DXF that readers open.
+// Its copied part (the lines before the first line that begins with "#",
+// line ends removed) is read as groups of a code line and a value line; it
+// must hold whole groups, end with the group 2 "ENTITIES", and the nearest
+// group of code 0 before that one must be "SECTION". Code lines compare as
+// integers after trimming blanks, values exactly. Returns "" when the
+// template passes, otherwise what is wrong in words.
+std::string CheckDxfTemplate(const std::string& path);
+
 // Ends the ENTITIES section and the file. Returns 0.
 int WriteDxfTrailer(platform::TextWriter& out);
 // Copies every line of the piece "DXF/<pieceName>.dfTmp" to out. Returns 0,

@@ -32,7 +32,8 @@ const char* DescribeIntermediateStatus(std::int32_t status) {
     }
 }
 
-std::int32_t ConvertIntermediateToDxf(std::int32_t mode, const char* baseName, SheetExtents* extents) {
+std::int32_t ConvertIntermediateToDxf(std::int32_t mode, const char* baseName, SheetExtents* extents,
+                                      WarningCollector* /*warnings*/) {
     const std::int32_t parsed = ParseIntermediateFile(kIntermediateDrawingFile, extents);
     if (parsed != kIntermediateConverted) return parsed;
     return WriteSheetOutput(mode, baseName);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Records.h"
+#include "Warnings.h"
 
 namespace kelvorin {
 
@@ -38,6 +39,10 @@ inline constexpr const char* kIntermediateDrawingFile = "ZavTmp";
 // TfgWrk.bin (left behind only with -12 when creating one of them failed);
 // writes the output file, which is removed again with -9, -13, -14 and -24.
 // No output file is created with -11, -12, -21, -22 and -23.
-std::int32_t ConvertIntermediateToDxf(std::int32_t mode, const char* baseName, SheetExtents* extents);
+//
+// Entries refused or cut, a missing SUMMARY and what the stroke drawing
+// cannot draw go to `warnings` (when not null).
+std::int32_t ConvertIntermediateToDxf(std::int32_t mode, const char* baseName, SheetExtents* extents,
+                                      WarningCollector* warnings = nullptr);
 
 }  // namespace kelvorin

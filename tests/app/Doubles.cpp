@@ -6,6 +6,7 @@
 
 #include "batch/BatchRun.h"
 #include "batch/DmFileTable.h"
+#include "stroke/KanjiFont.h"
 #include "stroke/SymbolLibrary.h"
 
 namespace kelvorin {
@@ -47,6 +48,9 @@ int FreeStrokeData() {
     strokeCalls.frees++;
     return 0;
 }
+
+bool KanjiFontAvailable() { return strokeCalls.fontAvailable; }
+bool SymbolLibraryAvailable() { return strokeCalls.libraryAvailable; }
 
 namespace test {
 

@@ -25,6 +25,8 @@ struct BatchRunRecord {
 struct StrokeRecord {
     int loads = 0;
     int frees = 0;
+    bool fontAvailable = true;     // what KanjiFontAvailable answers
+    bool libraryAvailable = true;  // what SymbolLibraryAvailable answers
 };
 
 BatchRunRecord& BatchRuns();

@@ -18,6 +18,10 @@ const QString kNoExtension = QString::fromUtf8("拡張子の設定がされて�
 const QString kExtensionTooLong = QString::fromUtf8("拡張子は７文字以内で設定してください");
 const QString kNoDmFiles = QString::fromUtf8("ＤＭ標準ファイルがありません");
 const QString kNothingListed = QString::fromUtf8("ファイルが表示されていません");
+const QString kNoKanjiFont =
+    QString::fromUtf8("注記を線形状に変換するファイル（Def の kstidx.bin と kstrok.bin）がありません");
+const QString kNoSymbolLibrary =
+    QString::fromUtf8("地図記号を線形状に変換するファイル（Def の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません");
 
 // Values that no dialog writes, to see whether the options were stored.
 constexpr int kUntouched = 7;
@@ -249,6 +253,51 @@ TEST_F(SettingDlgTest, OkWithoutSelectedFileStoresTheSettingsButStaysOpen) {
         EXPECT_EQ(options.scaleDenominator, 0.0);
         if (c.list) {
             EXPECT_EQ(Flags(), std::vector<int>({0, 0, 0}));
+        }
+    }
+}
+
+TEST_F(SettingDlgTest, OkRefusesStrokesThatCannotBeDrawn) {
+    PutDmFiles();
+    struct Case {
+        bool font;
+        bool library;
+        bool strokeAnnotations;
+        bool strokeSymbols;
+        bool selectFiles;
+        QString message;  // empty: the dialog closes with OK
+    };
+    const Case cases[] = {
+        {false, true, true, false, true, kNoKanjiFont},
+        {true, false, false, true, true, kNoSymbolLibrary},
+        {false, false, true, true, true, kNoKanjiFont},  // one message at a time, the font first
+        {false, false, true, true, false, kNothingSelected},  // after the existing checks
+        {false, false, false, false, true, {}},  // not needed without strokes
+        {true, true, true, true, true, {}},
+    };
+    for (const Case& c : cases) {
+        ResetDoubles();
+        StrokeCalls().fontAvailable = c.font;
+        StrokeCalls().libraryAvailable = c.library;
+        const qsizetype before = messages().size();
+        bool stayedOpen = false;
+        const int result = Run(1, [&](ui::Dialog& d) {
+            Click(d, kIdShowFiles);
+            if (c.selectFiles) Click(d, kIdSelectAll);
+            if (c.strokeAnnotations) Click(d, kIdAnnotationStrokes);
+            if (c.strokeSymbols) Click(d, kIdSymbolStrokes);
+            Click(d, kIdSettingOk);
+            stayedOpen = d.isVisible();
+            if (stayedOpen) Click(d, ui::kIdCancel);
+        });
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(result, ui::kIdOk);
+            EXPECT_EQ(messages().size(), before);
+        } else {
+            EXPECT_TRUE(stayedOpen) << c.message.toStdString();
+            EXPECT_EQ(result, ui::kIdCancel);
+            ASSERT_GT(messages().size(), before);
+            EXPECT_EQ(messages().back(), c.message);
         }
     }
 }

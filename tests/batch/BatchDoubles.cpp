@@ -28,7 +28,7 @@ void ResetDoubles() { doubles = BatchDoubles{}; }
 }  // namespace test
 
 int ConvertDmToIntermediate(const char* dmPath, const char* intermediatePath, std::int16_t kanjiCode,
-                            std::int16_t scaleOverride) {
+                            std::int16_t scaleOverride, WarningCollector*) {
     doubles.calls.push_back(std::string("dm ") + dmPath + " " + intermediatePath + " " + std::to_string(kanjiCode) +
                             " " + std::to_string(scaleOverride));
     platform::TextFileWriter out(intermediatePath);
@@ -37,7 +37,8 @@ int ConvertDmToIntermediate(const char* dmPath, const char* intermediatePath, st
     return it == doubles.dmResults.end() ? 0 : it->second;
 }
 
-std::int32_t ConvertIntermediateToDxf(std::int32_t mode, const char* baseName, SheetExtents* extents) {
+std::int32_t ConvertIntermediateToDxf(std::int32_t mode, const char* baseName, SheetExtents* extents,
+                                      WarningCollector*) {
     doubles.calls.push_back("dxf " + std::to_string(mode) + " " + baseName);
     auto it = doubles.sheets.find(baseName);
     if (it != doubles.sheets.end()) *extents = it->second;

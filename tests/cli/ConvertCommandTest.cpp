@@ -111,14 +111,23 @@ TEST_F(ConvertCommandTest, ConvertsSelectedSheetsAndReportsFailures) {
     Result r = Run({"--scale", "500"});  // ignored outside mode 3
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.err.find("ignored"), std::string::npos);
-    EXPECT_NE(r.out.find("EMPTY.SHI: not converted"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("GOOD.SHI -> DXF"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("1 of 2 file(s) converted, 1 failed"), std::string::npos) << r.out;
+    // Results alone on the output stream; failures and the summary beside it.
+    EXPECT_EQ(r.out, "GOOD.SHI -> DXF/GOOD.DXF\n");
+    EXPECT_NE(r.err.find("EMPTY.SHI: not converted: the DM file has no first record\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("summary: 1 converted, 0 converted with warnings, 1 not converted, 0 left out\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_TRUE(Exists("DXF/GOOD.DXF"));
 
     r = Run({"GOOD.SHI"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("1 of 1 file(s) converted"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("summary: 1 converted, 0 converted with warnings, 0 not converted"), std::string::npos)
+        << r.err;
+
+    r = Run({"--quiet"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("EMPTY.SHI: not converted"), std::string::npos) << r.err;
 }
 
 TEST_F(ConvertCommandTest, MergedDrawing) {
@@ -131,6 +140,90 @@ TEST_F(ConvertCommandTest, MergedDrawing) {
     EXPECT_TRUE(Exists("DXF/DMmap1.dxf"));
     EXPECT_FALSE(Exists("DXF/S1.dfTmp"));
     EXPECT_NE(r.out.find("merged drawing 2 sheet(s)"), std::string::npos) << r.out;
+}
+
+TEST_F(ConvertCommandTest, RefusesATemplateThatCannotMakeAReadableDxf) {
+    PutSheet("A.SHI");
+    struct Case {
+        const char* templ;
+        const char* says;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"", "copies nothing"},
+        {"# only a comment\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n", "copies nothing"},
+        {"  0\r\nSECTION\r\n  2\r\n", "odd number"},
+        {"  0\r\nSECTION\r\n  2\r\nTABLES\r\n", "does not end with"},
+        {"  0\r\nSECTION\r\n  2\r\nentities\r\n", "does not end with"},
+        {"  0\r\nENDSEC\r\n  2\r\nENTITIES\r\n", "does not follow"},
+        {"  2\r\nENTITIES\r\n", "does not follow"},
+        {"  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n#\r\nleft over\r\n", ""},
+        {"0\nSECTION\n 70 \n1\n2\nENTITIES", ""},  // LF line ends, no last line end, a group between
+    };
+    for (const Case& c : cases) {
+        PutFile("Def/dxfhdr.txt", c.templ);
+        Result r = Run({});
+        if (c.says[0] == '\0') {
+            EXPECT_EQ(r.status, 0) << c.templ << r.err;
+        } else {
+            EXPECT_EQ(r.status, 2) << c.templ;
+            EXPECT_NE(r.err.find("Def/dxfhdr.txt cannot make a readable DXF"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << c.templ << r.err;
+            EXPECT_FALSE(Exists("DXF/A.DXF"));
+        }
+    }
+    // The shipped template passes.
+    InstallDefFile("dxfhdr.txt");
+    EXPECT_EQ(Run({}).status, 0);
+}
+
+TEST_F(ConvertCommandTest, RefusesStrokesThatCannotBeDrawn) {
+    InstallDefFile("dxfhdr.txt");
+    PutSheet("A.SHI");
+    const char* all[] = {"kstidx.bin", "kstrok.bin", "dmstidx.bin", "dmhcode.bin", "dmstrok.bin"};
+    struct Case {
+        std::vector<std::string> args;
+        const char* absent;    // removed from Def
+        const char* truncate;  // cut to 3 bytes
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--annotations", "strokes"}, "kstidx.bin", nullptr, "Def/kstidx.bin is missing"},
+        {{"--annotations", "strokes"}, "kstrok.bin", nullptr, "Def/kstrok.bin is missing"},
+        {{"--symbols", "strokes"}, "dmhcode.bin", nullptr, "Def/dmhcode.bin is missing"},
+        {{"--symbols", "strokes"}, nullptr, "dmstrok.bin", "cannot be read whole"},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : all) InstallDefFile(name);
+        if (c.absent != nullptr) fs::remove(std::string("Def/") + c.absent);
+        if (c.truncate != nullptr) fs::resize_file(std::string("Def/") + c.truncate, 3);
+        Result r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(Exists("DXF/A.DXF"));
+        // Without strokes the same folder converts.
+        EXPECT_EQ(Run({}).status, 0);
+        fs::remove("DXF/A.DXF");
+    }
+}
+
+TEST_F(ConvertCommandTest, NamesTheEntriesItLeavesOut) {
+    InstallDefFile("dxfhdr.txt");
+    PutSheet("A.SHI");
+    const std::string longName = std::string(22, 'L') + ".SHI";  // 26 bytes
+    PutSheet(longName);
+    Result r = Run({"--list"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "A.SHI\n" + longName + "\t(left out: name longer than 25 bytes)\n");
+
+    r = Run({});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "A.SHI -> DXF/A.DXF\n");
+    EXPECT_NE(r.err.find(longName + ": left out: name longer than 25 bytes"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1 left out (1 name longer than 25 bytes)"), std::string::npos) << r.err;
+
+    r = Run({longName});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("is left out: name longer than 25 bytes"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -1,0 +1,237 @@
+#include "cli/RunLog.h"
+
+#include <ostream>
+#include <utility>
+
+#include "batch/BatchRun.h"
+#include "dm/DmRecords.h"
+#include "intermediate/IntermediateToDxf.h"
+#include "intermediate/SectionParser.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+
+namespace kelvorin::cli {
+
+namespace {
+
+// DXF lines are short; a longer one is read in pieces and only its first
+// piece can be a group code or a value this counter looks at.
+constexpr int kDxfLineSize = 512;
+
+// Reads one whole line without its line end; false at the end of the file.
+bool ReadDxfLine(platform::TextFileReader& in, std::string& line) {
+    char buffer[kDxfLineSize];
+    int length = 0;
+    line.clear();
+    while (in.readLine(buffer, kDxfLineSize, &length)) {
+        line.append(buffer, static_cast<std::size_t>(length));
+        if (line.back() == '\n') {
+            line.pop_back();
+            return true;
+        }
+    }
+    return !line.empty();
+}
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+const char* SheetStatusName(SheetStatus status) {
+    switch (status) {
+        case SheetStatus::Converted: return "converted";
+        case SheetStatus::ConvertedWithWarnings: return "converted-with-warnings";
+        case SheetStatus::NotConverted: return "not-converted";
+    }
+    return "not-converted";
+}
+
+EntityCounts CountDxfEntities(const std::string& path, bool piece) {
+    EntityCounts counts;
+    platform::TextFileReader in;
+    if (!in.open(path)) return counts;
+    std::string code;
+    std::string value;
+    bool inEntities = piece;
+    std::string* layerOf = nullptr;  // the entity whose layer group comes next
+    std::string pendingType;
+    auto countEntity = [&counts](const std::string& type, const std::string& layer) {
+        ++counts.byType[type];
+        ++counts.byLayer[layer];
+    };
+    while (ReadDxfLine(in, code) && ReadDxfLine(in, value)) {
+        const std::string groupCode = Trimmed(code);
+        if (groupCode == "0") {
+            if (layerOf != nullptr) countEntity(pendingType, "");
+            layerOf = nullptr;
+            if (value == "SECTION" || value == "EOF") {
+                inEntities = false;
+            } else if (value == "ENDSEC") {
+                inEntities = piece;
+            } else if (inEntities && value != "VERTEX" && value != "SEQEND") {
+                pendingType = value;
+                layerOf = &pendingType;
+            }
+        } else if (groupCode == "2" && value == "ENTITIES") {
+            inEntities = true;
+        } else if (groupCode == "8" && layerOf != nullptr) {
+            countEntity(pendingType, value);
+            layerOf = nullptr;
+        }
+    }
+    if (layerOf != nullptr) countEntity(pendingType, "");
+    return counts;
+}
+
+RunLog::RunLog(int mode, int total, Verbosity verbosity, bool progress, bool countEntities, std::ostream& out,
+               std::ostream& err)
+    : mode_(mode),
+      total_(total),
+      verbosity_(verbosity),
+      progress_(progress),
+      countEntities_(countEntities),
+      out_(out),
+      err_(err) {}
+
+void RunLog::clearProgress() {
+    if (progress_) err_ << "\r\x1b[K" << std::flush;
+}
+
+void RunLog::entryStarted(int, const char* name, const char* baseName) {
+    SheetResult sheet;
+    sheet.dmName = name;
+    sheets_.push_back(std::move(sheet));
+    baseName_ = baseName;
+    if (progress_) err_ << "\r[" << sheets_.size() << "/" << total_ << "] " << name << "\x1b[K" << std::flush;
+}
+
+void RunLog::dmConverted(int, int status) {
+    SheetResult& sheet = sheets_.back();
+    sheet.dmStatus = status;
+    if (status >= 0) return;
+    sheet.reason = dm::DmStatusText(status);
+    clearProgress();
+    err_ << sheet.dmName << ": not converted: " << sheet.reason << "\n";
+}
+
+void RunLog::dxfConverted(int, int status) {
+    SheetResult& sheet = sheets_.back();
+    sheet.dxfStatus = status;
+    if (status < 0) {
+        sheet.reason = DescribeIntermediateStatus(status);
+        clearProgress();
+        err_ << sheet.dmName << ": not converted: " << sheet.reason << "\n";
+        return;
+    }
+    sheet.converted = true;
+    const SummaryRecord& summary = GetSummaryRecord();
+    sheet.sheetName = summary.sheetName;
+    sheet.zone = summary.zone;
+    sheet.extents = GetSheetExtents();
+    const std::string written = mode_ == 2 ? platform::MakePath("DXF", baseName_ + ".dfTmp")
+                                           : platform::MakePath("DXF", baseName_ + ".DXF");
+    if (countEntities_) sheet.entities = CountDxfEntities(written, mode_ == 2);
+    sheet.output = mode_ == 2 ? platform::MakePath("DXF", kMergedDrawingName) : written;
+    if (verbosity_ == Verbosity::Quiet) return;
+    clearProgress();
+    if (mode_ == 2) {
+        out_ << sheet.dmName << ": added to the merged drawing\n";
+    } else {
+        out_ << sheet.dmName << " -> " << sheet.output << "\n";
+    }
+}
+
+void RunLog::sheetWarnings(int, const WarningCollector& warnings) {
+    SheetResult& sheet = sheets_.back();
+    sheet.warnings = warnings;
+    if (sheet.converted) {
+        sheet.status = warnings.empty() ? SheetStatus::Converted : SheetStatus::ConvertedWithWarnings;
+    }
+    if (verbosity_ != Verbosity::Quiet && !warnings.empty()) printWarnings(sheet);
+}
+
+void RunLog::printWarnings(const SheetResult& sheet) {
+    clearProgress();
+    const WarningCollector& w = sheet.warnings;
+    if (verbosity_ == Verbosity::Verbose) {
+        for (const Warning& warning : w.warnings()) {
+            err_ << sheet.dmName;
+            if (warning.record > 0) err_ << ":" << warning.record;
+            err_ << ": warning: " << warning.kind << ": ";
+            if (warning.hasCode) err_ << warning.tag << " " << warning.code << ": ";
+            err_ << warning.message << "\n";
+        }
+        if (w.truncated()) {
+            err_ << sheet.dmName << ": " << (w.total() - static_cast<int>(w.warnings().size()))
+                 << " further warning(s) not kept\n";
+        }
+        return;
+    }
+    for (const WarningKindCount& kind : w.kinds()) {
+        err_ << sheet.dmName << ": warning: " << kind.kind << " (" << kind.count << "x";
+        bool anyRecord = false;
+        for (int record : kind.firstRecords) anyRecord = anyRecord || record > 0;
+        if (anyRecord) {
+            err_ << (kind.count == 1 ? ", record " : ", records ");
+            for (std::size_t i = 0; i < kind.firstRecords.size(); ++i) err_ << (i > 0 ? ", " : "") << kind.firstRecords[i];
+            if (kind.count > static_cast<int>(kind.firstRecords.size())) err_ << ", ...";
+        }
+        err_ << "): " << kind.firstMessage << "\n";
+    }
+}
+
+void RunLog::mergedWritten(bool ok, const char* path) {
+    mergedOk_ = ok;
+    mergedPath_ = path;
+    clearProgress();
+    if (!ok) {
+        err_ << "merged drawing not written: " << path
+             << " could not be created or its head could not be written; the pieces stay in DXF\n";
+        for (SheetResult& sheet : sheets_) sheet.output.clear();
+        return;
+    }
+    if (verbosity_ == Verbosity::Quiet) return;
+    out_ << "merged drawing " << (count(SheetStatus::Converted) + count(SheetStatus::ConvertedWithWarnings))
+         << " sheet(s) -> " << path << "\n";
+}
+
+void RunLog::finish() { clearProgress(); }
+
+int RunLog::count(SheetStatus status) const {
+    int n = 0;
+    for (const SheetResult& sheet : sheets_) n += sheet.status == status ? 1 : 0;
+    return n;
+}
+
+void RunLog::printSummary(const std::vector<LeftOutDmFile>& leftOut, bool strict) const {
+    err_ << "summary: " << count(SheetStatus::Converted) << " converted, " << count(SheetStatus::ConvertedWithWarnings)
+         << " converted with warnings, " << count(SheetStatus::NotConverted) << " not converted, " << leftOut.size()
+         << " left out";
+    if (!leftOut.empty()) {
+        // The reasons with their counts, in the order first met.
+        std::vector<std::pair<std::string, int>> reasons;
+        for (const LeftOutDmFile& entry : leftOut) {
+            bool found = false;
+            for (auto& [reason, n] : reasons) {
+                if (reason == entry.reason) {
+                    ++n;
+                    found = true;
+                }
+            }
+            if (!found) reasons.emplace_back(entry.reason, 1);
+        }
+        err_ << " (";
+        for (std::size_t i = 0; i < reasons.size(); ++i) {
+            err_ << (i > 0 ? ", " : "") << reasons[i].second << " " << reasons[i].first;
+        }
+        err_ << ")";
+    }
+    if (strict && count(SheetStatus::ConvertedWithWarnings) > 0) err_ << "; --strict counts sheets with warnings as failed";
+    err_ << "\n";
+}
+
+}  // namespace kelvorin::cli

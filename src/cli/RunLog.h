@@ -1,0 +1,97 @@
+// What kelvorin-convert tells about a run: the result line of each sheet on
+// the output stream; failures, warnings, notices and the summary on the
+// error stream; and the record of every sheet for the run report.
+#pragma once
+
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Records.h"
+#include "Warnings.h"
+#include "batch/BatchRun.h"
+#include "batch/DmFileTable.h"
+
+namespace kelvorin::cli {
+
+enum class Verbosity {
+    Quiet,    // failures and the summary only
+    Normal,   // result lines, failures, each sheet's warnings grouped by kind
+    Verbose,  // as Normal, with every warning on a line of its own
+};
+
+// Outcome of one sheet.
+enum class SheetStatus {
+    Converted,
+    ConvertedWithWarnings,
+    NotConverted,
+};
+const char* SheetStatusName(SheetStatus status);
+
+// DXF entities of one output, top-level entities only (a POLYLINE's VERTEX
+// and SEQEND belong to it).
+struct EntityCounts {
+    std::map<std::string, int> byType;
+    std::map<std::string, int> byLayer;
+};
+
+// Counts the entities of a DXF file, or of a merged drawing's piece (which
+// holds entity groups only). Empty when the file cannot be read.
+EntityCounts CountDxfEntities(const std::string& path, bool piece);
+
+struct SheetResult {
+    std::string dmName;
+    SheetStatus status = SheetStatus::NotConverted;
+    std::string reason;            // why it did not convert; empty otherwise
+    int dmStatus = 0;
+    std::optional<int> dxfStatus;  // only after the DM reader succeeded
+    std::string output;            // the DXF written (mode 2: the merged drawing); empty when none
+    bool converted = false;        // the sheet's DXF (or piece) was written
+    std::string sheetName;
+    std::optional<int> zone;
+    std::optional<SheetExtents> extents;
+    EntityCounts entities;
+    WarningCollector warnings;
+};
+
+class RunLog final : public BatchObserver {
+public:
+    RunLog(int mode, int total, Verbosity verbosity, bool progress, bool countEntities, std::ostream& out,
+           std::ostream& err);
+
+    void entryStarted(int index, const char* name, const char* baseName) override;
+    void dmConverted(int index, int status) override;
+    void dxfConverted(int index, int status) override;
+    void sheetWarnings(int index, const WarningCollector& warnings) override;
+    void mergedWritten(bool ok, const char* path) override;
+
+    // Clears the progress display.
+    void finish();
+    // Writes the summary line(s) to the error stream.
+    void printSummary(const std::vector<LeftOutDmFile>& leftOut, bool strict) const;
+
+    const std::vector<SheetResult>& sheets() const { return sheets_; }
+    int count(SheetStatus status) const;
+    bool mergedOk() const { return mergedOk_; }
+    const std::string& mergedPath() const { return mergedPath_; }
+
+private:
+    void clearProgress();
+    void printWarnings(const SheetResult& sheet);
+
+    int mode_;
+    int total_;
+    Verbosity verbosity_;
+    bool progress_;
+    bool countEntities_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::string baseName_;
+    std::vector<SheetResult> sheets_;
+    bool mergedOk_ = true;
+    std::string mergedPath_;
+};
+
+}  // namespace kelvorin::cli

@@ -1,0 +1,192 @@
+#include "cli/RunReport.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+namespace kelvorin::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
+ordered_json Counts(const std::map<std::string, int>& counts) {
+    ordered_json object = ordered_json::object();
+    for (const auto& [name, n] : counts) object[name] = n;
+    return object;
+}
+
+// Names and texts of a sheet are Shift JIS, and JSON strings must be UTF-8:
+// a byte that is not printable ASCII is written as the four characters
+// "\xHH" (its value in hexadecimal), which keeps every name readable and
+// the report valid whatever the bytes are.
+std::string AsciiText(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+ordered_json WarningsJson(const WarningCollector& warnings) {
+    ordered_json byKind = ordered_json::array();
+    for (const WarningKindCount& kind : warnings.kinds()) {
+        byKind.push_back({{"kind", kind.kind}, {"count", kind.count}, {"firstRecords", kind.firstRecords}});
+    }
+    ordered_json list = ordered_json::array();
+    for (const Warning& w : warnings.warnings()) {
+        ordered_json item = {{"kind", w.kind}, {"record", w.record}};
+        item["tag"] = w.hasCode ? ordered_json(AsciiText(w.tag)) : ordered_json(nullptr);
+        item["code"] = w.hasCode ? ordered_json(w.code) : ordered_json(nullptr);
+        item["message"] = AsciiText(w.message);
+        list.push_back(std::move(item));
+    }
+    return {{"total", warnings.total()}, {"byKind", byKind}, {"list", list}, {"truncated", warnings.truncated()}};
+}
+
+ordered_json SheetJson(const SheetResult& sheet) {
+    ordered_json s;
+    s["dm"] = AsciiText(sheet.dmName);
+    s["status"] = SheetStatusName(sheet.status);
+    s["reason"] = sheet.reason.empty() ? ordered_json(nullptr) : ordered_json(sheet.reason);
+    s["dmStatus"] = sheet.dmStatus;
+    s["dxfStatus"] = sheet.dxfStatus ? ordered_json(*sheet.dxfStatus) : ordered_json(nullptr);
+    s["output"] = sheet.output.empty() ? ordered_json(nullptr) : ordered_json(AsciiText(sheet.output));
+    s["sheetName"] = sheet.converted ? ordered_json(AsciiText(sheet.sheetName)) : ordered_json(nullptr);
+    if (sheet.zone) {
+        s["zone"] = *sheet.zone;
+        const ZoneEpsg epsg = ZoneEpsgCodes(*sheet.zone);
+        if (epsg.jgd2011 != 0) {
+            s["epsg"] = {{"JGD2011", epsg.jgd2011}, {"JGD2000", epsg.jgd2000}, {"Tokyo", epsg.tokyo}};
+        } else {
+            s["epsg"] = nullptr;
+        }
+    } else {
+        s["zone"] = nullptr;
+        s["epsg"] = nullptr;
+    }
+    if (sheet.extents) {
+        const SheetExtents& e = *sheet.extents;
+        s["extents"] = {{"minX", e.minX}, {"minY", e.minY}, {"maxX", e.maxX}, {"maxY", e.maxY}};
+    } else {
+        s["extents"] = nullptr;
+    }
+    s["entities"] = {{"byType", Counts(sheet.entities.byType)}, {"byLayer", Counts(sheet.entities.byLayer)}};
+    s["warnings"] = WarningsJson(sheet.warnings);
+    return s;
+}
+
+}  // namespace
+
+std::string UtcTimestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+#ifdef _WIN32
+    gmtime_s(&parts, &now);
+#else
+    gmtime_r(&now, &parts);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+ZoneEpsg ZoneEpsgCodes(int zone) {
+    if (zone < 1 || zone > 19) return {};
+    return {6668 + zone, 2442 + zone, 30160 + zone};
+}
+
+std::string RunReportJson(const RunInfo& run, const RunLog& log, const std::vector<LeftOutDmFile>& leftOut) {
+    ordered_json report;
+    report["program"] = "kelvorin-convert";
+    report["version"] = run.version;
+    report["workingDirectory"] = AsciiText(run.workingDirectory);
+    report["options"] = {{"mode", run.mode},
+                         {"extension", AsciiText(run.extension)},
+                         {"kanji", run.kanji},
+                         {"annotations", run.annotations},
+                         {"symbols", run.symbols},
+                         {"scale", run.scale > 0.0 ? ordered_json(run.scale) : ordered_json(nullptr)},
+                         {"declareCodepage", run.declareCodepage},
+                         {"strict", run.strict}};
+    ordered_json files = ordered_json::array();
+    for (const std::string& f : run.files) files.push_back(AsciiText(f));
+    report["options"]["files"] = files;
+    report["startTime"] = run.startTime;
+    report["endTime"] = run.endTime;
+    report["exitStatus"] = run.exitStatus;
+    report["summary"] = {{"selected", static_cast<int>(log.sheets().size())},
+                         {"converted", log.count(SheetStatus::Converted)},
+                         {"convertedWithWarnings", log.count(SheetStatus::ConvertedWithWarnings)},
+                         {"notConverted", log.count(SheetStatus::NotConverted)},
+                         {"leftOut", static_cast<int>(leftOut.size())}};
+    if (run.mode == 2) {
+        report["mergedDrawing"] = {{"path", AsciiText(log.mergedPath())}, {"written", log.mergedOk()}};
+    } else {
+        report["mergedDrawing"] = nullptr;
+    }
+    ordered_json sheets = ordered_json::array();
+    for (const SheetResult& sheet : log.sheets()) sheets.push_back(SheetJson(sheet));
+    report["sheets"] = sheets;
+    ordered_json left = ordered_json::array();
+    for (const LeftOutDmFile& entry : leftOut) left.push_back({{"dm", AsciiText(entry.name)}, {"reason", entry.reason}});
+    report["leftOut"] = left;
+    return report.dump(2) + "\n";
+}
+
+std::string ReplaceFileAtomically(const std::string& path, const std::string& text) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) return path + " is a link or not a regular file";
+    // Created exclusively beside the target, so the rename stays within one
+    // folder and nothing else can have opened the temporary file.
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = path + ".tmp" + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(attempt);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
+    const char* data = text.data();
+    std::size_t left = text.size();
+    bool ok = true;
+    while (left > 0 && ok) {
+        const auto n = ::write(fd, data, left);
+        ok = n > 0;
+        if (ok) {
+            data += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+    if (::close(fd) != 0) ok = false;
+    if (!ok) {
+        fs::remove(temporary, ec);
+        return "cannot write " + path;
+    }
+    fs::rename(temporary, path, ec);
+    if (ec) {
+        fs::remove(temporary, ec);
+        return "cannot replace " + path + ": " + ec.message();
+    }
+    return {};
+}
+
+}  // namespace kelvorin::cli
