@@ -34,12 +34,7 @@ std::vector<std::string> UnreadableFiles(std::initializer_list<const char*> name
     std::vector<std::string> missing;
     for (const char* name : names) {
         const std::string path = platform::MakePath("Def", name);
-        std::FILE* file = platform::OpenForReading(path);
-        if (file == nullptr) {
-            missing.push_back(path);
-        } else {
-            std::fclose(file);
-        }
+        if (!platform::OpenForReading(path)) missing.push_back(path);
     }
     return missing;
 }
