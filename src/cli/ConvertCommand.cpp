@@ -229,6 +229,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     SetConversionMode(request.mode);
     SetConversionOptions(request.annotationStyle, request.symbolStyle, outputScaling, scale);
     SetDeclareCodepage(request.declareCodepage);
+    SetLayerStyles(request.layerStyles);
 
     LoadStrokeData();
     if (!StrokeDataUsable(request, err)) {
@@ -306,6 +307,8 @@ int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, con
     app.add_flag("--strict", request.strict,
                  "A sheet with warnings counts as not converted for the exit status (its DXF is still written)");
     app.add_option("--report", request.reportPath, "Write a JSON report of the run to FILE")->type_name("FILE");
+    app.add_flag("--layer-styles", request.layerStyles,
+                 "Draw entities in the colour of their layer and TEXT in the template's Japanese text style");
     app.add_option("files", request.files, "DM file names to convert (default: all that match the extension)");
     app.set_version_flag("--version", std::string("kelvorin-convert ") + version);
 

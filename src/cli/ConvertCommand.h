@@ -25,6 +25,7 @@ struct ConvertRequest {
     std::string scaleText;     // read as the settings dialog reads its scale box
     bool listOnly = false;
     bool declareCodepage = false;
+    bool layerStyles = false;  // entities in their layer's colour, texts in the Japanese style
     bool progress = false;     // progress display on the error stream
     bool verbose = false;      // every warning on a line of its own
     bool quiet = false;        // failures and the summary only

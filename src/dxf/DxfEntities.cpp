@@ -17,6 +17,10 @@ constexpr const char* kLinetypes[] = {"CONTINUOUS", "CENTER1", "PHANTOM1", "DASH
 // The longest annotation the stroke font draws, in characters.
 constexpr std::size_t kMaxStrokeChars = 256;
 
+// The colour group of POLYLINE, POINT and LINE entities: 7, or the layer's
+// colour with layer styles.
+const char* EntityColour() { return UsesLayerStyles() ? "256" : "7"; }
+
 const char* LinetypeName(int index) {
     if (index == 9) return kLinetypes[4];
     if (index < 0 || index > 4) return kLinetypes[0];
@@ -47,7 +51,7 @@ int WritePolylineIn(platform::TextWriter& out, int count, const PolylineVertex* 
     WriteGroup(out, 0, "POLYLINE");
     WriteGroup(out, 8, layer.view());
     WriteGroup(out, 6, LinetypeName(linetypeIndex));
-    WriteGroup(out, 62, "7");
+    WriteGroup(out, 62, EntityColour());
     WriteGroup(out, 66, "1");
     if (closed) WriteGroup(out, 70, "1");
     for (int i = 0; i < count; ++i) {
@@ -72,7 +76,7 @@ void WritePointAt(platform::TextWriter& out, double x, double y, int code, float
     LayerName layer(code);
     WriteGroup(out, 0, "POINT");
     WriteGroup(out, 8, layer.view());
-    WriteGroup(out, 62, "7");
+    WriteGroup(out, 62, EntityColour());
     WriteRealGroup(out, 10, x);
     WriteRealGroup(out, 20, y);
 }
@@ -103,6 +107,7 @@ void WriteTextEntity(platform::TextWriter& out, double x, double y, int code, fl
     LayerName layer(code);
     WriteGroup(out, 0, "TEXT");
     WriteGroup(out, 8, layer.view());
+    if (UsesLayerStyles()) WriteGroup(out, 7, "KST32B");
     WriteRealGroup(out, 10, x);
     WriteRealGroup(out, 20, y);
     WriteRealGroup(out, 40, height);
@@ -165,7 +170,7 @@ int WriteLine(platform::TextWriter& out, int code, double x1, double y1, double 
     WriteGroup(out, 0, "LINE");
     WriteGroup(out, 8, layer.view());
     WriteGroup(out, 6, "CONTINUOUS");
-    WriteGroup(out, 62, "7");
+    WriteGroup(out, 62, EntityColour());
     WriteRealGroup(out, 10, x1);
     WriteRealGroup(out, 20, y1);
     WriteRealGroup(out, 11, x2);

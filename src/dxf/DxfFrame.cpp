@@ -13,6 +13,7 @@ namespace {
 
 DxfOutputState state;
 bool declareCodepage = false;
+bool layerStyles = false;
 
 // The read size of the template and piece copy; a longer line arrives in
 // several reads and is still written as one line.
@@ -87,6 +88,7 @@ const DxfOutputState& GetDxfOutputState() { return state; }
 void ResetDxfOutputState() {
     state = DxfOutputState{};
     declareCodepage = false;
+    layerStyles = false;
 }
 
 int SetOutputOptions(int annotationStyle, int symbolStyle, int outputScaling, double scaleDenominator) {
@@ -114,6 +116,13 @@ int SetDeclareCodepage(bool declare) {
 }
 
 bool DeclaresCodepage() { return declareCodepage; }
+
+int SetLayerStyles(bool on) {
+    layerStyles = on;
+    return 0;
+}
+
+bool UsesLayerStyles() { return layerStyles; }
 
 int WriteDxfHeader(platform::TextWriter& out, const SheetExtents& extents) {
     return WriteHeader(out, extents.minX, extents.minY, extents.maxX, extents.maxY);

@@ -38,6 +38,13 @@ int SetRelativeFrame(double minX, double minY);
 int SetDeclareCodepage(bool declare);
 bool DeclaresCodepage();
 
+// When on, POLYLINE, POINT and LINE entities take the colour of their layer
+// (62 "256") instead of colour 7, and TEXT entities name the template's text
+// style "KST32B", which LibreCAD and ezdxf draw with Japanese fonts. Off at
+// program start. Returns 0.
+int SetLayerStyles(bool on);
+bool UsesLayerStyles();
+
 // Writes the HEADER section with the extents, opens the TABLES section and
 // copies "Def/dxfhdr.txt" up to its first line that begins with "#". The
 // template must hold the table entries, the end of TABLES, any further

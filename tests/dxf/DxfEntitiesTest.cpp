@@ -264,5 +264,25 @@ TEST_F(DxfEntitiesTest, UnavailableStrokeDataLeavesEntitiesOut) {
     EXPECT_EQ(out.str(), "");
 }
 
+// With layer styles the entities differ from the plain ones only in their
+// colour group (BYLAYER instead of 7) and in the style group of TEXT.
+TEST_F(DxfEntitiesTest, LayerStylesChangeOnlyTheColourAndTheTextStyle) {
+    StringTextWriter plain;
+    WriteAbsoluteEntitySample(plain);
+    SetLayerStyles(true);
+    StringTextWriter styled;
+    WriteAbsoluteEntitySample(styled);
+    std::string expected;
+    std::string entity;
+    for (const auto& [code, value] : Groups(plain.str())) {
+        if (code == "  0") entity = value;
+        expected += code + "\r\n" + (code == " 62" ? std::string("256") : value) + "\r\n";
+        if (code == "  8" && entity == "TEXT") expected += "  7\r\nKST32B\r\n";
+    }
+    EXPECT_TRUE(SameBytes(styled.str(), expected));
+    EXPECT_NE(styled.str().find(" 62\r\n256\r\n"), std::string::npos);
+    EXPECT_NE(styled.str().find("  7\r\nKST32B\r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kelvorin::test

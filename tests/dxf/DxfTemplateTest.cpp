@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Records.h"
+#include "dxf/ClassificationCodes.h"
 #include "dxf/DxfEntities.h"
+#include "dxf/DxfGroups.h"
 #include "dxf/DxfTestSupport.h"
 #include "platform/Format.h"
 #include "platform/TextFile.h"
@@ -123,6 +126,63 @@ TEST_F(DxfTemplateTest, DefinesEveryLinetypeTheWritersNameAndAJapaneseBigFont) {
     }
     EXPECT_EQ(named.size(), 5u);
     for (const std::string& name : named) EXPECT_EQ(linetypes.count(name), 1u) << name << " is not in LTYPE";
+}
+
+// Every code of the code table has its layer, named as the entity writers
+// name it, in its category's colour and with the linetype its entities use;
+// the text style that layer styles name is there too.
+TEST_F(DxfTemplateTest, HasALayerForEveryKnownCodeAndTheJapaneseTextStyle) {
+    std::vector<Group> g = CopiedGroups(templ_);
+    struct Layer {
+        std::string colour;
+        std::string linetype;
+    };
+    std::map<std::string, Layer> layers;
+    std::set<std::string> styles;
+    for (std::size_t i = 0; i + 1 < g.size(); ++i) {
+        if (g[i].code != 0 || g[i + 1].code != 2) continue;
+        if (g[i].value == "STYLE") styles.insert(g[i + 1].value);
+        if (g[i].value != "LAYER") continue;
+        Layer& layer = layers[g[i + 1].value];
+        for (std::size_t j = i + 2; j < g.size() && g[j].code != 0; ++j) {
+            if (g[j].code == 62) layer.colour = g[j].value;
+            if (g[j].code == 6) layer.linetype = g[j].value;
+        }
+    }
+    std::size_t count = 0;
+    const ClassificationCode* codes = ClassificationCodes(&count);
+    ASSERT_GT(count, 150u);
+    EXPECT_EQ(layers.size(), count + 1) << "layer 0 and one layer per code";
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name(LayerName(codes[i].code).view());
+        auto it = layers.find(name);
+        ASSERT_NE(it, layers.end()) << name;
+        EXPECT_EQ(it->second.colour, std::to_string(codes[i].colourIndex)) << name;
+        EXPECT_EQ(it->second.linetype, "CONTINUOUS") << name;
+        EXPECT_NE(codes[i].category, CodeCategory::kOther) << name;
+        EXPECT_EQ(codes[i].category, CategoryOfCode(codes[i].code)) << name << " lies outside its category's hundreds";
+    }
+    EXPECT_EQ(layers["0-7101"].colour, "32") << "index contours stronger than the others";
+    EXPECT_EQ(layers["0-7102"].colour, "42");
+    EXPECT_EQ(styles, (std::set<std::string>{"STANDARD", "KST32B"}));
+}
+
+TEST(ClassificationCodesTest, FindsCodesAndFallsBackToTheirHundreds) {
+    struct Case {
+        int code;
+        CodeCategory category;
+        bool known;
+    };
+    for (const Case c : {Case{2101, CodeCategory::kRoad, true}, Case{3001, CodeCategory::kBuilding, true},
+                         Case{7101, CodeCategory::kContour, true}, Case{8173, CodeCategory::kAnnotation, true},
+                         Case{2199, CodeCategory::kRoad, false}, Case{5199, CodeCategory::kWater, false},
+                         Case{8999, CodeCategory::kAnnotation, false}, Case{12, CodeCategory::kOther, false},
+                         Case{9001, CodeCategory::kOther, false}, Case{-5, CodeCategory::kOther, false}}) {
+        EXPECT_EQ(CategoryOfCode(c.code), c.category) << c.code;
+        EXPECT_EQ(FindClassificationCode(c.code) != nullptr, c.known) << c.code;
+    }
+    EXPECT_STREQ(FindClassificationCode(3001)->name, "\xe6\x99\xae\xe9\x80\x9a\xe5\xbb\xba\xe7\x89\xa9");  // 普通建物
+    EXPECT_STREQ(CategoryName(CodeCategory::kVegetation), "vegetation");
 }
 
 }  // namespace
