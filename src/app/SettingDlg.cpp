@@ -5,7 +5,7 @@
 #include "app/dialog/MessageBox.h"
 #include "batch/ConversionOptions.h"
 #include "batch/DmFileTable.h"
-#include "platform/Format.h"
+#include "platform/NumberReader.h"
 #include "stroke/KanjiFont.h"
 #include "stroke/SymbolLibrary.h"
 
@@ -184,7 +184,7 @@ void CSettingDlg::OnOkButton() {
 
     double scale = 0.0;
     if (m_outputScaling > 0) {
-        scale = platform::ReadLeadingNumber(m_scaleText.toLocal8Bit().toStdString());
+        scale = platform::ReadReal(m_scaleText.toLocal8Bit().toStdString(), platform::kAtofGrammar).value;
         // Infinity and NaN would pass a plain "below 10" test and make every
         // coordinate of the drawing unusable.
         if (!IsUsableScaleDenominator(scale)) {

@@ -17,7 +17,7 @@
 #include "cli/RunLog.h"
 #include "cli/RunReport.h"
 #include "dxf/DxfFrame.h"
-#include "platform/Format.h"
+#include "platform/NumberReader.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "stroke/KanjiFont.h"
@@ -150,7 +150,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
         if (request.mode != 3) {
             err << "kelvorin-convert: warning: --scale applies to mode 3 only and is ignored\n";
         } else {
-            scale = platform::ReadLeadingNumber(request.scaleText);
+            scale = platform::ReadReal(request.scaleText, platform::kAtofGrammar).value;
             if (!IsUsableScaleDenominator(scale)) {
                 err << "kelvorin-convert: the scale must be a number of at least 10: " << request.scaleText << "\n";
                 return kExitUsage;

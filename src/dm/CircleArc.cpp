@@ -7,7 +7,7 @@ namespace kelvorin::dm {
 double DirectionAngle(double y, double x) {
     if (x == 0.0) {
         if (y == 0.0) return 0.0;
-        return y > 0.0 ? kArcHalfPi : -kArcHalfPi;
+        return y > 0.0 ? platform::kHalfPi : -platform::kHalfPi;
     }
     return std::atan2(y, x);
 }
@@ -31,8 +31,8 @@ int ArcTurn(double ax, double ay, double bx, double by) {
     const double phiA = DirectionAngle(ay, ax);
     const double phiB = DirectionAngle(by, bx);
     double delta = phiB - phiA;
-    if (delta < 0.0) delta += kArcPi + kArcPi;
-    return delta > kArcPi ? -1 : 1;
+    if (delta < 0.0) delta += platform::kPi + platform::kPi;
+    return delta > platform::kPi ? -1 : 1;
 }
 
 int ApproximateCircleArc(ArcMode mode, const double xs[3], const double ys[3], double outX[kArcMaxPoints],
@@ -46,7 +46,7 @@ int ApproximateCircleArc(ArcMode mode, const double xs[3], const double ys[3], d
     if (!(disc > 0.0)) return -1;
     const double r = std::sqrt(disc) * 0.5;
     const int n = r > kArcRadiusThreshold ? 32 : 16;
-    const double step = (kArcPi + kArcPi) / n;
+    const double step = (platform::kPi + platform::kPi) / n;
 
     if (mode == ArcMode::FullCircle) {
         for (int i = 0; i < n; ++i) {
@@ -68,10 +68,10 @@ int ApproximateCircleArc(ArcMode mode, const double xs[3], const double ys[3], d
     int stop = 0;
     for (int i = 1; i < n; ++i) {
         double angle = startAngle + i * signedStep;
-        if (angle > kArcPi) {
-            angle -= kArcPi + kArcPi;
-        } else if (angle < -kArcPi) {
-            angle += kArcPi + kArcPi;
+        if (angle > platform::kPi) {
+            angle -= platform::kPi + platform::kPi;
+        } else if (angle < -platform::kPi) {
+            angle += platform::kPi + platform::kPi;
         }
         if (std::fabs(endAngle - angle) < step) {
             stop = i;

@@ -2,17 +2,16 @@
 // two-argument arc tangent used for direction marks. Pure computations.
 #pragma once
 
+#include "platform/Angles.h"
+
 namespace kelvorin::dm {
 
-// The stored constants of the approximation (not the double nearest pi).
-inline constexpr double kArcPi = 3.14159265358979;
-inline constexpr double kArcHalfPi = 1.570796326794895;
 // More than this radius: 32 segments, otherwise 16.
 inline constexpr double kArcRadiusThreshold = 10.0;
 // 32 segments of a full circle plus its closing point.
 inline constexpr int kArcMaxPoints = 33;
 
-// atan2(y, x), but 0.0 for (0, 0) and +-kArcHalfPi (sign of y) on the y axis.
+// atan2(y, x), but 0.0 for (0, 0) and +-platform::kHalfPi (sign of y) on the y axis.
 double DirectionAngle(double y, double x);
 
 // Coefficients c[0..2] of the circle x^2 + y^2 + c0*x + c1*y + c2 = 0 through

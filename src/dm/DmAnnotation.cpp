@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dm/JisToShiftJis.h"
+#include "platform/Angles.h"
 #include "platform/TextFile.h"
 
 namespace kelvorin::dm {
@@ -161,7 +162,7 @@ int ConvertAnnotation(const DmRecord& record, const DmElementHeader& header, con
     // stands: 20 two-byte or 40 one-byte characters further along the angle,
     // at a pitch of (size + spacing) / 4 drawing units.
     WriteFigureText(out, whole.substr(0, kSplitBytes));
-    const double radians = figure.angle * 3.14159265358979 * 0.005555555555555556;
+    const double radians = figure.angle * platform::kPi * platform::kOneOver180;
     const double characters = characterKind == 1 ? 20.0 : 40.0;
     const int pitch = figure.size + figure.spacing;
     const double distance = characters * pitch * 0.25;

@@ -2,6 +2,7 @@
 
 #include "dm/CircleArc.h"
 #include "dm/DmAnnotation.h"
+#include "platform/Angles.h"
 #include "platform/TextFile.h"
 
 namespace kelvorin::dm {
@@ -76,7 +77,7 @@ int ConvertDirections(const DmElementHeader& header, const SheetFrame& frame, pl
     for (int k = 0; k + 1 < kept; k += 2) {
         const PlanePoint& p = points[k];
         const PlanePoint& q = points[k + 1];
-        double angle = DirectionAngle(q.y - p.y, q.x - p.x) * kDegreesPerRadian;
+        double angle = DirectionAngle(q.y - p.y, q.x - p.x) * platform::kDegreesPerRadian;
         WriteEntryHead(out, "POINT", header.value, header.code);
         WriteIntLine(out, 1);
         WritePointLine(out, p.x, p.y);

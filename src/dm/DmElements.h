@@ -11,8 +11,6 @@ namespace kelvorin::dm {
 // Most points an E6 direction element collects; further points are read and
 // dropped.
 inline constexpr int kDirectionListSize = 512;
-// Degrees per radian as the direction marks use it.
-inline constexpr double kDegreesPerRadian = 57.2957795;
 
 // Handles one record that is not an "H " record: reads its header, then by its
 // tag the records that belong to it, and writes the element's entries. A

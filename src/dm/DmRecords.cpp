@@ -1,30 +1,12 @@
 #include "dm/DmRecords.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "platform/Format.h"
+#include "platform/NumberReader.h"
 #include "platform/TextFile.h"
 
 namespace kelvorin::dm {
-
-namespace {
-
-// The white space that atoi and atof skip in the "C" locale.
-bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-std::size_t SkipSpace(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsCSpace(text[i])) ++i;
-    return i;
-}
-
-}  // namespace
 
 const char* DmStatusText(int status) {
     switch (status) {
@@ -65,93 +47,14 @@ std::string_view DmField(const DmRecord& record, int firstColumn, int lastColumn
 }
 
 std::int32_t ParseDmInt(std::string_view text) {
-    std::size_t i = SkipSpace(text);
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    // Accumulate as a negative number so that the 32-bit minimum is reachable.
-    constexpr long long kMin = std::numeric_limits<std::int32_t>::min();
-    constexpr long long kMax = std::numeric_limits<std::int32_t>::max();
-    long long magnitude = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
-        magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > kMax + 1) magnitude = kMax + 1;  // saturated; further digits change nothing
-    }
-    long long value = negative ? -magnitude : magnitude;
-    if (value > kMax) value = kMax;
-    if (value < kMin) value = kMin;
-    return static_cast<std::int32_t>(value);
+    return static_cast<std::int32_t>(platform::ReadInteger(text, platform::kDecimalGrammar).value);
 }
 
 std::int16_t ParseDmInt16(std::string_view text) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(ParseDmInt(text))));
 }
 
-double ParseDmReal(std::string_view text) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end && IsCSpace(*p)) ++p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    const char* const numberStart = p;
-    // The digits are gathered into an integer mantissa on the way; at most 19
-    // of them fit in 64 bits, and only 15 or fewer are used below.
-    std::uint64_t mantissa = 0;
-    std::size_t intDigits = 0;
-    std::size_t fracDigits = 0;
-    for (; p < end && IsDigit(*p); ++p, ++intDigits) {
-        if (intDigits < 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-    }
-    if (p < end && *p == '.') {
-        const char* q = p + 1;
-        for (; q < end && IsDigit(*q); ++q, ++fracDigits) {
-            if (intDigits + fracDigits < 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
-        }
-        if (intDigits > 0 || fracDigits > 0) p = q;
-    }
-    if (intDigits == 0 && fracDigits == 0) return 0.0;
-    const char* numberEnd = p;
-    long long exponent = 0;
-    if (p < end && (*p == 'e' || *p == 'E')) {
-        const char* q = p + 1;
-        bool expNegative = false;
-        if (q < end && (*q == '+' || *q == '-')) expNegative = *q++ == '-';
-        if (q < end && IsDigit(*q)) {
-            for (; q < end && IsDigit(*q); ++q) {
-                if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
-            }
-            if (expNegative) exponent = -exponent;
-            numberEnd = q;
-        }
-    }
-    // Most DM fields are short decimals: an exact integer mantissa of at most
-    // 15 digits divided by an exact power of ten is correctly rounded by the
-    // one IEEE division.
-    if (numberEnd == p && intDigits + fracDigits <= 15) {
-        double value = static_cast<double>(mantissa);
-        if (fracDigits > 0) value /= kPowersOfTen[fracDigits];
-        return negative ? -value : value;
-    }
-    double value = 0.0;
-    std::from_chars_result result = std::from_chars(numberStart, numberEnd, value, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Decide between overflow and underflow by the decimal exponent of the
-        // first significant digit.
-        long long position = static_cast<long long>(intDigits);
-        bool overflow = false;
-        for (const char* k = numberStart; k < numberEnd && (IsDigit(*k) || *k == '.'); ++k) {
-            if (*k == '.') continue;
-            --position;
-            if (*k != '0') {
-                overflow = position + exponent >= 0;
-                break;
-            }
-        }
-        value = overflow ? std::numeric_limits<double>::infinity() : 0.0;
-    } else if (result.ec != std::errc()) {
-        value = 0.0;
-    }
-    return negative ? -value : value;
-}
+double ParseDmReal(std::string_view text) { return platform::ReadReal(text, platform::kDecimalGrammar).value; }
 
 void ReadSheetRecord1(const DmRecord& record, SheetFrame& frame) {
     std::string_view name = DmField(record, 3, 10);

@@ -59,8 +59,9 @@ bool ReadDmRecord(platform::TextFileReader& in, DmRecord& record);
 // always points into the record, also when it is empty.
 std::string_view DmField(const DmRecord& record, int firstColumn, int lastColumn);
 
-// Integer conversion as atoi: leading white space (space, tab, CR, LF, VT, FF)
-// is skipped, then an optional sign and decimal digits up to the first other
+// The field conversions, platform::ReadInteger and ReadReal with the decimal
+// grammar. Integer conversion as atoi: leading white space (space, tab, CR,
+// LF, VT, FF) is skipped, then an optional sign and decimal digits up to the first other
 // character; no digits read 0. Values beyond the 32-bit range saturate.
 std::int32_t ParseDmInt(std::string_view text);
 // The same, kept to the low 16 bits (two's complement) for 16-bit fields.

@@ -1,18 +1,14 @@
 #include "intermediate/EntryGrammar.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstring>
-#include <limits>
+
+#include "platform/NumberReader.h"
 
 namespace kelvorin {
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// White space as the C library's number conversions skip it in the "C" locale.
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -136,97 +132,12 @@ void FieldText(const char* line, const FieldTable& fields, int index, char* text
 namespace {
 
 std::int32_t ParseInteger(const char* p, const char* end) {
-    while (p < end && IsSpace(*p)) ++p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    // Accumulate towards the sign so that the most negative value fits.
-    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    std::int64_t magnitude = 0;
-    for (; p < end && IsDigit(*p); ++p) {
-        magnitude = magnitude * 10 + (*p - '0');
-        if (magnitude > kLimit) magnitude = kLimit;
-    }
-    if (negative) return static_cast<std::int32_t>(-magnitude);
-    return magnitude >= kLimit ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t>(magnitude);
+    return static_cast<std::int32_t>(
+        platform::ReadInteger({p, static_cast<std::size_t>(end - p)}, platform::kDecimalGrammar).value);
 }
 
-// Powers of ten that a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 double ParseReal(const char* p, const char* end) {
-    while (p < end && IsSpace(*p)) ++p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-
-    // Quick path for what the writer puts in every coordinate: at most 15
-    // digits and no exponent. Mantissa and power of ten are both exact, so
-    // the one division rounds correctly, as the general conversion does.
-    {
-        const char* q = p;
-        std::uint64_t mantissa = 0;
-        int digits = 0;
-        int fractionDigits = 0;
-        for (; q < end && IsDigit(*q) && digits < 16; ++q, ++digits) mantissa = mantissa * 10 + (*q - '0');
-        if (q < end && *q == '.') {
-            for (++q; q < end && IsDigit(*q) && digits < 16; ++q, ++digits, ++fractionDigits) {
-                mantissa = mantissa * 10 + (*q - '0');
-            }
-        }
-        const bool more = q < end && (IsDigit(*q) || *q == 'e' || *q == 'E');
-        if (digits > 0 && digits <= 15 && !more) {
-            const double value = static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
-            return negative ? -value : value;
-        }
-    }
-
-    // The general case: find the longest prefix that forms a decimal number,
-    // and where its first significant digit stands relative to the decimal
-    // point, so that a result out of range can be told apart as overflow or
-    // underflow.
-    const char* begin = p;
-    long long integerDigits = 0;  // significant digits before the point
-    long long leadingZeros = 0;   // zeros after the point before the first significant digit
-    bool seenSignificant = false;
-    bool anyDigit = false;
-    for (; p < end && IsDigit(*p); ++p) {
-        anyDigit = true;
-        if (*p != '0') seenSignificant = true;
-        if (seenSignificant) ++integerDigits;
-    }
-    if (p < end && *p == '.') {
-        for (++p; p < end && IsDigit(*p); ++p) {
-            anyDigit = true;
-            if (*p != '0') seenSignificant = true;
-            if (!seenSignificant) ++leadingZeros;
-        }
-    }
-    if (!anyDigit) return 0.0;
-    long long exponent = 0;
-    if (p < end && (*p == 'e' || *p == 'E')) {
-        const char* q = p + 1;
-        bool negativeExponent = false;
-        if (q < end && (*q == '+' || *q == '-')) negativeExponent = *q++ == '-';
-        if (q < end && IsDigit(*q)) {
-            for (; q < end && IsDigit(*q); ++q) {
-                if (exponent < 1000000000) exponent = exponent * 10 + (*q - '0');
-            }
-            if (negativeExponent) exponent = -exponent;
-            p = q;
-        }
-    }
-
-    double value = 0.0;
-    const auto [stop, error] = std::from_chars(begin, p, value, std::chars_format::general);
-    if (error == std::errc::result_out_of_range || stop != p) {
-        if (!seenSignificant) {
-            value = 0.0;
-        } else {
-            const long long magnitude = integerDigits > 0 ? integerDigits - 1 + exponent : -leadingZeros - 1 + exponent;
-            value = magnitude > 0 ? HUGE_VAL : 0.0;
-        }
-    }
-    return negative ? -value : value;
+    return platform::ReadReal({p, static_cast<std::size_t>(end - p)}, platform::kDecimalGrammar).value;
 }
 
 // The span of a present field; the characters that end a field (a blank, a

@@ -62,7 +62,8 @@ bool FieldPresent(const FieldTable& fields, int index);
 // bytes), zero-terminated; an absent or missing field gives "".
 void FieldText(const char* line, const FieldTable& fields, int index, char* text);
 
-// Decimal integer: optional leading white space, an optional sign, digits up
+// The field conversions, platform::ReadInteger and ReadReal with the decimal
+// grammar. Decimal integer: optional leading white space, an optional sign, digits up
 // to the first character that is no digit; 0 without leading digits. Values
 // beyond the 32-bit range saturate.
 std::int32_t ParseFieldInteger(const char* text);

@@ -24,14 +24,3 @@ std::string FixedString(double value, int precision, int width = 0);
 std::string IntString(long long value, int width = 0, bool zeroPad = false);
 
 }  // namespace kelvorin::platform
-
-namespace kelvorin::platform {
-
-// Reads text as the C library's atof does in the "C" locale, whatever the
-// process locale is: leading blanks are skipped, then an optional sign and
-// the longest prefix that forms a decimal (or 0x hexadecimal) number, an
-// infinity or a NaN; 0.0 when there is none. "1:2500" reads as 1, full-width
-// digits as 0.0.
-double ReadLeadingNumber(std::string_view text);
-
-}  // namespace kelvorin::platform

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dxf/DxfEntities.h"
+#include "platform/Angles.h"
 #include "platform/BinaryFile.h"
 #include "platform/Paths.h"
 
@@ -209,8 +210,8 @@ int DrawTextStrokes(platform::TextWriter& out, int code, double x, double y, int
 
     // Widen first, then compute everything in double precision.
     const double angleDegrees = angle;
-    const double theta = angleDegrees * kDegreesToRadians;
-    const double phi = (angleDegrees + 90.0) * kDegreesToRadians;
+    const double theta = angleDegrees * platform::kDegreesToRadians;
+    const double phi = (angleDegrees + 90.0) * platform::kDegreesToRadians;
     const double w = width;
     const double h = height;
     GlyphPlacement placement{};

@@ -26,9 +26,6 @@ inline constexpr int kMaxGlyphStrokePoints = 256;
 // JIS codes covered by the index.
 inline constexpr int kFirstIndexedJis = 0x2120;
 inline constexpr int kLastIndexedJis = 0x7A20;
-// Degrees to radians as the drawing uses it (deliberately this constant, which
-// differs from the double nearest to pi / 180 in the last bits).
-inline constexpr double kDegreesToRadians = 0.017453292519943278;
 
 // Opens "<folder>/kstidx.bin" and "<folder>/kstrok.bin" and keeps them open;
 // when either is missing the font is unavailable. Returns 0.

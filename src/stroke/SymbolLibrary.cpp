@@ -9,6 +9,7 @@
 
 #include "dxf/DxfEntities.h"
 #include "dxf/DxfFrame.h"
+#include "platform/Angles.h"
 #include "platform/BinaryFile.h"
 #include "platform/Paths.h"
 #include "stroke/KanjiFont.h"
@@ -185,7 +186,7 @@ int DrawSymbolStrokes(platform::TextWriter& out, int code, double x, double y, f
     if (i < 0) i = FindSymbol(kFallbackSymbolCode);
     if (i < 0) return -1;
 
-    const double theta = static_cast<double>(angle) * kDegreesToRadians;
+    const double theta = static_cast<double>(angle) * platform::kDegreesToRadians;
     const double c = std::cos(theta);
     const double s = std::sin(theta);
     const double scale = GetDxfOutputState().symbolScale;

@@ -32,8 +32,8 @@ Polyline Approximate(ArcMode mode, double x1, double y1, double x2, double y2, d
 }
 
 // A point on the radius-5 circle about the origin at `degrees`.
-double Cx(double degrees) { return 5.0 * std::cos(degrees * kArcPi / 180.0); }
-double Cy(double degrees) { return 5.0 * std::sin(degrees * kArcPi / 180.0); }
+double Cx(double degrees) { return 5.0 * std::cos(degrees * platform::kPi / 180.0); }
+double Cy(double degrees) { return 5.0 * std::sin(degrees * platform::kPi / 180.0); }
 
 constexpr double kTol = 5e-4;  // the three decimals of the output
 
@@ -43,7 +43,7 @@ TEST(DirectionAngleTest, FixedAnswersOnTheAxes) {
     EXPECT_EQ(DirectionAngle(-2.0, 0.0), -1.570796326794895);
     // Off the y axis it is the library's atan2, whose pi is the full double.
     EXPECT_EQ(DirectionAngle(0.0, -1.0), std::atan2(0.0, -1.0));
-    EXPECT_NE(DirectionAngle(0.0, -1.0), kArcPi);
+    EXPECT_NE(DirectionAngle(0.0, -1.0), platform::kPi);
     EXPECT_EQ(DirectionAngle(-3.0, 4.0), std::atan2(-3.0, 4.0));
 }
 

@@ -69,15 +69,8 @@ TEST_F(IntermediateGoldenTest, MissingTemplateLeavesNoOutput) {
 }
 
 TEST_F(IntermediateGoldenTest, OutputUnderADecimalCommaLocaleIsUnchanged) {
-    const char* found = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "es_ES.UTF-8"}) {
-        if (std::setlocale(LC_ALL, name) != nullptr && *std::localeconv()->decimal_point == ',') {
-            found = name;
-            break;
-        }
-    }
+    const char* found = test::SetCommaLocale();
     if (found == nullptr) {
-        std::setlocale(LC_ALL, "C");
         GTEST_SKIP() << "no locale with a decimal comma is installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
     }
     const std::locale previous = std::locale::global(std::locale(found));

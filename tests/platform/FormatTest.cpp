@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 
+#include "support/ScratchDir.h"
+
 namespace kelvorin::platform {
 namespace {
 
@@ -80,58 +82,14 @@ TEST(FormatTest, PaddedForms) {
 }
 
 TEST(FormatTest, IgnoresTheProcessLocale) {
-    // A locale with a decimal comma, where one is installed.
-    const char* names[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "C.UTF-8"};
-    for (const char* name : names) {
-        if (std::setlocale(LC_ALL, name) != nullptr) break;
+    // Only a locale with a decimal comma can show a dependence on it.
+    const char* found = test::SetCommaLocale();
+    if (found == nullptr) {
+        GTEST_SKIP() << "no locale with a decimal comma is installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
     }
-    EXPECT_EQ(Fixed(1234.5678, 3), "1234.568");
+    const std::string fixed = Fixed(1234.5678, 3);
     std::setlocale(LC_ALL, "C");
-}
-
-}  // namespace
-}  // namespace kelvorin::platform
-
-namespace kelvorin::platform {
-namespace {
-
-// What the C library's atof gives in the "C" locale.
-double CLibraryAtof(const char* text) {
-    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    std::setlocale(LC_NUMERIC, "C");
-    const double value = std::atof(text);
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    return value;
-}
-
-TEST(ReadLeadingNumberTest, ReadsAsTheCLibraryDoes) {
-    const char* const texts[] = {
-        "10", "2500", "9.99", "", "  2500", "\t\n 7", "1:2500", "+12", "-12", "12abc", "abc", ".5", "5.", ".",
-        "1e3", "1e", "1e+", "1E-2x", "0x1A", "0x", "0xg", "0x.8p4", "0X1p3", "inf", "-INF", "infinity", "nan",
-        "1e400", "-1e400", "1e-400", "00010", "2,500", "+-3", "- 3", "１０",
-    };
-    for (const char* text : texts) {
-        const double expected = CLibraryAtof(text);
-        const double actual = ReadLeadingNumber(text);
-        if (std::isnan(expected)) {
-            EXPECT_TRUE(std::isnan(actual)) << '"' << text << '"';
-        } else {
-            EXPECT_EQ(actual, expected) << '"' << text << '"';
-        }
-    }
-}
-
-TEST(ReadLeadingNumberTest, FullWidthDigitsReadAsZero) {
-    EXPECT_EQ(ReadLeadingNumber("２５００"), 0.0);
-    EXPECT_EQ(ReadLeadingNumber("　2500"), 0.0);  // a full-width blank is not skipped
-}
-
-TEST(ReadLeadingNumberTest, DecimalPointWhateverTheLocale) {
-    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8 locale installed";
-    const double value = ReadLeadingNumber("2500.5");
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_EQ(value, 2500.5);
+    EXPECT_EQ(fixed, "1234.568") << found;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/ScratchDir.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -8,6 +9,14 @@
 namespace kelvorin::test {
 
 namespace fs = std::filesystem;
+
+const char* SetCommaLocale() {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "es_ES.UTF-8", "de_DE"}) {
+        if (std::setlocale(LC_ALL, name) != nullptr && *std::localeconv()->decimal_point == ',') return name;
+    }
+    std::setlocale(LC_ALL, "C");
+    return nullptr;
+}
 
 std::string ReadFileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

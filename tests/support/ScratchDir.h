@@ -18,6 +18,11 @@ std::filesystem::path TestDataPath(const std::string& relative);
 // Path of a file in the source tree (e.g. "data/Def/dxfhdr.txt").
 std::filesystem::path SourcePath(const std::string& relative);
 
+// Switches the C locale (LC_ALL) to an installed locale whose decimal
+// separator is a comma and returns its name; nullptr, with LC_ALL back at
+// "C", when none is installed.
+const char* SetCommaLocale();
+
 // Fixture: creates a unique directory with DM/, DXF/ and Def/, makes it the
 // current directory, and removes it afterwards. Fails a test that leaves the
 // intermediate file or a work file behind unless it says so. Derived fixtures
