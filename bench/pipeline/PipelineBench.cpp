@@ -93,7 +93,9 @@ int main(int argc, char** argv) {
     std::vector<fs::path> inputs;
     for (int i = 2; i < argc; ++i) inputs.push_back(fs::absolute(argv[i]));
     fs::current_path(work);
-    kelvorin::SetOutputOptions(0, 0, 0, 0.0);
+    kelvorin::SectionParserContext parser;
+    kelvorin::DxfOutputState dxfState;
+    kelvorin::SetOutputOptions(dxfState, 0, 0, 0, 0.0);
 
     Print("file                 DM MB  DXF MB  reader s  parser s  replay s  whole s  floor s  ratio  peak RSS MiB");
     for (const fs::path& dm : inputs) {
@@ -110,9 +112,9 @@ int main(int argc, char** argv) {
             const int dmStatus = kelvorin::ConvertDmToIntermediate(dm.c_str(), "ZavTmp", kJis, 0);
             const auto t1 = Clock::now();
             kelvorin::SheetExtents extents;
-            const int parsed = kelvorin::ParseIntermediateFile("ZavTmp", &extents);
+            const int parsed = kelvorin::ParseIntermediateFile(parser, "ZavTmp", &extents);
             const auto t2 = Clock::now();
-            const int written = parsed == 1 ? kelvorin::WriteSheetOutput(1, base.c_str()) : parsed;
+            const int written = parsed == 1 ? kelvorin::WriteSheetOutput(parser, dxfState, 1, base.c_str()) : parsed;
             const auto t3 = Clock::now();
             fs::remove("ZavTmp", ec);
             if (dmStatus != 0 || written != 1) {

@@ -28,10 +28,11 @@ int ToFullWidth(const char*, char* output, std::size_t outputSize) {
     if (outputSize > 0) output[0] = '\0';
     return 0;
 }
-int DrawTextStrokes(platform::TextWriter&, int, double, double, int, const char*, float, float, float, float, int, int) {
+int DrawTextStrokes(const DxfOutputState&, platform::TextWriter&, int, double, double, int, const char*, float, float,
+                    float, float, int, int) {
     return -1;
 }
-int DrawSymbolStrokes(platform::TextWriter&, int, double, double, float) { return -1; }
+int DrawSymbolStrokes(const DxfOutputState&, platform::TextWriter&, int, double, double, float) { return -1; }
 }  // namespace kelvorin
 
 namespace {
@@ -80,22 +81,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteFile(platform::MakePath("Def", "dxfhdr.txt"), data, templateSize);
     WriteFile(platform::MakePath("DXF", "piece.dfTmp"), data + templateSize, size - templateSize);
 
-    ResetDxfOutputState();
-    SetDeclareCodepage((options & 2) != 0);
+    DxfOutputState state;
+    state.declareCodepage = (options & 2) != 0;
     platform::StringTextWriter out;
     SheetExtents extents{-1.5, 2.25, 1e20, -1e20};
     if ((options & 1) != 0) {
-        SetOutputOptions(0, 0, 1, 500.0);
-        SetRelativeFrame(extents.minX, extents.minY);
-        WriteDxfHeaderRelative(out, extents);
+        SetOutputOptions(state, 0, 0, 1, 500.0);
+        SetRelativeFrame(state, extents.minX, extents.minY);
+        WriteDxfHeaderRelative(state, out, extents);
     } else {
-        WriteDxfHeader(out, extents);
+        WriteDxfHeader(state, out, extents);
     }
-    AppendSheetBody(out, "piece");
+    AppendSheetBody(state, out, "piece");
     WriteDxfTrailer(out);
     // Every line the frame writes ends with CR LF.
     const std::string& bytes = out.str();
     if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) std::abort();
-    RemoveSheetBody("piece");
+    RemoveSheetBody(state, "piece");
     return 0;
 }

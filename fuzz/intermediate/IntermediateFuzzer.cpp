@@ -83,7 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     EnterWorkFolder();
     const std::int32_t mode = static_cast<std::int32_t>(size % 3) + 1;
     const bool scaled = mode == 3 && (size & 16) != 0;
-    kelvorin::SetOutputOptions((size & 4) != 0 ? 1 : 0, (size & 8) != 0 ? 1 : 0, scaled ? 1 : 0,
+    kelvorin::SectionParserContext parser;
+    kelvorin::DxfOutputState dxfState;
+    kelvorin::SetOutputOptions(dxfState, (size & 4) != 0 ? 1 : 0, (size & 8) != 0 ? 1 : 0, scaled ? 1 : 0,
                                scaled ? 500.0 : 0.0);
     {
         std::ofstream out("ZavTmp", std::ios::binary | std::ios::trunc);
@@ -91,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     kelvorin::SheetExtents extents;
-    const std::int32_t status = kelvorin::ConvertIntermediateToDxf(mode, "S", &extents);
+    const std::int32_t status = kelvorin::ConvertIntermediateToDxf(parser, dxfState, mode, "S", &extents);
     const fs::path output = mode == 2 ? fs::path("DXF") / "S.dfTmp" : fs::path("DXF") / "S.DXF";
 
     if (status != 1 && status != -21 && status != -22) Fail("unexpected status", status);

@@ -23,16 +23,14 @@
 namespace kelvorin {
 
 namespace {
-DxfOutputState gState;
 long long gLines = 0;
 }  // namespace
 
 // The stroke module's only way out: count the lines instead of writing DXF.
-int WriteLine(platform::TextWriter&, int, double, double, double, double) {
+int WriteLine(const DxfOutputState&, platform::TextWriter&, int, double, double, double, double) {
     ++gLines;
     return 0;
 }
-const DxfOutputState& GetDxfOutputState() { return gState; }
 
 }  // namespace kelvorin
 
@@ -83,8 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pos += textLength;
     WriteFile("dmstrok.bin", data + pos, size - pos);
 
-    OpenKanjiFont(Folder().c_str());
-    LoadSymbolLibrary(Folder().c_str());
+    StrokeData strokes;
+    OpenKanjiFont(strokes.font, Folder());
+    LoadSymbolLibrary(strokes.symbols, Folder());
 
     NullWriter out;
     const int direction = options & 3;
@@ -102,17 +101,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             chars[2 * i + 1] = static_cast<char>(0x40 + text[2 * i] % 0x3F);
         }
     }
-    DrawTextStrokes(out, 1, 0.0, 0.0, count, chars, 3.0f, 2.0f, 0.5f, static_cast<float>(options), direction,
+    DxfOutputState dxf;
+    dxf.strokes = &strokes;
+    dxf.symbolScale = 1.0 + (options & 3);
+    DrawTextStrokes(dxf, out, 1, 0.0, 0.0, count, chars, 3.0f, 2.0f, 0.5f, static_cast<float>(options), direction,
                     alignment);
     char wide[2 * kTextBytes + 1];
     std::string single(reinterpret_cast<const char*>(text), textLength);
     ToFullWidth(single.c_str(), wide, sizeof wide);
 
-    gState.symbolScale = 1.0 + (options & 3);
-    for (int i = 0; i < SymbolCount() && i < 64; ++i) DrawSymbolStrokes(out, 7301 + i, 1.0, 2.0, 30.0f);
-    DrawSymbolStrokes(out, 8199, 0.0, 0.0, 0.0f);
-    DrawSymbolStrokes(out, textLength > 1 ? text[0] | text[1] << 8 : 0, 0.0, 0.0, 45.0f);
+    for (int i = 0; i < SymbolCount(strokes.symbols) && i < 64; ++i) DrawSymbolStrokes(dxf, out, 7301 + i, 1.0, 2.0, 30.0f);
+    DrawSymbolStrokes(dxf, out, 8199, 0.0, 0.0, 0.0f);
+    DrawSymbolStrokes(dxf, out, textLength > 1 ? text[0] | text[1] << 8 : 0, 0.0, 0.0, 45.0f);
 
-    FreeStrokeData();
+    FreeStrokeData(strokes);
     return 0;
 }

@@ -8,14 +8,14 @@ namespace kelvorin {
 
 bool CConvertApp::InitInstance() {
     Enable3dControls();
-    const int loaded = LoadSettings();
+    const int loaded = LoadSettings(m_run);
     if (loaded < 0) {
-        SaveSettings();
+        SaveSettings(m_run);
         ui::ShowMessage(QString::fromUtf8("Ｋｅｌｖｏｒｉｎが実行できません。 [Error Code:%1]").arg(loaded));
         return false;
     }
 
-    CModeDlg dialog;
+    CModeDlg dialog(m_run);
     setMainWindow(&dialog);
     dialog.DoModal();
     setMainWindow(nullptr);
@@ -23,7 +23,7 @@ bool CConvertApp::InitInstance() {
 }
 
 int CConvertApp::ExitInstance() {
-    SaveSettings();
+    SaveSettings(m_run);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/dialog/Application.h"
+#include "batch/ConversionRun.h"
 
 namespace kelvorin {
 
@@ -13,6 +14,9 @@ public:
     bool InitInstance() override;
     // Writes the settings; returns 0, the program's exit code.
     int ExitInstance() override;
+
+    // The program's one run, in the current directory.
+    ConversionRun m_run;
 };
 
 }  // namespace kelvorin

@@ -9,6 +9,7 @@
 #include "app/SettingDlg.h"
 #include "batch/BatchRun.h"
 #include "batch/ConversionOptions.h"
+#include "batch/ConversionRun.h"
 
 namespace kelvorin {
 
@@ -27,7 +28,8 @@ void PaintBeforeBlocking(QWidget& window) {
 
 }  // namespace
 
-CModeDlg::CModeDlg() : ui::Dialog(GetDialogResource(kModeDialogResource)), m_hIcon(LoadProgramIcon()) {}
+CModeDlg::CModeDlg(ConversionRun& run)
+    : ui::Dialog(GetDialogResource(kModeDialogResource)), m_hIcon(LoadProgramIcon()), m_run(run) {}
 
 void CModeDlg::DoDataExchange(ui::DataExchange& dx) { ui::DDX_Radio(dx, kIdModePerSheet, m_modeIndex); }
 
@@ -50,11 +52,11 @@ void CModeDlg::OnCommand(int id, ui::Notification code) {
 
 void CModeDlg::OnOkButton() {
     UpdateData(true);
-    SetConversionMode(m_modeIndex + 1);
+    SetConversionMode(m_run.options, m_modeIndex + 1);
 
     int result = ui::kIdCancel;
     {
-        CSettingDlg settings;
+        CSettingDlg settings(m_run);
         settings.m_mode = m_modeIndex + 1;
         result = settings.DoModal();
     }
@@ -69,7 +71,7 @@ void CModeDlg::OnOkButton() {
         progress.Create(this);
         progress.SetDlgItemText(kIdProgressText, QString::fromUtf8("ＤＸＦ変換を実行中です・・・"));
         PaintBeforeBlocking(progress);
-        RunBatchConversion();
+        RunBatchConversion(m_run);
         setEnabled(true);
         progress.DestroyWindow();
     }

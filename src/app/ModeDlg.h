@@ -8,9 +8,13 @@
 
 namespace kelvorin {
 
+struct ConversionRun;
+
 class CModeDlg : public ui::Dialog {
 public:
-    CModeDlg();
+    // The dialog sets the mode of `run`, hands it to the settings dialog and
+    // converts it.
+    explicit CModeDlg(ConversionRun& run);
 
     void DoDataExchange(ui::DataExchange& dx) override;
     // Sets the icon, centres the dialog and checks the first mode.
@@ -23,6 +27,9 @@ public:
 
     int m_modeIndex = 0;  // 0, 1, 2 for the buttons 10102, 10103, 10104
     QIcon m_hIcon;
+
+private:
+    ConversionRun& m_run;
 };
 
 }  // namespace kelvorin

@@ -4,6 +4,7 @@
 #include "app/Resources.h"
 #include "app/dialog/MessageBox.h"
 #include "batch/ConversionOptions.h"
+#include "batch/ConversionRun.h"
 #include "batch/DmFileTable.h"
 #include "platform/NumberReader.h"
 #include "stroke/KanjiFont.h"
@@ -28,19 +29,9 @@ constexpr const char* kNoSymbolLibrary =
 
 void Tell(const char* message) { ui::ShowMessage(QString::fromUtf8(message)); }
 
-// What the last listing handed out. The arrays belong to the DM file table;
-// they are valid while the count is at least 1.
-struct ListedFiles {
-    int count = 0;
-    DmFileName* names = nullptr;
-    std::int16_t* selected = nullptr;
-};
-
-ListedFiles listed;
-
 }  // namespace
 
-CSettingDlg::CSettingDlg() : ui::Dialog(GetDialogResource(kSettingDialogResource)) {}
+CSettingDlg::CSettingDlg(ConversionRun& run) : ui::Dialog(GetDialogResource(kSettingDialogResource)), m_run(run) {}
 
 void CSettingDlg::DoDataExchange(ui::DataExchange& dx) {
     ui::DDX_Text(dx, kIdExtension, m_extension);
@@ -54,10 +45,10 @@ bool CSettingDlg::OnInitDialog() {
     ui::Dialog::OnInitDialog();
     CenterWindow();
     // The file list starts empty, so nothing listed earlier counts.
-    listed = ListedFiles{};
+    m_listed = ListedFiles{};
 
     char extension[sizeof ConversionOptions{}.extension] = {};
-    GetInputSettings(&m_kanjiCode, extension);
+    GetInputSettings(m_run.options, &m_kanjiCode, extension);
     m_kanjiIndex = m_kanjiCode;
     m_extension = QString::fromLocal8Bit(extension);
 
@@ -126,19 +117,19 @@ void CSettingDlg::OnShowFiles() {
     if (!TakeExtension(extension)) return;
 
     ListedFiles found;
-    ListDmFiles(extension.constData(), &found.count, &found.names, &found.selected);
+    ListDmFiles(m_run.table, m_run.directory, extension.constData(), &found.count, &found.names, &found.selected);
     if (found.count < 1) {
         // The listing has emptied the table, so the names still shown can
         // no longer be selected for conversion.
-        listed = ListedFiles{};
+        m_listed = ListedFiles{};
         Tell(kNoDmFiles);
         return;
     }
-    listed = found;
+    m_listed = found;
 
     ListResetContent(kIdFileList);
-    for (int i = 0; i < listed.count; ++i) {
-        if (ListAddString(kIdFileList, QString::fromLocal8Bit(listed.names[i])) < 0) {
+    for (int i = 0; i < m_listed.count; ++i) {
+        if (ListAddString(kIdFileList, QString::fromLocal8Bit(m_listed.names[i])) < 0) {
             Tell(kNoListBox);
             return;
         }
@@ -151,11 +142,11 @@ void CSettingDlg::OnClearAll() { SelectAllListed(false); }
 
 void CSettingDlg::SelectAllListed(bool select) {
     UpdateData(true);
-    if (listed.count < 1) {
+    if (m_listed.count < 1) {
         Tell(kNothingListed);
         return;
     }
-    for (int i = 0; i < listed.count; ++i) ListSetSel(kIdFileList, i, select);
+    for (int i = 0; i < m_listed.count; ++i) ListSetSel(kIdFileList, i, select);
 }
 
 void CSettingDlg::OnKanjiCodeChange() { ReadKanjiCode(); }
@@ -193,28 +184,28 @@ void CSettingDlg::OnOkButton() {
         }
     }
     m_scale = scale;
-    SetConversionOptions(m_annotationStyle, m_symbolStyle, m_outputScaling, m_scale);
+    SetConversionOptions(m_run.options, m_annotationStyle, m_symbolStyle, m_outputScaling, m_scale);
 
     ReadKanjiCode();
-    SetInputSettings(m_kanjiCode, extension.constData());
+    SetInputSettings(m_run.options, m_kanjiCode, extension.constData());
 
     int selectedCount = 0;
-    for (int j = 0; j < listed.count; ++j) {
+    for (int j = 0; j < m_listed.count; ++j) {
         const bool selected = ListGetSel(kIdFileList, j) > 0;
-        listed.selected[j] = selected ? 1 : 0;
+        m_listed.selected[j] = selected ? 1 : 0;
         if (selected) ++selectedCount;
     }
-    if (listed.count < 1 || selectedCount == 0) {
+    if (m_listed.count < 1 || selectedCount == 0) {
         Tell(kNothingSelected);
         return;
     }
     // Strokes that cannot be drawn would leave every annotation or symbol
     // out of the drawing without a word.
-    if (m_annotationStyle >= 1 && !KanjiFontAvailable()) {
+    if (m_annotationStyle >= 1 && !KanjiFontAvailable(m_run.strokes.font)) {
         Tell(kNoKanjiFont);
         return;
     }
-    if (m_symbolStyle >= 1 && !SymbolLibraryAvailable()) {
+    if (m_symbolStyle >= 1 && !SymbolLibraryAvailable(m_run.strokes.symbols)) {
         Tell(kNoSymbolLibrary);
         return;
     }

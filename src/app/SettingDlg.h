@@ -6,15 +6,20 @@
 #include <cstdint>
 
 #include "app/dialog/Dialog.h"
+#include "batch/DmFileTable.h"
 
 namespace kelvorin {
+
+struct ConversionRun;
 
 // The extension field holds 7 characters and a terminator.
 inline constexpr int kMaxExtensionLength = 7;
 
 class CSettingDlg : public ui::Dialog {
 public:
-    CSettingDlg();
+    // The dialog lists the DM files into `run`'s table and stores the
+    // choices in `run`.
+    explicit CSettingDlg(ConversionRun& run);
 
     void DoDataExchange(ui::DataExchange& dx) override;
     // Shows the stored extension and kanji code, fills the kanji code list,
@@ -34,6 +39,8 @@ public:
     // selection flags; ends with kIdOk when at least one file is selected.
     void OnOkButton();
 
+    ConversionRun& run() { return m_run; }
+
     QString m_extension;
     int m_annotationStyle = 0;
     int m_symbolStyle = 0;
@@ -52,6 +59,17 @@ private:
     // none is selected) and m_kanjiCode (1 for an index above 0, else 0).
     void ReadKanjiCode();
     void SelectAllListed(bool select);
+
+    // What the last listing handed out. The arrays belong to the DM file
+    // table; they are valid while the count is at least 1.
+    struct ListedFiles {
+        int count = 0;
+        DmFileName* names = nullptr;
+        std::int16_t* selected = nullptr;
+    };
+
+    ConversionRun& m_run;
+    ListedFiles m_listed;
 };
 
 }  // namespace kelvorin

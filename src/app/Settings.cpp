@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "batch/ConversionOptions.h"
-#include "batch/DmFileTable.h"
+#include "batch/ConversionRun.h"
 #include "platform/BinaryFile.h"
 #include "stroke/SymbolLibrary.h"
 
@@ -17,23 +16,23 @@ static_assert(sizeof(ConversionOptions{}.extension) == kExtensionFieldSize);
 
 // The persisted fields as they lie in the file: kanji code, then the whole
 // extension field.
-void TakeSettingsBlock(unsigned char (&block)[kSettingsBlockSize]) {
+void TakeSettingsBlock(const ConversionOptions& options, unsigned char (&block)[kSettingsBlockSize]) {
     std::int16_t kanjiCode = 0;
-    GetInputSettings(&kanjiCode, reinterpret_cast<char*>(block + 2));
+    GetInputSettings(options, &kanjiCode, reinterpret_cast<char*>(block + 2));
     platform::PutLE16(block, static_cast<std::uint16_t>(kanjiCode));
 }
 
 }  // namespace
 
-int LoadSettings() {
-    ReleaseDmFileTable();
-    SetInputSettings(0, "SHI");
+int LoadSettings(ConversionRun& run) {
+    ReleaseDmFileTable(run.table);
+    SetInputSettings(run.options, 0, "SHI");
 
     unsigned char block[kSettingsBlockSize] = {};
-    TakeSettingsBlock(block);
+    TakeSettingsBlock(run.options, block);
 
     platform::BinaryFile file;
-    if (file.open(kSettingsFileName, platform::BinaryFile::Mode::Read)) {
+    if (file.open(run.path(kSettingsFileName), platform::BinaryFile::Mode::Read)) {
         long long available = file.size();
         if (available > kSettingsBlockSize) available = kSettingsBlockSize;
         if (available > 0 && file.read(block, static_cast<std::size_t>(available))) {
@@ -41,28 +40,28 @@ int LoadSettings() {
             std::memcpy(extension, block + 2, kExtensionFieldSize);
             // A field from a damaged file may lack its terminator.
             extension[kExtensionFieldSize - 1] = '\0';
-            SetInputSettings(static_cast<std::int16_t>(platform::GetLE16(block)), extension);
+            SetInputSettings(run.options, static_cast<std::int16_t>(platform::GetLE16(block)), extension);
         }
         file.close();
     }
 
-    LoadStrokeData();
+    LoadStrokeData(run.strokes, run.path("Def"));
     return 1;
 }
 
-int SaveSettings() {
-    FreeStrokeData();
+int SaveSettings(ConversionRun& run) {
+    FreeStrokeData(run.strokes);
 
     unsigned char block[kSettingsBlockSize] = {};
-    TakeSettingsBlock(block);
+    TakeSettingsBlock(run.options, block);
 
     platform::BinaryFile file;
-    if (file.open(kSettingsFileName, platform::BinaryFile::Mode::Write)) {
+    if (file.open(run.path(kSettingsFileName), platform::BinaryFile::Mode::Write)) {
         file.write(block, sizeof block);
         file.close();
     }
 
-    if (GetDmFileTable().held) ReleaseDmFileTable();
+    if (run.table.held) ReleaseDmFileTable(run.table);
     return 1;
 }
 

@@ -3,6 +3,7 @@
 
 #include "Records.h"
 #include "Warnings.h"
+#include "batch/ConversionRun.h"
 
 namespace kelvorin {
 
@@ -15,6 +16,10 @@ public:
     virtual void entryStarted(int /*index*/, const char* /*name*/, const char* /*baseName*/) {}
     // Result of the DM reader for the entry.
     virtual void dmConverted(int /*index*/, int /*status*/) {}
+    // What the entry's intermediate file said of its sheet: the summary as
+    // the parser holds it and the sheet's extents, right before dxfConverted
+    // (only after a DM success).
+    virtual void sheetRead(int /*index*/, const SummaryRecord& /*summary*/, const SheetExtents& /*extents*/) {}
     // Result of the DXF conversion for the entry (only after a DM success).
     virtual void dxfConverted(int /*index*/, int /*status*/) {}
     // The warnings of the entry's conversion, after its last result (also
@@ -25,15 +30,10 @@ public:
     virtual void mergedWritten(bool /*ok*/, const char* /*path*/) {}
 };
 
-// Converts every selected file in table order; in mode 2 assembles
-// DXF/DMmap1.dxf. Returns 0.
-int RunBatchConversion(BatchObserver* observer = nullptr);
-
-// The extents filled for the last sheet and the merged extents of mode 2.
-const SheetExtents& GetSheetExtents();
-const SheetExtents& GetMergedExtents();
-// Back to the state at program start (for tests).
-void ResetBatchState();
+// Converts every selected file of the run's table in table order, with the
+// run's options, in the run's working directory; in mode 2 assembles
+// DXF/DMmap1.dxf. The extents end in run.batch. Returns 0.
+int RunBatchConversion(ConversionRun& run, BatchObserver* observer = nullptr);
 
 inline constexpr const char* kIntermediateFileName = "ZavTmp";
 inline constexpr const char* kMergedDrawingName = "DMmap1.dxf";

@@ -4,22 +4,12 @@
 
 namespace kelvorin {
 
-namespace {
-
-ConversionOptions options;
-
-}  // namespace
-
-const ConversionOptions& GetConversionOptions() { return options; }
-
-void ResetConversionOptions() { options = ConversionOptions{}; }
-
-int SetConversionMode(int mode) {
+int SetConversionMode(ConversionOptions& options, int mode) {
     options.mode = mode;
     return 0;
 }
 
-int SetConversionOptions(int annotationStyle, int symbolStyle, int outputScaling, double scaleDenominator) {
+int SetConversionOptions(ConversionOptions& options, int annotationStyle, int symbolStyle, int outputScaling, double scaleDenominator) {
     options.annotationStyle = annotationStyle;
     options.symbolStyle = symbolStyle;
     options.outputScaling = outputScaling;
@@ -27,13 +17,13 @@ int SetConversionOptions(int annotationStyle, int symbolStyle, int outputScaling
     return 0;
 }
 
-int GetInputSettings(std::int16_t* kanjiCode, char* extension) {
+int GetInputSettings(const ConversionOptions& options, std::int16_t* kanjiCode, char* extension) {
     *kanjiCode = options.kanjiCode;
     std::memcpy(extension, options.extension, sizeof options.extension);
     return 1;
 }
 
-int SetInputSettings(std::int16_t kanjiCode, const char* extension) {
+int SetInputSettings(ConversionOptions& options, std::int16_t kanjiCode, const char* extension) {
     options.kanjiCode = kanjiCode;
     // The field holds 7 characters and its terminator; the dialog and the
     // command line refuse longer extensions before they get here.

@@ -1,4 +1,4 @@
-// The user's choices for one batch, held for the whole program run.
+// The user's choices for one batch, held by the run.
 #pragma once
 
 #include <cmath>
@@ -21,19 +21,16 @@ inline constexpr double kMinimumScaleDenominator = 10.0;
 // A scale 1:N is usable when N is a finite number of at least 10.
 inline bool IsUsableScaleDenominator(double n) { return std::isfinite(n) && n >= kMinimumScaleDenominator; }
 
-const ConversionOptions& GetConversionOptions();
-// Back to the values at program start (for start-up and tests).
-void ResetConversionOptions();
-
 // Stores the mode. Returns 0.
-int SetConversionMode(int mode);
+int SetConversionMode(ConversionOptions& options, int mode);
 // Stores the four output fields. Returns 0.
-int SetConversionOptions(int annotationStyle, int symbolStyle, int outputScaling, double scaleDenominator);
+int SetConversionOptions(ConversionOptions& options, int annotationStyle, int symbolStyle, int outputScaling,
+                         double scaleDenominator);
 
 // Copies kanjiCode and extension out; extension must have room for 8 bytes.
 // Returns 1.
-int GetInputSettings(std::int16_t* kanjiCode, char* extension);
+int GetInputSettings(const ConversionOptions& options, std::int16_t* kanjiCode, char* extension);
 // Stores kanjiCode and extension (at most 7 characters are kept). Returns 1.
-int SetInputSettings(std::int16_t kanjiCode, const char* extension);
+int SetInputSettings(ConversionOptions& options, std::int16_t kanjiCode, const char* extension);
 
 }  // namespace kelvorin

@@ -11,28 +11,27 @@ namespace kelvorin {
 
 namespace {
 
-DmFileTable table;
-std::vector<LeftOutDmFile> leftOut;
-
 bool FitsNameField(const std::string& name) { return name.size() < static_cast<std::size_t>(kDmNameFieldSize); }
 
 }  // namespace
 
-const DmFileTable& GetDmFileTable() { return table; }
-const std::vector<LeftOutDmFile>& GetLeftOutDmFiles() { return leftOut; }
-
-void ReleaseDmFileTable() {
+void ReleaseDmFileTable(DmFileTable& table) {
     delete[] table.names;
     delete[] table.selected;
-    table = DmFileTable{};
+    table.names = nullptr;
+    table.selected = nullptr;
+    table.count = 0;
+    table.held = false;
 }
 
-int ListDmFiles(const char* extension, int* count, DmFileName** names, std::int16_t** selected) {
-    ReleaseDmFileTable();
-    leftOut.clear();
+int ListDmFiles(DmFileTable& table, const std::string& directory, const char* extension, int* count,
+                DmFileName** names, std::int16_t** selected) {
+    ReleaseDmFileTable(table);
+    table.leftOut.clear();
     *count = 0;
 
-    const std::string pattern = platform::MakePath("DM", std::string("*.") + extension);
+    const std::string pattern =
+        platform::MakePath(platform::InDirectory(directory, "DM"), std::string("*.") + extension);
     platform::DirectorySearch search;
     std::string name;
 
@@ -43,7 +42,7 @@ int ListDmFiles(const char* extension, int* count, DmFileName** names, std::int1
         if (FitsNameField(name)) {
             ++matches;
         } else {
-            leftOut.push_back({name, "name longer than 25 bytes"});
+            table.leftOut.push_back({name, "name longer than 25 bytes"});
         }
     }
     search.close();
@@ -70,7 +69,7 @@ int ListDmFiles(const char* extension, int* count, DmFileName** names, std::int1
     search.close();
     if (stored == 0) {
         // The folder emptied between the passes.
-        ReleaseDmFileTable();
+        ReleaseDmFileTable(table);
         return kListNoMatch;
     }
 

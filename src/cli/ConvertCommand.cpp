@@ -9,9 +9,11 @@
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "batch/BatchRun.h"
+#include "batch/ConversionRun.h"
 #include "batch/ConversionOptions.h"
 #include "batch/DmFileTable.h"
 #include "cli/RunLog.h"
@@ -30,11 +32,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // The files a stroke option needs that are missing or cannot be read.
-std::vector<std::string> UnreadableFiles(std::initializer_list<const char*> names) {
+std::vector<std::string> UnreadableFiles(const ConversionRun& run, std::initializer_list<const char*> names) {
     std::vector<std::string> missing;
     for (const char* name : names) {
         const std::string path = platform::MakePath("Def", name);
-        if (!platform::OpenForReading(path)) missing.push_back(path);
+        if (!platform::OpenForReading(run.path(path))) missing.push_back(path);
     }
     return missing;
 }
@@ -47,18 +49,18 @@ std::string JoinNames(const std::vector<std::string>& names) {
 
 // Strokes that cannot be drawn would leave every annotation or symbol out of
 // the drawing: such a run is refused before it starts. False after a message.
-bool StrokeDataUsable(const ConvertRequest& request, std::ostream& err) {
+bool StrokeDataUsable(const ConversionRun& run, const ConvertRequest& request, std::ostream& err) {
     bool ok = true;
-    if (request.annotationStyle == 1 && !KanjiFontAvailable()) {
-        const std::vector<std::string> missing = UnreadableFiles({"kstidx.bin", "kstrok.bin"});
+    if (request.annotationStyle == 1 && !KanjiFontAvailable(run.strokes.font)) {
+        const std::vector<std::string> missing = UnreadableFiles(run, {"kstidx.bin", "kstrok.bin"});
         err << "kelvorin-convert: --annotations strokes needs the kanji stroke font: "
             << (missing.empty() ? std::string("Def/kstidx.bin and Def/kstrok.bin cannot be opened")
                                 : JoinNames(missing) + (missing.size() == 1 ? " is" : " are") + " missing or unreadable")
             << "\n";
         ok = false;
     }
-    if (request.symbolStyle == 1 && !SymbolLibraryAvailable()) {
-        const std::vector<std::string> missing = UnreadableFiles({"dmstidx.bin", "dmhcode.bin", "dmstrok.bin"});
+    if (request.symbolStyle == 1 && !SymbolLibraryAvailable(run.strokes.symbols)) {
+        const std::vector<std::string> missing = UnreadableFiles(run, {"dmstidx.bin", "dmhcode.bin", "dmstrok.bin"});
         err << "kelvorin-convert: --symbols strokes needs the map-symbol library: ";
         if (missing.empty()) {
             err << "Def/dmstidx.bin, Def/dmhcode.bin and Def/dmstrok.bin cannot be read whole (a file is truncated "
@@ -76,34 +78,21 @@ bool IsValidExtension(const std::string& extension) {
            extension.find('/') == std::string::npos && extension.find('\\') == std::string::npos;
 }
 
-// Restores the current directory when the run ends.
-class DirectoryChange {
-public:
-    bool enter(const std::string& dir, std::ostream& err) {
-        if (dir.empty()) return true;
-        std::error_code ec;
-        previous_ = fs::current_path(ec);
-        fs::current_path(dir, ec);
-        if (ec) {
-            err << "kelvorin-convert: cannot change to the working directory " << dir << ": " << ec.message() << "\n";
-            previous_.clear();
-            return false;
-        }
-        return true;
-    }
-    ~DirectoryChange() {
-        std::error_code ec;
-        if (!previous_.empty()) fs::current_path(previous_, ec);
-    }
-
-private:
-    fs::path previous_;
-};
+// The working directory as the messages name it: its full path.
+std::string DisplayDirectory(const std::string& dir) {
+    std::error_code ec;
+    fs::path shown = fs::canonical(dir.empty() ? fs::path(".") : fs::path(dir), ec);
+    if (ec) shown = fs::absolute(dir, ec);
+    return shown.string();
+}
 
 // Marks the entries named on the command line, or all. False when a name is
 // not in the table.
-bool SelectEntries(const std::vector<std::string>& files, std::int16_t* selected, const DmFileName* names, int count,
+bool SelectEntries(const std::vector<std::string>& files, const DmFileTable& table, const char* extension,
                    std::ostream& err) {
+    std::int16_t* selected = table.selected;
+    const DmFileName* names = table.names;
+    const int count = table.count;
     for (int i = 0; i < count; ++i) selected[i] = files.empty() ? 1 : 0;
     bool ok = true;
     for (const std::string& file : files) {
@@ -116,14 +105,14 @@ bool SelectEntries(const std::vector<std::string>& files, std::int16_t* selected
         }
         if (!found) {
             const LeftOutDmFile* left = nullptr;
-            for (const LeftOutDmFile& entry : GetLeftOutDmFiles()) {
+            for (const LeftOutDmFile& entry : table.leftOut) {
                 if (entry.name == file) left = &entry;
             }
             if (left != nullptr) {
                 err << "kelvorin-convert: " << file << " is left out: " << left->reason << "\n";
             } else {
                 err << "kelvorin-convert: " << file << " is not among the DM files (" << platform::MakePath("DM", "*.")
-                    << GetConversionOptions().extension << ")\n";
+                    << extension << ")\n";
             }
             ok = false;
         }
@@ -159,7 +148,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
         }
     }
 
-    // The report's path is the caller's, not the working directory's.
+    // The report's path is the caller's, taken as it stands now.
     ConvertRequest absolute = request;
     if (!request.reportPath.empty()) {
         std::error_code ec;
@@ -168,24 +157,28 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     }
     const std::string& reportPath = absolute.reportPath;
 
-    DirectoryChange directory;
-    if (!directory.enter(request.workingDirectory, err)) return kExitUsage;
-
-    if (!platform::IsDirectory("DM")) {
-        err << "kelvorin-convert: the folder DM is missing in " << fs::current_path().string() << "\n";
+    if (!request.workingDirectory.empty() && !platform::IsDirectory(request.workingDirectory)) {
+        err << "kelvorin-convert: the working directory " << request.workingDirectory << " is not a folder\n";
+        return kExitUsage;
+    }
+    // Every file of the run is named from the working directory; the
+    // process's current directory stays where it is.
+    ConversionRun run(request.workingDirectory);
+    if (!platform::IsDirectory(run.path("DM"))) {
+        err << "kelvorin-convert: the folder DM is missing in " << DisplayDirectory(run.directory) << "\n";
         return kExitUsage;
     }
     if (!request.listOnly) {
-        if (!platform::IsDirectory("DXF")) {
-            err << "kelvorin-convert: the folder DXF is missing in " << fs::current_path().string() << "\n";
+        if (!platform::IsDirectory(run.path("DXF"))) {
+            err << "kelvorin-convert: the folder DXF is missing in " << DisplayDirectory(run.directory) << "\n";
             return kExitUsage;
         }
         const std::string tables = platform::MakePath("Def", "dxfhdr.txt");
-        if (!platform::FileExists(tables)) {
+        if (!platform::FileExists(run.path(tables))) {
             err << "kelvorin-convert: the DXF tables template " << tables << " is missing\n";
             return kExitUsage;
         }
-        const std::string problem = CheckDxfTemplate(tables);
+        const std::string problem = CheckDxfTemplate(run.path(tables));
         if (!problem.empty()) {
             err << "kelvorin-convert: the DXF tables template " << tables << " cannot make a readable DXF: " << problem
                 << "\n";
@@ -193,19 +186,18 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
         }
     }
 
-    SetInputSettings(static_cast<std::int16_t>(request.kanjiCode), request.extension.c_str());
+    SetInputSettings(run.options, static_cast<std::int16_t>(request.kanjiCode), request.extension.c_str());
     int count = 0;
     DmFileName* names = nullptr;
     std::int16_t* selected = nullptr;
-    ListDmFiles(request.extension.c_str(), &count, &names, &selected);
+    ListDmFiles(run.table, run.directory, request.extension.c_str(), &count, &names, &selected);
 
     // Entries the table cannot hold are named, so that none goes missing
     // unseen.
-    const std::vector<LeftOutDmFile> leftOut = GetLeftOutDmFiles();
+    const std::vector<LeftOutDmFile> leftOut = run.table.leftOut;
     if (request.listOnly) {
         for (int i = 0; i < count; ++i) out << names[i] << "\n";
         for (const LeftOutDmFile& entry : leftOut) out << entry.name << "\t(left out: " << entry.reason << ")\n";
-        ReleaseDmFileTable();
         return kExitAllConverted;
     }
     if (count == 0) {
@@ -216,30 +208,23 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
         for (const LeftOutDmFile& entry : leftOut) err << entry.name << ": left out: " << entry.reason << "\n";
         return kExitUsage;
     }
-    if (!SelectEntries(request.files, selected, names, count, err)) {
-        ReleaseDmFileTable();
-        return kExitUsage;
-    }
+    if (!SelectEntries(request.files, run.table, run.options.extension, err)) return kExitUsage;
     int total = 0;
     for (int i = 0; i < count; ++i) total += selected[i] >= 1 ? 1 : 0;
     // Named files leave nothing out; a run over all files leaves out what the
     // table could not hold.
     const std::vector<LeftOutDmFile> runLeftOut = request.files.empty() ? leftOut : std::vector<LeftOutDmFile>{};
 
-    SetConversionMode(request.mode);
-    SetConversionOptions(request.annotationStyle, request.symbolStyle, outputScaling, scale);
-    SetDeclareCodepage(request.declareCodepage);
-    SetLayerStyles(request.layerStyles);
+    SetConversionMode(run.options, request.mode);
+    SetConversionOptions(run.options, request.annotationStyle, request.symbolStyle, outputScaling, scale);
+    run.dxf.declareCodepage = request.declareCodepage;
+    run.dxf.layerStyles = request.layerStyles;
 
-    LoadStrokeData();
-    if (!StrokeDataUsable(request, err)) {
-        FreeStrokeData();
-        ReleaseDmFileTable();
-        return kExitUsage;
-    }
+    LoadStrokeData(run.strokes, run.path("Def"));
+    if (!StrokeDataUsable(run, request, err)) return kExitUsage;
     RunInfo info;
     info.version = request.version;
-    info.workingDirectory = fs::current_path().string();
+    info.workingDirectory = DisplayDirectory(run.directory);
     info.mode = request.mode;
     info.extension = request.extension;
     info.kanji = request.kanjiCode == 1 ? "sjis" : "jis";
@@ -256,10 +241,10 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
         for (const LeftOutDmFile& entry : runLeftOut) err << entry.name << ": left out: " << entry.reason << "\n";
     }
     RunLog log(request.mode, total, verbosity, request.progress, !reportPath.empty(), out, err);
-    RunBatchConversion(&log);
+    log.setWorkingDirectory(run.directory);
+    RunBatchConversion(run, &log);
     log.finish();
-    FreeStrokeData();
-    ReleaseDmFileTable();
+    FreeStrokeData(run.strokes);
 
     log.printSummary(runLeftOut, request.strict);
     bool allOk = log.count(SheetStatus::NotConverted) == 0 && log.mergedOk() && runLeftOut.empty();

@@ -118,6 +118,12 @@ void RunLog::dmConverted(int, int status) {
     err_ << sheet.dmName << ": not converted: " << sheet.reason << "\n";
 }
 
+void RunLog::sheetRead(int, const SummaryRecord& summary, const SheetExtents& extents) {
+    readSheetName_ = summary.sheetName;
+    readZone_ = summary.zone;
+    readExtents_ = extents;
+}
+
 void RunLog::dxfConverted(int, int status) {
     SheetResult& sheet = sheets_.back();
     sheet.dxfStatus = status;
@@ -128,13 +134,12 @@ void RunLog::dxfConverted(int, int status) {
         return;
     }
     sheet.converted = true;
-    const SummaryRecord& summary = GetSummaryRecord();
-    sheet.sheetName = summary.sheetName;
-    sheet.zone = summary.zone;
-    sheet.extents = GetSheetExtents();
+    sheet.sheetName = readSheetName_;
+    sheet.zone = readZone_;
+    sheet.extents = readExtents_;
     const std::string written = mode_ == 2 ? platform::MakePath("DXF", baseName_ + ".dfTmp")
                                            : platform::MakePath("DXF", baseName_ + ".DXF");
-    if (countEntities_) sheet.entities = CountDxfEntities(written, mode_ == 2);
+    if (countEntities_) sheet.entities = CountDxfEntities(platform::InDirectory(directory_, written), mode_ == 2);
     sheet.output = mode_ == 2 ? platform::MakePath("DXF", kMergedDrawingName) : written;
     if (verbosity_ == Verbosity::Quiet) return;
     clearProgress();

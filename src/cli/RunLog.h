@@ -63,9 +63,14 @@ public:
 
     void entryStarted(int index, const char* name, const char* baseName) override;
     void dmConverted(int index, int status) override;
+    void sheetRead(int index, const SummaryRecord& summary, const SheetExtents& extents) override;
     void dxfConverted(int index, int status) override;
     void sheetWarnings(int index, const WarningCollector& warnings) override;
     void mergedWritten(bool ok, const char* path) override;
+
+    // The working directory the run's files are named from ("" is the
+    // current one); the counts of --report read the sheets' DXF files there.
+    void setWorkingDirectory(const std::string& directory) { directory_ = directory; }
 
     // Clears the progress display.
     void finish();
@@ -89,6 +94,11 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     std::string baseName_;
+    std::string directory_;
+    // What sheetRead heard of the sheet being converted.
+    std::string readSheetName_;
+    int readZone_ = 0;
+    SheetExtents readExtents_;
     std::vector<SheetResult> sheets_;
     bool mergedOk_ = true;
     std::string mergedPath_;

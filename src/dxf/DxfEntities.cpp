@@ -19,7 +19,7 @@ constexpr std::size_t kMaxStrokeChars = 256;
 
 // The colour group of POLYLINE, POINT and LINE entities: 7, or the layer's
 // colour with layer styles.
-const char* EntityColour() { return UsesLayerStyles() ? "256" : "7"; }
+const char* EntityColour(const DxfOutputState& state) { return state.layerStyles ? "256" : "7"; }
 
 const char* LinetypeName(int index) {
     if (index == 9) return kLinetypes[4];
@@ -32,12 +32,11 @@ struct Point {
     double y;
 };
 
-Point ToRelative(double x, double y) {
-    const DxfOutputState& s = GetDxfOutputState();
+Point ToRelative(const DxfOutputState& s, double x, double y) {
     return {(x - s.originX) * s.relativeFactor, (y - s.originY) * s.relativeFactor};
 }
 
-int WritePolylineIn(platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
+int WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
                     int linetypeIndex, bool relative) {
     // Nothing to draw: a POLYLINE without VERTEX entities is refused by
     // readers, so none is written.
@@ -51,12 +50,12 @@ int WritePolylineIn(platform::TextWriter& out, int count, const PolylineVertex* 
     WriteGroup(out, 0, "POLYLINE");
     WriteGroup(out, 8, layer.view());
     WriteGroup(out, 6, LinetypeName(linetypeIndex));
-    WriteGroup(out, 62, EntityColour());
+    WriteGroup(out, 62, EntityColour(state));
     WriteGroup(out, 66, "1");
     if (closed) WriteGroup(out, 70, "1");
     for (int i = 0; i < count; ++i) {
         Point p{vertices[i].x, vertices[i].y};
-        if (relative) p = ToRelative(p.x, p.y);
+        if (relative) p = ToRelative(state, p.x, p.y);
         WriteGroup(out, 0, "VERTEX");
         WriteGroup(out, 8, layer.view());
         WriteRealGroup(out, 10, p.x);
@@ -67,21 +66,21 @@ int WritePolylineIn(platform::TextWriter& out, int count, const PolylineVertex* 
     return 0;
 }
 
-void WritePointAt(platform::TextWriter& out, double x, double y, int code, float angle) {
-    if (GetDxfOutputState().symbolStyle >= 1) {
+void WritePointAt(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle) {
+    if (state.symbolStyle >= 1) {
         // A symbol the library cannot draw is left out.
-        DrawSymbolStrokes(out, code, x, y, angle);
+        DrawSymbolStrokes(state, out, code, x, y, angle);
         return;
     }
     LayerName layer(code);
     WriteGroup(out, 0, "POINT");
     WriteGroup(out, 8, layer.view());
-    WriteGroup(out, 62, EntityColour());
+    WriteGroup(out, 62, EntityColour(state));
     WriteRealGroup(out, 10, x);
     WriteRealGroup(out, 20, y);
 }
 
-void DrawTextAt(platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
+void DrawTextAt(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
                 float spacing, int textKind, int vertical, const char* text) {
     std::size_t length = std::strlen(text);
     int direction = vertical > 0 ? 1 : 0;
@@ -90,7 +89,7 @@ void DrawTextAt(platform::TextWriter& out, double x, double y, int code, float a
         // Two-byte characters as they are; an odd last byte is not drawn.
         std::size_t count = length / 2;
         if (count > kMaxStrokeChars) return;
-        DrawTextStrokes(out, code, x, y, static_cast<int>(count), text, height, width, spacing, angle, direction,
+        DrawTextStrokes(state, out, code, x, y, static_cast<int>(count), text, height, width, spacing, angle, direction,
                         alignment);
         return;
     }
@@ -98,16 +97,16 @@ void DrawTextAt(platform::TextWriter& out, double x, double y, int code, float a
     if (length > kMaxStrokeChars) return;
     char fullWidth[2 * kMaxStrokeChars + 1];
     ToFullWidth(text, fullWidth, sizeof fullWidth);
-    DrawTextStrokes(out, code, x, y, static_cast<int>(length), fullWidth, height, width, spacing, angle, direction,
+    DrawTextStrokes(state, out, code, x, y, static_cast<int>(length), fullWidth, height, width, spacing, angle, direction,
                     alignment);
 }
 
-void WriteTextEntity(platform::TextWriter& out, double x, double y, int code, float angle, double height,
+void WriteTextEntity(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, double height,
                      const char* text) {
     LayerName layer(code);
     WriteGroup(out, 0, "TEXT");
     WriteGroup(out, 8, layer.view());
-    if (UsesLayerStyles()) WriteGroup(out, 7, "KST32B");
+    if (state.layerStyles) WriteGroup(out, 7, "KST32B");
     WriteRealGroup(out, 10, x);
     WriteRealGroup(out, 20, y);
     WriteRealGroup(out, 40, height);
@@ -118,59 +117,59 @@ void WriteTextEntity(platform::TextWriter& out, double x, double y, int code, fl
 
 }  // namespace
 
-int WritePolyline(platform::TextWriter& out, int count, const PolylineVertex* vertices, int code, int linetypeIndex) {
-    return WritePolylineIn(out, count, vertices, code, linetypeIndex, false);
+int WritePolyline(const DxfOutputState& state, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code, int linetypeIndex) {
+    return WritePolylineIn(state, out, count, vertices, code, linetypeIndex, false);
 }
 
-int WritePolylineRelative(platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
+int WritePolylineRelative(const DxfOutputState& state, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
                           int linetypeIndex) {
-    return WritePolylineIn(out, count, vertices, code, linetypeIndex, true);
+    return WritePolylineIn(state, out, count, vertices, code, linetypeIndex, true);
 }
 
-int WritePoint(platform::TextWriter& out, double x, double y, int code, float angle) {
-    WritePointAt(out, x, y, code, angle);
+int WritePoint(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle) {
+    WritePointAt(state, out, x, y, code, angle);
     return 0;
 }
 
-int WritePointRelative(platform::TextWriter& out, double x, double y, int code, float angle) {
-    Point p = ToRelative(x, y);
-    WritePointAt(out, p.x, p.y, code, angle);
+int WritePointRelative(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle) {
+    Point p = ToRelative(state, x, y);
+    WritePointAt(state, out, p.x, p.y, code, angle);
     return 0;
 }
 
-int WriteText(platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
+int WriteText(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
               float spacing, int textKind, int vertical, const char* text) {
     if (text == nullptr) text = "";
-    if (GetDxfOutputState().annotationStyle >= 1) {
-        DrawTextAt(out, x, y, code, angle, height, width, spacing, textKind, vertical, text);
+    if (state.annotationStyle >= 1) {
+        DrawTextAt(state, out, x, y, code, angle, height, width, spacing, textKind, vertical, text);
     } else {
-        WriteTextEntity(out, x, y, code, angle, height, text);
+        WriteTextEntity(state, out, x, y, code, angle, height, text);
     }
     return 0;
 }
 
-int WriteTextRelative(platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
+int WriteTextRelative(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
                       float spacing, int textKind, int vertical, const char* text) {
     if (text == nullptr) text = "";
-    const DxfOutputState& s = GetDxfOutputState();
-    Point p = ToRelative(x, y);
+    const DxfOutputState& s = state;
+    Point p = ToRelative(state, x, y);
     if (s.annotationStyle >= 1) {
         // The stroke font takes single-precision sizes.
-        DrawTextAt(out, p.x, p.y, code, angle, static_cast<float>(height * s.relativeFactor),
+        DrawTextAt(state, out, p.x, p.y, code, angle, static_cast<float>(height * s.relativeFactor),
                    static_cast<float>(width * s.relativeFactor), static_cast<float>(spacing * s.relativeFactor),
                    textKind, vertical, text);
     } else {
-        WriteTextEntity(out, p.x, p.y, code, angle, static_cast<double>(height) * s.relativeFactor, text);
+        WriteTextEntity(state, out, p.x, p.y, code, angle, static_cast<double>(height) * s.relativeFactor, text);
     }
     return 0;
 }
 
-int WriteLine(platform::TextWriter& out, int code, double x1, double y1, double x2, double y2) {
+int WriteLine(const DxfOutputState& state, platform::TextWriter& out, int code, double x1, double y1, double x2, double y2) {
     LayerName layer(code);
     WriteGroup(out, 0, "LINE");
     WriteGroup(out, 8, layer.view());
     WriteGroup(out, 6, "CONTINUOUS");
-    WriteGroup(out, 62, EntityColour());
+    WriteGroup(out, 62, EntityColour(state));
     WriteRealGroup(out, 10, x1);
     WriteRealGroup(out, 20, y1);
     WriteRealGroup(out, 11, x2);

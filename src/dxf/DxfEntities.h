@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Records.h"
+#include "dxf/DxfFrame.h"
 #include "platform/TextFile.h"
 
 namespace kelvorin {
@@ -17,14 +18,14 @@ namespace kelvorin {
 // 9 means DASHED1 and any other value CONTINUOUS. The polyline is marked
 // closed (70 "1") when its last vertex lies less than 0.01 from the first in
 // x and in y, judged on the vertices as given. A count below 1 writes nothing.
-int WritePolyline(platform::TextWriter& out, int count, const PolylineVertex* vertices, int code, int linetypeIndex);
-int WritePolylineRelative(platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
+int WritePolyline(const DxfOutputState& state, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code, int linetypeIndex);
+int WritePolylineRelative(const DxfOutputState& state, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
                           int linetypeIndex);
 // A POINT entity, or with symbolStyle 1 or more the symbol of code drawn as
 // LINE entities by DrawSymbolStrokes (nothing when the library cannot draw
 // it). The angle only turns a drawn symbol.
-int WritePoint(platform::TextWriter& out, double x, double y, int code, float angle);
-int WritePointRelative(platform::TextWriter& out, double x, double y, int code, float angle);
+int WritePoint(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle);
+int WritePointRelative(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle);
 // A TEXT entity (height, width factor 1, angle, the text's bytes), or with
 // annotationStyle 1 or more the text drawn as LINE entities by
 // DrawTextStrokes: textKind 1 takes the bytes as two-byte characters, any
@@ -32,11 +33,11 @@ int WritePointRelative(platform::TextWriter& out, double x, double y, int code, 
 // writes downward. A text the stroke font refuses (more than 256 characters,
 // no font) is left out. The relative form scales height (and for strokes
 // width and spacing) by relativeFactor, never the angle.
-int WriteText(platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
+int WriteText(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
               float spacing, int textKind, int vertical, const char* text);
-int WriteTextRelative(platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
+int WriteTextRelative(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
                       float spacing, int textKind, int vertical, const char* text);
 // One LINE entity with linetype CONTINUOUS, coordinates as given.
-int WriteLine(platform::TextWriter& out, int code, double x1, double y1, double x2, double y2);
+int WriteLine(const DxfOutputState& state, platform::TextWriter& out, int code, double x1, double y1, double x2, double y2);
 
 }  // namespace kelvorin

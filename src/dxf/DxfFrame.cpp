@@ -11,16 +11,12 @@ namespace kelvorin {
 
 namespace {
 
-DxfOutputState state;
-bool declareCodepage = false;
-bool layerStyles = false;
-
 // The read size of the template and piece copy; a longer line arrives in
 // several reads and is still written as one line.
 constexpr int kLineBufferSize = 256;
 
-std::string PiecePath(const char* pieceName) {
-    return platform::MakePath("DXF", std::string(pieceName) + ".dfTmp");
+std::string PiecePath(const DxfOutputState& state, const char* pieceName) {
+    return platform::MakePath(platform::InDirectory(state.directory, "DXF"), std::string(pieceName) + ".dfTmp");
 }
 
 // Copies text lines from in to out, each without its line end and followed by
@@ -55,12 +51,13 @@ void CopyLines(platform::TextFileReader& in, platform::TextWriter& out, bool sto
     if (!atLineStart) out.put('\n');
 }
 
-int WriteHeader(platform::TextWriter& out, double minX, double minY, double maxX, double maxY) {
+int WriteHeader(const DxfOutputState& state, platform::TextWriter& out, double minX, double minY, double maxX,
+                double maxY) {
     platform::TextFileReader templ;
-    if (!templ.open(platform::MakePath("Def", "dxfhdr.txt"))) return -1;
+    if (!templ.open(platform::MakePath(platform::InDirectory(state.directory, "Def"), "dxfhdr.txt"))) return -1;
     WriteGroup(out, 0, "SECTION");
     WriteGroup(out, 2, "HEADER");
-    if (declareCodepage) {
+    if (state.declareCodepage) {
         // The version comes first: a reader may take the code page only from
         // a drawing whose version it knows.
         WriteGroup(out, 9, "$ACADVER");
@@ -83,15 +80,8 @@ int WriteHeader(platform::TextWriter& out, double minX, double minY, double maxX
 
 }  // namespace
 
-const DxfOutputState& GetDxfOutputState() { return state; }
-
-void ResetDxfOutputState() {
-    state = DxfOutputState{};
-    declareCodepage = false;
-    layerStyles = false;
-}
-
-int SetOutputOptions(int annotationStyle, int symbolStyle, int outputScaling, double scaleDenominator) {
+int SetOutputOptions(DxfOutputState& state, int annotationStyle, int symbolStyle, int outputScaling,
+                     double scaleDenominator) {
     state.annotationStyle = annotationStyle;
     state.symbolStyle = symbolStyle;
     state.outputScaling = outputScaling;
@@ -99,7 +89,7 @@ int SetOutputOptions(int annotationStyle, int symbolStyle, int outputScaling, do
     return 0;
 }
 
-int SetRelativeFrame(double minX, double minY) {
+int SetRelativeFrame(DxfOutputState& state, double minX, double minY) {
     state.originX = minX;
     state.originY = minY;
     state.relativeFactor = 1.0;
@@ -110,26 +100,12 @@ int SetRelativeFrame(double minX, double minY) {
     return 0;
 }
 
-int SetDeclareCodepage(bool declare) {
-    declareCodepage = declare;
-    return 0;
+int WriteDxfHeader(const DxfOutputState& state, platform::TextWriter& out, const SheetExtents& extents) {
+    return WriteHeader(state, out, extents.minX, extents.minY, extents.maxX, extents.maxY);
 }
 
-bool DeclaresCodepage() { return declareCodepage; }
-
-int SetLayerStyles(bool on) {
-    layerStyles = on;
-    return 0;
-}
-
-bool UsesLayerStyles() { return layerStyles; }
-
-int WriteDxfHeader(platform::TextWriter& out, const SheetExtents& extents) {
-    return WriteHeader(out, extents.minX, extents.minY, extents.maxX, extents.maxY);
-}
-
-int WriteDxfHeaderRelative(platform::TextWriter& out, const SheetExtents& extents) {
-    return WriteHeader(out, 0.0, 0.0, (extents.maxX - state.originX) * state.relativeFactor,
+int WriteDxfHeaderRelative(const DxfOutputState& state, platform::TextWriter& out, const SheetExtents& extents) {
+    return WriteHeader(state, out, 0.0, 0.0, (extents.maxX - state.originX) * state.relativeFactor,
                        (extents.maxY - state.originY) * state.relativeFactor);
 }
 
@@ -197,16 +173,16 @@ int WriteDxfTrailer(platform::TextWriter& out) {
     return 0;
 }
 
-int AppendSheetBody(platform::TextWriter& out, const char* pieceName) {
+int AppendSheetBody(const DxfOutputState& state, platform::TextWriter& out, const char* pieceName) {
     if (pieceName == nullptr) return -1;
     platform::TextFileReader piece;
-    if (!piece.open(PiecePath(pieceName))) return -1;
+    if (!piece.open(PiecePath(state, pieceName))) return -1;
     CopyLines(piece, out, false);
     return 0;
 }
 
-int RemoveSheetBody(const char* pieceName) {
-    if (pieceName != nullptr) platform::RemoveFile(PiecePath(pieceName));
+int RemoveSheetBody(const DxfOutputState& state, const char* pieceName) {
+    if (pieceName != nullptr) platform::RemoveFile(PiecePath(state, pieceName));
     return 0;
 }
 

@@ -9,7 +9,10 @@
 
 namespace kelvorin {
 
-// Output options and relative frame of the DXF layer, one for the program.
+struct StrokeData;
+
+// Output options and relative frame of the DXF layer, one per run (and a copy
+// per worker of a run), with where its files are and what draws strokes.
 struct DxfOutputState {
     int annotationStyle = 0;
     int symbolStyle = 0;
@@ -19,41 +22,38 @@ struct DxfOutputState {
     double originY = 0.0;
     double relativeFactor = 1.0;
     double symbolScale = 1.0;
+    // When on, the HEADER section also declares the drawing version "AC1009"
+    // and the code page "ANSI_932" (Shift JIS), so that readers outside Japan
+    // decode two-byte text without being told.
+    bool declareCodepage = false;
+    // When on, POLYLINE, POINT and LINE entities take the colour of their
+    // layer (62 "256") instead of colour 7, and TEXT entities name the
+    // template's text style "KST32B", which LibreCAD and ezdxf draw with
+    // Japanese fonts.
+    bool layerStyles = false;
+    // The working directory that holds Def and DXF ("" is the current one).
+    std::string directory;
+    // The stroke font and symbol library; none draws nothing.
+    const StrokeData* strokes = nullptr;
 };
 
-const DxfOutputState& GetDxfOutputState();
-// Back to the state at program start (for tests).
-void ResetDxfOutputState();
-
 // Stores the output options of the batch. Returns 0.
-int SetOutputOptions(int annotationStyle, int symbolStyle, int outputScaling, double scaleDenominator);
+int SetOutputOptions(DxfOutputState& state, int annotationStyle, int symbolStyle, int outputScaling,
+                     double scaleDenominator);
 // Sets the relative frame for one sheet: origin (minX, minY); relativeFactor
 // 1.0, or 1000 / scaleDenominator when outputScaling is above 0; symbolScale
 // follows relativeFactor. Returns 0.
-int SetRelativeFrame(double minX, double minY);
-
-// When on, the HEADER section also declares the drawing version "AC1009" and
-// the code page "ANSI_932" (Shift JIS), so that readers outside Japan decode
-// two-byte text without being told. Off at program start. Returns 0.
-int SetDeclareCodepage(bool declare);
-bool DeclaresCodepage();
-
-// When on, POLYLINE, POINT and LINE entities take the colour of their layer
-// (62 "256") instead of colour 7, and TEXT entities name the template's text
-// style "KST32B", which LibreCAD and ezdxf draw with Japanese fonts. Off at
-// program start. Returns 0.
-int SetLayerStyles(bool on);
-bool UsesLayerStyles();
+int SetRelativeFrame(DxfOutputState& state, double minX, double minY);
 
 // Writes the HEADER section with the extents, opens the TABLES section and
-// copies "Def/dxfhdr.txt" up to its first line that begins with "#". The
+// copies "Def/dxfhdr.txt" of the state's directory up to its first line that begins with "#". The
 // template must hold the table entries, the end of TABLES, any further
 // section, and the head of the ENTITIES section. Returns 0, or -1 when the
 // template cannot be opened; nothing has then been written.
-int WriteDxfHeader(platform::TextWriter& out, const SheetExtents& extents);
+int WriteDxfHeader(const DxfOutputState& state, platform::TextWriter& out, const SheetExtents& extents);
 // The same with the extents in the relative frame: $EXTMIN is (0, 0),
 // $EXTMAX the transformed maximum corner.
-int WriteDxfHeaderRelative(platform::TextWriter& out, const SheetExtents& extents);
+int WriteDxfHeaderRelative(const DxfOutputState& state, platform::TextWriter& out, const SheetExtents& extents);
 // Checks that the tables template at `path` makes a DXF that readers open.
 // Its copied part (the lines before the first line that begins with "#",
 // line ends removed) is read as groups of a code line and a value line; it
@@ -67,9 +67,9 @@ std::string CheckDxfTemplate(const std::string& path);
 int WriteDxfTrailer(platform::TextWriter& out);
 // Copies every line of the piece "DXF/<pieceName>.dfTmp" to out. Returns 0,
 // or -1 when the piece cannot be opened (nothing written).
-int AppendSheetBody(platform::TextWriter& out, const char* pieceName);
+int AppendSheetBody(const DxfOutputState& state, platform::TextWriter& out, const char* pieceName);
 // Deletes the piece "DXF/<pieceName>.dfTmp"; a failure is not reported.
 // Returns 0.
-int RemoveSheetBody(const char* pieceName);
+int RemoveSheetBody(const DxfOutputState& state, const char* pieceName);
 
 }  // namespace kelvorin

@@ -2,6 +2,7 @@
 
 #include "intermediate/SectionParser.h"
 #include "intermediate/WorkFileReplay.h"
+#include "platform/Paths.h"
 
 namespace kelvorin {
 
@@ -32,11 +33,12 @@ const char* DescribeIntermediateStatus(std::int32_t status) {
     }
 }
 
-std::int32_t ConvertIntermediateToDxf(std::int32_t mode, const char* baseName, SheetExtents* extents,
-                                      WarningCollector* /*warnings*/) {
-    const std::int32_t parsed = ParseIntermediateFile(kIntermediateDrawingFile, extents);
+std::int32_t ConvertIntermediateToDxf(SectionParserContext& parser, DxfOutputState& dxf, std::int32_t mode,
+                                      const char* baseName, SheetExtents* extents, WarningCollector* /*warnings*/) {
+    const std::string path = platform::InDirectory(parser.workFolder, kIntermediateDrawingFile);
+    const std::int32_t parsed = ParseIntermediateFile(parser, path.c_str(), extents);
     if (parsed != kIntermediateConverted) return parsed;
-    return WriteSheetOutput(mode, baseName);
+    return WriteSheetOutput(parser, dxf, mode, baseName);
 }
 
 }  // namespace kelvorin

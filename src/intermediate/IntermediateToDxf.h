@@ -5,6 +5,8 @@
 
 #include "Records.h"
 #include "Warnings.h"
+#include "dxf/DxfFrame.h"
+#include "intermediate/SectionParser.h"
 
 namespace kelvorin {
 
@@ -26,12 +28,13 @@ enum IntermediateStatus : std::int32_t {
 // any other value).
 const char* DescribeIntermediateStatus(std::int32_t status);
 
-// Name of the intermediate drawing file in the current directory.
+// Name of the intermediate drawing file.
 inline constexpr const char* kIntermediateDrawingFile = "ZavTmp";
 
-// Parses "ZavTmp" of the current directory into the work files and replays
-// them into the DXF output named after baseName ("DXF/<baseName>.DXF" in
-// modes 1 and 3, the piece "DXF/<baseName>.dfTmp" in mode 2). Writes
+// Parses "ZavTmp" of the parser's work folder into the work files there and
+// replays them into the DXF output named after baseName in the DXF state's
+// directory ("DXF/<baseName>.DXF" in modes 1 and 3, the piece
+// "DXF/<baseName>.dfTmp" in mode 2). Writes
 // *extents as soon as the SUMMARY entry has been read. Returns 1 on success
 // or a negative status.
 //
@@ -42,7 +45,8 @@ inline constexpr const char* kIntermediateDrawingFile = "ZavTmp";
 //
 // Entries refused or cut, a missing SUMMARY and what the stroke drawing
 // cannot draw go to `warnings` (when not null).
-std::int32_t ConvertIntermediateToDxf(std::int32_t mode, const char* baseName, SheetExtents* extents,
+std::int32_t ConvertIntermediateToDxf(SectionParserContext& parser, DxfOutputState& dxf, std::int32_t mode,
+                                      const char* baseName, SheetExtents* extents,
                                       WarningCollector* warnings = nullptr);
 
 }  // namespace kelvorin

@@ -10,24 +10,11 @@ namespace kelvorin {
 
 namespace {
 
-struct ParserState {
-    char line[kLineBufferSize];
-    FieldTable fields;
-    char fieldText[kFieldTextSize];
-    SummaryRecord summary;
-    PointRecord point;
-    LineHead lineHead;
-    PolylineVertex vertex;
-    TextFigureRecord textFigure;
-    ParseCounts counts;
-    SheetExtents extents;
-};
-
-ParserState state{};
+using State = SectionParserContext;
 
 // Reads the next entry line, cleans and splits it. False at the end of the
 // file (or on a read error), which makes the entry malformed.
-bool ReadEntryLine(platform::TextFileReader& in) {
+bool ReadEntryLine(State& state, platform::TextFileReader& in) {
     if (!in.readLine(state.line, kLineBufferSize)) {
         state.fields.count = 0;
         return false;
@@ -36,42 +23,42 @@ bool ReadEntryLine(platform::TextFileReader& in) {
     return true;
 }
 
-bool Present(int index) { return FieldPresent(state.fields, index); }
+bool Present(const State& state, int index) { return FieldPresent(state.fields, index); }
 
-const char* Text(int index) {
+const char* Text(State& state, int index) {
     FieldText(state.line, state.fields, index, state.fieldText);
     return state.fieldText;
 }
 
-std::int32_t Integer(int index) { return FieldInteger(state.line, state.fields, index); }
-double Real(int index) { return FieldReal(state.line, state.fields, index); }
+std::int32_t Integer(const State& state, int index) { return FieldInteger(state.line, state.fields, index); }
+double Real(const State& state, int index) { return FieldReal(state.line, state.fields, index); }
 
 // Field 1 as a string: "" when there is no field or it is absent.
 template <std::size_t N>
-void TakeString(char (&field)[N]) {
+void TakeString(State& state, char (&field)[N]) {
     field[0] = '\0';
-    if (Present(0)) CopyFieldString(Text(0), field, N);
+    if (Present(state, 0)) CopyFieldString(Text(state, 0), field, N);
 }
 
 // Field 1 as an integer: 0 when there is no field or it is absent.
-std::int32_t TakeInteger() { return Present(0) ? Integer(0) : 0; }
+std::int32_t TakeInteger(const State& state) { return Present(state, 0) ? Integer(state, 0) : 0; }
 
 // A pair of reals that falls back to zero: both 0 first; fewer than 2 fields
 // leave both 0; reading stops at the first absent field.
-void TakeRealPair(double& first, double& second) {
+void TakeRealPair(const State& state, double& first, double& second) {
     first = 0.0;
     second = 0.0;
-    if (state.fields.count < 2 || !Present(0)) return;
-    first = Real(0);
-    if (Present(1)) second = Real(1);
+    if (state.fields.count < 2 || !Present(state, 0)) return;
+    first = Real(state, 0);
+    if (Present(state, 1)) second = Real(state, 1);
 }
 
 template <typename T>
-T Value(int index) {
+T Value(const State& state, int index) {
     if constexpr (std::is_same_v<T, double>) {
-        return Real(index);
+        return Real(state, index);
     } else {
-        return Integer(index);
+        return Integer(state, index);
     }
 }
 
@@ -80,26 +67,26 @@ T Value(int index) {
 // than 2 fields make the entry malformed; reading stops at the first absent
 // field and a value not read keeps what the record held.
 template <typename T>
-bool TakeKeptPair(T& first, T& second) {
+bool TakeKeptPair(const State& state, T& first, T& second) {
     if (state.fields.count < 2) return false;
-    if (!Present(0)) return true;
-    first = Value<T>(0);
-    if (Present(1)) second = Value<T>(1);
+    if (!Present(state, 0)) return true;
+    first = Value<T>(state, 0);
+    if (Present(state, 1)) second = Value<T>(state, 1);
     return true;
 }
 
 // Lines 1 to 4 shared by POINT and TXTFIG: number and code, name, a line
 // passed over, position.
 template <typename Record>
-bool ReadSymbolHead(platform::TextFileReader& in, Record& record) {
-    if (!ReadEntryLine(in) || !TakeKeptPair(record.number, record.code)) return false;
-    if (!ReadEntryLine(in)) return false;
-    TakeString(record.name);
-    if (!ReadEntryLine(in)) return false;
-    return ReadEntryLine(in) && TakeKeptPair(record.x, record.y);
+bool ReadSymbolHead(State& state, platform::TextFileReader& in, Record& record) {
+    if (!ReadEntryLine(state, in) || !TakeKeptPair(state, record.number, record.code)) return false;
+    if (!ReadEntryLine(state, in)) return false;
+    TakeString(state, record.name);
+    if (!ReadEntryLine(state, in)) return false;
+    return ReadEntryLine(state, in) && TakeKeptPair(state, record.x, record.y);
 }
 
-void CopyExtents(SheetExtents* extents) {
+void CopyExtents(State& state, SheetExtents* extents) {
     const double(&c)[4][2] = state.summary.corners;
     state.extents = SheetExtents{c[0][0], c[0][1], c[2][0], c[2][1]};
     if (extents != nullptr) *extents = state.extents;
@@ -120,30 +107,30 @@ struct WorkFileSet {
 
 }  // namespace
 
-int ParseSummaryEntry(platform::TextFileReader& in) {
+int ParseSummaryEntry(SectionParserContext& state, platform::TextFileReader& in) {
     SummaryRecord& s = state.summary;
-    if (!ReadEntryLine(in)) return kEntryMalformed;
-    TakeString(s.sheetName);
-    if (!ReadEntryLine(in)) return kEntryMalformed;
-    TakeRealPair(s.linePair[0], s.linePair[1]);
-    if (!ReadEntryLine(in)) return kEntryMalformed;
-    s.zone = TakeInteger();
-    if (!ReadEntryLine(in)) return kEntryMalformed;
-    s.lineFourValue = TakeInteger();
+    if (!ReadEntryLine(state, in)) return kEntryMalformed;
+    TakeString(state, s.sheetName);
+    if (!ReadEntryLine(state, in)) return kEntryMalformed;
+    TakeRealPair(state, s.linePair[0], s.linePair[1]);
+    if (!ReadEntryLine(state, in)) return kEntryMalformed;
+    s.zone = TakeInteger(state);
+    if (!ReadEntryLine(state, in)) return kEntryMalformed;
+    s.lineFourValue = TakeInteger(state);
     for (auto& corner : s.corners) {
-        if (!ReadEntryLine(in)) return kEntryMalformed;
-        TakeRealPair(corner[0], corner[1]);
+        if (!ReadEntryLine(state, in)) return kEntryMalformed;
+        TakeRealPair(state, corner[0], corner[1]);
     }
-    if (!ReadEntryLine(in)) return kEntryMalformed;
-    s.textScale = Present(0) ? Real(0) : 0.0;
+    if (!ReadEntryLine(state, in)) return kEntryMalformed;
+    s.textScale = Present(state, 0) ? Real(state, 0) : 0.0;
     return kEntryStored;
 }
 
-int ParsePointEntry(platform::TextFileReader& in, WorkFileWriter& pointFile) {
+int ParsePointEntry(SectionParserContext& state, platform::TextFileReader& in, WorkFileWriter& pointFile) {
     PointRecord& p = state.point;
-    if (!ReadSymbolHead(in, p)) return kEntryMalformed;
-    if (!ReadEntryLine(in)) return kEntryMalformed;
-    p.angle = Present(0) ? Real(0) : 0.0;
+    if (!ReadSymbolHead(state, in, p)) return kEntryMalformed;
+    if (!ReadEntryLine(state, in)) return kEntryMalformed;
+    p.angle = Present(state, 0) ? Real(state, 0) : 0.0;
 
     unsigned char bytes[kPointRecordSize];
     EncodePointRecord(p, bytes);
@@ -151,13 +138,13 @@ int ParsePointEntry(platform::TextFileReader& in, WorkFileWriter& pointFile) {
     return kEntryStored;
 }
 
-int ParseLineEntry(platform::TextFileReader& in, WorkFileWriter& lineFile) {
+int ParseLineEntry(SectionParserContext& state, platform::TextFileReader& in, WorkFileWriter& lineFile) {
     LineHead& head = state.lineHead;
-    if (!ReadEntryLine(in) || !TakeKeptPair(head.number, head.code)) return kEntryMalformed;
-    if (!ReadEntryLine(in)) return kEntryMalformed;
-    TakeString(head.name);
-    if (!ReadEntryLine(in) || !Present(0)) return kEntryMalformed;
-    const std::int32_t count = Integer(0);
+    if (!ReadEntryLine(state, in) || !TakeKeptPair(state, head.number, head.code)) return kEntryMalformed;
+    if (!ReadEntryLine(state, in)) return kEntryMalformed;
+    TakeString(state, head.name);
+    if (!ReadEntryLine(state, in) || !Present(state, 0)) return kEntryMalformed;
+    const std::int32_t count = Integer(state, 0);
 
     if (count < 2) {
         // The point lines of a dropped entry are passed over unread, even
@@ -180,9 +167,9 @@ int ParseLineEntry(platform::TextFileReader& in, WorkFileWriter& lineFile) {
         if (!in.readLine(state.line, kLineBufferSize)) return kEntryMalformed;
         if (!ReadPlainCoordinates(state.line, state.vertex.x, state.vertex.y)) {
             CleanAndSplit(state.line, state.fields);
-            if (state.fields.count < 2 || !Present(0) || !Present(1)) return kEntryMalformed;
-            state.vertex.x = Real(0);
-            state.vertex.y = Real(1);
+            if (state.fields.count < 2 || !Present(state, 0) || !Present(state, 1)) return kEntryMalformed;
+            state.vertex.x = Real(state, 0);
+            state.vertex.y = Real(state, 1);
         }
         EncodeVertex(state.vertex, vertexBytes);
         lineFile.append(vertexBytes, sizeof vertexBytes);
@@ -191,25 +178,25 @@ int ParseLineEntry(platform::TextFileReader& in, WorkFileWriter& lineFile) {
     return kEntryStored;
 }
 
-int ParseTextFigureEntry(platform::TextFileReader& in, WorkFileWriter& textFigureFile) {
+int ParseTextFigureEntry(SectionParserContext& state, platform::TextFileReader& in, WorkFileWriter& textFigureFile) {
     TextFigureRecord& t = state.textFigure;
-    if (!ReadSymbolHead(in, t)) return kEntryMalformed;
+    if (!ReadSymbolHead(state, in, t)) return kEntryMalformed;
 
     // Line 5: kind, vertical flag, then the angle; every further field
     // replaces the angle.
-    if (!ReadEntryLine(in)) return kEntryMalformed;
+    if (!ReadEntryLine(state, in)) return kEntryMalformed;
     t.textKind = 1;
     t.vertical = 0;
     t.angle = 0.0;
     bool raiseByQuarterHeight = false;
     if (state.fields.count > 0) {
-        for (int i = 0; i < state.fields.count && Present(i); ++i) {
+        for (int i = 0; i < state.fields.count && Present(state, i); ++i) {
             if (i == 0) {
-                t.textKind = Integer(i);
+                t.textKind = Integer(state, i);
             } else if (i == 1) {
-                t.vertical = Integer(i);
+                t.vertical = Integer(state, i);
             } else {
-                t.angle = Real(i);
+                t.angle = Real(state, i);
             }
         }
         // The writer adds 90 degrees to a vertical text; such a text is set
@@ -221,21 +208,21 @@ int ParseTextFigureEntry(platform::TextFileReader& in, WorkFileWriter& textFigur
     }
 
     // Line 6: height, width, spacing, then extraValue from every further field.
-    if (!ReadEntryLine(in)) return kEntryMalformed;
+    if (!ReadEntryLine(state, in)) return kEntryMalformed;
     t.height = 0;
     t.width = 0;
     t.spacing = 0;
     t.extraValue = 1;
     if (state.fields.count > 0) {
         std::int32_t* const sizes[] = {&t.height, &t.width, &t.spacing};
-        for (int i = 0; i < state.fields.count && Present(i); ++i) {
-            *(i < 3 ? sizes[i] : &t.extraValue) = Integer(i);
+        for (int i = 0; i < state.fields.count && Present(state, i); ++i) {
+            *(i < 3 ? sizes[i] : &t.extraValue) = Integer(state, i);
         }
         if (raiseByQuarterHeight) t.y = t.y + 0.25 * static_cast<double>(t.height);
     }
 
-    if (!ReadEntryLine(in)) return kEntryMalformed;
-    TakeString(t.text);
+    if (!ReadEntryLine(state, in)) return kEntryMalformed;
+    TakeString(state, t.text);
     // A carriage return is an ordinary character here, but in a DXF value it
     // ends the line and breaks every group behind it; no Shift JIS character
     // contains the byte, so it can only be a stray line end.
@@ -249,14 +236,14 @@ int ParseTextFigureEntry(platform::TextFileReader& in, WorkFileWriter& textFigur
     return kEntryStored;
 }
 
-std::int32_t ParseIntermediateFile(const char* path, SheetExtents* extents) {
+std::int32_t ParseIntermediateFile(SectionParserContext& state, const char* path, SheetExtents* extents) {
     platform::TextFileReader in;
     if (path == nullptr || !in.open(path)) return kIntermediateCannotOpen;
 
     WorkFileSet work;
-    if (!work.points.open(kPointWorkFileName) ||
-        !work.textFigures.open(kTextFigureWorkFileName) ||
-        !work.lines.open(kLineWorkFileName)) {
+    if (!work.points.open(WorkFilePath(state.workFolder, kPointWorkFileName)) ||
+        !work.textFigures.open(WorkFilePath(state.workFolder, kTextFigureWorkFileName)) ||
+        !work.lines.open(WorkFilePath(state.workFolder, kLineWorkFileName))) {
         in.close();
         work.close();
         return kIntermediateWorkFileFailed;
@@ -273,21 +260,21 @@ std::int32_t ParseIntermediateFile(const char* path, SheetExtents* extents) {
         switch (LookupEntryKind(state.line)) {
             case kEntrySummary:
                 // The extents are handed back even from a summary cut short.
-                malformed = ParseSummaryEntry(in) != kEntryStored;
-                CopyExtents(extents);
+                malformed = ParseSummaryEntry(state, in) != kEntryStored;
+                CopyExtents(state, extents);
                 break;
             case kEntryPoint:
-                malformed = ParsePointEntry(in, work.points) != kEntryStored;
+                malformed = ParsePointEntry(state, in, work.points) != kEntryStored;
                 if (!malformed) ++state.counts.pointCount;
                 break;
             case kEntryLine: {
-                const int result = ParseLineEntry(in, work.lines);
+                const int result = ParseLineEntry(state, in, work.lines);
                 malformed = result == kEntryMalformed;
                 if (result == kEntryStored) ++state.counts.lineCount;
                 break;
             }
             case kEntryTextFigure:
-                malformed = ParseTextFigureEntry(in, work.textFigures) != kEntryStored;
+                malformed = ParseTextFigureEntry(state, in, work.textFigures) != kEntryStored;
                 if (!malformed) ++state.counts.textFigureCount;
                 break;
             case kEntryEof:
@@ -305,32 +292,23 @@ std::int32_t ParseIntermediateFile(const char* path, SheetExtents* extents) {
     const bool written = work.close();
 
     if (readFailed) {
-        RemoveWorkFiles();
+        RemoveWorkFiles(state.workFolder);
         return kIntermediateReadFailed;
     }
     if (malformed) {
-        RemoveWorkFiles();
+        RemoveWorkFiles(state.workFolder);
         return kIntermediateMalformedEntry;
     }
     if (!written) {
-        RemoveWorkFiles();
+        RemoveWorkFiles(state.workFolder);
         return kIntermediateWorkFileFailed;
     }
     const ParseCounts& c = state.counts;
     if (c.pointCount == 0 && c.lineCount == 0 && c.textFigureCount == 0) {
-        RemoveWorkFiles();
+        RemoveWorkFiles(state.workFolder);
         return kIntermediateNothingToDraw;
     }
     return kIntermediateConverted;
 }
-
-const ParseCounts& GetParseCounts() { return state.counts; }
-const SummaryRecord& GetSummaryRecord() { return state.summary; }
-const SheetExtents& GetParsedExtents() { return state.extents; }
-const PointRecord& GetPointRecord() { return state.point; }
-const LineHead& GetLineHead() { return state.lineHead; }
-const TextFigureRecord& GetTextFigureRecord() { return state.textFigure; }
-
-void ResetSectionParser() { state = ParserState{}; }
 
 }  // namespace kelvorin

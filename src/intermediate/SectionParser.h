@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Records.h"
+#include "intermediate/EntryGrammar.h"
 #include "intermediate/WorkFiles.h"
 #include "platform/TextFile.h"
 
@@ -25,6 +27,25 @@ struct ParseCounts {
     std::int32_t largestPointCount = 0;  // largest pointCount of a stored LINE entry
 };
 
+// The section parser's state, one per run (and one per worker of a run): the
+// line and field buffers, the entry records, the counters and the sheet's
+// extents. The records keep their contents from one entry to the next and
+// from one sheet to the next; a fresh context holds zeros.
+struct SectionParserContext {
+    // The folder of the work files ("" is the current directory).
+    std::string workFolder;
+    char line[kLineBufferSize] = {};
+    FieldTable fields;
+    char fieldText[kFieldTextSize] = {};
+    SummaryRecord summary{};
+    PointRecord point{};
+    LineHead lineHead{};
+    PolylineVertex vertex{};
+    TextFigureRecord textFigure{};
+    ParseCounts counts;
+    SheetExtents extents;
+};
+
 // The entry readers. Each is called right after its keyword line, reads
 // exactly the lines of its entry from `in` and keeps its record from one
 // entry to the next: a field that a line does not give keeps the value of an
@@ -32,21 +53,21 @@ struct ParseCounts {
 //
 // ParseSummaryEntry: 9 lines into the SummaryRecord; kEntryMalformed when the
 // file ends early (lines not read keep their values).
-int ParseSummaryEntry(platform::TextFileReader& in);
+int ParseSummaryEntry(SectionParserContext& parser, platform::TextFileReader& in);
 // ParsePointEntry: 5 lines; appends one 80-byte PointRecord to `pointFile`.
-int ParsePointEntry(platform::TextFileReader& in, WorkFileWriter& pointFile);
+int ParsePointEntry(SectionParserContext& parser, platform::TextFileReader& in, WorkFileWriter& pointFile);
 // ParseLineEntry: 3 + n lines; appends one 56-byte LineHead and n 16-byte
 // vertices to `lineFile` and raises largestPointCount. A count below 2 drops
 // the entry after passing over its n lines (kEntryDropped); a count above
 // kMaxLinePoints makes it malformed.
-int ParseLineEntry(platform::TextFileReader& in, WorkFileWriter& lineFile);
+int ParseLineEntry(SectionParserContext& parser, platform::TextFileReader& in, WorkFileWriter& lineFile);
 // ParseTextFigureEntry: 7 lines; appends one 152-byte TextFigureRecord to
 // `textFigureFile`. A vertical text (vertical above 0) at an angle above 85
 // degrees is stored at angle 0 with y raised by a quarter of its height.
-int ParseTextFigureEntry(platform::TextFileReader& in, WorkFileWriter& textFigureFile);
+int ParseTextFigureEntry(SectionParserContext& parser, platform::TextFileReader& in, WorkFileWriter& textFigureFile);
 
 // The parsing phase of ConvertIntermediateToDxf: reads the intermediate file
-// at `path` into the three work files of the current directory and writes
+// at `path` into the three work files of the context's work folder and writes
 // *extents (when not null) from every SUMMARY entry read. Returns
 // kIntermediateConverted (1) when at least one entry was stored, with the
 // work files complete and closed for the output phase; otherwise
@@ -58,17 +79,6 @@ int ParseTextFigureEntry(platform::TextFileReader& in, WorkFileWriter& textFigur
 //
 // A file without a SUMMARY entry leaves the sheet extents at what *extents
 // held on entry, and the text scale at the last SUMMARY entry read before.
-std::int32_t ParseIntermediateFile(const char* path, SheetExtents* extents);
-
-// Read-only views of the parser's state for the output phase and for tests.
-const ParseCounts& GetParseCounts();
-const SummaryRecord& GetSummaryRecord();
-const SheetExtents& GetParsedExtents();
-const PointRecord& GetPointRecord();
-const LineHead& GetLineHead();
-const TextFigureRecord& GetTextFigureRecord();
-
-// Back to the state at program start: every record and counter zero.
-void ResetSectionParser();
+std::int32_t ParseIntermediateFile(SectionParserContext& parser, const char* path, SheetExtents* extents);
 
 }  // namespace kelvorin

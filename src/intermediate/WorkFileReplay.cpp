@@ -30,9 +30,9 @@ bool Relative(std::int32_t mode) { return mode == kRelativeMode; }
 // fails) before the last record: the records written by the parsing phase
 // did not all come back.
 template <std::size_t Size, typename Use>
-bool ForEachRecord(const char* fileName, std::int32_t count, Use use) {
+bool ForEachRecord(const std::string& path, std::int32_t count, Use use) {
     WorkFileReader file;
-    if (!file.open(fileName)) return false;
+    if (!file.open(path)) return false;
     unsigned char bytes[Size];
     for (std::int32_t i = 0; i < count; ++i) {
         if (!file.read(bytes, Size)) return false;
@@ -43,28 +43,30 @@ bool ForEachRecord(const char* fileName, std::int32_t count, Use use) {
 
 }  // namespace
 
-std::string SheetOutputPath(std::int32_t mode, const char* baseName) {
+std::string SheetOutputPath(const std::string& directory, std::int32_t mode, const char* baseName) {
     if (baseName == nullptr) return {};
     const std::string base(baseName);
+    const std::string folder = platform::InDirectory(directory, "DXF");
     switch (mode) {
         case kSheetMode:
         case kRelativeMode:
-            return platform::MakePath("DXF", base + ".DXF");
+            return platform::MakePath(folder, base + ".DXF");
         case kPieceMode:
-            return platform::MakePath("DXF", base + ".dfTmp");
+            return platform::MakePath(folder, base + ".dfTmp");
         default:
             return {};
     }
 }
 
-int ReplayLines(std::int32_t mode, platform::TextWriter& out) {
-    const ParseCounts& counts = GetParseCounts();
+int ReplayLines(const SectionParserContext& parser, const DxfOutputState& dxf, std::int32_t mode,
+                platform::TextWriter& out) {
+    const ParseCounts& counts = parser.counts;
     const std::int32_t capacity = counts.largestPointCount;
     std::unique_ptr<PolylineVertex[]> vertices(new (std::nothrow) PolylineVertex[capacity > 0 ? capacity : 1]);
     if (!vertices) return kIntermediateNoVertexBuffer;
 
     WorkFileReader file;
-    if (!file.open(kLineWorkFileName)) return kIntermediateWorkFileReadFailed;
+    if (!file.open(WorkFilePath(parser.workFolder, kLineWorkFileName))) return kIntermediateWorkFileReadFailed;
     unsigned char headBytes[kLineHeadSize];
     unsigned char vertexBytes[kVertexRecordSize];
     LineHead head{};
@@ -80,18 +82,20 @@ int ReplayLines(std::int32_t mode, platform::TextWriter& out) {
             DecodeVertex(vertexBytes, vertices[i]);
         }
         if (Relative(mode)) {
-            WritePolylineRelative(out, n, vertices.get(), head.code, kReplayLinetype);
+            WritePolylineRelative(dxf, out, n, vertices.get(), head.code, kReplayLinetype);
         } else {
-            WritePolyline(out, n, vertices.get(), head.code, kReplayLinetype);
+            WritePolyline(dxf, out, n, vertices.get(), head.code, kReplayLinetype);
         }
     }
     return kIntermediateConverted;
 }
 
-int ReplayTextFigures(std::int32_t mode, platform::TextWriter& out) {
-    const float factor = static_cast<float>(GetSummaryRecord().textScale * 0.0001);
+int ReplayTextFigures(const SectionParserContext& parser, const DxfOutputState& dxf, std::int32_t mode,
+                      platform::TextWriter& out) {
+    const float factor = static_cast<float>(parser.summary.textScale * 0.0001);
     const bool complete = ForEachRecord<kTextFigureRecordSize>(
-        kTextFigureWorkFileName, GetParseCounts().textFigureCount, [&](const unsigned char* bytes) {
+        WorkFilePath(parser.workFolder, kTextFigureWorkFileName), parser.counts.textFigureCount,
+        [&](const unsigned char* bytes) {
             TextFigureRecord t{};
             DecodeTextFigureRecord(bytes, t);
             const float angle = static_cast<float>(t.angle);
@@ -99,73 +103,75 @@ int ReplayTextFigures(std::int32_t mode, platform::TextWriter& out) {
             const float width = static_cast<float>(t.width) * factor;
             const float spacing = static_cast<float>(t.spacing) * factor;
             if (Relative(mode)) {
-                WriteTextRelative(out, t.x, t.y, t.code, angle, height, width, spacing, t.textKind, t.vertical,
+                WriteTextRelative(dxf, out, t.x, t.y, t.code, angle, height, width, spacing, t.textKind, t.vertical,
                                   t.text);
             } else {
-                WriteText(out, t.x, t.y, t.code, angle, height, width, spacing, t.textKind, t.vertical, t.text);
+                WriteText(dxf, out, t.x, t.y, t.code, angle, height, width, spacing, t.textKind, t.vertical, t.text);
             }
         });
     return complete ? kIntermediateConverted : kIntermediateWorkFileReadFailed;
 }
 
-int ReplayPoints(std::int32_t mode, platform::TextWriter& out) {
-    const bool complete = ForEachRecord<kPointRecordSize>(kPointWorkFileName, GetParseCounts().pointCount, [&](const unsigned char* bytes) {
+int ReplayPoints(const SectionParserContext& parser, const DxfOutputState& dxf, std::int32_t mode,
+                 platform::TextWriter& out) {
+    const bool complete = ForEachRecord<kPointRecordSize>(
+        WorkFilePath(parser.workFolder, kPointWorkFileName), parser.counts.pointCount, [&](const unsigned char* bytes) {
         PointRecord p{};
         DecodePointRecord(bytes, p);
         const float angle = static_cast<float>(p.angle);
         if (Relative(mode)) {
-            WritePointRelative(out, p.x, p.y, p.code, angle);
+            WritePointRelative(dxf, out, p.x, p.y, p.code, angle);
         } else {
-            WritePoint(out, p.x, p.y, p.code, angle);
+            WritePoint(dxf, out, p.x, p.y, p.code, angle);
         }
     });
     return complete ? kIntermediateConverted : kIntermediateWorkFileReadFailed;
 }
 
-std::int32_t WriteSheetOutput(std::int32_t mode, const char* baseName) {
-    const std::string path = SheetOutputPath(mode, baseName);
-    const SheetExtents& extents = GetParsedExtents();
-    if (Relative(mode)) SetRelativeFrame(extents.minX, extents.minY);
+std::int32_t WriteSheetOutput(SectionParserContext& parser, DxfOutputState& dxf, std::int32_t mode, const char* baseName) {
+    const std::string path = SheetOutputPath(dxf.directory, mode, baseName);
+    const SheetExtents& extents = parser.extents;
+    if (Relative(mode)) SetRelativeFrame(dxf, extents.minX, extents.minY);
 
     platform::TextFileWriter out;
     if (path.empty() || !out.open(path)) {
-        RemoveWorkFiles();
+        RemoveWorkFiles(parser.workFolder);
         return kIntermediateOutputFailed;
     }
     // A failed step leaves a file that no reader opens: it is removed again.
-    auto fail = [&out, &path](std::int32_t status) {
+    auto fail = [&out, &path, &parser](std::int32_t status) {
         out.close();
         platform::RemoveFile(path);
-        RemoveWorkFiles();
+        RemoveWorkFiles(parser.workFolder);
         return status;
     };
 
-    if (mode == kSheetMode && WriteDxfHeader(out, extents) != 0) return fail(kIntermediateHeaderFailed);
-    if (Relative(mode) && WriteDxfHeaderRelative(out, extents) != 0) return fail(kIntermediateHeaderFailed);
+    if (mode == kSheetMode && WriteDxfHeader(dxf, out, extents) != 0) return fail(kIntermediateHeaderFailed);
+    if (Relative(mode) && WriteDxfHeaderRelative(dxf, out, extents) != 0) return fail(kIntermediateHeaderFailed);
 
-    const ParseCounts& counts = GetParseCounts();
+    const ParseCounts& counts = parser.counts;
     // A work file that does not come back whole would give a drawing with
     // features missing; it is reported like any other failed step.
     if (counts.lineCount > 0) {
-        const int replayed = ReplayLines(mode, out);
+        const int replayed = ReplayLines(parser, dxf, mode, out);
         if (replayed != kIntermediateConverted) return fail(replayed);
     }
     if (counts.textFigureCount > 0) {
-        const int replayed = ReplayTextFigures(mode, out);
+        const int replayed = ReplayTextFigures(parser, dxf, mode, out);
         if (replayed != kIntermediateConverted) return fail(replayed);
     }
     if (counts.pointCount > 0) {
-        const int replayed = ReplayPoints(mode, out);
+        const int replayed = ReplayPoints(parser, dxf, mode, out);
         if (replayed != kIntermediateConverted) return fail(replayed);
     }
     if (mode != kPieceMode) WriteDxfTrailer(out);
 
     if (!out.close()) {
         platform::RemoveFile(path);
-        RemoveWorkFiles();
+        RemoveWorkFiles(parser.workFolder);
         return kIntermediateOutputFailed;
     }
-    RemoveWorkFiles();
+    RemoveWorkFiles(parser.workFolder);
     return kIntermediateConverted;
 }
 

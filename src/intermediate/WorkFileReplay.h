@@ -6,28 +6,37 @@
 #include <cstdint>
 #include <string>
 
+#include "dxf/DxfFrame.h"
+#include "intermediate/SectionParser.h"
 #include "platform/TextFile.h"
 
 namespace kelvorin {
 
-// The output file of a mode: "DXF/<baseName>.DXF" in modes 1 and 3, the
-// piece "DXF/<baseName>.dfTmp" in mode 2; "" for any other mode.
-std::string SheetOutputPath(std::int32_t mode, const char* baseName);
+// The output file of a mode in `directory` ("" is the current one):
+// "DXF/<baseName>.DXF" in modes 1 and 3, the piece "DXF/<baseName>.dfTmp" in
+// mode 2; "" for any other mode.
+std::string SheetOutputPath(const std::string& directory, std::int32_t mode, const char* baseName);
 
+// The replays read the work files of the parser's work folder and write
+// through the DXF state's writers.
+//
 // Replays LinWrk.bin: one polyline per stored LINE entry (the relative
 // writer in mode 3, the absolute one otherwise), all through one vertex
 // buffer of largestPointCount vertices. Returns 1, -9 when the buffer
 // cannot be allocated (nothing written, the work file not opened), or -24
 // when the work file cannot be opened or holds fewer records than the
 // parsing phase stored (the lines before are written).
-int ReplayLines(std::int32_t mode, platform::TextWriter& out);
+int ReplayLines(const SectionParserContext& parser, const DxfOutputState& dxf, std::int32_t mode,
+                platform::TextWriter& out);
 // Replays TfgWrk.bin: one text per stored TXTFIG entry, sizes times the
 // summary's text scale times 0.0001, held as floats. Returns 1, or -24 as
 // ReplayLines.
-int ReplayTextFigures(std::int32_t mode, platform::TextWriter& out);
+int ReplayTextFigures(const SectionParserContext& parser, const DxfOutputState& dxf, std::int32_t mode,
+                      platform::TextWriter& out);
 // Replays PntWrk.bin: one point per stored POINT entry. Returns 1, or -24
 // as ReplayLines.
-int ReplayPoints(std::int32_t mode, platform::TextWriter& out);
+int ReplayPoints(const SectionParserContext& parser, const DxfOutputState& dxf, std::int32_t mode,
+                 platform::TextWriter& out);
 
 // The output phase, after ParseIntermediateFile returned 1: sets the
 // relative frame (mode 3), writes the head (modes 1 and 3), the replays and
@@ -35,6 +44,6 @@ int ReplayPoints(std::int32_t mode, platform::TextWriter& out);
 // -13 (output file cannot be created or written), -14 (head not written),
 // -9 (no vertex buffer) or -24 (a work file not read back whole); after a
 // failure the output file is removed again.
-std::int32_t WriteSheetOutput(std::int32_t mode, const char* baseName);
+std::int32_t WriteSheetOutput(SectionParserContext& parser, DxfOutputState& dxf, std::int32_t mode, const char* baseName);
 
 }  // namespace kelvorin

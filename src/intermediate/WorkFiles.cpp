@@ -113,7 +113,7 @@ void DecodeTextFigureRecord(const unsigned char* bytes, TextFigureRecord& record
     GetChars(bytes + 104, record.text);
 }
 
-bool WorkFileWriter::open(const char* path) {
+bool WorkFileWriter::open(const std::string& path) {
     used_ = 0;
     failed_ = false;
     return file_.open(path, platform::BinaryFile::Mode::Write);
@@ -140,7 +140,7 @@ bool WorkFileWriter::close() {
     return closed && !failed_;
 }
 
-bool WorkFileReader::open(const char* path) {
+bool WorkFileReader::open(const std::string& path) {
     pos_ = 0;
     end_ = 0;
     if (!file_.open(path, platform::BinaryFile::Mode::Read)) return false;
@@ -168,10 +168,12 @@ bool WorkFileReader::read(unsigned char* bytes, std::size_t size) {
 
 void WorkFileReader::close() { file_.close(); }
 
-void RemoveWorkFiles() {
-    platform::RemoveFile(kPointWorkFileName);
-    platform::RemoveFile(kTextFigureWorkFileName);
-    platform::RemoveFile(kLineWorkFileName);
+std::string WorkFilePath(const std::string& folder, const char* name) { return platform::InDirectory(folder, name); }
+
+void RemoveWorkFiles(const std::string& folder) {
+    platform::RemoveFile(WorkFilePath(folder, kPointWorkFileName));
+    platform::RemoveFile(WorkFilePath(folder, kTextFigureWorkFileName));
+    platform::RemoveFile(WorkFilePath(folder, kLineWorkFileName));
 }
 
 }  // namespace kelvorin

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "Records.h"
 #include "platform/BinaryFile.h"
@@ -93,7 +94,7 @@ void DecodeTextFigureRecord(const unsigned char* bytes, TextFigureRecord& record
 class WorkFileWriter {
 public:
     // Creates the file (or truncates it); false when it cannot be created.
-    bool open(const char* path);
+    bool open(const std::string& path);
     void append(const unsigned char* bytes, std::size_t size);
     // Writes what is buffered and closes; false when any write or the close
     // failed, or the file was never opened.
@@ -110,7 +111,7 @@ private:
 // A work file read front to back in large blocks.
 class WorkFileReader {
 public:
-    bool open(const char* path);
+    bool open(const std::string& path);
     // Reads exactly `size` bytes; false at the end of the file.
     bool read(unsigned char* bytes, std::size_t size);
     void close();
@@ -124,8 +125,11 @@ private:
     long long remaining_ = 0;  // bytes of the file not yet buffered
 };
 
-// Deletes PntWrk.bin, TfgWrk.bin and LinWrk.bin, in this order; files that
-// do not exist are passed over.
-void RemoveWorkFiles();
+// The path of a work file in `folder` ("" is the current directory).
+std::string WorkFilePath(const std::string& folder, const char* name);
+
+// Deletes PntWrk.bin, TfgWrk.bin and LinWrk.bin of `folder`, in this order;
+// files that do not exist are passed over.
+void RemoveWorkFiles(const std::string& folder);
 
 }  // namespace kelvorin

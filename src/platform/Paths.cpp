@@ -15,6 +15,11 @@ std::string MakePath(std::string_view folder, std::string_view name) {
     return path;
 }
 
+std::string InDirectory(std::string_view directory, std::string_view name) {
+    if (directory.empty()) return std::string(name);
+    return MakePath(directory, name);
+}
+
 bool RemoveFile(const std::string& path) { return std::remove(path.c_str()) == 0; }
 
 bool IsDirectory(const std::string& path) {

@@ -16,6 +16,10 @@ inline constexpr char kPathSeparator = '/';
 // here and "DM\A123.SHI" on Windows.
 std::string MakePath(std::string_view folder, std::string_view name);
 
+// A name inside a directory: MakePath(directory, name), or name itself when
+// directory is "" (the current directory).
+std::string InDirectory(std::string_view directory, std::string_view name);
+
 // Deletes a file; false when it did not exist or could not be deleted.
 bool RemoveFile(const std::string& path);
 

@@ -8,21 +8,53 @@
 #include "platform/Angles.h"
 #include "platform/BinaryFile.h"
 #include "platform/Paths.h"
+#include "stroke/SymbolLibrary.h"
 
 namespace kelvorin {
 
 namespace {
 
-// The open font files; both open (the font is available) or both closed.
-struct KanjiFontState {
-    platform::BinaryFile index;
-    platform::BinaryFile glyphs;
-};
-
-KanjiFontState& Font() {
-    static KanjiFontState state;
-    return state;
+// Reads the whole file at path; false when it cannot be opened. A file that
+// cannot be read to its end keeps the bytes read, as positioned reads of the
+// open file would find them.
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes) {
+    bytes.clear();
+    platform::BinaryFile file;
+    if (!file.open(path, platform::BinaryFile::Mode::Read)) return false;
+    const long long size = file.size();
+    unsigned char block[1 << 15];
+    for (long long left = size < 0 ? 0 : size; left > 0;) {
+        const std::size_t want = left < static_cast<long long>(sizeof block) ? static_cast<std::size_t>(left)
+                                                                                : sizeof block;
+        if (!file.read(block, want)) break;
+        bytes.insert(bytes.end(), block, block + want);
+        left -= static_cast<long long>(want);
+    }
+    return true;
 }
+
+// A read position in the bytes of one font file.
+class ByteCursor {
+public:
+    explicit ByteCursor(const std::vector<unsigned char>& bytes) : bytes_(bytes) {}
+    bool seek(long long offset) {
+        if (offset < 0) return false;
+        pos_ = static_cast<unsigned long long>(offset);
+        return true;
+    }
+    // The next `size` bytes, or nullptr (the position unchanged) when the
+    // file ends before them.
+    const unsigned char* read(std::size_t size) {
+        if (pos_ > bytes_.size() || size > bytes_.size() - pos_) return nullptr;
+        const unsigned char* p = bytes_.data() + pos_;
+        pos_ += size;
+        return p;
+    }
+
+private:
+    const std::vector<unsigned char>& bytes_;
+    unsigned long long pos_ = 0;
+};
 
 // Full-width Shift JIS code for each byte 0x20..0x7E.
 constexpr std::uint16_t kFullWidth[95] = {
@@ -76,18 +108,19 @@ struct GlyphPlacement {
 // Draws the glyph at `offset` of the glyph file. A glyph that claims more
 // than the file holds, or a stroke with a point count outside 0..256, stops
 // the drawing there; the lines already written stay.
-void DrawGlyph(platform::TextWriter& out, int code, long long offset, const GlyphPlacement& p) {
-    platform::BinaryFile& glyphs = Font().glyphs;
-    unsigned char word[2];
-    if (!glyphs.seek(offset) || !glyphs.read(word, 2)) return;
+void DrawGlyph(const DxfOutputState& dxf, const KanjiFont& font, platform::TextWriter& out, int code, long long offset,
+               const GlyphPlacement& p) {
+    ByteCursor glyphs(font.glyphs);
+    const unsigned char* word = nullptr;
+    if (!glyphs.seek(offset) || (word = glyphs.read(2)) == nullptr) return;
     const int strokeCount = ToInt16(word);
-    unsigned char points[2 * kMaxGlyphStrokePoints];
     for (int stroke = 0; stroke < strokeCount; ++stroke) {
-        if (!glyphs.read(word, 2)) return;
+        if ((word = glyphs.read(2)) == nullptr) return;
         const int pointCount = ToInt16(word);
         if (pointCount < 0 || pointCount > kMaxGlyphStrokePoints) return;
         const auto bytes = static_cast<std::size_t>(pointCount) * 2;
-        if (!glyphs.read(points, bytes)) return;
+        const unsigned char* points = glyphs.read(bytes);
+        if (points == nullptr) return;
         double previousX = 0.0;
         double previousY = 0.0;
         for (int i = 0; i < pointCount; ++i) {
@@ -95,7 +128,7 @@ void DrawGlyph(platform::TextWriter& out, int code, long long offset, const Glyp
             const double v = (points[2 * i + 1] + p.cellDy * kGlyphCellSize) * p.scaleY;
             const double X = p.originX + u * p.cosAlong + v * p.cosAcross;
             const double Y = p.originY + u * p.sinAlong + v * p.sinAcross;
-            if (i > 0) WriteLine(out, code, previousX, previousY, X, Y);
+            if (i > 0) WriteLine(dxf, out, code, previousX, previousY, X, Y);
             previousX = X;
             previousY = Y;
         }
@@ -104,31 +137,22 @@ void DrawGlyph(platform::TextWriter& out, int code, long long offset, const Glyp
 
 }  // namespace
 
-int OpenKanjiFont(const char* folder) {
-    KanjiFontState& font = Font();
-    font.index.close();
-    font.glyphs.close();
-    if (folder != nullptr &&
-        font.index.open(platform::MakePath(folder, "kstidx.bin"), platform::BinaryFile::Mode::Read) &&
-        font.glyphs.open(platform::MakePath(folder, "kstrok.bin"), platform::BinaryFile::Mode::Read)) {
-        return 0;
-    }
-    font.index.close();
+int OpenKanjiFont(KanjiFont& font, const std::string& folder) {
+    CloseKanjiFont(font);
+    font.available = ReadWholeFile(platform::MakePath(folder, "kstidx.bin"), font.index) &&
+                     ReadWholeFile(platform::MakePath(folder, "kstrok.bin"), font.glyphs);
+    if (!font.available) CloseKanjiFont(font);
     return 0;
 }
 
-int CloseKanjiFont() {
-    Font().index.close();
-    Font().glyphs.close();
+int CloseKanjiFont(KanjiFont& font) {
+    std::vector<unsigned char>().swap(font.index);
+    std::vector<unsigned char>().swap(font.glyphs);
+    font.available = false;
     return 0;
 }
 
-bool KanjiFontAvailable() {
-    const KanjiFontState& font = Font();
-    return font.index.isOpen() && font.glyphs.isOpen();
-}
-
-void ResetKanjiFont() { CloseKanjiFont(); }
+bool KanjiFontAvailable(const KanjiFont& font) { return font.available; }
 
 int ToFullWidth(const char* text, char* output, std::size_t outputSize) {
     if (output == nullptr || outputSize == 0) return 0;
@@ -196,9 +220,11 @@ CellOffset AlignmentOffset(int alignment) {
     return {-0.5 * column, -0.5 * row};
 }
 
-int DrawTextStrokes(platform::TextWriter& out, int code, double x, double y, int count, const char* chars,
+int DrawTextStrokes(const DxfOutputState& dxf, platform::TextWriter& out, int code, double x, double y, int count, const char* chars,
                     float height, float width, float spacing, float angle, int direction, int alignment) {
-    if (!KanjiFontAvailable() || count < 1 || count > kMaxTextCharacters || chars == nullptr) return -1;
+    if (dxf.strokes == nullptr) return -1;
+    const KanjiFont& font = dxf.strokes->font;
+    if (!KanjiFontAvailable(font) || count < 1 || count > kMaxTextCharacters || chars == nullptr) return -1;
 
     std::uint16_t jis[kMaxTextCharacters];
     for (int i = 0; i < count; ++i) {
@@ -226,16 +252,18 @@ int DrawTextStrokes(platform::TextWriter& out, int code, double x, double y, int
     placement.cosAcross = std::cos(phi);
     placement.sinAcross = std::sin(phi);
 
-    platform::BinaryFile& index = Font().index;
+    ByteCursor index(font.index);
     for (int i = 0; i < count; ++i) {
         placement.originX = x + i * step.x;
         placement.originY = y + i * step.y;
         if (jis[i] < kFirstIndexedJis || jis[i] > kLastIndexedJis) continue;
-        unsigned char entry[4];
-        if (!index.seek(static_cast<long long>(jis[i] - kFirstIndexedJis) * 4) || !index.read(entry, 4)) continue;
+        const unsigned char* entry = nullptr;
+        if (!index.seek(static_cast<long long>(jis[i] - kFirstIndexedJis) * 4) || (entry = index.read(4)) == nullptr) {
+            continue;
+        }
         const auto offset = static_cast<std::int32_t>(platform::GetLE32(entry));
         if (offset < 0) continue;
-        DrawGlyph(out, code, offset, placement);
+        DrawGlyph(dxf, font, out, code, offset, placement);
     }
     return 0;
 }

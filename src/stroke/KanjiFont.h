@@ -7,13 +7,18 @@
 //   kstrok.bin  per glyph: stroke count (int16), then per stroke a point
 //               count (int16, 0..256) and that many (x, y) byte pairs in a
 //               255 x 255 cell, y upward, origin at the cell's lower-left.
-// Both files stay open from OpenKanjiFont to CloseKanjiFont; glyphs are read
-// on demand, one positioned read per character.
+// OpenKanjiFont reads both files into memory (the whole font is well under a
+// megabyte), so drawing touches no file and one font serves any number of
+// threads at once. A glyph is taken from the bytes exactly as a positioned
+// read of the files would give it, lying offsets and counts included.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "dxf/DxfFrame.h"
 #include "platform/TextFile.h"
 
 namespace kelvorin {
@@ -27,12 +32,19 @@ inline constexpr int kMaxGlyphStrokePoints = 256;
 inline constexpr int kFirstIndexedJis = 0x2120;
 inline constexpr int kLastIndexedJis = 0x7A20;
 
-// Opens "<folder>/kstidx.bin" and "<folder>/kstrok.bin" and keeps them open;
-// when either is missing the font is unavailable. Returns 0.
-int OpenKanjiFont(const char* folder);
-// Closes both files (when open). Returns 0.
-int CloseKanjiFont();
-bool KanjiFontAvailable();
+// The kanji stroke font of a run: the bytes of both files, read once.
+struct KanjiFont {
+    std::vector<unsigned char> index;   // kstidx.bin
+    std::vector<unsigned char> glyphs;  // kstrok.bin
+    bool available = false;             // both files were opened
+};
+
+// Reads "<folder>/kstidx.bin" and "<folder>/kstrok.bin" into the font; when
+// either cannot be opened the font is unavailable. Returns 0.
+int OpenKanjiFont(KanjiFont& font, const std::string& folder);
+// Releases the font's bytes; it is unavailable afterwards. Returns 0.
+int CloseKanjiFont(KanjiFont& font);
+bool KanjiFontAvailable(const KanjiFont& font);
 
 // Single-byte text to two-byte full-width Shift JIS; output receives two bytes
 // per input byte and a terminating zero byte, never more than outputSize bytes
@@ -78,10 +90,7 @@ CellOffset AlignmentOffset(int alignment);
 // used for odd directions. A character without glyph leaves a gap of one step.
 // Returns 0, or -1 (nothing written) when the font is unavailable or count is
 // below 1 or above 256.
-int DrawTextStrokes(platform::TextWriter& out, int code, double x, double y, int count, const char* chars,
+int DrawTextStrokes(const DxfOutputState& dxf, platform::TextWriter& out, int code, double x, double y, int count, const char* chars,
                     float height, float width, float spacing, float angle, int direction, int alignment);
-
-// Closes the font and clears its state (for tests).
-void ResetKanjiFont();
 
 }  // namespace kelvorin

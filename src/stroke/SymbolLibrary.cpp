@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "dxf/DxfEntities.h"
-#include "dxf/DxfFrame.h"
 #include "platform/Angles.h"
 #include "platform/BinaryFile.h"
 #include "platform/Paths.h"
@@ -18,28 +17,11 @@ namespace kelvorin {
 
 namespace {
 
-struct SymbolPoint {
-    float x;
-    float y;
-};
-using SymbolStroke = std::vector<SymbolPoint>;
-using Symbol = std::vector<SymbolStroke>;
-
-struct SymbolLibraryState {
-    std::vector<std::int16_t> codes;
-    std::vector<Symbol> symbols;
-    // Set once the whole library has been read; a failed load leaves it clear,
-    // so the library is available exactly when it is loaded.
-    bool loaded = false;
-};
-
-SymbolLibraryState gLibrary;
-
-void ReleaseLibrary() {
+void ReleaseLibrary(SymbolLibrary& library) {
     // swap with empty vectors so that the memory really goes back
-    std::vector<std::int16_t>().swap(gLibrary.codes);
-    std::vector<Symbol>().swap(gLibrary.symbols);
-    gLibrary.loaded = false;
+    std::vector<std::int16_t>().swap(library.codes);
+    std::vector<Symbol>().swap(library.symbols);
+    library.loaded = false;
 }
 
 // Reads from a file whose size is known, so that every count can be checked
@@ -96,7 +78,7 @@ bool ReadSymbol(BoundedReader& in, Symbol& symbol) {
     return true;
 }
 
-bool ReadLibrary(const std::string& folder) {
+bool ReadLibrary(SymbolLibrary& library, const std::string& folder) {
     long long symbolCount = 0;
     {
         platform::BinaryFile index;
@@ -111,17 +93,17 @@ bool ReadLibrary(const std::string& folder) {
     if (static_cast<unsigned long long>(symbolCount) * 2 > codeFile.left()) return false;
     std::vector<unsigned char> codeBytes(static_cast<std::size_t>(symbolCount) * 2);
     if (!codeFile.read(codeBytes.data(), codeBytes.size())) return false;
-    gLibrary.codes.resize(static_cast<std::size_t>(symbolCount));
-    for (std::size_t i = 0; i < gLibrary.codes.size(); ++i) {
-        gLibrary.codes[i] = static_cast<std::int16_t>(platform::GetLE16(&codeBytes[2 * i]));
+    library.codes.resize(static_cast<std::size_t>(symbolCount));
+    for (std::size_t i = 0; i < library.codes.size(); ++i) {
+        library.codes[i] = static_cast<std::int16_t>(platform::GetLE16(&codeBytes[2 * i]));
     }
 
     BoundedReader strokeFile;
     if (!strokeFile.open(platform::MakePath(folder, "dmstrok.bin"))) return false;
     // each symbol needs at least its stroke count
     if (static_cast<unsigned long long>(symbolCount) * 2 > strokeFile.left()) return false;
-    gLibrary.symbols.resize(static_cast<std::size_t>(symbolCount));
-    for (Symbol& symbol : gLibrary.symbols) {
+    library.symbols.resize(static_cast<std::size_t>(symbolCount));
+    for (Symbol& symbol : library.symbols) {
         if (!ReadSymbol(strokeFile, symbol)) return false;
     }
     return true;
@@ -129,68 +111,67 @@ bool ReadLibrary(const std::string& folder) {
 
 }  // namespace
 
-int LoadStrokeData() {
-    OpenKanjiFont("Def");
-    LoadSymbolLibrary("Def");
+int LoadStrokeData(StrokeData& data, const std::string& folder) {
+    OpenKanjiFont(data.font, folder);
+    LoadSymbolLibrary(data.symbols, folder);
     return 0;
 }
 
-int FreeStrokeData() {
-    FreeSymbolLibrary();
-    CloseKanjiFont();
+int FreeStrokeData(StrokeData& data) {
+    FreeSymbolLibrary(data.symbols);
+    CloseKanjiFont(data.font);
     return 0;
 }
 
-int LoadSymbolLibrary(const char* folder) {
-    ReleaseLibrary();
+int LoadSymbolLibrary(SymbolLibrary& library, const std::string& folder) {
+    ReleaseLibrary(library);
     try {
-        if (folder == nullptr || !ReadLibrary(folder)) {
-            ReleaseLibrary();
+        if (!ReadLibrary(library, folder)) {
+            ReleaseLibrary(library);
             return 0;
         }
     } catch (const std::bad_alloc&) {
-        ReleaseLibrary();
+        ReleaseLibrary(library);
         return 0;
     } catch (const std::length_error&) {
-        ReleaseLibrary();
+        ReleaseLibrary(library);
         return 0;
     }
-    gLibrary.loaded = true;
+    library.loaded = true;
     return 0;
 }
 
-int FreeSymbolLibrary() {
-    ReleaseLibrary();
+int FreeSymbolLibrary(SymbolLibrary& library) {
+    ReleaseLibrary(library);
     return 0;
 }
 
-bool SymbolLibraryAvailable() { return gLibrary.loaded; }
+bool SymbolLibraryAvailable(const SymbolLibrary& library) { return library.loaded; }
 
-int SymbolCount() { return static_cast<int>(gLibrary.codes.size()); }
+int SymbolCount(const SymbolLibrary& library) { return static_cast<int>(library.codes.size()); }
 
-void ResetSymbolLibrary() { ReleaseLibrary(); }
-
-int FindSymbol(int code) {
+int FindSymbol(const SymbolLibrary& library, int code) {
     // symbols and codes always have the same length once loaded; before that
     // (or after a failed load) nothing is found
-    if (!gLibrary.loaded) return -1;
-    for (std::size_t i = 0; i < gLibrary.codes.size(); ++i) {
-        if (gLibrary.codes[i] == code) return static_cast<int>(i);
+    if (!library.loaded) return -1;
+    for (std::size_t i = 0; i < library.codes.size(); ++i) {
+        if (library.codes[i] == code) return static_cast<int>(i);
     }
     return -1;
 }
 
-int DrawSymbolStrokes(platform::TextWriter& out, int code, double x, double y, float angle) {
-    if (!SymbolLibraryAvailable()) return -1;
-    int i = FindSymbol(code);
-    if (i < 0) i = FindSymbol(kFallbackSymbolCode);
+int DrawSymbolStrokes(const DxfOutputState& dxf, platform::TextWriter& out, int code, double x, double y, float angle) {
+    if (dxf.strokes == nullptr || !SymbolLibraryAvailable(dxf.strokes->symbols)) return -1;
+    const SymbolLibrary& library = dxf.strokes->symbols;
+    int i = FindSymbol(library, code);
+    if (i < 0) i = FindSymbol(library, kFallbackSymbolCode);
     if (i < 0) return -1;
 
     const double theta = static_cast<double>(angle) * platform::kDegreesToRadians;
     const double c = std::cos(theta);
     const double s = std::sin(theta);
-    const double scale = GetDxfOutputState().symbolScale;
-    for (const SymbolStroke& stroke : gLibrary.symbols[static_cast<std::size_t>(i)]) {
+    const double scale = dxf.symbolScale;
+    for (const SymbolStroke& stroke : library.symbols[static_cast<std::size_t>(i)]) {
         double previousX = 0.0;
         double previousY = 0.0;
         for (std::size_t k = 0; k < stroke.size(); ++k) {
@@ -198,7 +179,7 @@ int DrawSymbolStrokes(platform::TextWriter& out, int code, double x, double y, f
             const double py = stroke[k].y * scale;
             const double X = x + (px * c - py * s);
             const double Y = y + (px * s + py * c);
-            if (k > 0) WriteLine(out, code, previousX, previousY, X, Y);
+            if (k > 0) WriteLine(dxf, out, code, previousX, previousY, X, Y);
             previousX = X;
             previousY = Y;
         }

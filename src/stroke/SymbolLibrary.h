@@ -14,38 +14,67 @@
 // held in memory, is unavailable as if a file were missing.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dxf/DxfFrame.h"
 #include "platform/TextFile.h"
+#include "stroke/KanjiFont.h"
 
 namespace kelvorin {
 
 // Code of the symbol drawn for codes the library does not hold.
 inline constexpr int kFallbackSymbolCode = 8199;
 
-// Opens the kanji stroke font and reads the symbol library from "Def".
-// Returns 0; the outcomes are in KanjiFontAvailable / SymbolLibraryAvailable.
-int LoadStrokeData();
-// Releases the library and closes the font. Returns 0.
-int FreeStrokeData();
+struct SymbolPoint {
+    float x;
+    float y;
+};
+using SymbolStroke = std::vector<SymbolPoint>;
+using Symbol = std::vector<SymbolStroke>;
+
+// The map-symbol library of a run, held in memory; read-only once loaded.
+struct SymbolLibrary {
+    std::vector<std::int16_t> codes;
+    std::vector<Symbol> symbols;
+    // Set once the whole library has been read; a failed load leaves it clear,
+    // so the library is available exactly when it is loaded.
+    bool loaded = false;
+};
+
+// All stroke data of a run: the kanji font and the symbol library. Loaded
+// once before the batch and only read while it runs, so the workers of a
+// run share one.
+struct StrokeData {
+    KanjiFont font;
+    SymbolLibrary symbols;
+};
+
+// Reads the kanji stroke font and the symbol library from the support folder
+// (the run's "Def"). Returns 0; the outcomes are in KanjiFontAvailable /
+// SymbolLibraryAvailable.
+int LoadStrokeData(StrokeData& data, const std::string& folder);
+// Releases the library and the font. Returns 0.
+int FreeStrokeData(StrokeData& data);
 
 // Reads "<folder>/dmstidx.bin", "dmhcode.bin" and "dmstrok.bin" into memory.
 // Returns 0; a missing, short or unreadable file makes the library unavailable
 // (and empty) until the next load.
-int LoadSymbolLibrary(const char* folder);
+int LoadSymbolLibrary(SymbolLibrary& library, const std::string& folder);
 // Releases the loaded library; afterwards it holds no symbol. Returns 0.
-int FreeSymbolLibrary();
-bool SymbolLibraryAvailable();
+int FreeSymbolLibrary(SymbolLibrary& library);
+bool SymbolLibraryAvailable(const SymbolLibrary& library);
 // Number of symbols held.
-int SymbolCount();
+int SymbolCount(const SymbolLibrary& library);
 // Index of the first symbol for code, or -1.
-int FindSymbol(int code);
+int FindSymbol(const SymbolLibrary& library, int code);
 // Draws the symbol of code (or, when the library has none, the fallback 8199)
 // at (x, y) (final drawing coordinates), rotated by angle degrees
-// counter-clockwise and scaled by the DXF layer's symbolScale, as LINE
-// entities on the layer of code. 0, or -1 (nothing written) when the library
-// is unavailable or holds neither symbol.
-int DrawSymbolStrokes(platform::TextWriter& out, int code, double x, double y, float angle);
-
-// Releases the library and clears its flags (for tests).
-void ResetSymbolLibrary();
+// counter-clockwise and scaled by the DXF state's symbolScale, as LINE
+// entities on the layer of code, from the library of the state's stroke data.
+// 0, or -1 (nothing written) when the library is unavailable or holds neither
+// symbol.
+int DrawSymbolStrokes(const DxfOutputState& dxf, platform::TextWriter& out, int code, double x, double y, float angle);
 
 }  // namespace kelvorin

@@ -150,8 +150,6 @@ QStringList ListEntries(ui::Dialog& dialog, int listId) {
 void DialogTest::SetUp() {
     ScratchDirTest::SetUp();
     EnsureApplication();
-    ResetConversionOptions();
-    ReleaseDmFileTable();
     messages_.clear();
     ui::SetMessageHook([this](const QString& text) { messages_ << text; });
     pendingSteps.clear();
@@ -166,7 +164,6 @@ void DialogTest::TearDown() {
     EXPECT_TRUE(pendingSteps.empty()) << pendingSteps.size() << " step(s) never ran";
     pendingSteps.clear();
     ui::SetMessageHook({});
-    ReleaseDmFileTable();
     ScratchDirTest::TearDown();
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/dialog/Dialog.h"
+#include "batch/ConversionRun.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin::test {
@@ -28,8 +29,8 @@ bool IsEnabled(ui::Dialog& dialog, int id);
 bool IsChecked(ui::Dialog& dialog, int id);
 QStringList ListEntries(ui::Dialog& dialog, int listId);
 
-// Fixture: a scratch working directory, clean conversion options and file
-// table, message boxes captured in messages(), and the steps below. A test
+// Fixture: a scratch working directory, a fresh run (conversion options and
+// file table), message boxes captured in messages(), and the steps below. A test
 // fails when one of its steps never ran.
 class DialogTest : public ScratchDirTest {
 protected:
@@ -42,6 +43,9 @@ protected:
     void WhenShown(int resourceId, std::function<void(ui::Dialog&)> step);
 
     const QStringList& messages() const { return messages_; }
+
+    // The run the dialogs under test work on, fresh for every test.
+    ConversionRun run_;
 
 private:
     QStringList messages_;

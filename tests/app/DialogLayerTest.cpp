@@ -66,8 +66,8 @@ bool HasKind(QWidget* widget, ControlKind kind) {
 // object name, its kind, its text and its rectangle converted from dialog
 // units with the dialog's base units.
 TEST_F(DialogLayerTest, ControlsAreBuiltFromTheTemplates) {
-    CModeDlg mode;
-    CSettingDlg setting;
+    CModeDlg mode(run_);
+    CSettingDlg setting(run_);
     CProgressDlg progress;
     for (ui::Dialog* dialog : std::initializer_list<ui::Dialog*>{&mode, &setting, &progress}) {
         WhenShown(dialog->resource().id, [](ui::Dialog& d) {
@@ -107,7 +107,7 @@ TEST_F(DialogLayerTest, ControlsAreBuiltFromTheTemplates) {
 }
 
 TEST_F(DialogLayerTest, TabOrderIsTemplateOrder) {
-    SetInputSettings(0, "SHI");
+    SetInputSettings(run_.options, 0, "SHI");
     WhenShown(kSettingDialogResource, [](ui::Dialog& d) {
         QStringList order;
         d.activateWindow();
@@ -121,7 +121,7 @@ TEST_F(DialogLayerTest, TabOrderIsTemplateOrder) {
                                       "10213", "10201", "2"}));
         d.EndDialog(ui::kIdCancel);
     });
-    CSettingDlg dialog;
+    CSettingDlg dialog(run_);
     dialog.m_mode = 1;
     dialog.DoModal();
 }
@@ -147,7 +147,7 @@ TEST_F(DialogLayerTest, RadioExchangeUsesMinusOneForNoneChecked) {
         EXPECT_FALSE(IsChecked(d, kIdModePerSheet));
         d.EndDialog(ui::kIdCancel);
     });
-    CModeDlg dialog;
+    CModeDlg dialog(run_);
     dialog.DoModal();
 }
 

@@ -18,10 +18,10 @@ test::StrokeRecord strokeCalls;
 
 }  // namespace
 
-int RunBatchConversion(BatchObserver*) {
+int RunBatchConversion(ConversionRun& run, BatchObserver*) {
     batchRuns.calls++;
-    batchRuns.options = GetConversionOptions();
-    const DmFileTable& table = GetDmFileTable();
+    batchRuns.options = run.options;
+    const DmFileTable& table = run.table;
     batchRuns.names.clear();
     batchRuns.selected.clear();
     for (int i = 0; i < table.count; ++i) {
@@ -39,18 +39,18 @@ int RunBatchConversion(BatchObserver*) {
     return 0;
 }
 
-int LoadStrokeData() {
+int LoadStrokeData(StrokeData&, const std::string&) {
     strokeCalls.loads++;
     return 0;
 }
 
-int FreeStrokeData() {
+int FreeStrokeData(StrokeData&) {
     strokeCalls.frees++;
     return 0;
 }
 
-bool KanjiFontAvailable() { return strokeCalls.fontAvailable; }
-bool SymbolLibraryAvailable() { return strokeCalls.libraryAvailable; }
+bool KanjiFontAvailable(const KanjiFont&) { return strokeCalls.fontAvailable; }
+bool SymbolLibraryAvailable(const SymbolLibrary&) { return strokeCalls.libraryAvailable; }
 
 namespace test {
 

@@ -1,5 +1,7 @@
 #include "app/ModeDlg.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <filesystem>
 
@@ -7,6 +9,7 @@
 #include "Doubles.h"
 #include "app/ConvertApp.h"
 #include "app/Resources.h"
+#include "app/SettingDlg.h"
 #include "batch/ConversionOptions.h"
 #include "batch/DmFileTable.h"
 
@@ -26,12 +29,16 @@ protected:
         PutFile("DM/B2.SHI", "x");
     }
 
+    // Runs the program; the application object (and its run) stays for the
+    // test to look at afterwards.
     int RunProgram() {
-        CConvertApp app;
+        app_ = std::make_unique<CConvertApp>();
         char name[] = "kelvorin";
         char* argv[] = {name, nullptr};
-        return app.Run(1, argv);
+        return app_->Run(1, argv);
     }
+
+    std::unique_ptr<CConvertApp> app_;
 
     // Picks a mode in the mode dialog and presses OK with the Enter key.
     void ChooseMode(int buttonId, std::function<void(ui::Dialog&)> settingSteps) {
@@ -66,7 +73,7 @@ TEST_F(ProgramTest, CancelInTheModeDialogConvertsNothing) {
 
 TEST_F(ProgramTest, CancelInTheSettingsDialogEndsTheProgram) {
     ChooseMode(kIdModeMerged, [](ui::Dialog& d) {
-        EXPECT_EQ(GetConversionOptions().mode, 2);
+        EXPECT_EQ(static_cast<CSettingDlg&>(d).run().options.mode, 2);
         EXPECT_FALSE(IsEnabled(d, kIdRealLength));
         EXPECT_FALSE(IsEnabled(d, kIdScaledDrawing));
         EXPECT_FALSE(IsEnabled(d, kIdOutputGroup));
@@ -77,7 +84,7 @@ TEST_F(ProgramTest, CancelInTheSettingsDialogEndsTheProgram) {
     EXPECT_EQ(RunProgram(), 0);
     EXPECT_EQ(BatchRuns().calls, 0);
     EXPECT_EQ(FileBytes("curInf.bin"), "\x01\x00" "SHI\x00\x00\x00\x00\x00"s);
-    EXPECT_FALSE(GetDmFileTable().held);
+    EXPECT_FALSE(app_->m_run.table.held);
     for (QWidget* window : QApplication::topLevelWidgets()) {
         EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString() << " still shown";
     }

@@ -31,31 +31,31 @@ protected:
     void SetUp() override {
         DialogTest::SetUp();
         ResetDoubles();
-        SetConversionOptions(kUntouched, kUntouched, kUntouched, kUntouched);
+        SetConversionOptions(run_.options, kUntouched, kUntouched, kUntouched, kUntouched);
     }
 
     // Runs the dialog in the given mode; steps runs while it is shown.
     int Run(int mode, std::function<void(ui::Dialog&)> steps) {
         WhenShown(kSettingDialogResource, std::move(steps));
-        CSettingDlg dialog;
+        CSettingDlg dialog(run_);
         dialog.m_mode = mode;
         return dialog.DoModal();
     }
 
-    static std::string Extension() {
+    std::string Extension() {
         std::int16_t code = 0;
         char extension[8];
-        GetInputSettings(&code, extension);
+        GetInputSettings(run_.options, &code, extension);
         return extension;
     }
-    static int KanjiCode() {
+    int KanjiCode() {
         std::int16_t code = 0;
         char extension[8];
-        GetInputSettings(&code, extension);
+        GetInputSettings(run_.options, &code, extension);
         return code;
     }
-    static std::vector<int> Flags() {
-        const DmFileTable& table = GetDmFileTable();
+    std::vector<int> Flags() {
+        const DmFileTable& table = run_.table;
         return std::vector<int>(table.selected, table.selected + table.count);
     }
     void PutDmFiles() {
@@ -72,7 +72,7 @@ TEST_F(SettingDlgTest, OpensWithStoredSettingsAndControlStatesOfTheMode) {
         bool outputEnabled;
     };
     for (const Case c : {Case{1, false}, Case{2, false}, Case{3, true}}) {
-        SetInputSettings(1, "DM");
+        SetInputSettings(run_.options, 1, "DM");
         const int result = Run(c.mode, [&](ui::Dialog& d) {
             EXPECT_EQ(d.GetDlgItemText(kIdExtension), "DM");
             EXPECT_EQ(ListEntries(d, kIdKanjiCodeList),
@@ -139,8 +139,8 @@ TEST_F(SettingDlgTest, OkChecksRunInOrderAndStorePastTheScaleCheck) {
         {"DM", "2500", true, kNothingSelected, true},
     };
     for (const Case& c : cases) {
-        SetInputSettings(0, "SHI");
-        SetConversionOptions(kUntouched, kUntouched, kUntouched, kUntouched);
+        SetInputSettings(run_.options, 0, "SHI");
+        SetConversionOptions(run_.options, kUntouched, kUntouched, kUntouched, kUntouched);
         const qsizetype before = messages().size();
         bool stayedOpen = false;
         Run(3, [&](ui::Dialog& d) {
@@ -156,7 +156,7 @@ TEST_F(SettingDlgTest, OkChecksRunInOrderAndStorePastTheScaleCheck) {
         const std::string where = std::string("extension \"") + c.extension + "\" scale " + c.scale;
         EXPECT_TRUE(stayedOpen) << where;
         EXPECT_EQ(messages().mid(before), QStringList({c.message})) << where;
-        const ConversionOptions& options = GetConversionOptions();
+        const ConversionOptions& options = run_.options;
         if (c.stored) {
             EXPECT_EQ(Extension(), "DM") << where;
             EXPECT_EQ(KanjiCode(), 1) << where;
@@ -184,7 +184,7 @@ TEST_F(SettingDlgTest, ScaleIsCheckedAtOk) {
     };
     PutDmFiles();
     for (const Case& c : cases) {
-        SetConversionOptions(kUntouched, kUntouched, kUntouched, kUntouched);
+        SetConversionOptions(run_.options, kUntouched, kUntouched, kUntouched, kUntouched);
         int messageCount = static_cast<int>(messages().size());
         bool refusedAndOpen = false;
         const int result = Run(3, [&](ui::Dialog& d) {
@@ -199,7 +199,7 @@ TEST_F(SettingDlgTest, ScaleIsCheckedAtOk) {
                 Click(d, ui::kIdCancel);
             }
         });
-        const ConversionOptions& options = GetConversionOptions();
+        const ConversionOptions& options = run_.options;
         if (c.accepted) {
             EXPECT_EQ(result, ui::kIdOk) << c.text;
             EXPECT_EQ(options.outputScaling, 1) << c.text;
@@ -225,8 +225,8 @@ TEST_F(SettingDlgTest, OkWithoutSelectedFileStoresTheSettingsButStaysOpen) {
         bool selectThenClear;
     };
     for (const Case c : {Case{false, false}, Case{true, false}, Case{true, true}}) {
-        ResetConversionOptions();
-        SetConversionOptions(kUntouched, kUntouched, kUntouched, kUntouched);
+        run_.options = ConversionOptions{};
+        SetConversionOptions(run_.options, kUntouched, kUntouched, kUntouched, kUntouched);
         bool stayedOpen = false;
         const int result = Run(1, [&](ui::Dialog& d) {
             if (c.list) Click(d, kIdShowFiles);
@@ -247,7 +247,7 @@ TEST_F(SettingDlgTest, OkWithoutSelectedFileStoresTheSettingsButStaysOpen) {
         EXPECT_EQ(messages().back(), kNothingSelected);
         EXPECT_EQ(Extension(), "DM");
         EXPECT_EQ(KanjiCode(), 1);
-        const ConversionOptions& options = GetConversionOptions();
+        const ConversionOptions& options = run_.options;
         EXPECT_EQ(options.annotationStyle, 1);
         EXPECT_EQ(options.outputScaling, 0);
         EXPECT_EQ(options.scaleDenominator, 0.0);
@@ -332,8 +332,8 @@ TEST_F(SettingDlgTest, SelectionFlagsFollowTheFileList) {
         EXPECT_EQ(Flags(), c.flags);
     }
     EXPECT_TRUE(messages().isEmpty());
-    EXPECT_EQ(GetConversionOptions().scaleDenominator, 0.0);
-    EXPECT_EQ(GetConversionOptions().outputScaling, 0);
+    EXPECT_EQ(run_.options.scaleDenominator, 0.0);
+    EXPECT_EQ(run_.options.outputScaling, 0);
 }
 
 TEST_F(SettingDlgTest, KanjiCodeStoredAtOk) {
@@ -352,7 +352,7 @@ TEST_F(SettingDlgTest, KanjiCodeStoredAtOk) {
         {-1, -1, -1, 0},
     };
     for (const Case& c : cases) {
-        SetInputSettings(static_cast<std::int16_t>(c.stored), "SHI");
+        SetInputSettings(run_.options, static_cast<std::int16_t>(c.stored), "SHI");
         Run(1, [&](ui::Dialog& d) {
             EXPECT_EQ(d.ListGetCurSel(kIdKanjiCodeList), c.selectedAtOpen) << "stored " << c.stored;
             if (c.click >= 0) ClickEntry(d, kIdKanjiCodeList, c.click);
@@ -411,7 +411,7 @@ TEST_F(SettingDlgTest, ExtensionLongerThanSevenCharactersIsRefused) {
         Click(d, kIdSettingOk);
         EXPECT_EQ(messages().back(), kExtensionTooLong);
         EXPECT_TRUE(d.isVisible());
-        EXPECT_EQ(GetConversionOptions().annotationStyle, kUntouched) << "nothing stored";
+        EXPECT_EQ(run_.options.annotationStyle, kUntouched) << "nothing stored";
         EXPECT_EQ(Extension(), "SHI");
 
         Type(d, kIdExtension, "ABCDEFG");

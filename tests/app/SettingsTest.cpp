@@ -6,6 +6,7 @@
 
 #include "Doubles.h"
 #include "batch/ConversionOptions.h"
+#include "batch/ConversionRun.h"
 #include "batch/DmFileTable.h"
 #include "support/ScratchDir.h"
 
@@ -18,37 +19,33 @@ class SettingsTest : public ScratchDirTest {
 protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
-        ResetConversionOptions();
-        ReleaseDmFileTable();
         ResetDoubles();
     }
-    void TearDown() override {
-        ReleaseDmFileTable();
-        ScratchDirTest::TearDown();
-    }
 
-    static std::string StoredExtension() {
+    ConversionRun run_;
+
+    std::string StoredExtension() {
         std::int16_t code = 0;
         char extension[8];
-        GetInputSettings(&code, extension);
+        GetInputSettings(run_.options, &code, extension);
         return std::string(extension, strnlen(extension, sizeof extension));
     }
-    static int StoredKanjiCode() {
+    int StoredKanjiCode() {
         std::int16_t code = 0;
         char extension[8];
-        GetInputSettings(&code, extension);
+        GetInputSettings(run_.options, &code, extension);
         return code;
     }
 };
 
 TEST_F(SettingsTest, FirstStartUsesDefaultsAndExitCreatesTheFile) {
-    SetInputSettings(1, "XYZ");
-    EXPECT_EQ(LoadSettings(), 1);
+    SetInputSettings(run_.options, 1, "XYZ");
+    EXPECT_EQ(LoadSettings(run_), 1);
     EXPECT_EQ(StoredKanjiCode(), 0);
     EXPECT_EQ(StoredExtension(), "SHI");
     EXPECT_EQ(StrokeCalls().loads, 1);
 
-    EXPECT_EQ(SaveSettings(), 1);
+    EXPECT_EQ(SaveSettings(run_), 1);
     EXPECT_EQ(StrokeCalls().frees, 1);
     EXPECT_EQ(FileBytes("curInf.bin"), "\x00\x00SHI\x00\x00\x00\x00\x00"s);
 }
@@ -70,7 +67,7 @@ TEST_F(SettingsTest, StoredBlockIsReadOverTheDefaults) {
     };
     for (const Case& c : cases) {
         PutFile("curInf.bin", c.bytes);
-        LoadSettings();
+        LoadSettings(run_);
         EXPECT_EQ(StoredKanjiCode(), c.kanjiCode) << "file of " << c.bytes.size() << " bytes";
         EXPECT_EQ(StoredExtension(), c.extension) << "file of " << c.bytes.size() << " bytes";
     }
@@ -78,17 +75,17 @@ TEST_F(SettingsTest, StoredBlockIsReadOverTheDefaults) {
 
 TEST_F(SettingsTest, UnreadableSettingsFileKeepsTheDefaults) {
     std::filesystem::create_directory(dir() / "curInf.bin");
-    SetInputSettings(1, "XYZ");
-    EXPECT_EQ(LoadSettings(), 1);
+    SetInputSettings(run_.options, 1, "XYZ");
+    EXPECT_EQ(LoadSettings(run_), 1);
     EXPECT_EQ(StoredKanjiCode(), 0);
     EXPECT_EQ(StoredExtension(), "SHI");
     EXPECT_EQ(StrokeCalls().loads, 1);
 }
 
 TEST_F(SettingsTest, ExitWritesTheSettingsOfTheRun) {
-    LoadSettings();
-    SetInputSettings(1, "DM");
-    SaveSettings();
+    LoadSettings(run_);
+    SetInputSettings(run_.options, 1, "DM");
+    SaveSettings(run_);
     const std::string bytes = FileBytes("curInf.bin");
     ASSERT_EQ(bytes.size(), 10u);
     EXPECT_EQ(bytes.substr(0, 5), "\x01\x00" "DM\x00"s);
@@ -99,10 +96,10 @@ TEST_F(SettingsTest, ExitReleasesTheFileTable) {
     int count = 0;
     DmFileName* names = nullptr;
     std::int16_t* selected = nullptr;
-    ASSERT_EQ(ListDmFiles("SHI", &count, &names, &selected), kListFilled);
-    SaveSettings();
-    EXPECT_FALSE(GetDmFileTable().held);
-    EXPECT_EQ(GetDmFileTable().count, 0);
+    ASSERT_EQ(ListDmFiles(run_.table, run_.directory, "SHI", &count, &names, &selected), kListFilled);
+    SaveSettings(run_);
+    EXPECT_FALSE(run_.table.held);
+    EXPECT_EQ(run_.table.count, 0);
 }
 
 TEST_F(SettingsTest, UnwritableSettingsFileLosesOnlyTheSettings) {
@@ -112,11 +109,11 @@ TEST_F(SettingsTest, UnwritableSettingsFileLosesOnlyTheSettings) {
     int count = 0;
     DmFileName* names = nullptr;
     std::int16_t* selected = nullptr;
-    ListDmFiles("SHI", &count, &names, &selected);
+    ListDmFiles(run_.table, run_.directory, "SHI", &count, &names, &selected);
 
-    EXPECT_EQ(SaveSettings(), 1);
+    EXPECT_EQ(SaveSettings(run_), 1);
     EXPECT_EQ(StrokeCalls().frees, 1);
-    EXPECT_FALSE(GetDmFileTable().held);
+    EXPECT_FALSE(run_.table.held);
     EXPECT_TRUE(std::filesystem::is_directory(dir() / "curInf.bin"));
 }
 

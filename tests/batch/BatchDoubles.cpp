@@ -37,8 +37,8 @@ int ConvertDmToIntermediate(const char* dmPath, const char* intermediatePath, st
     return it == doubles.dmResults.end() ? 0 : it->second;
 }
 
-std::int32_t ConvertIntermediateToDxf(std::int32_t mode, const char* baseName, SheetExtents* extents,
-                                      WarningCollector*) {
+std::int32_t ConvertIntermediateToDxf(SectionParserContext&, DxfOutputState&, std::int32_t mode, const char* baseName,
+                                      SheetExtents* extents, WarningCollector*) {
     doubles.calls.push_back("dxf " + std::to_string(mode) + " " + baseName);
     auto it = doubles.sheets.find(baseName);
     if (it != doubles.sheets.end()) *extents = it->second;
@@ -49,20 +49,20 @@ std::int32_t ConvertIntermediateToDxf(std::int32_t mode, const char* baseName, S
     return 1;
 }
 
-int SetOutputOptions(int annotationStyle, int symbolStyle, int outputScaling, double scaleDenominator) {
+int SetOutputOptions(DxfOutputState&, int annotationStyle, int symbolStyle, int outputScaling, double scaleDenominator) {
     doubles.calls.push_back("options " + std::to_string(annotationStyle) + " " + std::to_string(symbolStyle) + " " +
                             std::to_string(outputScaling) + " " + platform::FixedString(scaleDenominator, 1));
     return 0;
 }
 
-int WriteDxfHeader(platform::TextWriter& out, const SheetExtents& extents) {
+int WriteDxfHeader(const DxfOutputState&, platform::TextWriter& out, const SheetExtents& extents) {
     doubles.calls.push_back("header " + Extents(extents));
     if (doubles.headerFails) return -1;
     out.write("HEADER " + Extents(extents) + "\n");
     return 0;
 }
 
-int AppendSheetBody(platform::TextWriter& out, const char* pieceName) {
+int AppendSheetBody(const DxfOutputState&, platform::TextWriter& out, const char* pieceName) {
     doubles.calls.push_back(std::string("append ") + pieceName);
     platform::TextFileReader in(platform::MakePath("DXF", std::string(pieceName) + ".dfTmp"));
     if (!in.isOpen()) return -1;
@@ -71,7 +71,7 @@ int AppendSheetBody(platform::TextWriter& out, const char* pieceName) {
     return 0;
 }
 
-int RemoveSheetBody(const char* pieceName) {
+int RemoveSheetBody(const DxfOutputState&, const char* pieceName) {
     doubles.calls.push_back(std::string("remove ") + pieceName);
     platform::RemoveFile(platform::MakePath("DXF", std::string(pieceName) + ".dfTmp"));
     return 0;

@@ -21,16 +21,11 @@ using Calls = std::vector<std::string>;
 
 class BatchRunTest : public test::ScratchDirTest {
 protected:
+    ConversionRun run_;
+
     void SetUp() override {
         ScratchDirTest::SetUp();
-        ResetConversionOptions();
-        ReleaseDmFileTable();
-        ResetBatchState();
         test::ResetDoubles();
-    }
-    void TearDown() override {
-        ReleaseDmFileTable();
-        ScratchDirTest::TearDown();
     }
 
     // Lists the given DM files (created empty) under `listExtension` and
@@ -40,7 +35,7 @@ protected:
         int count = 0;
         DmFileName* tableNames = nullptr;
         std::int16_t* selected = nullptr;
-        ASSERT_EQ(ListDmFiles(listExtension, &count, &tableNames, &selected), 1);
+        ASSERT_EQ(ListDmFiles(run_.table, run_.directory, listExtension, &count, &tableNames, &selected), 1);
         ASSERT_EQ(count, static_cast<int>(flags.size()));
         for (int i = 0; i < count; ++i) selected[i] = static_cast<std::int16_t>(flags[static_cast<std::size_t>(i)]);
     }
@@ -58,10 +53,10 @@ protected:
 };
 
 TEST_F(BatchRunTest, BaseNamesAndPathsInTableOrder) {
-    SetInputSettings(0, "SHI");
-    SetConversionMode(1);
+    SetInputSettings(run_.options, 0, "SHI");
+    SetConversionMode(run_.options, 1);
     List({"A123.SHI", "AB.C.SHI", ".SHI"}, "SHI", {1, 1, 1});
-    RunBatchConversion();
+    RunBatchConversion(run_);
     // ".SHI" leaves no base name and is skipped; the table order puts it first.
     EXPECT_EQ(StepCalls(), (Calls{Dm("A123.SHI"), "dxf 1 A123", Dm("AB.C.SHI"), "dxf 1 AB.C"}));
     EXPECT_FALSE(Exists("ZavTmp"));
@@ -69,18 +64,18 @@ TEST_F(BatchRunTest, BaseNamesAndPathsInTableOrder) {
 }
 
 TEST_F(BatchRunTest, StripsTheStoredExtensionLengthNotTheListedOne) {
-    SetInputSettings(1, "DM");
-    SetConversionMode(3);
+    SetInputSettings(run_.options, 1, "DM");
+    SetConversionMode(run_.options, 3);
     List({"A123.SHI"}, "SHI", {1});
-    RunBatchConversion();
+    RunBatchConversion(run_);
     EXPECT_EQ(StepCalls(), (Calls{"dm " + MakePath("DM", "A123.SHI") + " ZavTmp 1 0", "dxf 3 A123."}));
 }
 
 TEST_F(BatchRunTest, PassesOptionsOnceBeforeTheFirstFile) {
-    SetConversionMode(3);
-    SetConversionOptions(1, 1, 1, 500.0);
+    SetConversionMode(run_.options, 3);
+    SetConversionOptions(run_.options, 1, 1, 1, 500.0);
     List({"A.SHI", "B.SHI"}, "SHI", {1, 1});
-    RunBatchConversion();
+    RunBatchConversion(run_);
     ASSERT_FALSE(test::Doubles().calls.empty());
     EXPECT_EQ(test::Doubles().calls.front(), "options 1 1 1 500.0");
     EXPECT_EQ(std::count(test::Doubles().calls.begin(), test::Doubles().calls.end(), "options 1 1 1 500.0"), 1);
@@ -88,22 +83,22 @@ TEST_F(BatchRunTest, PassesOptionsOnceBeforeTheFirstFile) {
 
 TEST_F(BatchRunTest, UnselectedAndFailedEntriesAreSkipped) {
     AllowLeftoverFiles();  // ZavTmp stays after a failed DM conversion
-    SetConversionMode(1);
+    SetConversionMode(run_.options, 1);
     List({"A.SHI", "B.SHI", "C.SHI", "D.SHI"}, "SHI", {0, -1, 1, 1});
     test::Doubles().dmResults[MakePath("DM", "D.SHI")] = -5;
-    RunBatchConversion();
+    RunBatchConversion(run_);
     EXPECT_EQ(StepCalls(), (Calls{Dm("C.SHI"), "dxf 1 C", Dm("D.SHI")}));
     EXPECT_TRUE(Exists("ZavTmp"));
 }
 
 TEST_F(BatchRunTest, MergedDrawingFromPiecesInTableOrderWithAFailedSheet) {
-    SetConversionMode(2);
+    SetConversionMode(run_.options, 2);
     List({"S1.SHI", "S2.SHI", "S3.SHI"}, "SHI", {1, 1, 1});
     test::Doubles().sheets["S1"] = {0, 0, 10, 10};
     test::Doubles().sheets["S3"] = {5, -3, 8, 20};
     test::Doubles().dmResults[MakePath("DM", "S2.SHI")] = -2;
     AllowLeftoverFiles();
-    RunBatchConversion();
+    RunBatchConversion(run_);
 
     EXPECT_EQ(StepCalls(), (Calls{Dm("S1.SHI"), "dxf 2 S1", Dm("S2.SHI"), Dm("S3.SHI"), "dxf 2 S3",
                                   "header 0.0 -3.0 10.0 20.0", "append S1", "remove S1", "append S2", "remove S2",
@@ -115,39 +110,39 @@ TEST_F(BatchRunTest, MergedDrawingFromPiecesInTableOrderWithAFailedSheet) {
 }
 
 TEST_F(BatchRunTest, EmptyMergedDrawingKeepsTheInitialExtents) {
-    SetConversionMode(2);
+    SetConversionMode(run_.options, 2);
     List({"S1.SHI"}, "SHI", {0});
-    RunBatchConversion();
+    RunBatchConversion(run_);
     EXPECT_EQ(StepCalls(), (Calls{"header 100000000000000000000.0 100000000000000000000.0 "
                                   "-100000000000000000000.0 -100000000000000000000.0",
                                   "trailer"}));
-    const SheetExtents& merged = GetMergedExtents();
+    const SheetExtents& merged = run_.batch.mergedExtents;
     EXPECT_EQ(merged.minX, 1e20);
     EXPECT_EQ(merged.maxY, -1e20);
     EXPECT_TRUE(Exists(MakePath("DXF", "DMmap1.dxf")));
 }
 
 TEST_F(BatchRunTest, SheetWithoutSummaryMergesThePreviousExtents) {
-    SetConversionMode(2);
+    SetConversionMode(run_.options, 2);
     List({"S1.SHI", "S2.SHI"}, "SHI", {1, 1});
     test::Doubles().sheets["S1"] = {1, 2, 3, 4};  // S2 reports nothing
-    RunBatchConversion();
-    const SheetExtents& merged = GetMergedExtents();
+    RunBatchConversion(run_);
+    const SheetExtents& merged = run_.batch.mergedExtents;
     EXPECT_EQ(merged.minX, 1);
     EXPECT_EQ(merged.maxY, 4);
-    EXPECT_EQ(GetSheetExtents().maxX, 3);
+    EXPECT_EQ(run_.batch.sheetExtents.maxX, 3);
 }
 
 TEST_F(BatchRunTest, OtherModesLeaveTheMergedExtentsAlone) {
-    SetConversionMode(2);
+    SetConversionMode(run_.options, 2);
     List({"S1.SHI"}, "SHI", {1});
     test::Doubles().sheets["S1"] = {1, 2, 3, 4};
-    RunBatchConversion();
-    SetConversionMode(1);
+    RunBatchConversion(run_);
+    SetConversionMode(run_.options, 1);
     test::Doubles().sheets["S1"] = {-50, -50, 50, 50};
     std::filesystem::remove(MakePath("DXF", "DMmap1.dxf"));
-    RunBatchConversion();
-    EXPECT_EQ(GetMergedExtents().minX, 1);
+    RunBatchConversion(run_);
+    EXPECT_EQ(run_.batch.mergedExtents.minX, 1);
     EXPECT_FALSE(Exists(MakePath("DXF", "DMmap1.dxf")));
 }
 
@@ -161,11 +156,11 @@ struct MergedOutcome : BatchObserver {
 };
 
 TEST_F(BatchRunTest, MergedDrawingThatCannotBeWrittenLeavesThePieces) {
-    SetConversionMode(2);
+    SetConversionMode(run_.options, 2);
     List({"S1.SHI"}, "SHI", {1});
     test::Doubles().headerFails = true;
     MergedOutcome outcome;
-    RunBatchConversion(&outcome);
+    RunBatchConversion(run_, &outcome);
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_FALSE(outcome.ok);
     EXPECT_FALSE(Exists(MakePath("DXF", "DMmap1.dxf")));
@@ -173,11 +168,11 @@ TEST_F(BatchRunTest, MergedDrawingThatCannotBeWrittenLeavesThePieces) {
 }
 
 TEST_F(BatchRunTest, MissingOutputFolderIsReported) {
-    SetConversionMode(2);
+    SetConversionMode(run_.options, 2);
     List({"S1.SHI"}, "SHI", {0});
     std::filesystem::remove_all("DXF");
     MergedOutcome outcome;
-    RunBatchConversion(&outcome);
+    RunBatchConversion(run_, &outcome);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(StepCalls(), Calls{});
 }

@@ -13,23 +13,17 @@ namespace {
 
 class DmFileTableTest : public test::ScratchDirTest {
 protected:
-    void SetUp() override {
-        ScratchDirTest::SetUp();
-        ReleaseDmFileTable();
-    }
-    void TearDown() override {
-        ReleaseDmFileTable();
-        ScratchDirTest::TearDown();
-    }
+    ~DmFileTableTest() override { ReleaseDmFileTable(table_); }
+    DmFileTable table_;
 
     int List(const char* extension, std::vector<std::string>& names) {
         int count = -1;
         DmFileName* tableNames = nullptr;
         std::int16_t* selected = nullptr;
-        int status = ListDmFiles(extension, &count, &tableNames, &selected);
+        int status = ListDmFiles(table_, "", extension, &count, &tableNames, &selected);
         names.clear();
         for (int i = 0; i < count; ++i) names.emplace_back(tableNames[i]);
-        EXPECT_EQ(count, GetDmFileTable().count);
+        EXPECT_EQ(count, table_.count);
         return status;
     }
 };
@@ -40,7 +34,7 @@ TEST_F(DmFileTableTest, ListsMatchingEntriesInSearchOrderWithoutFolder) {
     std::vector<std::string> names;
     EXPECT_EQ(List("SHI", names), 1);
     EXPECT_EQ(names, (std::vector<std::string>{"A.SHI", "b.shi", "D.SHI"}));
-    EXPECT_TRUE(GetDmFileTable().held);
+    EXPECT_TRUE(table_.held);
 }
 
 TEST_F(DmFileTableTest, SecondListingReleasesTheFirst) {
@@ -49,8 +43,8 @@ TEST_F(DmFileTableTest, SecondListingReleasesTheFirst) {
     ASSERT_EQ(List("SHI", names), 1);
     EXPECT_EQ(List("DM", names), -11);
     EXPECT_TRUE(names.empty());
-    EXPECT_FALSE(GetDmFileTable().held);
-    EXPECT_EQ(GetDmFileTable().names, nullptr);
+    EXPECT_FALSE(table_.held);
+    EXPECT_EQ(table_.names, nullptr);
 }
 
 TEST_F(DmFileTableTest, MissingFolderFindsNothing) {

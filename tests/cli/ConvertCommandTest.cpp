@@ -25,13 +25,6 @@ struct Result {
 
 class ConvertCommandTest : public test::ScratchDirTest {
 protected:
-    void SetUp() override {
-        ScratchDirTest::SetUp();
-        ResetConversionOptions();
-        ResetBatchState();
-        ResetDxfOutputState();
-    }
-
     Result Run(std::vector<std::string> args) {
         args.insert(args.begin(), "kelvorin-convert");
         std::vector<char*> argv;
@@ -224,6 +217,29 @@ TEST_F(ConvertCommandTest, NamesTheEntriesItLeavesOut) {
     r = Run({longName});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("is left out: name longer than 25 bytes"), std::string::npos) << r.err;
+}
+
+TEST_F(ConvertCommandTest, WorkingDirectoryIsNamedNotEntered) {
+    InstallDefFile("dxfhdr.txt");
+    ASSERT_FALSE(SampleSheet().empty());
+    PutSheet("S1.SHI");
+    // Run from inside DM: every file of the run is named from -C, and the
+    // process's current directory is the same afterwards.
+    const fs::path inside = dir() / "DM";
+    fs::current_path(inside);
+    Result r = Run({"-C", dir().string()});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(fs::current_path(), inside);
+    EXPECT_TRUE(Exists("DXF/S1.DXF"));
+    EXPECT_FALSE(Exists("DM/DXF"));
+    for (const char* name : {"ZavTmp", "PntWrk.bin", "LinWrk.bin", "TfgWrk.bin"}) {
+        EXPECT_FALSE(Exists(std::string("DM/") + name)) << name;
+    }
+
+    r = Run({"-C", (dir() / "missing").string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("missing"), std::string::npos) << r.err;
+    fs::current_path(dir());
 }
 
 }  // namespace

@@ -13,24 +13,24 @@ namespace kelvorin::test {
 
 // Writes the entity sequence of entities-absolute.dxf (also used by the
 // locale test).
-void WriteAbsoluteEntitySample(platform::TextWriter& out) {
+void WriteAbsoluteEntitySample(const DxfOutputState& state_, platform::TextWriter& out) {
     const PolylineVertex open[] = {{100.0, 200.0}, {150.5, 200.25}, {150.5, 260.125}};
     const PolylineVertex nearlyClosed[] = {{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {0.009, -0.009}};
     const PolylineVertex single[] = {{12345.6789, -0.5}};
     const PolylineVertex offInX[] = {{0.0, 0.0}, {5.0, 5.0}, {0.01, 0.0}};
     const PolylineVertex offInY[] = {{0.0, 0.0}, {5.0, 5.0}, {0.0, -0.01}};
     const PolylineVertex segment[] = {{1.0, 1.0}, {2.0, 2.0}};
-    WritePolyline(out, 3, open, 2101, 0);
-    WritePolyline(out, 4, nearlyClosed, 5, 9);
-    WritePolyline(out, 1, single, 12, 7);
-    WritePolyline(out, 3, offInX, 3001, 1);
-    WritePolyline(out, 3, offInY, 3002, 2);
-    WritePolyline(out, 2, segment, 3003, 3);
-    WritePolyline(out, 2, segment, 3004, -1);
-    WritePoint(out, 1.0005, 2.0015, 7101, 45.0f);
-    WriteText(out, 10.0, 20.0, 12345, 30.5f, 2.5f, 2.0f, 0.5f, 1, 0, "\x93\x8c\x8b\x9e");
-    WriteText(out, 30.0, 40.0, 6111, 33.3f, 1.25f, 1.0f, 0.0f, 0, 1, "ABC");
-    WriteLine(out, 2101, 1.0, 2.0, 3.0, -4.0);
+    WritePolyline(state_, out, 3, open, 2101, 0);
+    WritePolyline(state_, out, 4, nearlyClosed, 5, 9);
+    WritePolyline(state_, out, 1, single, 12, 7);
+    WritePolyline(state_, out, 3, offInX, 3001, 1);
+    WritePolyline(state_, out, 3, offInY, 3002, 2);
+    WritePolyline(state_, out, 2, segment, 3003, 3);
+    WritePolyline(state_, out, 2, segment, 3004, -1);
+    WritePoint(state_, out, 1.0005, 2.0015, 7101, 45.0f);
+    WriteText(state_, out, 10.0, 20.0, 12345, 30.5f, 2.5f, 2.0f, 0.5f, 1, 0, "\x93\x8c\x8b\x9e");
+    WriteText(state_, out, 30.0, 40.0, 6111, 33.3f, 1.25f, 1.0f, 0.0f, 0, 1, "ABC");
+    WriteLine(state_, out, 2101, 1.0, 2.0, 3.0, -4.0);
 }
 
 namespace {
@@ -62,7 +62,7 @@ std::string ValueOf(const std::string& bytes, const std::string& code) {
 
 TEST_F(DxfEntitiesTest, AbsoluteEntitiesMatchGolden) {
     StringTextWriter out;
-    WriteAbsoluteEntitySample(out);
+    WriteAbsoluteEntitySample(state_, out);
     EXPECT_TRUE(SameBytes(out.str(), Golden("entities-absolute.dxf")));
 }
 
@@ -70,13 +70,13 @@ TEST_F(DxfEntitiesTest, RelativeEntitiesAtScaleMatchGolden) {
     // At 1:500 the untransformed end lies 0.008 from the start (closed); after
     // the transform it would be 0.016 (open), so the golden shows which
     // vertices the closed test used.
-    SetOutputOptions(0, 0, 1, 500.0);
-    SetRelativeFrame(-1000.25, 2000.5);
+    SetOutputOptions(state_, 0, 0, 1, 500.0);
+    SetRelativeFrame(state_, -1000.25, 2000.5);
     const PolylineVertex vertices[] = {{-1000.25, 2000.5}, {-900.25, 2000.5}, {-1000.242, 2000.508}};
     StringTextWriter out;
-    EXPECT_EQ(WritePolylineRelative(out, 3, vertices, 2101, 0), 0);
-    EXPECT_EQ(WritePointRelative(out, -990.25, 2010.5, 7101, 90.0f), 0);
-    EXPECT_EQ(WriteTextRelative(out, -995.25, 2003.0, 6111, 12.5f, 1.5f, 1.5f, 0.2f, 0, 0, "AB"), 0);
+    EXPECT_EQ(WritePolylineRelative(state_, out, 3, vertices, 2101, 0), 0);
+    EXPECT_EQ(WritePointRelative(state_, out, -990.25, 2010.5, 7101, 90.0f), 0);
+    EXPECT_EQ(WriteTextRelative(state_, out, -995.25, 2003.0, 6111, 12.5f, 1.5f, 1.5f, 0.2f, 0, 0, "AB"), 0);
     EXPECT_TRUE(SameBytes(out.str(), Golden("entities-relative-500.dxf")));
     EXPECT_TRUE(Strokes().textCalls.empty());
     EXPECT_TRUE(Strokes().symbolCalls.empty());
@@ -97,11 +97,11 @@ TEST_F(DxfEntitiesTest, LayerNamesAndLinetypes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         StringTextWriter out;
-        WritePolyline(out, 2, segment, c.code, c.linetype);
+        WritePolyline(state_, out, 2, segment, c.code, c.linetype);
         EXPECT_EQ(ValueOf(out.str(), "  8"), c.layer);
         EXPECT_EQ(ValueOf(out.str(), "  6"), c.linetypeName);
         StringTextWriter line;
-        WriteLine(line, c.code, 0, 0, 1, 1);
+        WriteLine(state_, line, c.code, 0, 0, 1, 1);
         EXPECT_EQ(ValueOf(line.str(), "  8"), c.layer);
     }
 }
@@ -121,11 +121,11 @@ TEST_F(DxfEntitiesTest, ClosedTestNeedsBothDifferencesBelowOneCentimetre) {
         for (bool relative : {false, true}) {
             StringTextWriter out;
             if (relative) {
-                SetOutputOptions(0, 0, 1, 10.0);  // factor 100: every difference grows far beyond 0.01
-                SetRelativeFrame(1.0, 1.0);
-                WritePolylineRelative(out, 3, vertices, 1, 0);
+                SetOutputOptions(state_, 0, 0, 1, 10.0);  // factor 100: every difference grows far beyond 0.01
+                SetRelativeFrame(state_, 1.0, 1.0);
+                WritePolylineRelative(state_, out, 3, vertices, 1, 0);
             } else {
-                WritePolyline(out, 3, vertices, 1, 0);
+                WritePolyline(state_, out, 3, vertices, 1, 0);
             }
             EXPECT_EQ(ValueOf(out.str(), " 70"), c.closed ? "1" : "(none)");
             // Every vertex is listed, the closing one too.
@@ -139,18 +139,18 @@ TEST_F(DxfEntitiesTest, ClosedTestNeedsBothDifferencesBelowOneCentimetre) {
 TEST_F(DxfEntitiesTest, EmptyPolylineWritesNothing) {
     const PolylineVertex one[] = {{1.0, 1.0}};
     StringTextWriter out;
-    EXPECT_EQ(WritePolyline(out, 0, one, 1, 0), 0);
-    EXPECT_EQ(WritePolylineRelative(out, -3, one, 1, 0), 0);
-    EXPECT_EQ(WritePolyline(out, 2, nullptr, 1, 0), 0);
+    EXPECT_EQ(WritePolyline(state_, out, 0, one, 1, 0), 0);
+    EXPECT_EQ(WritePolylineRelative(state_, out, -3, one, 1, 0), 0);
+    EXPECT_EQ(WritePolyline(state_, out, 2, nullptr, 1, 0), 0);
     EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(DxfEntitiesTest, RelativeVertexAtOriginIsZero) {
-    SetOutputOptions(0, 0, 0, 0.0);
-    SetRelativeFrame(-12345.678, 98765.4321);
+    SetOutputOptions(state_, 0, 0, 0, 0.0);
+    SetRelativeFrame(state_, -12345.678, 98765.4321);
     const PolylineVertex vertices[] = {{-12345.678, 98765.4321}, {-12340.678, 98770.4321}};
     StringTextWriter out;
-    WritePolylineRelative(out, 2, vertices, 1, 0);
+    WritePolylineRelative(state_, out, 2, vertices, 1, 0);
     EXPECT_NE(out.str().find("VERTEX\r\n  8\r\n0-   1\r\n 10\r\n0.000\r\n 20\r\n0.000\r\n"), std::string::npos);
     EXPECT_NE(out.str().find(" 10\r\n5.000\r\n 20\r\n5.000\r\n"), std::string::npos);
 }
@@ -158,22 +158,22 @@ TEST_F(DxfEntitiesTest, RelativeVertexAtOriginIsZero) {
 TEST_F(DxfEntitiesTest, RelativeTextHeightIsTheDoubleProduct) {
     // 0.0063f times 1000/600 is 0.0105000000137 in double precision ("0.011")
     // but 0.0104999998 once rounded to float ("0.010").
-    SetOutputOptions(0, 0, 1, 600.0);
-    SetRelativeFrame(0.0, 0.0);
+    SetOutputOptions(state_, 0, 0, 1, 600.0);
+    SetRelativeFrame(state_, 0.0, 0.0);
     StringTextWriter out;
-    WriteTextRelative(out, 1.0, 2.0, 1, 0.0f, 0.0063f, 0.0063f, 0.0f, 0, 0, "A");
+    WriteTextRelative(state_, out, 1.0, 2.0, 1, 0.0f, 0.0063f, 0.0063f, 0.0f, 0, 0, "A");
     EXPECT_EQ(ValueOf(out.str(), " 40"), "0.011");
 }
 
 TEST_F(DxfEntitiesTest, TextStrokesGetCharactersAndLayout) {
-    SetOutputOptions(1, 0, 0, 0.0);
+    SetOutputOptions(state_, 1, 0, 0, 0.0);
     StringTextWriter out;
     // Single-byte text: each byte becomes one full-width character.
-    WriteText(out, 10.0, 20.0, 6111, 30.0f, 2.5f, 2.0f, 0.5f, 0, 0, "A1");
+    WriteText(state_, out, 10.0, 20.0, 6111, 30.0f, 2.5f, 2.0f, 0.5f, 0, 0, "A1");
     // Two-byte text: 5 bytes make 2 characters, taken as they are.
-    WriteText(out, 11.0, 21.0, 6112, 0.0f, 1.0f, 1.0f, 0.0f, 1, 1, "\x93\x8c\x8b\x9e\x93");
+    WriteText(state_, out, 11.0, 21.0, 6112, 0.0f, 1.0f, 1.0f, 0.0f, 1, 1, "\x93\x8c\x8b\x9e\x93");
     // More than 256 characters: refused before the font is asked.
-    WriteText(out, 0.0, 0.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0, std::string(257, 'A').c_str());
+    WriteText(state_, out, 0.0, 0.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0, std::string(257, 'A').c_str());
     EXPECT_EQ(out.str(), "");
 
     const auto& fw = Strokes().fullWidthInputs;
@@ -200,12 +200,12 @@ TEST_F(DxfEntitiesTest, TextStrokesGetCharactersAndLayout) {
 }
 
 TEST_F(DxfEntitiesTest, LongestStrokeTextIsPassedOn) {
-    SetOutputOptions(1, 0, 0, 0.0);
+    SetOutputOptions(state_, 1, 0, 0, 0.0);
     StringTextWriter out;
-    WriteText(out, 0.0, 0.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0, std::string(256, '7').c_str());
+    WriteText(state_, out, 0.0, 0.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0, std::string(256, '7').c_str());
     // 513 bytes are 256 two-byte characters and an odd byte; 514 are 257.
-    WriteText(out, 0.0, 0.0, 2, 0.0f, 1.0f, 1.0f, 0.0f, 1, 0, std::string(513, '\x88').c_str());
-    WriteText(out, 0.0, 0.0, 3, 0.0f, 1.0f, 1.0f, 0.0f, 1, 0, std::string(514, '\x88').c_str());
+    WriteText(state_, out, 0.0, 0.0, 2, 0.0f, 1.0f, 1.0f, 0.0f, 1, 0, std::string(513, '\x88').c_str());
+    WriteText(state_, out, 0.0, 0.0, 3, 0.0f, 1.0f, 1.0f, 0.0f, 1, 0, std::string(514, '\x88').c_str());
     const auto& calls = Strokes().textCalls;
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].count, 256);
@@ -215,11 +215,11 @@ TEST_F(DxfEntitiesTest, LongestStrokeTextIsPassedOn) {
 }
 
 TEST_F(DxfEntitiesTest, RelativeTextStrokesScaleSizesNotAngle) {
-    SetOutputOptions(1, 0, 1, 600.0);
-    SetRelativeFrame(100.0, 200.0);
+    SetOutputOptions(state_, 1, 0, 1, 600.0);
+    SetRelativeFrame(state_, 100.0, 200.0);
     const double f = 1000.0 / 600.0;
     StringTextWriter out;
-    WriteTextRelative(out, 103.0, 206.0, 6111, 45.5f, 0.0063f, 1.3f, 0.1f, 0, 2, "AB");
+    WriteTextRelative(state_, out, 103.0, 206.0, 6111, 45.5f, 0.0063f, 1.3f, 0.1f, 0, 2, "AB");
     EXPECT_EQ(out.str(), "");
     const auto& calls = Strokes().textCalls;
     ASSERT_EQ(calls.size(), 1u);
@@ -234,11 +234,11 @@ TEST_F(DxfEntitiesTest, RelativeTextStrokesScaleSizesNotAngle) {
 }
 
 TEST_F(DxfEntitiesTest, SymbolStrokesReplacePoints) {
-    SetOutputOptions(0, 1, 1, 500.0);
-    SetRelativeFrame(10.0, 20.0);
+    SetOutputOptions(state_, 0, 1, 1, 500.0);
+    SetRelativeFrame(state_, 10.0, 20.0);
     StringTextWriter out;
-    WritePoint(out, 15.0, 25.0, 7101, 90.0f);
-    WritePointRelative(out, 15.0, 25.0, 7102, 30.0f);
+    WritePoint(state_, out, 15.0, 25.0, 7101, 90.0f);
+    WritePointRelative(state_, out, 15.0, 25.0, 7102, 30.0f);
     EXPECT_EQ(out.str(), "");
     const auto& calls = Strokes().symbolCalls;
     ASSERT_EQ(calls.size(), 2u);
@@ -253,14 +253,14 @@ TEST_F(DxfEntitiesTest, SymbolStrokesReplacePoints) {
 }
 
 TEST_F(DxfEntitiesTest, UnavailableStrokeDataLeavesEntitiesOut) {
-    SetOutputOptions(1, 1, 0, 0.0);
+    SetOutputOptions(state_, 1, 1, 0, 0.0);
     Strokes().fontAvailable = false;
     Strokes().libraryAvailable = false;
     StringTextWriter out;
-    EXPECT_EQ(WritePoint(out, 1.0, 2.0, 7101, 0.0f), 0);
-    EXPECT_EQ(WritePointRelative(out, 1.0, 2.0, 7101, 0.0f), 0);
-    EXPECT_EQ(WriteText(out, 1.0, 2.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0, "A"), 0);
-    EXPECT_EQ(WriteTextRelative(out, 1.0, 2.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 1, 0, "\x88\x9f"), 0);
+    EXPECT_EQ(WritePoint(state_, out, 1.0, 2.0, 7101, 0.0f), 0);
+    EXPECT_EQ(WritePointRelative(state_, out, 1.0, 2.0, 7101, 0.0f), 0);
+    EXPECT_EQ(WriteText(state_, out, 1.0, 2.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0, "A"), 0);
+    EXPECT_EQ(WriteTextRelative(state_, out, 1.0, 2.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 1, 0, "\x88\x9f"), 0);
     EXPECT_EQ(out.str(), "");
 }
 
@@ -268,10 +268,10 @@ TEST_F(DxfEntitiesTest, UnavailableStrokeDataLeavesEntitiesOut) {
 // colour group (BYLAYER instead of 7) and in the style group of TEXT.
 TEST_F(DxfEntitiesTest, LayerStylesChangeOnlyTheColourAndTheTextStyle) {
     StringTextWriter plain;
-    WriteAbsoluteEntitySample(plain);
-    SetLayerStyles(true);
+    WriteAbsoluteEntitySample(state_, plain);
+    state_.layerStyles = true;
     StringTextWriter styled;
-    WriteAbsoluteEntitySample(styled);
+    WriteAbsoluteEntitySample(state_, styled);
     std::string expected;
     std::string entity;
     for (const auto& [code, value] : Groups(plain.str())) {

@@ -28,7 +28,7 @@ TEST_F(DxfFrameTest, AbsoluteHeaderAndTrailerMatchGolden) {
     UseSmallTemplate();
     StringTextWriter out;
     SheetExtents extents{12345.6789, -0.5, 23456.0004, 3.14159};
-    EXPECT_EQ(WriteDxfHeader(out, extents), 0);
+    EXPECT_EQ(WriteDxfHeader(state_, out, extents), 0);
     EXPECT_EQ(WriteDxfTrailer(out), 0);
     EXPECT_TRUE(SameBytes(out.str(), Golden("frame-absolute.dxf")));
 }
@@ -36,36 +36,36 @@ TEST_F(DxfFrameTest, AbsoluteHeaderAndTrailerMatchGolden) {
 TEST_F(DxfFrameTest, RelativeHeaderAtScaleMatchesGolden) {
     // 1:500 turns 600 m by 450 m beyond the lower-left corner into 1200 by 900.
     UseSmallTemplate();
-    SetOutputOptions(0, 0, 1, 500.0);
-    SetRelativeFrame(-1000.25, 2000.5);
+    SetOutputOptions(state_, 0, 0, 1, 500.0);
+    SetRelativeFrame(state_, -1000.25, 2000.5);
     StringTextWriter out;
-    EXPECT_EQ(WriteDxfHeaderRelative(out, SheetExtents{-1000.25, 2000.5, -400.25, 2450.5}), 0);
+    EXPECT_EQ(WriteDxfHeaderRelative(state_, out, SheetExtents{-1000.25, 2000.5, -400.25, 2450.5}), 0);
     WriteDxfTrailer(out);
     EXPECT_TRUE(SameBytes(out.str(), Golden("frame-relative-500.dxf")));
 }
 
 TEST_F(DxfFrameTest, DeclaredCodepageFollowsTheVersionInTheHeader) {
     UseSmallTemplate();
-    EXPECT_FALSE(DeclaresCodepage());
-    SetDeclareCodepage(true);
+    EXPECT_FALSE(state_.declareCodepage);
+    state_.declareCodepage = true;
     StringTextWriter out;
-    WriteDxfHeader(out, SheetExtents{12345.6789, -0.5, 23456.0004, 3.14159});
+    WriteDxfHeader(state_, out, SheetExtents{12345.6789, -0.5, 23456.0004, 3.14159});
     WriteDxfTrailer(out);
     EXPECT_TRUE(SameBytes(out.str(), Golden("frame-codepage.dxf")));
 
     // Off again: the bytes are those of the plain frame.
-    SetDeclareCodepage(false);
+    state_.declareCodepage = false;
     StringTextWriter plain;
-    WriteDxfHeader(plain, SheetExtents{12345.6789, -0.5, 23456.0004, 3.14159});
+    WriteDxfHeader(state_, plain, SheetExtents{12345.6789, -0.5, 23456.0004, 3.14159});
     WriteDxfTrailer(plain);
     EXPECT_TRUE(SameBytes(plain.str(), Golden("frame-absolute.dxf")));
 }
 
 TEST_F(DxfFrameTest, MissingTemplateWritesNothing) {
-    SetDeclareCodepage(true);
+    state_.declareCodepage = true;
     StringTextWriter out;
-    EXPECT_EQ(WriteDxfHeader(out, SheetExtents{1, 2, 3, 4}), -1);
-    EXPECT_EQ(WriteDxfHeaderRelative(out, SheetExtents{1, 2, 3, 4}), -1);
+    EXPECT_EQ(WriteDxfHeader(state_, out, SheetExtents{1, 2, 3, 4}), -1);
+    EXPECT_EQ(WriteDxfHeaderRelative(state_, out, SheetExtents{1, 2, 3, 4}), -1);
     EXPECT_EQ(out.str(), "");
 }
 
@@ -94,7 +94,7 @@ TEST_F(DxfFrameTest, TemplateCopyStopsAtFirstHashLineAndNormalisesLineEnds) {
         SCOPED_TRACE(c.name);
         UseTemplate(c.templ);
         StringTextWriter out;
-        ASSERT_EQ(WriteDxfHeader(out, SheetExtents{}), 0);
+        ASSERT_EQ(WriteDxfHeader(state_, out, SheetExtents{}), 0);
         EXPECT_TRUE(SameBytes(out.str(), kHeadToTables + c.copied));
     }
 }
@@ -105,24 +105,24 @@ TEST_F(DxfFrameTest, CrBeforeLfSplitAcrossReadsIsDropped) {
     const std::string body(254, 'z');
     UseTemplate(body + "\r\r\nnext\r\n");
     StringTextWriter out;
-    ASSERT_EQ(WriteDxfHeader(out, SheetExtents{}), 0);
+    ASSERT_EQ(WriteDxfHeader(state_, out, SheetExtents{}), 0);
     EXPECT_TRUE(SameBytes(out.str(), kHeadToTables + body + "\r\nnext\r\n"));
 }
 
 TEST_F(DxfFrameTest, RelativeFrameFactor) {
-    const DxfOutputState& s = GetDxfOutputState();
+    const DxfOutputState& s = state_;
     EXPECT_EQ(s.relativeFactor, 1.0);
     EXPECT_EQ(s.symbolScale, 1.0);
 
-    SetOutputOptions(1, 1, 0, 0.0);
-    SetRelativeFrame(100.0, 200.0);
+    SetOutputOptions(state_, 1, 1, 0, 0.0);
+    SetRelativeFrame(state_, 100.0, 200.0);
     EXPECT_EQ(s.originX, 100.0);
     EXPECT_EQ(s.originY, 200.0);
     EXPECT_EQ(s.relativeFactor, 1.0);
     EXPECT_EQ(s.symbolScale, 1.0);
 
-    SetOutputOptions(1, 1, 1, 500.0);
-    SetRelativeFrame(-5.0, 7.0);
+    SetOutputOptions(state_, 1, 1, 1, 500.0);
+    SetRelativeFrame(state_, -5.0, 7.0);
     EXPECT_EQ(s.annotationStyle, 1);
     EXPECT_EQ(s.symbolStyle, 1);
     EXPECT_EQ(s.scaleDenominator, 500.0);
@@ -132,34 +132,29 @@ TEST_F(DxfFrameTest, RelativeFrameFactor) {
     // Relative extents use the frame left by SetRelativeFrame.
     UseTemplate("");
     StringTextWriter out;
-    WriteDxfHeaderRelative(out, SheetExtents{-5.0, 7.0, 595.0, 457.0});
+    WriteDxfHeaderRelative(state_, out, SheetExtents{-5.0, 7.0, 595.0, 457.0});
     EXPECT_NE(out.str().find("  9\r\n$EXTMAX\r\n 10\r\n1200.000\r\n 20\r\n900.000\r\n"), std::string::npos);
-
-    ResetDxfOutputState();
-    EXPECT_EQ(s.relativeFactor, 1.0);
-    EXPECT_EQ(s.originX, 0.0);
-    EXPECT_EQ(s.outputScaling, 0);
 }
 
 TEST_F(DxfFrameTest, PieceIsAppendedLineByLineAndRemoved) {
     PutFile("DXF/A123.dfTmp", Golden("piece-mixed.dfTmp"));
     StringTextWriter out;
-    EXPECT_EQ(AppendSheetBody(out, "A123"), 0);
+    EXPECT_EQ(AppendSheetBody(state_, out, "A123"), 0);
     EXPECT_TRUE(SameBytes(out.str(), Golden("piece-mixed.dxf")));
     EXPECT_TRUE(Exists("DXF/A123.dfTmp"));
-    EXPECT_EQ(RemoveSheetBody("A123"), 0);
+    EXPECT_EQ(RemoveSheetBody(state_, "A123"), 0);
     EXPECT_FALSE(Exists("DXF/A123.dfTmp"));
-    EXPECT_EQ(RemoveSheetBody("A123"), 0);
+    EXPECT_EQ(RemoveSheetBody(state_, "A123"), 0);
 }
 
 TEST_F(DxfFrameTest, EmptyOrMissingPiece) {
     PutFile("DXF/EMPTY.dfTmp", "");
     StringTextWriter out;
-    EXPECT_EQ(AppendSheetBody(out, "EMPTY"), 0);
-    EXPECT_EQ(AppendSheetBody(out, "NOSUCH"), -1);
-    EXPECT_EQ(AppendSheetBody(out, nullptr), -1);
+    EXPECT_EQ(AppendSheetBody(state_, out, "EMPTY"), 0);
+    EXPECT_EQ(AppendSheetBody(state_, out, "NOSUCH"), -1);
+    EXPECT_EQ(AppendSheetBody(state_, out, nullptr), -1);
     EXPECT_EQ(out.str(), "");
-    RemoveSheetBody("EMPTY");
+    RemoveSheetBody(state_, "EMPTY");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 namespace kelvorin::test {
 
-void WriteAbsoluteEntitySample(platform::TextWriter& out);
+void WriteAbsoluteEntitySample(const DxfOutputState& state_, platform::TextWriter& out);
 
 namespace {
 
@@ -61,12 +61,12 @@ TEST_F(DxfLocaleTest, OutputUnderADecimalCommaLocaleIsUnchanged) {
 
     PutFile("Def/dxfhdr.txt", Golden("template-small.txt"));
     platform::StringTextWriter frame;
-    WriteDxfHeader(frame, SheetExtents{12345.6789, -0.5, 23456.0004, 3.14159});
+    WriteDxfHeader(state_, frame, SheetExtents{12345.6789, -0.5, 23456.0004, 3.14159});
     WriteDxfTrailer(frame);
     EXPECT_TRUE(SameBytes(frame.str(), Golden("frame-absolute.dxf")));
 
     platform::StringTextWriter entities;
-    WriteAbsoluteEntitySample(entities);
+    WriteAbsoluteEntitySample(state_, entities);
     EXPECT_TRUE(SameBytes(entities.str(), Golden("entities-absolute.dxf")));
 }
 

@@ -116,8 +116,8 @@ TEST_F(DxfTemplateTest, DefinesEveryLinetypeTheWritersNameAndAJapaneseBigFont) {
     // Every linetype an entity can name, as the writers name it.
     const PolylineVertex segment[] = {{0.0, 0.0}, {1.0, 1.0}};
     platform::StringTextWriter out;
-    for (int index : {-1, 0, 1, 2, 3, 4, 5, 9}) WritePolyline(out, 2, segment, 1, index);
-    WriteLine(out, 1, 0, 0, 1, 1);
+    for (int index : {-1, 0, 1, 2, 3, 4, 5, 9}) WritePolyline(state_, out, 2, segment, 1, index);
+    WriteLine(state_, out, 1, 0, 0, 1, 1);
     const std::string& bytes = out.str();
     std::set<std::string> named;
     for (std::size_t at = bytes.find("  6\r\n"); at != std::string::npos; at = bytes.find("  6\r\n", at + 1)) {

@@ -5,23 +5,28 @@
 
 #include "dxf/DxfFrame.h"
 #include "dxf/StrokeDoubles.h"
+#include "stroke/SymbolLibrary.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin::test {
 
-// Scratch directory with clean DXF output state and stroke doubles.
+// Scratch directory with a fresh DXF output state and stroke doubles.
 class DxfTest : public ScratchDirTest {
 protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
-        ResetDxfOutputState();
         ResetStrokeDoubles();
+        state_.strokes = &strokes_;
     }
     void TearDown() override {
-        ResetDxfOutputState();
         ResetStrokeDoubles();
         ScratchDirTest::TearDown();
     }
+
+    // The doubles stand in for the stroke operations; the data itself is
+    // never read.
+    StrokeData strokes_;
+    DxfOutputState state_;
 
     static std::string Golden(const std::string& name) { return ReadFileBytes(TestDataPath("dxf/" + name)); }
 };

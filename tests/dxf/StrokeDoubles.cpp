@@ -31,7 +31,7 @@ int ToFullWidth(const char* text, char* output, std::size_t outputSize) {
     return 0;
 }
 
-int DrawTextStrokes(platform::TextWriter&, int code, double x, double y, int count, const char* chars, float height,
+int DrawTextStrokes(const DxfOutputState&, platform::TextWriter&, int code, double x, double y, int count, const char* chars, float height,
                     float width, float spacing, float angle, int direction, int alignment) {
     if (!doubles.fontAvailable || count < 1 || count > 256) return -1;
     doubles.textCalls.push_back({code, x, y, count, std::string(chars, 2 * static_cast<std::size_t>(count)), height,
@@ -39,7 +39,7 @@ int DrawTextStrokes(platform::TextWriter&, int code, double x, double y, int cou
     return 0;
 }
 
-int DrawSymbolStrokes(platform::TextWriter&, int code, double x, double y, float angle) {
+int DrawSymbolStrokes(const DxfOutputState&, platform::TextWriter&, int code, double x, double y, float angle) {
     if (!doubles.libraryAvailable) return -1;
     doubles.symbolCalls.push_back({code, x, y, angle});
     return 0;

@@ -74,20 +74,20 @@ void SetHeaderResult(int result) { headerResult = result; }
 namespace kelvorin {
 
 
-int SetRelativeFrame(double minX, double minY) {
+int SetRelativeFrame(DxfOutputState&, double minX, double minY) {
     test::DxfCall& call = test::Record(nullptr, "SetRelativeFrame");
     call.x = minX;
     call.y = minY;
     return 0;
 }
 
-int WriteDxfHeader(platform::TextWriter& out, const SheetExtents& extents) {
+int WriteDxfHeader(const DxfOutputState&, platform::TextWriter& out, const SheetExtents& extents) {
     if (test::headerResult != 0) return test::headerResult;
     test::Record(&out, "HEADER").extents = extents;
     return 0;
 }
 
-int WriteDxfHeaderRelative(platform::TextWriter& out, const SheetExtents& extents) {
+int WriteDxfHeaderRelative(const DxfOutputState&, platform::TextWriter& out, const SheetExtents& extents) {
     if (test::headerResult != 0) return test::headerResult;
     test::Record(&out, "HEADER_RELATIVE").extents = extents;
     return 0;
@@ -98,34 +98,34 @@ int WriteDxfTrailer(platform::TextWriter& out) {
     return 0;
 }
 
-int WritePolyline(platform::TextWriter& out, int count, const PolylineVertex* vertices, int code, int linetypeIndex) {
+int WritePolyline(const DxfOutputState&, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code, int linetypeIndex) {
     test::RecordPolyline(out, "POLYLINE", count, vertices, code, linetypeIndex);
     return 0;
 }
 
-int WritePolylineRelative(platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
+int WritePolylineRelative(const DxfOutputState&, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
                           int linetypeIndex) {
     test::RecordPolyline(out, "POLYLINE_RELATIVE", count, vertices, code, linetypeIndex);
     return 0;
 }
 
-int WritePoint(platform::TextWriter& out, double x, double y, int code, float angle) {
+int WritePoint(const DxfOutputState&, platform::TextWriter& out, double x, double y, int code, float angle) {
     test::RecordPoint(out, "POINT", x, y, code, angle);
     return 0;
 }
 
-int WritePointRelative(platform::TextWriter& out, double x, double y, int code, float angle) {
+int WritePointRelative(const DxfOutputState&, platform::TextWriter& out, double x, double y, int code, float angle) {
     test::RecordPoint(out, "POINT_RELATIVE", x, y, code, angle);
     return 0;
 }
 
-int WriteText(platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
+int WriteText(const DxfOutputState&, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
               float spacing, int textKind, int vertical, const char* text) {
     test::RecordText(out, "TEXT", x, y, code, angle, height, width, spacing, textKind, vertical, text);
     return 0;
 }
 
-int WriteTextRelative(platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
+int WriteTextRelative(const DxfOutputState&, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
                       float spacing, int textKind, int vertical, const char* text) {
     test::RecordText(out, "TEXT_RELATIVE", x, y, code, angle, height, width, spacing, textKind, vertical, text);
     return 0;

@@ -18,14 +18,14 @@ namespace {
 
 class IntermediateGoldenTest : public test::ScratchDirTest {
 protected:
+    SectionParserContext parser_;
+    DxfOutputState dxf_;
+
     void SetUp() override {
         ScratchDirTest::SetUp();
-        ResetSectionParser();
-        ResetDxfOutputState();
         PutFile("Def/dxfhdr.txt", test::ReadFileBytes(test::TestDataPath("intermediate/dxfhdr-small.txt")));
     }
     void TearDown() override {
-        ResetDxfOutputState();
         ScratchDirTest::TearDown();
     }
 
@@ -33,7 +33,7 @@ protected:
     std::string Convert(const char* input, std::int32_t mode, const char* output) {
         PutFile("ZavTmp", test::ReadFileBytes(test::TestDataPath(std::string("intermediate/") + input)));
         SheetExtents extents;
-        EXPECT_EQ(ConvertIntermediateToDxf(mode, "A123", &extents), kIntermediateConverted);
+        EXPECT_EQ(ConvertIntermediateToDxf(parser_, dxf_, mode, "A123", &extents), kIntermediateConverted);
         std::filesystem::remove(dir() / "ZavTmp");
         return FileBytes(output);
     }
@@ -44,26 +44,26 @@ protected:
 };
 
 TEST_F(IntermediateGoldenTest, PlaneCoordinatesOneFilePerSheet) {
-    SetOutputOptions(0, 0, 0, 0.0);
+    SetOutputOptions(dxf_, 0, 0, 0, 0.0);
     EXPECT_EQ(Convert("sheet-small.zav", 1, "DXF/A123.DXF"), Golden("sheet-small-mode1.dxf"));
 }
 
 TEST_F(IntermediateGoldenTest, PieceOfTheMergedDrawing) {
-    SetOutputOptions(0, 0, 0, 0.0);
+    SetOutputOptions(dxf_, 0, 0, 0, 0.0);
     EXPECT_EQ(Convert("sheet-small.zav", 2, "DXF/A123.dfTmp"), Golden("sheet-small-mode2.dfTmp"));
 }
 
 TEST_F(IntermediateGoldenTest, RelativeDrawingAtOneTo500) {
-    SetOutputOptions(0, 0, 1, 500.0);
+    SetOutputOptions(dxf_, 0, 0, 1, 500.0);
     EXPECT_EQ(Convert("sheet-small.zav", 3, "DXF/A123.DXF"), Golden("sheet-small-mode3-500.dxf"));
 }
 
 TEST_F(IntermediateGoldenTest, MissingTemplateLeavesNoOutput) {
-    SetOutputOptions(0, 0, 0, 0.0);
+    SetOutputOptions(dxf_, 0, 0, 0, 0.0);
     std::filesystem::remove(dir() / "Def/dxfhdr.txt");
     PutFile("ZavTmp", Golden("sheet-small.zav"));
     SheetExtents extents;
-    EXPECT_EQ(ConvertIntermediateToDxf(1, "A123", &extents), kIntermediateHeaderFailed);
+    EXPECT_EQ(ConvertIntermediateToDxf(parser_, dxf_, 1, "A123", &extents), kIntermediateHeaderFailed);
     EXPECT_FALSE(Exists("DXF/A123.DXF"));
     std::filesystem::remove(dir() / "ZavTmp");
 }
@@ -74,9 +74,9 @@ TEST_F(IntermediateGoldenTest, OutputUnderADecimalCommaLocaleIsUnchanged) {
         GTEST_SKIP() << "no locale with a decimal comma is installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
     }
     const std::locale previous = std::locale::global(std::locale(found));
-    SetOutputOptions(0, 0, 1, 500.0);
+    SetOutputOptions(dxf_, 0, 0, 1, 500.0);
     const std::string relative = Convert("sheet-small.zav", 3, "DXF/A123.DXF");
-    SetOutputOptions(0, 0, 0, 0.0);
+    SetOutputOptions(dxf_, 0, 0, 0, 0.0);
     const std::string plane = Convert("sheet-small.zav", 1, "DXF/A123.DXF");
     std::setlocale(LC_ALL, "C");
     std::locale::global(previous);

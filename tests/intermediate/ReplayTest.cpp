@@ -49,16 +49,18 @@ const std::string kSummary = SummaryEntry(-1000.0, 2000.0, -400.0, 2450.0);
 
 class ReplayTest : public test::ScratchDirTest {
 protected:
+    SectionParserContext parser_;
+    DxfOutputState dxf_;
+
     void SetUp() override {
         ScratchDirTest::SetUp();
-        ResetSectionParser();
         test::ResetDxfDoubles();
     }
 
     std::int32_t Convert(const std::string& text, std::int32_t mode = 1) {
         PutFile("ZavTmp", OnDisk(text));
         SheetExtents extents;
-        const std::int32_t status = ConvertIntermediateToDxf(mode, "A123", &extents);
+        const std::int32_t status = ConvertIntermediateToDxf(parser_, dxf_, mode, "A123", &extents);
         std::filesystem::remove(dir() / "ZavTmp");
         return status;
     }
@@ -249,9 +251,9 @@ TEST_F(ReplayTest, WorkFileThatDoesNotComeBackWholeIsAFailure) {
 
     // A line work file cut short between the two phases.
     PutFile("ZavTmp", OnDisk(kMixedSheet));
-    ASSERT_EQ(ParseIntermediateFile("ZavTmp", nullptr), kIntermediateConverted);
+    ASSERT_EQ(ParseIntermediateFile(parser_, "ZavTmp", nullptr), kIntermediateConverted);
     std::filesystem::resize_file(dir() / "LinWrk.bin", kLineHeadSize + kVertexRecordSize);
-    EXPECT_EQ(WriteSheetOutput(1, "A123"), kIntermediateWorkFileReadFailed);
+    EXPECT_EQ(WriteSheetOutput(parser_, dxf_, 1, "A123"), kIntermediateWorkFileReadFailed);
     EXPECT_FALSE(Exists("DXF/A123.DXF"));
     EXPECT_FALSE(Exists("LinWrk.bin"));
     std::filesystem::remove(dir() / "ZavTmp");

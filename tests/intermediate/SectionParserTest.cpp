@@ -27,9 +27,11 @@ const std::string kSummary = SummaryEntry(-1000.0, 2000.0, -400.0, 2450.0);
 
 class SectionParserTest : public test::ScratchDirTest {
 protected:
+    SectionParserContext parser_;
+    DxfOutputState dxf_;
+
     void SetUp() override {
         ScratchDirTest::SetUp();
-        ResetSectionParser();
         test::ResetDxfDoubles();
     }
 
@@ -38,20 +40,20 @@ protected:
     // Parses ZavTmp and keeps the work files for inspection.
     std::int32_t Parse(SheetExtents* extents = nullptr) {
         SheetExtents local;
-        return ParseIntermediateFile("ZavTmp", extents != nullptr ? extents : &local);
+        return ParseIntermediateFile(parser_, "ZavTmp", extents != nullptr ? extents : &local);
     }
 
     // Runs the whole conversion in mode 1 and removes ZavTmp afterwards.
     std::int32_t Convert(const std::string& text, SheetExtents* extents = nullptr, std::int32_t mode = 1) {
         PutIntermediate(text);
         SheetExtents local;
-        const std::int32_t status = ConvertIntermediateToDxf(mode, "A123", extents != nullptr ? extents : &local);
+        const std::int32_t status = ConvertIntermediateToDxf(parser_, dxf_, mode, "A123", extents != nullptr ? extents : &local);
         std::filesystem::remove(dir() / "ZavTmp");
         return status;
     }
 
     void TearDown() override {
-        RemoveWorkFiles();
+        RemoveWorkFiles("");
         std::filesystem::remove(dir() / "ZavTmp");
         ScratchDirTest::TearDown();
     }
@@ -67,7 +69,7 @@ TEST_F(SectionParserTest, SummaryAloneDrawsNothingButFillsTheExtents) {
     EXPECT_FALSE(Exists("DXF/A123.DXF"));
     EXPECT_TRUE(test::DxfCalls().empty());
 
-    const SummaryRecord& s = GetSummaryRecord();
+    const SummaryRecord& s = parser_.summary;
     EXPECT_STREQ(s.sheetName, "MAP00001");
     EXPECT_EQ(s.linePair[0], 800.0);
     EXPECT_EQ(s.linePair[1], 600.0);
@@ -82,12 +84,12 @@ TEST_F(SectionParserTest, LineWithOnePointIsDroppedAndItsPointLinePassedOver) {
     // The point line reads like a keyword; it is passed over unread.
     EXPECT_EQ(Convert(kSummary + "LINE\n1 2101\n\"\"\n1\nPOINT\n1 7101\n\"\"\n1\n" + "EOF\n"),
               kIntermediateNothingToDraw);
-    EXPECT_EQ(GetParseCounts().lineCount, 0);
-    EXPECT_EQ(GetParseCounts().largestPointCount, 0);
+    EXPECT_EQ(parser_.counts.lineCount, 0);
+    EXPECT_EQ(parser_.counts.largestPointCount, 0);
 
     // Count 0 has no point lines: the next line is a keyword again.
     EXPECT_EQ(Convert(kSummary + "LINE\n1 2101\n\"\"\n0\n" + PointEntry(2, 7101, 1, 2, 0)), kIntermediateConverted);
-    EXPECT_EQ(GetParseCounts().pointCount, 1);
+    EXPECT_EQ(parser_.counts.pointCount, 1);
 }
 
 TEST_F(SectionParserTest, LineWorkFileHoldsHeadsAndVertices) {
@@ -95,8 +97,8 @@ TEST_F(SectionParserTest, LineWorkFileHoldsHeadsAndVertices) {
                     LineEntry(2, 2102, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}) +
                     LineEntry(3, 2103, {{1, 1}, {2, 2}, {3, 3}}) + "EOF\n");
     ASSERT_EQ(Parse(), kIntermediateConverted);
-    EXPECT_EQ(GetParseCounts().lineCount, 3);
-    EXPECT_EQ(GetParseCounts().largestPointCount, 5);
+    EXPECT_EQ(parser_.counts.lineCount, 3);
+    EXPECT_EQ(parser_.counts.largestPointCount, 5);
 
     const std::string bytes = FileBytes("LinWrk.bin");
     ASSERT_EQ(bytes.size(), 3u * 56 + (2 + 5 + 3) * 16);
@@ -166,7 +168,7 @@ TEST_F(SectionParserTest, VerticalTextRule) {
     for (const auto& c : cases) {
         PutIntermediate(kSummary + TextFigureEntry(1, 4321, 50.0, 100.0, TextLine5(1, c.vertical, c.angle), c.line6, "X"));
         ASSERT_EQ(Parse(), kIntermediateConverted);
-        const TextFigureRecord& t = GetTextFigureRecord();
+        const TextFigureRecord& t = parser_.textFigure;
         EXPECT_EQ(t.angle, c.storedAngle) << c.vertical << " " << c.angle;
         EXPECT_EQ(t.y, c.storedY) << c.vertical << " " << c.angle;
     }
@@ -191,7 +193,7 @@ TEST_F(SectionParserTest, TextFigureFieldsAndDefaults) {
     for (const auto& c : cases) {
         PutIntermediate(kSummary + TextFigureEntry(1, 4321, 50.0, 100.0, c.line5, c.line6, c.text));
         ASSERT_EQ(Parse(), kIntermediateConverted) << c.line5;
-        const TextFigureRecord& t = GetTextFigureRecord();
+        const TextFigureRecord& t = parser_.textFigure;
         EXPECT_EQ(t.textKind, c.textKind) << c.line5;
         EXPECT_EQ(t.vertical, c.vertical) << c.line5;
         EXPECT_EQ(t.angle, c.angle) << c.line5;
@@ -207,7 +209,7 @@ TEST_F(SectionParserTest, StrayCarriageReturnInATextBecomesABlank) {
     // "AB\rCD\r\n" on disk: the reader keeps the first CR as a character.
     PutFile("ZavTmp", OnDisk(kSummary + TextFigureEntry(1, 8110, 1, 2, TextLine5(2, 0, 0), TextLine6(4, 4, 1, 1), "AB\rCD")));
     ASSERT_EQ(Parse(), kIntermediateConverted);
-    EXPECT_STREQ(GetTextFigureRecord().text, "AB CD");
+    EXPECT_STREQ(parser_.textFigure.text, "AB CD");
 }
 
 TEST_F(SectionParserTest, LongStringsAreCutToTheirRecordFields) {
@@ -220,10 +222,10 @@ TEST_F(SectionParserTest, LongStringsAreCutToTheirRecordFields) {
                     test::Head(2, 7101) + longName + "\n1\n" + test::Position(1, 1) + "0\nLINE\n" + test::Head(3, 2101) +
                     longName + "\n2\n" + test::Position(1, 1) + test::Position(2, 2));
     ASSERT_EQ(Parse(), kIntermediateConverted);
-    EXPECT_STREQ(GetSummaryRecord().sheetName, "SHEETNAME-LONGER-THAN-2");
-    EXPECT_EQ(std::string(GetTextFigureRecord().text), kanji.substr(0, 46));
-    EXPECT_EQ(std::string(GetPointRecord().name), std::string(47, 'n'));
-    EXPECT_EQ(std::string(GetLineHead().name), std::string(43, 'n'));
+    EXPECT_STREQ(parser_.summary.sheetName, "SHEETNAME-LONGER-THAN-2");
+    EXPECT_EQ(std::string(parser_.textFigure.text), kanji.substr(0, 46));
+    EXPECT_EQ(std::string(parser_.point.name), std::string(47, 'n'));
+    EXPECT_EQ(std::string(parser_.lineHead.name), std::string(43, 'n'));
 }
 
 TEST_F(SectionParserTest, AbsentPositionKeepsTheEarlierPoint) {
@@ -270,7 +272,7 @@ TEST_F(SectionParserTest, AbsentFieldsKeepWhatTheRecordHeld) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetSectionParser();
+        parser_ = SectionParserContext{};
         test::ResetDxfDoubles();
         ASSERT_EQ(Convert(kSummary + first + c.second), kIntermediateConverted);
         // The replay groups by kind: the second entry is the last call of its kind.
@@ -282,15 +284,15 @@ TEST_F(SectionParserTest, AbsentFieldsKeepWhatTheRecordHeld) {
         ASSERT_NE(call, nullptr);
         EXPECT_EQ(call->code, c.code);
         if (c.kind == kPoint) {
-            EXPECT_EQ(GetPointRecord().number, c.number);
+            EXPECT_EQ(parser_.point.number, c.number);
             EXPECT_EQ(call->x, c.x);
             EXPECT_EQ(call->y, c.y);
         } else if (c.kind == kText) {
-            EXPECT_EQ(GetTextFigureRecord().number, c.number);
+            EXPECT_EQ(parser_.textFigure.number, c.number);
             EXPECT_EQ(call->x, c.x);
             EXPECT_EQ(call->y, c.y);
         } else {
-            EXPECT_EQ(GetLineHead().number, c.number);
+            EXPECT_EQ(parser_.lineHead.number, c.number);
             ASSERT_EQ(call->count, 2);
             EXPECT_EQ(call->vertices[0].x, 5.0);
         }
@@ -345,14 +347,14 @@ TEST_F(SectionParserTest, ReadFailureIsNoEndOfTheFile) {
         const std::string onDisk = OnDisk(c.text.substr(0, c.failAfter));
         platform::SetReadFailureAfter(static_cast<long long>(onDisk.size()));
         SheetExtents extents;
-        const std::int32_t failed = ConvertIntermediateToDxf(1, "A123", &extents);
+        const std::int32_t failed = ConvertIntermediateToDxf(parser_, dxf_, 1, "A123", &extents);
         platform::SetReadFailureAfter(-1);
         EXPECT_EQ(failed, kIntermediateReadFailed) << c.what;
         EXPECT_FALSE(Exists("PntWrk.bin") || Exists("LinWrk.bin") || Exists("TfgWrk.bin")) << c.what;
         EXPECT_FALSE(Exists("DXF/A123.DXF")) << c.what;
         EXPECT_TRUE(test::DxfCalls().empty()) << c.what;
         // Without the failure the same file converts.
-        EXPECT_EQ(ConvertIntermediateToDxf(1, "A123", &extents), kIntermediateConverted) << c.what;
+        EXPECT_EQ(ConvertIntermediateToDxf(parser_, dxf_, 1, "A123", &extents), kIntermediateConverted) << c.what;
         std::filesystem::remove(dir() / "DXF/A123.DXF");
         test::ResetDxfDoubles();
     }
@@ -373,7 +375,7 @@ TEST_F(SectionParserTest, LinesBetweenEntriesAndTheEndOfReading) {
     EXPECT_EQ(Convert("# remark\n\nX\n" + kSummary + "SURFACE\n" + PointEntry(1, 7101, 1, 2, 0) + "Text\nnoise\n" +
                       "eof\n" + PointEntry(2, 7101, 3, 4, 0)),
               kIntermediateConverted);
-    EXPECT_EQ(GetParseCounts().pointCount, 1);
+    EXPECT_EQ(parser_.counts.pointCount, 1);
 
     // A file may end without EOF.
     EXPECT_EQ(Convert(kSummary + PointEntry(1, 7101, 1, 2, 0)), kIntermediateConverted);
@@ -384,9 +386,9 @@ TEST_F(SectionParserTest, LinesBetweenEntriesAndTheEndOfReading) {
     EXPECT_EQ(Convert(kSummary + PointEntry(1, 7101, 1, 2, 45.0) +
                       "POINT\n2 7101\n# remark\n1\n  100.000  200.000    0 # note\n# no angle\n"),
               kIntermediateConverted);
-    EXPECT_EQ(GetPointRecord().x, 100.0);
-    EXPECT_EQ(GetPointRecord().y, 200.0);
-    EXPECT_EQ(GetPointRecord().angle, 0.0);
+    EXPECT_EQ(parser_.point.x, 100.0);
+    EXPECT_EQ(parser_.point.y, 200.0);
+    EXPECT_EQ(parser_.point.angle, 0.0);
 }
 
 TEST_F(SectionParserTest, LongLinesArriveInPieces) {
@@ -409,7 +411,7 @@ TEST_F(SectionParserTest, LastSummaryGoverns) {
     EXPECT_EQ(extents.maxY, 40.0);
     ASSERT_FALSE(test::DxfCalls().empty());
     EXPECT_EQ(test::DxfCalls()[0].extents.minX, 10.0);
-    EXPECT_EQ(GetSummaryRecord().textScale, 1000.0);
+    EXPECT_EQ(parser_.summary.textScale, 1000.0);
 }
 
 TEST_F(SectionParserTest, FileWithoutSummaryUsesTheCallersExtents) {
@@ -423,7 +425,7 @@ TEST_F(SectionParserTest, FileWithoutSummaryUsesTheCallersExtents) {
 
 TEST_F(SectionParserTest, FilesThatCannotBeOpenedOrCreated) {
     SheetExtents extents{7, 7, 7, 7};
-    EXPECT_EQ(ConvertIntermediateToDxf(1, "A123", &extents), kIntermediateCannotOpen);
+    EXPECT_EQ(ConvertIntermediateToDxf(parser_, dxf_, 1, "A123", &extents), kIntermediateCannotOpen);
     EXPECT_EQ(extents.minX, 7.0);
     EXPECT_FALSE(Exists("PntWrk.bin"));
 
@@ -431,7 +433,7 @@ TEST_F(SectionParserTest, FilesThatCannotBeOpenedOrCreated) {
     // before it are closed and stay.
     PutIntermediate(kSummary + PointEntry(1, 7101, 1, 2, 0));
     std::filesystem::create_directory(dir() / "LinWrk.bin");
-    EXPECT_EQ(ConvertIntermediateToDxf(1, "A123", &extents), kIntermediateWorkFileFailed);
+    EXPECT_EQ(ConvertIntermediateToDxf(parser_, dxf_, 1, "A123", &extents), kIntermediateWorkFileFailed);
     EXPECT_EQ(extents.minX, 7.0);
     EXPECT_TRUE(Exists("PntWrk.bin"));
     EXPECT_TRUE(Exists("TfgWrk.bin"));

@@ -8,23 +8,19 @@ namespace kelvorin {
 
 namespace {
 std::vector<test::RecordedLine> gLines;
-DxfOutputState gState;
 }  // namespace
 
-int WriteLine(platform::TextWriter& out, int code, double x1, double y1, double x2, double y2) {
+int WriteLine(const DxfOutputState&, platform::TextWriter& out, int code, double x1, double y1, double x2, double y2) {
     gLines.push_back({code, x1, y1, x2, y2});
     out.write("LINE\n");
     return 0;
 }
 
-const DxfOutputState& GetDxfOutputState() { return gState; }
-void ResetDxfOutputState() { gState = DxfOutputState{}; }
 
 namespace test {
 
 const std::vector<RecordedLine>& RecordedLines() { return gLines; }
 void ClearRecordedLines() { gLines.clear(); }
-void SetSymbolScale(double scale) { gState.symbolScale = scale; }
 
 std::string Describe(const RecordedLine& line) {
     using platform::FixedString;

@@ -1,5 +1,5 @@
 // Test double of the DXF layer for the stroke module: WriteLine records each
-// call instead of writing DXF groups, and the output state is settable.
+// call instead of writing DXF groups.
 #pragma once
 
 #include <string>
@@ -18,8 +18,6 @@ struct RecordedLine {
 // The lines written since the last ClearRecordedLines.
 const std::vector<RecordedLine>& RecordedLines();
 void ClearRecordedLines();
-// Sets symbolScale of the output state the stroke module reads.
-void SetSymbolScale(double scale);
 
 // "x1,y1 x2,y2" with three decimals, as the DXF file would show the values.
 std::string Describe(const RecordedLine& line);

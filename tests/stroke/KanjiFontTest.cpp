@@ -10,6 +10,7 @@
 
 #include "DxfDoubles.h"
 #include "StrokeFiles.h"
+#include "stroke/SymbolLibrary.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin {
@@ -36,25 +37,28 @@ class KanjiFontTest : public test::ScratchDirTest {
 protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
-        ResetKanjiFont();
+        dxf_.strokes = &data_;
+        CloseKanjiFont(data_.font);
         test::ClearRecordedLines();
     }
     void TearDown() override {
-        ResetKanjiFont();
+        CloseKanjiFont(data_.font);
         ScratchDirTest::TearDown();
     }
     // Installs the font and opens it.
     void Open(const FontBuilder& font, int lastJis = 0x7A20) {
         font.install(lastJis);
-        OpenKanjiFont("Def");
-        ASSERT_TRUE(KanjiFontAvailable());
+        OpenKanjiFont(data_.font, "Def");
+        ASSERT_TRUE(KanjiFontAvailable(data_.font));
     }
     int Draw(const std::string& chars, float height, float width, float spacing, float angle, int direction,
              int alignment, double x = 100.0, double y = 200.0) {
-        return DrawTextStrokes(out_, 8111, x, y, static_cast<int>(chars.size() / 2), chars.data(), height, width,
+        return DrawTextStrokes(dxf_, out_, 8111, x, y, static_cast<int>(chars.size() / 2), chars.data(), height, width,
                                spacing, angle, direction, alignment);
     }
     platform::StringTextWriter out_;
+    StrokeData data_;
+    DxfOutputState dxf_;
 };
 
 std::string Wide(const char* text) {
@@ -311,7 +315,7 @@ TEST_F(KanjiFontTest, LyingGlyphStopsWhereItGoesWrongAndKeepsWhatWasDrawn) {
         {"negative stroke count", Le16(-3) + twoPoints, 0},
     };
     for (const Case& c : cases) {
-        ResetKanjiFont();
+        CloseKanjiFont(data_.font);
         test::ClearRecordedLines();
         FontBuilder font;
         font.rawGlyph(0x2330, c.glyph);
@@ -327,24 +331,26 @@ TEST_F(KanjiFontTest, Accepts256CharactersAndRefusesOtherCounts) {
     Open(font);
     std::string text;
     for (int i = 0; i < 257; ++i) text += kZero;
-    EXPECT_EQ(DrawTextStrokes(out_, 1, 0, 0, 257, text.data(), 1, 1, 0, 0, 0, 1), -1);
-    EXPECT_EQ(DrawTextStrokes(out_, 1, 0, 0, 0, text.data(), 1, 1, 0, 0, 0, 1), -1);
-    EXPECT_EQ(DrawTextStrokes(out_, 1, 0, 0, -1, text.data(), 1, 1, 0, 0, 0, 1), -1);
+    EXPECT_EQ(DrawTextStrokes(dxf_, out_, 1, 0, 0, 257, text.data(), 1, 1, 0, 0, 0, 1), -1);
+    EXPECT_EQ(DrawTextStrokes(dxf_, out_, 1, 0, 0, 0, text.data(), 1, 1, 0, 0, 0, 1), -1);
+    EXPECT_EQ(DrawTextStrokes(dxf_, out_, 1, 0, 0, -1, text.data(), 1, 1, 0, 0, 0, 1), -1);
     EXPECT_TRUE(RecordedLines().empty());
-    EXPECT_EQ(DrawTextStrokes(out_, 1, 0, 0, 256, text.data(), 1, 1, 0, 0, 0, 1), 0);
+    EXPECT_EQ(DrawTextStrokes(dxf_, out_, 1, 0, 0, 256, text.data(), 1, 1, 0, 0, 0, 1), 0);
     EXPECT_EQ(RecordedLines().size(), 256u);
     EXPECT_EQ(Describe(RecordedLines().back()), "255.000,0.000 256.000,0.000");
 }
 
-TEST_F(KanjiFontTest, GlyphsAreReadFromTheOpenFilesWhenDrawn) {
+TEST_F(KanjiFontTest, GlyphsAreReadOnceWhenTheFontIsOpened) {
     FontBuilder font;
     font.glyph(0x2330, {{{0, 0}, {255, 0}}});
     Open(font);
-    // The same files rewritten in place after opening: the drawing shows the
-    // glyph they hold now, not one read at opening.
+    // The files rewritten, then removed, after opening: the drawing shows the
+    // glyph read at opening and needs no file.
     FontBuilder().glyph(0x2330, {{{0, 0}, {0, 255}}}).install();
+    std::filesystem::remove("Def/kstidx.bin");
+    std::filesystem::remove("Def/kstrok.bin");
     Draw(kZero, 1.0f, 1.0f, 0.0f, 0.0f, 0, 1, 0.0, 0.0);
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"0.000,0.000 0.000,1.000"}));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"0.000,0.000 1.000,0.000"}));
 }
 
 TEST_F(KanjiFontTest, EitherFileMissingMakesTheFontUnavailable) {
@@ -353,17 +359,17 @@ TEST_F(KanjiFontTest, EitherFileMissingMakesTheFontUnavailable) {
     for (const char* missing : {"Def/kstidx.bin", "Def/kstrok.bin"}) {
         font.install();
         std::filesystem::remove(missing);
-        OpenKanjiFont("Def");
-        EXPECT_FALSE(KanjiFontAvailable()) << missing;
+        OpenKanjiFont(data_.font, "Def");
+        EXPECT_FALSE(KanjiFontAvailable(data_.font)) << missing;
         EXPECT_EQ(Draw(kZero, 1, 1, 0, 0, 0, 1), -1) << missing;
         EXPECT_TRUE(RecordedLines().empty());
         EXPECT_EQ(out_.str(), "");
     }
     font.install();
-    OpenKanjiFont("Def");
-    EXPECT_TRUE(KanjiFontAvailable());
-    CloseKanjiFont();
-    EXPECT_FALSE(KanjiFontAvailable());
+    OpenKanjiFont(data_.font, "Def");
+    EXPECT_TRUE(KanjiFontAvailable(data_.font));
+    CloseKanjiFont(data_.font);
+    EXPECT_FALSE(KanjiFontAvailable(data_.font));
     EXPECT_EQ(Draw(kZero, 1, 1, 0, 0, 0, 1), -1);
 }
 

@@ -66,24 +66,23 @@ protected:
         for (const char* name : {"kstidx.bin", "kstrok.bin", "dmstidx.bin", "dmhcode.bin", "dmstrok.bin"}) {
             InstallDefFile(name);
         }
-        ResetDxfOutputState();
-        ResetKanjiFont();
-        ResetSymbolLibrary();
-        LoadStrokeData();
-        ASSERT_TRUE(KanjiFontAvailable());
-        ASSERT_TRUE(SymbolLibraryAvailable());
+        LoadStrokeData(data_, "Def");
+        ASSERT_TRUE(KanjiFontAvailable(data_.font));
+        ASSERT_TRUE(SymbolLibraryAvailable(data_.symbols));
+        state_.strokes = &data_;
     }
     void TearDown() override {
-        FreeStrokeData();
-        ResetDxfOutputState();
+        FreeStrokeData(data_);
         ScratchDirTest::TearDown();
     }
+    StrokeData data_;
+    DxfOutputState state_;
     platform::StringTextWriter out_;
 };
 
 TEST_F(StrokeOutputTest, SingleByteAnnotationIsDrawnInItsCellsOnItsLayer) {
-    SetOutputOptions(1, 0, 0, 0.0);
-    WriteText(out_, 100.0, 200.0, 8111, 0.0f, 3.0f, 3.0f, 0.0f, 0, 0, "A1");
+    SetOutputOptions(state_, 1, 0, 0, 0.0);
+    WriteText(state_, out_, 100.0, 200.0, 8111, 0.0f, 3.0f, 3.0f, 0.0f, 0, 0, "A1");
     const std::vector<DxfLine> lines = ParseLines(out_.str());
     ASSERT_GT(lines.size(), 4u);
     bool second = false;
@@ -97,9 +96,9 @@ TEST_F(StrokeOutputTest, SingleByteAnnotationIsDrawnInItsCellsOnItsLayer) {
 }
 
 TEST_F(StrokeOutputTest, VerticalKanjiAnnotationHangsBelowItsInsertionPoint) {
-    SetOutputOptions(1, 0, 0, 0.0);
+    SetOutputOptions(state_, 1, 0, 0, 0.0);
     // 東京 in Shift JIS, written downward
-    WriteText(out_, 0.0, 0.0, 8110, 0.0f, 2.0f, 2.0f, 0.5f, 1, 1, "\x93\x8C\x8B\x9E");
+    WriteText(state_, out_, 0.0, 0.0, 8110, 0.0f, 2.0f, 2.0f, 0.5f, 1, 1, "\x93\x8C\x8B\x9E");
     const std::vector<DxfLine> lines = ParseLines(out_.str());
     ASSERT_GT(lines.size(), 10u);
     bool second = false;
@@ -111,8 +110,8 @@ TEST_F(StrokeOutputTest, VerticalKanjiAnnotationHangsBelowItsInsertionPoint) {
 }
 
 TEST_F(StrokeOutputTest, PointSymbolIsDrawnAtItsPosition) {
-    SetOutputOptions(0, 1, 0, 0.0);
-    WritePoint(out_, 1000.0, 2000.0, 7301, 0.0f);
+    SetOutputOptions(state_, 0, 1, 0, 0.0);
+    WritePoint(state_, out_, 1000.0, 2000.0, 7301, 0.0f);
     const std::vector<DxfLine> lines = ParseLines(out_.str());
     ASSERT_FALSE(lines.empty());
     for (const DxfLine& l : lines) EXPECT_EQ(l.layer, "0-7301");
@@ -120,17 +119,17 @@ TEST_F(StrokeOutputTest, PointSymbolIsDrawnAtItsPosition) {
 }
 
 TEST_F(StrokeOutputTest, RelativeFrameScalesSymbolsWithTheDrawing) {
-    SetOutputOptions(0, 1, 1, 500.0);
-    SetRelativeFrame(1000.0, 2000.0);
-    WritePointRelative(out_, 1010.0, 2020.0, 7301, 0.0f);
+    SetOutputOptions(state_, 0, 1, 1, 500.0);
+    SetRelativeFrame(state_, 1000.0, 2000.0);
+    WritePointRelative(state_, out_, 1010.0, 2020.0, 7301, 0.0f);
     const std::vector<DxfLine> lines = ParseLines(out_.str());
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(HasEnd(lines, 20.0, 44.4));  // (20, 40) plus the apex at twice its size
 }
 
 TEST_F(StrokeOutputTest, UnknownCodeGetsTheFallbackDotOnItsOwnLayer) {
-    SetOutputOptions(0, 1, 0, 0.0);
-    WritePoint(out_, 0.0, 0.0, 1234, 0.0f);
+    SetOutputOptions(state_, 0, 1, 0, 0.0);
+    WritePoint(state_, out_, 0.0, 0.0, 1234, 0.0f);
     const std::vector<DxfLine> lines = ParseLines(out_.str());
     ASSERT_FALSE(lines.empty());
     for (const DxfLine& l : lines) {
@@ -140,13 +139,13 @@ TEST_F(StrokeOutputTest, UnknownCodeGetsTheFallbackDotOnItsOwnLayer) {
 }
 
 TEST_F(StrokeOutputTest, MissingStrokeFilesLeaveAnnotationsAndSymbolsOut) {
-    FreeStrokeData();
+    FreeStrokeData(data_);
     std::filesystem::remove("Def/kstrok.bin");
     std::filesystem::remove("Def/dmstrok.bin");
-    LoadStrokeData();
-    SetOutputOptions(1, 1, 0, 0.0);
-    WriteText(out_, 0.0, 0.0, 8110, 0.0f, 2.0f, 2.0f, 0.5f, 0, 0, "A1");
-    WritePoint(out_, 0.0, 0.0, 7301, 0.0f);
+    LoadStrokeData(data_, "Def");
+    SetOutputOptions(state_, 1, 1, 0, 0.0);
+    WriteText(state_, out_, 0.0, 0.0, 8110, 0.0f, 2.0f, 2.0f, 0.5f, 0, 0, "A1");
+    WritePoint(state_, out_, 0.0, 0.0, 7301, 0.0f);
     EXPECT_EQ(out_.str(), "");
 }
 

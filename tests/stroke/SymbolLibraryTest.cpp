@@ -36,26 +36,20 @@ class SymbolLibraryTest : public test::ScratchDirTest {
 protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
-        ResetSymbolLibrary();
-        ResetKanjiFont();
-        ResetDxfOutputState();
+        dxf_.strokes = &data_;
         test::ClearRecordedLines();
     }
-    void TearDown() override {
-        ResetSymbolLibrary();
-        ResetKanjiFont();
-        ResetDxfOutputState();
-        ScratchDirTest::TearDown();
-    }
-    void Load() { LoadSymbolLibrary("Def"); }
-    int Draw(int code, float angle = 0.0f) { return DrawSymbolStrokes(out_, code, 10.0, 20.0, angle); }
+    void Load() { LoadSymbolLibrary(data_.symbols, "Def"); }
+    int Draw(int code, float angle = 0.0f) { return DrawSymbolStrokes(dxf_, out_, code, 10.0, 20.0, angle); }
     platform::StringTextWriter out_;
+    StrokeData data_;
+    DxfOutputState dxf_;
 };
 
 TEST_F(SymbolLibraryTest, RotatesByTheAngleAroundThePoint) {
     InstallLibrary({{7301, kCorner}});
     Load();
-    ASSERT_TRUE(SymbolLibraryAvailable());
+    ASSERT_TRUE(SymbolLibraryAvailable(data_.symbols));
     EXPECT_EQ(Draw(7301, 90.0f), 0);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"10.000,21.000 10.000,20.000", "10.000,20.000 9.000,20.000"}));
     EXPECT_EQ(RecordedLines()[0].code, 7301);
@@ -64,7 +58,7 @@ TEST_F(SymbolLibraryTest, RotatesByTheAngleAroundThePoint) {
 TEST_F(SymbolLibraryTest, ScalesBySymbolScale) {
     InstallLibrary({{7301, kTick}});
     Load();
-    test::SetSymbolScale(2.0);  // relative frame at 1:500
+    dxf_.symbolScale = 2.0;  // relative frame at 1:500
     Draw(7301);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"10.000,20.000 12.000,20.000"}));
 }
@@ -76,7 +70,7 @@ TEST_F(SymbolLibraryTest, UnknownCodeDrawsTheFallbackOnItsOwnLayer) {
     ASSERT_EQ(Lines(), (std::vector<std::string>{"10.000,20.000 11.000,20.000"}));
     EXPECT_EQ(RecordedLines()[0].code, 4321);
 
-    ResetSymbolLibrary();
+    FreeSymbolLibrary(data_.symbols);
     test::ClearRecordedLines();
     InstallLibrary({{7301, kCorner}});
     Load();
@@ -87,7 +81,7 @@ TEST_F(SymbolLibraryTest, UnknownCodeDrawsTheFallbackOnItsOwnLayer) {
 TEST_F(SymbolLibraryTest, FirstOfEqualCodesWins) {
     InstallLibrary({{3509, kTick}, {3509, kCorner}});
     Load();
-    EXPECT_EQ(FindSymbol(3509), 0);
+    EXPECT_EQ(FindSymbol(data_.symbols, 3509), 0);
     Draw(3509);
     EXPECT_EQ(RecordedLines().size(), 1u);
 }
@@ -95,19 +89,19 @@ TEST_F(SymbolLibraryTest, FirstOfEqualCodesWins) {
 TEST_F(SymbolLibraryTest, CodesCompareWithTheirSign) {
     InstallLibrary({{-2, kTick}, {40000, kCorner}});  // 40000 is stored as -25536
     Load();
-    EXPECT_EQ(FindSymbol(-2), 0);
-    EXPECT_EQ(FindSymbol(65534), -1);
-    EXPECT_EQ(FindSymbol(-25536), 1);
-    EXPECT_EQ(FindSymbol(40000), -1);
+    EXPECT_EQ(FindSymbol(data_.symbols, -2), 0);
+    EXPECT_EQ(FindSymbol(data_.symbols, 65534), -1);
+    EXPECT_EQ(FindSymbol(data_.symbols, -25536), 1);
+    EXPECT_EQ(FindSymbol(data_.symbols, 40000), -1);
 }
 
 TEST_F(SymbolLibraryTest, SymbolCountComesFromTheIndexSize) {
     InstallLibrary({{1, kTick}, {2, kTick}});
     PutFile("Def/dmstidx.bin", std::string(10, '\0'));
     Load();
-    EXPECT_TRUE(SymbolLibraryAvailable());
-    EXPECT_EQ(SymbolCount(), 2);
-    EXPECT_EQ(FindSymbol(2), 1);
+    EXPECT_TRUE(SymbolLibraryAvailable(data_.symbols));
+    EXPECT_EQ(SymbolCount(data_.symbols), 2);
+    EXPECT_EQ(FindSymbol(data_.symbols, 2), 1);
 }
 
 TEST_F(SymbolLibraryTest, OnePointStrokesAndEmptySymbolsDrawNothing) {
@@ -125,7 +119,7 @@ TEST_F(SymbolLibraryTest, NegativePointCountIsAnEmptyStrokeAndLoadingGoesOn) {
     PutFile("Def/dmhcode.bin", Le16(1) + Le16(2));
     PutFile("Def/dmstrok.bin", strokes);
     Load();
-    ASSERT_TRUE(SymbolLibraryAvailable());
+    ASSERT_TRUE(SymbolLibraryAvailable(data_.symbols));
     Draw(1);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"10.000,20.000 11.000,20.000"}));
     test::ClearRecordedLines();
@@ -153,7 +147,7 @@ TEST_F(SymbolLibraryTest, MissingOrShortFilesMakeTheLibraryUnavailable) {
         {"huge index", "Def/dmstidx.bin", std::string(1 << 20, '\0'), false},
     };
     for (const Case& c : cases) {
-        ResetSymbolLibrary();
+        FreeSymbolLibrary(data_.symbols);
         InstallLibrary({{8199, kTick}, {7301, kTick}});
         if (c.remove) {
             std::filesystem::remove(c.file);
@@ -161,9 +155,9 @@ TEST_F(SymbolLibraryTest, MissingOrShortFilesMakeTheLibraryUnavailable) {
             PutFile(c.file, c.bytes);
         }
         Load();
-        EXPECT_FALSE(SymbolLibraryAvailable()) << c.what;
-        EXPECT_EQ(SymbolCount(), 0) << c.what;
-        EXPECT_EQ(FindSymbol(8199), -1) << c.what;
+        EXPECT_FALSE(SymbolLibraryAvailable(data_.symbols)) << c.what;
+        EXPECT_EQ(SymbolCount(data_.symbols), 0) << c.what;
+        EXPECT_EQ(FindSymbol(data_.symbols, 8199), -1) << c.what;
         EXPECT_EQ(Draw(8199), -1) << c.what;
         EXPECT_TRUE(RecordedLines().empty()) << c.what;
     }
@@ -180,22 +174,23 @@ TEST_F(SymbolLibraryTest, LibraryIsHeldInMemoryAfterLoading) {
 TEST_F(SymbolLibraryTest, FreedLibraryDrawsNothing) {
     InstallLibrary({{8199, kTick}});
     Load();
-    FreeSymbolLibrary();
-    EXPECT_EQ(FindSymbol(8199), -1);
+    FreeSymbolLibrary(data_.symbols);
+    EXPECT_EQ(FindSymbol(data_.symbols, 8199), -1);
     EXPECT_EQ(Draw(8199), -1);
-    FreeSymbolLibrary();  // a second release is harmless
+    FreeSymbolLibrary(data_.symbols);  // a second release is harmless
     EXPECT_TRUE(RecordedLines().empty());
 }
 
 TEST_F(SymbolLibraryTest, LoadStrokeDataReadsBothFromDef) {
     InstallLibrary({{8199, kTick}});
     test::FontBuilder().glyph(0x2330, {{{0, 0}, {255, 0}}}).install();
-    LoadStrokeData();
-    EXPECT_TRUE(SymbolLibraryAvailable());
-    EXPECT_TRUE(KanjiFontAvailable());
-    FreeStrokeData();
-    EXPECT_FALSE(SymbolLibraryAvailable());
-    EXPECT_FALSE(KanjiFontAvailable());
+    StrokeData data;
+    LoadStrokeData(data, "Def");
+    EXPECT_TRUE(SymbolLibraryAvailable(data.symbols));
+    EXPECT_TRUE(KanjiFontAvailable(data.font));
+    FreeStrokeData(data);
+    EXPECT_FALSE(SymbolLibraryAvailable(data.symbols));
+    EXPECT_FALSE(KanjiFontAvailable(data.font));
 }
 
 // The committed library: every symbol present once, none empty, and each
@@ -203,19 +198,19 @@ TEST_F(SymbolLibraryTest, LoadStrokeDataReadsBothFromDef) {
 TEST_F(SymbolLibraryTest, CommittedLibraryLoadsWithTheFallbackAndSensibleSizes) {
     for (const char* name : {"dmstidx.bin", "dmhcode.bin", "dmstrok.bin"}) InstallDefFile(name);
     Load();
-    ASSERT_TRUE(SymbolLibraryAvailable());
-    ASSERT_GE(SymbolCount(), 100);
-    EXPECT_GE(FindSymbol(kFallbackSymbolCode), 0);
-    for (int code : {7301, 7302, 3509, 3532, 4221, 6311, 5241, 8199}) EXPECT_GE(FindSymbol(code), 0) << code;
+    ASSERT_TRUE(SymbolLibraryAvailable(data_.symbols));
+    ASSERT_GE(SymbolCount(data_.symbols), 100);
+    EXPECT_GE(FindSymbol(data_.symbols, kFallbackSymbolCode), 0);
+    for (int code : {7301, 7302, 3509, 3532, 4221, 6311, 5241, 8199}) EXPECT_GE(FindSymbol(data_.symbols, code), 0) << code;
 
     const std::string codes = FileBytes("Def/dmhcode.bin");
     std::set<int> seen;
-    for (int i = 0; i < SymbolCount(); ++i) {
+    for (int i = 0; i < SymbolCount(data_.symbols); ++i) {
         const int code = static_cast<std::int16_t>(static_cast<unsigned char>(codes[2 * i]) |
                                                    static_cast<unsigned char>(codes[2 * i + 1]) << 8);
         EXPECT_TRUE(seen.insert(code).second) << "duplicate " << code;
         test::ClearRecordedLines();
-        EXPECT_EQ(DrawSymbolStrokes(out_, code, 0.0, 0.0, 0.0f), 0);
+        EXPECT_EQ(DrawSymbolStrokes(dxf_, out_, code, 0.0, 0.0, 0.0f), 0);
         EXPECT_FALSE(RecordedLines().empty()) << code;
         for (const auto& line : RecordedLines()) {
             for (double v : {line.x1, line.y1, line.x2, line.y2}) EXPECT_LE(std::fabs(v), 8.0) << code;

@@ -1,0 +1,46 @@
+// One conversion run: the working directory and the state of every module
+// that a batch uses, owned together and handed explicitly to the module
+// functions. Two runs (over two working directories) can live in one process.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "Records.h"
+#include "batch/ConversionOptions.h"
+#include "batch/DmFileTable.h"
+#include "dxf/DxfFrame.h"
+#include "intermediate/SectionParser.h"
+#include "platform/Paths.h"
+#include "stroke/SymbolLibrary.h"
+
+namespace kelvorin {
+
+// The batch run's own state.
+struct BatchContext {
+    SheetExtents sheetExtents;   // filled per sheet, never cleared within a run
+    SheetExtents mergedExtents;  // union of the sheets in mode 2
+};
+
+struct ConversionRun {
+    // Every file name of the run is formed from this path: DM, DXF, Def,
+    // curInf.bin and the temporary files. "" is the current directory.
+    std::string directory;
+    ConversionOptions options;
+    DmFileTable table;
+    BatchContext batch;
+    SectionParserContext parser;
+    DxfOutputState dxf;
+    StrokeData strokes;
+
+    ConversionRun() = default;
+    explicit ConversionRun(std::string workingDirectory) : directory(std::move(workingDirectory)) {}
+    ConversionRun(const ConversionRun&) = delete;
+    ConversionRun& operator=(const ConversionRun&) = delete;
+    ~ConversionRun() { ReleaseDmFileTable(table); }
+
+    // A name in the working directory ("DM", "Def/dxfhdr.txt", ...).
+    std::string path(const std::string& name) const { return platform::InDirectory(directory, name); }
+};
+
+}  // namespace kelvorin
