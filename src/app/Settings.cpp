@@ -56,7 +56,7 @@ int SaveSettings(ConversionRun& run) {
     TakeSettingsBlock(run.options, block);
 
     platform::BinaryFile file;
-    if (file.open(run.path(kSettingsFileName), platform::BinaryFile::Mode::Write)) {
+    if (file.open(run.path(kSettingsFileName), platform::BinaryFile::Mode::Replace)) {
         file.write(block, sizeof block);
         file.close();
     }

@@ -40,8 +40,11 @@ inline constexpr const char* kIntermediateDrawingFile = "ZavTmp";
 //
 // Files: reads ZavTmp; creates, fills and deletes PntWrk.bin, LinWrk.bin and
 // TfgWrk.bin (left behind only with -12 when creating one of them failed);
-// writes the output file, which is removed again with -9, -13, -14 and -24.
-// No output file is created with -11, -12, -21, -22 and -23.
+// writes the output: a sheet's drawing into a temporary file beside it that
+// replaces "DXF/<baseName>.DXF" only on success, the piece of mode 2 as a
+// working file created anew. With -9, -13, -14 and -24 nothing is left under
+// the output's name (an earlier drawing stays as it was); with -11, -12, -21,
+// -22 and -23 the output is not touched.
 //
 // Entries refused or cut, a missing SUMMARY and what the stroke drawing
 // cannot draw go to `warnings` (when not null).

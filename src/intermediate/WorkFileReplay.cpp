@@ -133,15 +133,18 @@ std::int32_t WriteSheetOutput(SectionParserContext& parser, DxfOutputState& dxf,
     const SheetExtents& extents = parser.extents;
     if (Relative(mode)) SetRelativeFrame(dxf, extents.minX, extents.minY);
 
+    // A sheet's drawing replaces the earlier one only when it is complete; the
+    // piece of mode 2 is a working file of the run.
     platform::TextFileWriter out;
-    if (path.empty() || !out.open(path)) {
+    const bool opened = !path.empty() && (mode == kPieceMode ? out.open(path) : out.openReplacing(path));
+    if (!opened) {
         RemoveWorkFiles(parser.workFolder);
         return kIntermediateOutputFailed;
     }
-    // A failed step leaves a file that no reader opens: it is removed again.
-    auto fail = [&out, &path, &parser](std::int32_t status) {
-        out.close();
-        platform::RemoveFile(path);
+    // A failed step leaves no file under the output's name: a drawing's
+    // temporary file and an unfinished piece are removed.
+    auto fail = [&out, &parser](std::int32_t status) {
+        out.discard();
         RemoveWorkFiles(parser.workFolder);
         return status;
     };
@@ -166,8 +169,9 @@ std::int32_t WriteSheetOutput(SectionParserContext& parser, DxfOutputState& dxf,
     }
     if (mode != kPieceMode) WriteDxfTrailer(out);
 
+    if (!out.good()) return fail(kIntermediateOutputFailed);
     if (!out.close()) {
-        platform::RemoveFile(path);
+        if (mode == kPieceMode) platform::RemoveFile(path);
         RemoveWorkFiles(parser.workFolder);
         return kIntermediateOutputFailed;
     }

@@ -42,8 +42,9 @@ int ReplayPoints(const SectionParserContext& parser, const DxfOutputState& dxf, 
 // relative frame (mode 3), writes the head (modes 1 and 3), the replays and
 // the trailer (modes 1 and 3), and deletes the work files. Returns 1, or
 // -13 (output file cannot be created or written), -14 (head not written),
-// -9 (no vertex buffer) or -24 (a work file not read back whole); after a
-// failure the output file is removed again.
+// -9 (no vertex buffer) or -24 (a work file not read back whole). A drawing
+// replaces the earlier file of its name only when it is complete; after a
+// failure an earlier drawing stays as it was and no piece is left.
 std::int32_t WriteSheetOutput(SectionParserContext& parser, DxfOutputState& dxf, std::int32_t mode, const char* baseName);
 
 }  // namespace kelvorin

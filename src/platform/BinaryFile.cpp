@@ -17,14 +17,28 @@ void SetBinaryReadFailureAfter(long long bytes) { binaryReadFailureAfter = bytes
 
 bool BinaryFile::open(const std::string& path, Mode mode) {
     close();
-    const char* how = mode == Mode::Write ? "wb" : "ab";
-    file_ = mode == Mode::Read ? OpenForReading(path) : FileHandle(std::fopen(path.c_str(), how));
+    switch (mode) {
+        case Mode::Read:
+            file_ = OpenForReading(path);
+            break;
+        case Mode::Write:
+            file_ = CreateWorkFile(path);
+            break;
+        case Mode::Replace:
+            replacement_.create(path);
+            break;
+        case Mode::Append:
+            file_.reset(std::fopen(path.c_str(), "ab"));
+            break;
+    }
     failed_ = false;
     bytesRead_ = 0;
-    return file_ != nullptr;
+    budget_ = mode == Mode::Read ? -1 : WriteBudget(path);
+    return isOpen();
 }
 
 bool BinaryFile::close() {
+    if (replacement_.isOpen()) return replacement_.commit(!failed_);
     if (file_ == nullptr) return false;
     // The stream is closed even after a failed write: only the result
     // remembers the failure.
@@ -44,8 +58,9 @@ bool BinaryFile::read(void* data, std::size_t size) {
 }
 
 bool BinaryFile::write(const void* data, std::size_t size) {
-    if (file_ == nullptr) return false;
-    if (std::fwrite(data, 1, size, file_.get()) != size) failed_ = true;
+    std::FILE* file = stream();
+    if (file == nullptr) return false;
+    if (!SpendWriteBudget(budget_, size) || std::fwrite(data, 1, size, file) != size) failed_ = true;
     return !failed_;
 }
 

@@ -9,23 +9,29 @@
 #include <cstring>
 #include <string>
 
+#include "platform/FileAccess.h"
 #include "platform/FileHandle.h"
 
 namespace kelvorin::platform {
 
 class BinaryFile {
 public:
-    enum class Mode { Read, Write, Append };
+    // Read: an existing regular file. Write: a working file, created anew
+    // (platform::CreateWorkFile). Replace: an output file replaced atomically
+    // at close(). Append: an existing file written at its end.
+    enum class Mode { Read, Write, Replace, Append };
 
     BinaryFile() = default;
     BinaryFile(const BinaryFile&) = delete;
     BinaryFile& operator=(const BinaryFile&) = delete;
+    // A replacement not closed is discarded.
     ~BinaryFile() = default;
 
     bool open(const std::string& path, Mode mode);
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return stream() != nullptr; }
     // Closes the file in every case; false when a write or the close failed,
-    // or nothing was open.
+    // or nothing was open. A replacement is renamed over its target only when
+    // everything succeeded; otherwise the target stays as it was.
     bool close();
 
     // Reads exactly `size` bytes; false (with a short read) at the end or
@@ -37,8 +43,13 @@ public:
     long long size();
 
 private:
+    // The open stream: file_, or the replacement's temporary file.
+    std::FILE* stream() const { return file_ != nullptr ? file_.get() : replacement_.stream(); }
+
     FileHandle file_;
+    ReplacementFile replacement_;
     long long bytesRead_ = 0;
+    long long budget_ = -1;  // bytes left before the test seam fails the file
     bool failed_ = false;
 };
 

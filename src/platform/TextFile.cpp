@@ -3,21 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 
 #include "platform/Format.h"
+#include "platform/Interrupt.h"
 
 namespace kelvorin::platform {
-
-FileHandle OpenForReading(const std::string& path) {
-    FileHandle file(std::fopen(path.c_str(), "rb"));
-    if (file == nullptr) return nullptr;
-    // A folder opens for reading on POSIX systems but not on Windows, where
-    // opening it fails at once; callers rely on the failure.
-    struct stat info;
-    if (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) return nullptr;
-    return file;
-}
 
 void TextWriter::appendSlow(const char* data, std::size_t size) {
     while (size > 0) {
@@ -87,27 +77,65 @@ bool TextWriter::flush() {
     return !failed_;
 }
 
-TextFileWriter::~TextFileWriter() { close(); }
+TextFileWriter::~TextFileWriter() { finish(); }
+
+void TextFileWriter::finish() {
+    if (replacement_.isOpen()) {
+        discard();
+    } else {
+        close();
+    }
+}
+
+bool TextFileWriter::startSeam(const std::string& path) {
+    resetState();
+    budget_ = WriteBudget(path);
+    return isOpen();
+}
 
 bool TextFileWriter::open(const std::string& path) {
-    close();
-    file_.reset(std::fopen(path.c_str(), "wb"));
-    return file_ != nullptr;
+    finish();
+    file_ = CreateWorkFile(path);
+    if (file_ != nullptr) workPath_ = path;
+    return startSeam(path);
+}
+
+bool TextFileWriter::openReplacing(const std::string& path) {
+    finish();
+    replacement_.create(path);
+    return startSeam(path);
 }
 
 bool TextFileWriter::close() {
-    if (file_ == nullptr) {
+    if (!isOpen()) {
         discardBuffer();
         return false;
     }
     bool ok = flush();
-    if (!CloseFile(file_)) ok = false;
+    if (file_ != nullptr) {
+        if (!CloseFile(file_)) ok = false;
+        workPath_.clear();
+    } else {
+        ok = replacement_.commit(ok);
+    }
     return ok;
 }
 
+void TextFileWriter::discard() {
+    discardBuffer();
+    if (file_ != nullptr) {
+        file_.reset();
+        std::remove(workPath_.c_str());
+        workPath_.clear();
+    }
+    replacement_.discard();
+}
+
 bool TextFileWriter::sink(const char* data, std::size_t size) {
-    if (file_ == nullptr) return false;
-    return std::fwrite(data, 1, size, file_.get()) == size;
+    std::FILE* file = stream();
+    if (file == nullptr || InterruptRequested()) return false;
+    if (!SpendWriteBudget(budget_, size)) return false;
+    return std::fwrite(data, 1, size, file) == size;
 }
 
 TextFileReader::~TextFileReader() { close(); }

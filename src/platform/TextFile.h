@@ -11,13 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileAccess.h"
 #include "platform/FileHandle.h"
 
 namespace kelvorin::platform {
-
-// Opens a file for reading in binary mode; empty when it cannot be opened
-// or is a folder, as on Windows.
-FileHandle OpenForReading(const std::string& path);
 
 // Buffered text-mode output. Every byte passes through here, so the line end
 // and the number formats are decided in one place. Subclasses say where the
@@ -55,6 +52,11 @@ protected:
     // Drops buffered bytes without writing them (used when the destination is
     // closed without success).
     void discardBuffer() { used_ = 0; }
+    // Back to an empty buffer and no failure, for a destination opened anew.
+    void resetState() {
+        used_ = 0;
+        failed_ = false;
+    }
 
 private:
     // Short writes that fit the buffer are the common case; keep them inline.
@@ -74,23 +76,44 @@ private:
     bool failed_ = false;
 };
 
-// Text-mode output file. open() creates or replaces the file.
+// Text-mode output file, either a working file or an output replaced
+// atomically. Once the run is interrupted (platform/Interrupt.h) every write
+// fails, so that an interrupted output is discarded rather than finished.
 class TextFileWriter final : public TextWriter {
 public:
     TextFileWriter() = default;
     explicit TextFileWriter(const std::string& path) { open(path); }
+    // A replacement not closed is discarded; a working file is closed.
     ~TextFileWriter() override;
 
+    // Creates a working file (platform::CreateWorkFile): what stands at the
+    // path is removed, the file is created exclusively.
     bool open(const std::string& path);
-    bool isOpen() const { return file_ != nullptr; }
-    // Flushes and closes; false when any write or the close failed.
+    // Starts replacing the output file `path`: the bytes go to a new
+    // temporary file beside it until close() renames that over `path`.
+    bool openReplacing(const std::string& path);
+    bool isOpen() const { return file_ != nullptr || replacement_.isOpen(); }
+    // Flushes and closes, and renames a replacement over its target; false
+    // when any write, the close or the rename failed (a failed replacement
+    // leaves the target exactly as it was).
     bool close();
+    // Closes without keeping what was written: a replacement's temporary file
+    // is removed and its target stays as it was; a working file is removed.
+    void discard();
 
 protected:
     bool sink(const char* data, std::size_t size) override;
 
 private:
+    std::FILE* stream() const { return file_ != nullptr ? file_.get() : replacement_.stream(); }
+    bool startSeam(const std::string& path);
+    // Closes a working file, discards a replacement.
+    void finish();
+
     FileHandle file_;
+    std::string workPath_;
+    ReplacementFile replacement_;
+    long long budget_ = -1;  // bytes left before the test seam fails the file
 };
 
 // Text-mode output into memory: str() holds the bytes a file would hold.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dm/DmRecords.h"
+#include "platform/FileAccess.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "dm/DmTestRecords.h"
@@ -156,11 +157,11 @@ TEST_F(DmReaderTest, RecordOneShorterThanItsNameColumns) {
 
 TEST_F(DmReaderTest, IntermediateFileThatCannotBeWrittenOut) {
     // A conversion whose output is lost (disk full) is no success.
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to make writes fail";
     PutFile("DM/T.SHI", "  09LD0000\r\n      0\r\n");
-    std::filesystem::create_symlink("/dev/full", "ZavTmp");
     std::string dmPath = platform::MakePath("DM", "T.SHI");
+    platform::SetWriteFailureAfter(0, "ZavTmp");
     EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0), dm::kDmIntermediateNotCreated);
+    platform::SetWriteFailureAfter(-1);
     std::filesystem::remove("ZavTmp");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <new>
 
 #include "DxfDoubles.h"
@@ -11,6 +12,7 @@
 #include "intermediate/SectionParser.h"
 #include "intermediate/WorkFiles.h"
 #include "platform/BinaryFile.h"
+#include "platform/FileAccess.h"
 
 namespace {
 // When not zero, the next nothrow array allocation of exactly this many
@@ -215,18 +217,21 @@ TEST_F(ReplayTest, VertexBufferThatCannotBeAllocated) {
 }
 
 TEST_F(ReplayTest, FailedWritesAreReportedNotPassedOver) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to make writes fail";
     // A full disk under the line work file: the parse cannot be trusted.
-    std::filesystem::create_symlink("/dev/full", dir() / "LinWrk.bin");
+    platform::SetWriteFailureAfter(0, "LinWrk.bin");
     EXPECT_EQ(Convert(kMixedSheet), kIntermediateWorkFileFailed);
-    EXPECT_FALSE(Exists("PntWrk.bin") || Exists("TfgWrk.bin"));
-    EXPECT_FALSE(std::filesystem::is_symlink(dir() / "LinWrk.bin"));
+    platform::SetWriteFailureAfter(-1);
+    EXPECT_FALSE(Exists("PntWrk.bin") || Exists("TfgWrk.bin") || Exists("LinWrk.bin"));
     EXPECT_TRUE(DxfCalls().empty());
 
-    // A full disk under the output file: the truncated drawing is removed.
-    std::filesystem::create_symlink("/dev/full", dir() / "DXF/A123.DXF");
+    // A full disk under the output file: nothing reaches its name, and the
+    // drawing of an earlier run stays as it was.
+    PutFile("DXF/A123.DXF", "earlier drawing\r\n");
+    platform::SetWriteFailureAfter(10, "A123.DXF");
     EXPECT_EQ(Convert(kMixedSheet), kIntermediateOutputFailed);
-    EXPECT_FALSE(std::filesystem::is_symlink(dir() / "DXF/A123.DXF"));
+    platform::SetWriteFailureAfter(-1);
+    EXPECT_EQ(FileBytes("DXF/A123.DXF"), "earlier drawing\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir() / "DXF"), {}), 1);
 }
 
 TEST_F(ReplayTest, WorkFileThatDoesNotComeBackWholeIsAFailure) {

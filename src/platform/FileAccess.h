@@ -1,0 +1,88 @@
+// Opening files so that a planted link or a special file (a FIFO, a device)
+// can neither redirect a write nor hang a read, and replacing output files
+// atomically so that a failed or interrupted write never costs the old file.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "platform/FileHandle.h"
+
+namespace kelvorin::platform {
+
+#ifdef _WIN32
+// A path for the wide Windows calls: the bytes are in the system's ANSI code
+// page (932 on Japanese Windows).
+std::wstring WidePath(const std::string& path);
+#endif
+
+// What stands at a path, links followed; never opens it.
+enum class EntryKind { Missing, Regular, Directory, Other };
+EntryKind KindOf(const std::string& path);
+
+// Opens a file for binary reading without ever blocking: empty unless the
+// path names a regular file. Links are followed; a folder (as on Windows), a
+// FIFO or a device is refused.
+FileHandle OpenForReading(const std::string& path);
+
+// Creates a working file for binary writing: the entry that stands at the
+// path (a file, a link, a FIFO; never a folder) is removed, then the file is
+// created exclusively, so that no link is followed and no FIFO is opened.
+// Empty when it cannot be created.
+FileHandle CreateWorkFile(const std::string& path);
+
+// Renames the file `from` over `to`, replacing a file or a link at `to` (the
+// link itself, never what it points to). False on failure, `to` unchanged.
+bool ReplaceFile(const std::string& from, const std::string& to);
+
+// Test seam standing in for a full disk: every file writer (text or binary)
+// whose file is named `fileName` (the last path component; "" for every file)
+// fails once it has written `bytes` bytes; a negative value turns it off.
+void SetWriteFailureAfter(long long bytes, const std::string& fileName = {});
+// What the seam allows a writer of `path` to write; -1 for no limit.
+long long WriteBudget(const std::string& path);
+// Takes `size` bytes from a budget; false when the seam fails the write.
+inline bool SpendWriteBudget(long long& budget, std::size_t size) {
+    if (budget < 0) return true;
+    if (static_cast<long long>(size) > budget) {
+        budget = 0;
+        return false;
+    }
+    budget -= static_cast<long long>(size);
+    return true;
+}
+
+// An output file replaced atomically: the bytes go to a new temporary file
+// beside the target, created exclusively; commit() flushes and closes it and
+// only then renames it over the target. Until then, and whenever anything
+// fails, the target stays exactly as it was; a replacement destroyed without
+// commit() removes its temporary file.
+class ReplacementFile {
+public:
+    ReplacementFile() = default;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    ~ReplacementFile() { discard(); }
+
+    // Creates the temporary file for `path`; false when it cannot be created.
+    bool create(const std::string& path);
+    std::FILE* stream() const { return file_.get(); }
+    bool isOpen() const { return file_ != nullptr; }
+    // Flushes and closes the temporary file and renames it over the target.
+    // With `keep` false, or when the flush, the close or the rename fails,
+    // the temporary file is removed instead and the result is false.
+    bool commit(bool keep = true);
+    // Closes and removes the temporary file; the target is not touched.
+    void discard() { commit(false); }
+
+    const std::string& targetPath() const { return target_; }
+    const std::string& temporaryPath() const { return temporary_; }
+
+private:
+    FileHandle file_;
+    std::string target_;
+    std::string temporary_;
+};
+
+}  // namespace kelvorin::platform

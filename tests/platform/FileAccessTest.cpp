@@ -1,0 +1,208 @@
+#include "platform/FileAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/BinaryFile.h"
+#include "platform/Interrupt.h"
+#include "platform/RunLock.h"
+#include "platform/TextFile.h"
+#include "support/ScratchDir.h"
+
+namespace kelvorin::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScratchDirTest;
+
+class FileAccessTest : public ScratchDirTest {
+protected:
+    void TearDown() override {
+        ClearInterrupt();
+        SetWriteFailureAfter(-1);
+        ScratchDirTest::TearDown();
+    }
+    // What a planted entry can be: a link to a file elsewhere, a dangling
+    // link, a FIFO.
+    enum class Planted { LinkToFile, DanglingLink, Fifo };
+    void Plant(Planted kind, const std::string& name) {
+        switch (kind) {
+            case Planted::LinkToFile:
+                PutFile("elsewhere", "precious\n");
+                fs::create_symlink(dir() / "elsewhere", dir() / name);
+                break;
+            case Planted::DanglingLink:
+                fs::create_symlink(dir() / "created-elsewhere", dir() / name);
+                break;
+            case Planted::Fifo:
+                ASSERT_EQ(mkfifo((dir() / name).c_str(), 0600), 0);
+                break;
+        }
+    }
+    // The planted entry's target was not written through it.
+    void ExpectNothingElsewhere(Planted kind) {
+        if (kind == Planted::LinkToFile) {
+            EXPECT_EQ(FileBytes("elsewhere"), "precious\n");
+        }
+        EXPECT_FALSE(Exists("created-elsewhere"));
+    }
+    bool IsRegular(const std::string& name) { return fs::is_regular_file(fs::symlink_status(dir() / name)); }
+    // Files in the scratch directory besides DM, DXF and Def.
+    std::vector<std::string> Entries() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir())) {
+            const std::string name = entry.path().filename().string();
+            if (name != "DM" && name != "DXF" && name != "Def") names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(FileAccessTest, WritersNeverGoThroughAPlantedEntry) {
+    for (Planted kind : {Planted::LinkToFile, Planted::DanglingLink, Planted::Fifo}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Plant(kind, "work");
+        Plant(kind, "out.dxf");
+        Plant(kind, "out.bin");
+        {
+            TextFileWriter work;
+            ASSERT_TRUE(work.open("work"));
+            work.write("w\n");
+            EXPECT_TRUE(work.close());
+            TextFileWriter out;
+            ASSERT_TRUE(out.openReplacing("out.dxf"));
+            out.write("o\n");
+            EXPECT_TRUE(out.close());
+            BinaryFile binary;
+            ASSERT_TRUE(binary.open("out.bin", BinaryFile::Mode::Replace));
+            binary.write("b", 1);
+            EXPECT_TRUE(binary.close());
+        }
+        ExpectNothingElsewhere(kind);
+        EXPECT_TRUE(IsRegular("work"));
+        EXPECT_TRUE(IsRegular("out.dxf"));
+        EXPECT_EQ(FileBytes("work"), "w\r\n");
+        EXPECT_EQ(FileBytes("out.dxf"), "o\r\n");
+        EXPECT_EQ(FileBytes("out.bin"), "b");
+        for (const char* name : {"work", "out.dxf", "out.bin", "elsewhere"}) fs::remove(dir() / name);
+    }
+}
+
+TEST_F(FileAccessTest, ReadersRefuseWhatIsNotARegularFile) {
+    PutFile("plain", "x");
+    fs::create_symlink(dir() / "plain", dir() / "link-to-plain");
+    fs::create_symlink("/dev/zero", dir() / "zero");
+    fs::create_symlink("/dev/urandom", dir() / "random");
+    ASSERT_EQ(mkfifo((dir() / "fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        bool opens;
+        EntryKind kind;
+    };
+    const Case cases[] = {
+        {"plain", true, EntryKind::Regular},         {"link-to-plain", true, EntryKind::Regular},
+        {"zero", false, EntryKind::Other},           {"random", false, EntryKind::Other},
+        {"fifo", false, EntryKind::Other},           {"DM", false, EntryKind::Directory},
+        {"absent", false, EntryKind::Missing},
+    };
+    for (const Case& c : cases) {
+        // A FIFO without a writer would block an ordinary open for ever.
+        std::FILE* file = OpenForReading(c.name);
+        EXPECT_EQ(file != nullptr, c.opens) << c.name;
+        if (file != nullptr) std::fclose(file);
+        TextFileReader text;
+        EXPECT_EQ(text.open(c.name), c.opens) << c.name;
+        BinaryFile binary;
+        EXPECT_EQ(binary.open(c.name, BinaryFile::Mode::Read), c.opens) << c.name;
+        EXPECT_EQ(KindOf(c.name), c.kind) << c.name;
+    }
+}
+
+TEST_F(FileAccessTest, AFailedReplacementKeepsTheOldFileAndLeavesNoTemporary) {
+    PutFile("out.dxf", "old\r\n");
+    // Each way a replacement can end without success.
+    const std::vector<std::string> endings = {"discard", "destroyed", "write fails", "interrupted"};
+    for (const std::string& ending : endings) {
+        {
+            TextFileWriter out;
+            if (ending == "write fails") SetWriteFailureAfter(3, "out.dxf");
+            ASSERT_TRUE(out.openReplacing("out.dxf"));
+            if (ending == "interrupted") RequestInterrupt(SIGTERM);
+            out.write("new content\n");
+            if (ending == "discard") out.discard();
+            if (ending == "write fails" || ending == "interrupted") {
+                EXPECT_FALSE(out.close()) << ending;
+            }
+        }
+        ClearInterrupt();
+        SetWriteFailureAfter(-1);
+        EXPECT_EQ(FileBytes("out.dxf"), "old\r\n") << ending;
+        EXPECT_EQ(Entries(), std::vector<std::string>{"out.dxf"}) << ending;
+    }
+    {
+        BinaryFile binary;
+        ASSERT_TRUE(binary.open("out.dxf", BinaryFile::Mode::Replace));
+        binary.write("partial", 7);
+    }
+    EXPECT_EQ(FileBytes("out.dxf"), "old\r\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"out.dxf"});
+}
+
+TEST_F(FileAccessTest, AReplacementInAMissingFolderFails) {
+    TextFileWriter out;
+    EXPECT_FALSE(out.openReplacing("nowhere/out.dxf"));
+    out.write("lost\n");
+    EXPECT_FALSE(out.close());
+    // A folder at a working file's name is never removed.
+    EXPECT_FALSE(out.open("DM"));
+    EXPECT_TRUE(fs::is_directory(dir() / "DM"));
+}
+
+TEST_F(FileAccessTest, OneRunLockPerDirectory) {
+    RunLock first;
+    ASSERT_EQ(first.acquire(""), RunLock::Result::Acquired);
+    EXPECT_TRUE(Exists(kRunLockFileName));
+    RunLock second;
+    EXPECT_EQ(second.acquire(dir().string()), RunLock::Result::Busy);
+    EXPECT_FALSE(second.held());
+    first.release();
+    EXPECT_FALSE(Exists(kRunLockFileName));
+    EXPECT_EQ(second.acquire(dir().string()), RunLock::Result::Acquired);
+    second.release();
+
+    // A lock file left by a killed run is locked again; a link there is refused.
+    PutFile(kRunLockFileName, "");
+    EXPECT_EQ(first.acquire(""), RunLock::Result::Acquired);
+    first.release();
+    Plant(Planted::DanglingLink, kRunLockFileName);
+    EXPECT_EQ(first.acquire(""), RunLock::Result::Failed);
+    EXPECT_FALSE(first.error().empty());
+    ExpectNothingElsewhere(Planted::DanglingLink);
+    EXPECT_EQ(first.acquire("missing-folder"), RunLock::Result::Failed);
+}
+
+TEST_F(FileAccessTest, SignalsOnlySetTheFlagWhileAGuardLives) {
+    {
+        InterruptGuard guard;
+        EXPECT_FALSE(InterruptRequested());
+        std::raise(SIGTERM);
+        EXPECT_EQ(InterruptSignal(), SIGTERM);
+        std::raise(SIGINT);
+        EXPECT_EQ(InterruptSignal(), SIGINT);
+    }
+    // The guard's end restores the dispositions it found.
+    struct sigaction current {};
+    sigaction(SIGTERM, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+}  // namespace
+}  // namespace kelvorin::platform
