@@ -50,6 +50,9 @@ FileHandle CreateExclusive(const std::string& path) {
 
 bool RemoveEntry(const std::string& path) { return DeleteFileW(WidePath(path).c_str()) != 0; }
 
+// DeleteFileW removes neither a folder nor a device.
+bool Removable(const std::string&) { return true; }
+
 #else
 
 unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
@@ -63,6 +66,15 @@ FileHandle CreateExclusive(const std::string& path) {
 }
 
 bool RemoveEntry(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+// What may be removed to make room for a working file: a file, a link or a
+// FIFO, never a folder or a device node (a path such as /dev/null handed to a
+// writer must not cost the system its device).
+bool Removable(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) return true;
+    return !S_ISDIR(info.st_mode) && !S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode);
+}
 
 #endif
 
@@ -151,13 +163,14 @@ bool ReplaceFile(const std::string& from, const std::string& to) { return std::r
 #endif
 
 FileHandle CreateWorkFile(const std::string& path) {
-    if (KindOf(path) == EntryKind::Directory) return nullptr;
+    if (!Removable(path)) return nullptr;
     RemoveEntry(path);
     return CreateExclusive(path);
 }
 
 bool ReplacementFile::create(const std::string& path) {
     discard();
+    if (!Removable(path)) return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = path + "." + std::to_string(ProcessId()) + "-" +
                                 std::to_string(temporaryCounter.fetch_add(1)) + ".tmp";

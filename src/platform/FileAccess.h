@@ -27,8 +27,9 @@ EntryKind KindOf(const std::string& path);
 FileHandle OpenForReading(const std::string& path);
 
 // Creates a working file for binary writing: the entry that stands at the
-// path (a file, a link, a FIFO; never a folder) is removed, then the file is
-// created exclusively, so that no link is followed and no FIFO is opened.
+// path (a file, a link, a FIFO) is removed, then the file is created
+// exclusively, so that no link is followed and no FIFO is opened. A folder or
+// a device at the path is left alone and the creation fails.
 // Empty when it cannot be created.
 FileHandle CreateWorkFile(const std::string& path);
 
@@ -65,7 +66,8 @@ public:
     ReplacementFile& operator=(const ReplacementFile&) = delete;
     ~ReplacementFile() { discard(); }
 
-    // Creates the temporary file for `path`; false when it cannot be created.
+    // Creates the temporary file for `path`; false when it cannot be created
+    // or a folder or a device stands at `path`.
     bool create(const std::string& path);
     std::FILE* stream() const { return file_.get(); }
     bool isOpen() const { return file_ != nullptr; }

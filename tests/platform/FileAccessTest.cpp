@@ -115,9 +115,7 @@ TEST_F(FileAccessTest, ReadersRefuseWhatIsNotARegularFile) {
     };
     for (const Case& c : cases) {
         // A FIFO without a writer would block an ordinary open for ever.
-        std::FILE* file = OpenForReading(c.name);
-        EXPECT_EQ(file != nullptr, c.opens) << c.name;
-        if (file != nullptr) std::fclose(file);
+        EXPECT_EQ(OpenForReading(c.name) != nullptr, c.opens) << c.name;
         TextFileReader text;
         EXPECT_EQ(text.open(c.name), c.opens) << c.name;
         BinaryFile binary;

@@ -144,7 +144,7 @@ long OpenDescriptors() {
     return static_cast<long>(std::distance(fds, std::filesystem::directory_iterator{}));
 }
 
-TEST(FileHandleTest, FailedWritesLeaveNoDescriptorOpen) {
+TEST_F(TextFileReaderTest, FailedWritesLeaveNoDescriptorOpen) {
     if (!std::filesystem::exists("/dev/full") || !std::filesystem::exists("/proc/self/fd")) {
         GTEST_SKIP() << "needs /dev/full and /proc/self/fd";
     }
@@ -152,23 +152,34 @@ TEST(FileHandleTest, FailedWritesLeaveNoDescriptorOpen) {
     const long before = OpenDescriptors();
     for (int i = 0; i < 5; ++i) {
         BinaryFile binary;
-        ASSERT_TRUE(binary.open("/dev/full", BinaryFile::Mode::Write));
-        EXPECT_FALSE(binary.write(block.data(), block.size()));
-        EXPECT_FALSE(binary.close());
         // A small write fails only when the close flushes it.
         ASSERT_TRUE(binary.open("/dev/full", BinaryFile::Mode::Append));
         EXPECT_TRUE(binary.write("x", 1));
         EXPECT_FALSE(binary.close());
+        // Working files and replacements are created anew, never opened on a
+        // device: a full disk is the test seam for them.
+        SetWriteFailureAfter(0);
+        ASSERT_TRUE(binary.open("w.bin", BinaryFile::Mode::Write));
+        EXPECT_FALSE(binary.write(block.data(), block.size()));
+        EXPECT_FALSE(binary.close());
+        ASSERT_TRUE(binary.open("r.bin", BinaryFile::Mode::Replace));
+        EXPECT_FALSE(binary.write(block.data(), block.size()));
+        EXPECT_FALSE(binary.close());
         // Failed and never closed: the destructor closes it.
-        ASSERT_TRUE(binary.open("/dev/full", BinaryFile::Mode::Write));
+        ASSERT_TRUE(binary.open("w.bin", BinaryFile::Mode::Write));
         EXPECT_FALSE(binary.write(block.data(), block.size()));
 
-        TextFileWriter text("/dev/full");
+        TextFileWriter text("t.txt");
         ASSERT_TRUE(text.isOpen());
         text.writeRaw(block.data(), block.size());
         EXPECT_FALSE(text.close());
+        SetWriteFailureAfter(-1);
     }
     EXPECT_EQ(OpenDescriptors(), before);
+    // No device is ever replaced by a working file.
+    TextFileWriter device;
+    EXPECT_FALSE(device.open("/dev/full"));
+    EXPECT_FALSE(std::filesystem::is_regular_file("/dev/full"));
 }
 
 TEST_F(TextFileReaderTest, InjectedBinaryReadFailure) {
