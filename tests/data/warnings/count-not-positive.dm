@@ -1,0 +1,10 @@
+M 09LD1234
+ -50000  -8000 -49700  -7600                500
+H record three
+X1second header
+H end of header
+E12101              2      -999   1
+      1      2      3      4
+E12102              2         0   0
+E12101              2         2   1
+     10     20     30     40
