@@ -31,7 +31,11 @@ constexpr std::int16_t MapAnnotationCode(std::int16_t code) {
 // entry holds at most 126 bytes, the longest line the intermediate file
 // carries, and a line feed inside the text is written as a blank so that
 // the text can never break the entry's line structure.
-int ConvertAnnotation(const DmRecord& record, const DmElementHeader& header, const SheetFrame& frame,
-                      platform::TextFileReader& dm, platform::TextWriter& out, std::int16_t kanjiCode);
+//
+// Reported to dm's warnings: a text cut (capacity, the conversion buffer, the
+// line, or characters beyond its count), a line feed written as a blank, and
+// bytes that do not fit the declared kanji code.
+int ConvertAnnotation(const DmRecord& record, const DmElementHeader& header, const SheetFrame& frame, DmInput& dm,
+                      platform::TextWriter& out, std::int16_t kanjiCode);
 
 }  // namespace kelvorin::dm

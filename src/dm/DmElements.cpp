@@ -1,5 +1,8 @@
 #include "dm/DmElements.h"
 
+#include <cmath>
+#include <string>
+
 #include "dm/CircleArc.h"
 #include "dm/DmAnnotation.h"
 #include "platform/Angles.h"
@@ -15,15 +18,40 @@ int PointsPerRecord(int dimension) { return dimension == 3 ? 4 : 6; }
 // First column of point j's first field.
 int PointColumn(int dimension, int j) { return 1 + 7 * dimension * j; }
 
+std::string Columns(int first, int last) { return "columns " + std::to_string(first) + "-" + std::to_string(last); }
+
+// The pair at firstColumn, mapped; checked unless the record is an element
+// record, which has been reported as such already.
+PlanePoint TakePair(DmInput& dm, const SheetFrame& frame, const DmRecord& record, const DmElementHeader& header,
+                    int firstColumn, bool check) {
+    return check ? MapCheckedPair(dm, frame, record, header, firstColumn) : MapDmPairAt(frame, record, firstColumn);
+}
+
 // Reads `count` records and drops them; failures are not examined, the main
 // loop finds the end of the file.
-void PassOver(platform::TextFileReader& dm, int count) {
+void PassOver(DmInput& dm, int count, const DmElementHeader& header, const DmRecord& element) {
     DmRecord skipped;
-    for (int i = 0; i < count; ++i) ReadDmRecord(dm, skipped);
+    for (int i = 0; i < count; ++i) {
+        if (!ReadElementRecord(dm, skipped, header, element, i, count)) return;
+    }
+}
+
+// A count field that the element needs: blank or no number reads 0, and a
+// count of 0 or less reads no record or point.
+void CheckCount(DmInput& dm, const DmRecord& record, const DmElementHeader& header, int first, int last,
+                const char* what, int value) {
+    if (!HoldsNumber(DmField(record, first, last))) {
+        dm.warn(warn::kNumberMissing, record, header,
+                std::string("the ") + what + " (" + Columns(first, last) + ") holds no number and reads as 0");
+    } else if (value <= 0) {
+        dm.warn(warn::kCountNotPositive, record, header,
+                std::string("the ") + what + " is " + std::to_string(value) + ": the element has no " +
+                    (what[0] == 'p' ? "point" : "record"));
+    }
 }
 
 // E1/E2: the LINE entry, written point by point as the records are read.
-int ConvertLine(DmElementHeader header, bool scaled, const SheetFrame& frame, platform::TextFileReader& dm,
+int ConvertLine(const DmRecord& element, DmElementHeader header, bool scaled, const SheetFrame& frame, DmInput& dm,
                 platform::TextWriter& out) {
     if (scaled && header.code >= 7100 && header.code <= 7199) {
         // C++ division truncates toward zero, as the value scaling requires.
@@ -35,31 +63,40 @@ int ConvertLine(DmElementHeader header, bool scaled, const SheetFrame& frame, pl
     int written = 0;
     DmRecord coords;
     for (int r = 0; r < header.recordCount; ++r) {
-        if (!ReadDmRecord(dm, coords)) return scaled ? kDmValueLineRecordMissing : kDmLineRecordMissing;
+        if (!ReadElementRecord(dm, coords, header, element, r, header.recordCount)) {
+            return scaled ? kDmValueLineRecordMissing : kDmLineRecordMissing;
+        }
+        const bool check = !IsElementRecord(coords);
         for (int j = 0; j < perRecord && written < header.pointCount; ++j, ++written) {
-            PlanePoint p = MapDmPairAt(frame, coords, PointColumn(header.dimension, j));
+            PlanePoint p = TakePair(dm, frame, coords, header, PointColumn(header.dimension, j), check);
             WritePointLine(out, p.x, p.y);
         }
+    }
+    if (written < header.pointCount && header.recordCount > 0) {
+        dm.warn(warn::kElementCutShort, element, header,
+                "the element declares " + std::to_string(header.pointCount) + " points, its " +
+                    std::to_string(header.recordCount) + " record(s) hold " + std::to_string(written) +
+                    ": the line entry cannot be read back");
     }
     return kDmOk;
 }
 
 // E5: one POINT entry at the element record's own pair.
-int ConvertPoint(const DmRecord& record, const DmElementHeader& header, const SheetFrame& frame,
-                 platform::TextFileReader& dm, platform::TextWriter& out) {
+int ConvertPoint(const DmRecord& record, const DmElementHeader& header, const SheetFrame& frame, DmInput& dm,
+                 platform::TextWriter& out) {
     WriteEntryHead(out, "POINT", header.value, header.code);
     WriteIntLine(out, 1);
-    PlanePoint p = MapDmPairAt(frame, record, 36);
+    PlanePoint p = TakePair(dm, frame, record, header, 36, true);
     WritePointLine(out, p.x, p.y);
     out.writeFixed(0.0, 3, 9);
     out.put('\n');
-    PassOver(dm, header.recordCount);
+    PassOver(dm, header.recordCount, header, record);
     return kDmOk;
 }
 
 // E6: points taken two at a time, a POINT entry at the first of each pair
 // turned toward the second.
-int ConvertDirections(const DmElementHeader& header, const SheetFrame& frame, platform::TextFileReader& dm,
+int ConvertDirections(const DmRecord& element, const DmElementHeader& header, const SheetFrame& frame, DmInput& dm,
                       platform::TextWriter& out) {
     PlanePoint points[kDirectionListSize];
     const int perRecord = PointsPerRecord(header.dimension);
@@ -67,12 +104,24 @@ int ConvertDirections(const DmElementHeader& header, const SheetFrame& frame, pl
     int kept = 0;
     DmRecord coords;
     for (int r = 0; r < header.recordCount; ++r) {
-        if (!ReadDmRecord(dm, coords)) return kDmDirectionRecordMissing;
+        if (!ReadElementRecord(dm, coords, header, element, r, header.recordCount)) return kDmDirectionRecordMissing;
+        const bool check = !IsElementRecord(coords);
         for (int j = 0; j < perRecord && taken < header.pointCount; ++j, ++taken) {
             // Points beyond the list are counted as taken but dropped; every
             // record of the element is still read.
-            if (kept < kDirectionListSize) points[kept++] = MapDmPairAt(frame, coords, PointColumn(header.dimension, j));
+            if (kept < kDirectionListSize) {
+                points[kept++] = TakePair(dm, frame, coords, header, PointColumn(header.dimension, j), check);
+            }
         }
+    }
+    if (taken > kDirectionListSize) {
+        dm.warn(warn::kDirectionUnpaired, element, header,
+                std::to_string(taken) + " direction points, of which the first " +
+                    std::to_string(kDirectionListSize) + " are kept");
+    }
+    if (kept % 2 != 0) {
+        dm.warn(warn::kDirectionUnpaired, element, header,
+                std::to_string(kept) + " direction points do not form whole pairs: the last one is dropped");
     }
     for (int k = 0; k + 1 < kept; k += 2) {
         const PlanePoint& p = points[k];
@@ -88,16 +137,19 @@ int ConvertDirections(const DmElementHeader& header, const SheetFrame& frame, pl
 }
 
 // E3/E4: three points from the first following record, approximated.
-int ConvertCircleArc(const DmElementHeader& header, bool arc, const SheetFrame& frame, platform::TextFileReader& dm,
-                     platform::TextWriter& out) {
+int ConvertCircleArc(const DmRecord& element, const DmElementHeader& header, bool arc, const SheetFrame& frame,
+                     DmInput& dm, platform::TextWriter& out) {
     double xs[3] = {};
     double ys[3] = {};
     DmRecord coords;
     for (int r = 0; r < header.recordCount; ++r) {
-        if (!ReadDmRecord(dm, coords)) return arc ? kDmArcRecordMissing : kDmCircleRecordMissing;
+        if (!ReadElementRecord(dm, coords, header, element, r, header.recordCount)) {
+            return arc ? kDmArcRecordMissing : kDmCircleRecordMissing;
+        }
         if (r == 0) {
+            const bool check = !IsElementRecord(coords);
             for (int j = 0; j < 3; ++j) {
-                PlanePoint p = MapDmPairAt(frame, coords, PointColumn(header.dimension, j));
+                PlanePoint p = TakePair(dm, frame, coords, header, PointColumn(header.dimension, j), check);
                 xs[j] = p.x;
                 ys[j] = p.y;
             }
@@ -108,28 +160,56 @@ int ConvertCircleArc(const DmElementHeader& header, bool arc, const SheetFrame& 
     double px[kArcMaxPoints];
     double py[kArcMaxPoints];
     int n = 0;
-    if (ApproximateCircleArc(arc ? ArcMode::Arc : ArcMode::FullCircle, xs, ys, px, py, &n) != 0) return kDmOk;
+    if (ApproximateCircleArc(arc ? ArcMode::Arc : ArcMode::FullCircle, xs, ys, px, py, &n) != 0) {
+        dm.warn(warn::kArcFailed, element, header,
+                std::string("the three points of the ") + (arc ? "arc" : "circle") +
+                    " lie on one straight line or coincide: no circle passes through them, and it is dropped");
+        return kDmOk;
+    }
     WriteEntryHead(out, "LINE", header.value, header.code);
     WriteIntLine(out, n);
     for (int i = 0; i < n; ++i) WritePointLine(out, px[i], py[i]);
     return kDmOk;
 }
 
+// The counts each element kind needs.
+void CheckCounts(DmInput& dm, const DmRecord& record, const DmElementHeader& header) {
+    const char kind = header.tag[1];
+    const bool needsPoints = kind == '1' || kind == '2' || kind == '6' || kind == '7';
+    const bool needsRecords = kind == '1' || kind == '2' || kind == '3' || kind == '4' || kind == '6';
+    if (needsPoints) {
+        CheckCount(dm, record, header, 28, 31, kind == '7' ? "character count" : "point count", header.pointCount);
+    }
+    if (needsRecords) CheckCount(dm, record, header, 32, 35, "record count", header.recordCount);
+}
+
+bool IsBlankRecord(const DmRecord& record) {
+    return record.view().find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
 }  // namespace
 
-int ConvertElementRecord(const DmRecord& record, const SheetFrame& frame, platform::TextFileReader& dm,
-                         platform::TextWriter& out, std::int16_t kanjiCode) {
+int ConvertElementRecord(const DmRecord& record, const SheetFrame& frame, DmInput& dm, platform::TextWriter& out,
+                         std::int16_t kanjiCode) {
     const DmElementHeader header = ReadElementHeader(record);
-    if (header.tag[0] != 'E' || header.tag[1] < '1' || header.tag[1] > '8') return kDmOk;
+    if (header.tag[0] != 'E' || header.tag[1] < '1' || header.tag[1] > '8') {
+        // Later pieces of a long line were reported with the line.
+        if (!record.continuation && !IsBlankRecord(record)) {
+            dm.warn(warn::kUnknownTag, record.line,
+                    "a record whose columns 1-2 hold no element tag (E1 to E8) is passed over");
+        }
+        return kDmOk;
+    }
+    CheckCounts(dm, record, header);
     switch (header.tag[1]) {
-    case '1': return ConvertLine(header, false, frame, dm, out);
-    case '2': return ConvertLine(header, true, frame, dm, out);
-    case '3': return ConvertCircleArc(header, false, frame, dm, out);
-    case '4': return ConvertCircleArc(header, true, frame, dm, out);
+    case '1': return ConvertLine(record, header, false, frame, dm, out);
+    case '2': return ConvertLine(record, header, true, frame, dm, out);
+    case '3': return ConvertCircleArc(record, header, false, frame, dm, out);
+    case '4': return ConvertCircleArc(record, header, true, frame, dm, out);
     case '5': return ConvertPoint(record, header, frame, dm, out);
-    case '6': return ConvertDirections(header, frame, dm, out);
+    case '6': return ConvertDirections(record, header, frame, dm, out);
     case '7': return ConvertAnnotation(record, header, frame, dm, out, kanjiCode);
-    default: PassOver(dm, header.recordCount); return kDmOk;
+    default: PassOver(dm, header.recordCount, header, record); return kDmOk;
     }
 }
 

@@ -10,6 +10,7 @@ namespace kelvorin {
 
 namespace {
 
+using dm::DmInput;
 using dm::DmRecord;
 using dm::SheetFrame;
 
@@ -34,8 +35,7 @@ void WriteSummary(platform::TextWriter& out, const SheetFrame& frame) {
 
 // Reads the records after the header (and the element records among them)
 // into the intermediate file; returns the conversion's status.
-int ConvertRecords(platform::TextFileReader& in, platform::TextFileWriter& out, std::int16_t kanjiCode,
-                   std::int16_t scaleOverride) {
+int ConvertRecords(DmInput& in, platform::TextFileWriter& out, std::int16_t kanjiCode, std::int16_t scaleOverride) {
     DmRecord record;
     if (!dm::ReadDmRecord(in, record)) return dm::kDmNoFirstRecord;
     SheetFrame frame;
@@ -48,8 +48,21 @@ int ConvertRecords(platform::TextFileReader& in, platform::TextFileWriter& out, 
     // at the first "H " record among the next searchLimit records; at the end
     // of the file its remaining reads simply yield nothing.
     dm::ReadDmRecord(in, record);
+    bool found = false;
+    int firstSearched = 0;
+    int searched = 0;
     for (int i = 0; i < frame.searchLimit; ++i) {
-        if (dm::ReadDmRecord(in, record) && dm::IsHRecord(record)) break;
+        if (!dm::ReadDmRecord(in, record)) break;  // every later read fails as well
+        if (searched++ == 0) firstSearched = record.line;
+        if (dm::IsHRecord(record)) {
+            found = true;
+            break;
+        }
+    }
+    if (!found && searched > 0) {
+        in.warn(warn::kNoHeaderRecord, firstSearched,
+                "the header search found no \"H \" record among the " + std::to_string(searched) +
+                    " records after record 3; elements among them are not converted");
     }
 
     while (dm::ReadDmRecord(in, record)) {
@@ -57,7 +70,7 @@ int ConvertRecords(platform::TextFileReader& in, platform::TextFileWriter& out, 
         int status = dm::ConvertElementRecord(record, frame, in, out, kanjiCode);
         if (status < 0) return status;
     }
-    if (!in.atEnd()) return dm::kDmReadFailed;
+    if (!in.file.atEnd()) return dm::kDmReadFailed;
     out.write("EOF\n");
     return dm::kDmOk;
 }
@@ -65,7 +78,7 @@ int ConvertRecords(platform::TextFileReader& in, platform::TextFileWriter& out, 
 }  // namespace
 
 int ConvertDmToIntermediate(const char* dmPath, const char* intermediatePath, std::int16_t kanjiCode,
-                            std::int16_t scaleOverride, WarningCollector* /*warnings*/) {
+                            std::int16_t scaleOverride, WarningCollector* warnings) {
     if (dmPath == nullptr || intermediatePath == nullptr) return dm::kDmIntermediateNotCreated;
     platform::TextFileWriter out;
     if (!out.open(intermediatePath)) return dm::kDmIntermediateNotCreated;
@@ -74,7 +87,13 @@ int ConvertDmToIntermediate(const char* dmPath, const char* intermediatePath, st
         out.close();
         return dm::kDmFileNotOpened;
     }
-    int status = ConvertRecords(in, out, kanjiCode, scaleOverride);
+    DmInput input{in, warnings};
+    int status = ConvertRecords(input, out, kanjiCode, scaleOverride);
+    if (status != dm::kDmNoFirstRecord && !input.sawLineEnd && in.atEnd()) {
+        input.warn(warn::kNoLineEnds, 1,
+                   "the DM file has no line end at all: it is read as records of 100 characters, which do not "
+                   "match its records");
+    }
     in.close();
     // A complete file that could not be written out (disk full) is no
     // success: the batch run must not convert a truncated intermediate file.

@@ -1,6 +1,8 @@
 #include "dm/DmRecords.h"
 
 #include <cstring>
+#include <cmath>
+#include <string>
 
 #include "platform/Format.h"
 #include "platform/NumberReader.h"
@@ -37,6 +39,36 @@ bool ReadDmRecord(platform::TextFileReader& in, DmRecord& record) {
     return ok;
 }
 
+bool ReadDmRecord(DmInput& in, DmRecord& record) {
+    int stored = 0;
+    const bool ok = in.file.readLine(record.text, kDmRecordChars + 1, &stored);
+    const void* nul = std::memchr(record.text, '\0', static_cast<std::size_t>(stored));
+    record.length = nul == nullptr ? stored : static_cast<int>(static_cast<const char*>(nul) - record.text);
+    record.line = in.nextLine;
+    record.continuation = in.midLine;
+    if (!ok) return false;
+    if (record.continuation && in.reportedLine != record.line) {
+        in.reportedLine = record.line;
+        in.warn(warn::kLineTooLong, record.line,
+                "line " + std::to_string(record.line) + " is longer than " + std::to_string(kDmRecordChars) +
+                    " characters and is read as several records");
+    }
+    if (record.text[stored - 1] == '\n') {
+        ++in.nextLine;
+        in.midLine = false;
+        in.sawLineEnd = true;
+    } else {
+        // A full record without its line feed: the line goes on in the
+        // next record (at the end of the file there is none).
+        in.midLine = stored == kDmRecordChars;
+    }
+    return true;
+}
+
+void DmInput::warn(const char* kind, const DmRecord& at, const DmElementHeader& element, std::string message) {
+    if (warnings != nullptr) warnings->add(kind, at.line, element.tag, element.code, std::move(message));
+}
+
 std::string_view DmField(const DmRecord& record, int firstColumn, int lastColumn) {
     if (firstColumn < 1) firstColumn = 1;
     if (lastColumn > record.length) lastColumn = record.length;
@@ -55,6 +87,11 @@ std::int16_t ParseDmInt16(std::string_view text) {
 }
 
 double ParseDmReal(std::string_view text) { return platform::ReadReal(text, platform::kDecimalGrammar).value; }
+
+bool HoldsNumber(std::string_view text) {
+    const platform::NumberStatus status = platform::ReadReal(text, platform::kDecimalGrammar).status;
+    return status != platform::NumberStatus::Blank && status != platform::NumberStatus::NotANumber;
+}
 
 void ReadSheetRecord1(const DmRecord& record, SheetFrame& frame) {
     std::string_view name = DmField(record, 3, 10);
@@ -91,6 +128,53 @@ DmElementHeader ReadElementHeader(const DmRecord& record) {
     header.recordCount = DmFieldInt16(record, 32, 35);
     header.value = KeepsElementValue(header.code) ? DmFieldInt(record, 50, 56) : 0;
     return header;
+}
+
+bool ReadElementRecord(DmInput& dm, DmRecord& record, const DmElementHeader& header, const DmRecord& element,
+                       int index, int declared) {
+    if (!ReadDmRecord(dm, record)) {
+        if (dm.file.atEnd()) {
+            dm.warn(warn::kElementCutShort, element, header,
+                    "the file ends after " + std::to_string(index) + " of the " + std::to_string(declared) +
+                        " records the element declares");
+        }
+        return false;
+    }
+    if (IsElementRecord(record)) {
+        dm.warn(warn::kElementCutShort, element, header,
+                "record " + std::to_string(record.line) + " is an element record where record " +
+                    std::to_string(index + 1) + " of the element's " + std::to_string(declared) +
+                    " was expected: its record count is too large, and the records after it are taken as its own");
+    }
+    return true;
+}
+
+namespace {
+
+std::string FieldColumns(int first) {
+    return "the coordinate field at columns " + std::to_string(first) + "-" + std::to_string(first + 6);
+}
+
+double CheckedCoordinate(DmInput& dm, const DmRecord& record, const DmElementHeader& header, int first) {
+    const std::string_view field = DmField(record, first, first + 6);
+    const double value = ParseDmReal(field);
+    if (!HoldsNumber(field)) {
+        const bool blank = field.find_first_not_of(" \t\r\n") == std::string_view::npos;
+        dm.warn(warn::kNumberMissing, record, header,
+                FieldColumns(first) + (blank ? " is blank" : " holds no number") + " and reads as 0");
+    } else if (std::isinf(value)) {
+        dm.warn(warn::kNumberInfinite, record, header, FieldColumns(first) + " reads as infinite");
+    }
+    return value;
+}
+
+}  // namespace
+
+PlanePoint MapCheckedPair(DmInput& dm, const SheetFrame& frame, const DmRecord& record,
+                          const DmElementHeader& header, int firstColumn) {
+    const double first = CheckedCoordinate(dm, record, header, firstColumn);
+    const double second = CheckedCoordinate(dm, record, header, firstColumn + 7);
+    return MapDmPair(frame, first, second);
 }
 
 void WriteEntryHead(platform::TextWriter& out, std::string_view keyword, std::int32_t value, std::int16_t code) {

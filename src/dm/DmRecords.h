@@ -6,7 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
+
+#include "Warnings.h"
 
 namespace kelvorin::platform {
 class TextFileReader;
@@ -37,6 +41,8 @@ enum DmStatus : int {
 // value that is none of the above).
 const char* DmStatusText(int status);
 
+struct DmElementHeader;
+
 // One record of a DM file: one read of at most 100 characters, the line feed
 // counted among them, so a longer line arrives as several records. The text
 // is a C string: a NUL byte in the line ends it.
@@ -45,6 +51,8 @@ inline constexpr int kDmRecordChars = 100;
 struct DmRecord {
     char text[kDmRecordChars + 1] = {};
     int length = 0;  // strlen(text)
+    int line = 0;    // line of the DM file the record comes from, from 1 (0: not counted)
+    bool continuation = false;  // a later piece of a line longer than one record
 
     std::string_view view() const { return {text, static_cast<std::size_t>(length)}; }
 };
@@ -53,6 +61,26 @@ struct DmRecord {
 // read error; the reader's atEnd()/failed() tell which); the record is then
 // empty.
 bool ReadDmRecord(platform::TextFileReader& in, DmRecord& record);
+
+// The DM file being read with the count of its lines, which numbers the
+// records of the warnings, and the sheet's warnings (null: none collected).
+struct DmInput {
+    platform::TextFileReader& file;
+    WarningCollector* warnings = nullptr;
+    int nextLine = 1;          // line of the next record
+    bool midLine = false;      // the next record continues the current line
+    bool sawLineEnd = false;   // a record so far ended with a line feed
+    int reportedLine = 0;      // the last line reported as too long
+
+    // Reports a warning of the element whose record is given.
+    void warn(const char* kind, const DmRecord& at, const DmElementHeader& element, std::string message);
+    // Reports a warning of no element.
+    void warn(const char* kind, int line, std::string message) { Warn(warnings, kind, line, std::move(message)); }
+};
+
+// Reads the next record as above and numbers it; reports a line read in
+// pieces (once per line).
+bool ReadDmRecord(DmInput& in, DmRecord& record);
 
 // Columns firstColumn..lastColumn (1-based, inclusive) of the record; only the
 // characters that are there, possibly the line feed, possibly none. The view
@@ -78,6 +106,11 @@ inline std::int16_t DmFieldInt16(const DmRecord& r, int first, int last) {
     return ParseDmInt16(DmField(r, first, last));
 }
 inline double DmFieldReal(const DmRecord& r, int first, int last) { return ParseDmReal(DmField(r, first, last)); }
+
+// Whether a field holds a number for the conversions above: after leading
+// white space an optional sign, then a digit, or a decimal point and a
+// digit. A field that does not reads as 0.
+bool HoldsNumber(std::string_view field);
 
 // The per-sheet values of records 1 and 2, filled before the first element
 // record and only read afterwards.
@@ -136,6 +169,26 @@ constexpr bool KeepsElementValue(std::int16_t code) {
 
 // Reads the header fields and applies the value rule.
 DmElementHeader ReadElementHeader(const DmRecord& record);
+
+// Whether the record starts with an element tag ("E1" to "E8"): where an
+// element's following record is expected, the sign that the element's count
+// claims more records than it has.
+inline bool IsElementRecord(const DmRecord& record) {
+    return record.length >= 2 && record.text[0] == 'E' && record.text[1] >= '1' && record.text[1] <= '8';
+}
+
+// Reads following record `index` (from 0) of the `declared` records of the
+// element whose record is `element`. Reports the end of the file there, and a
+// record with an element tag, which is taken as the element's all the same.
+// False when nothing could be read.
+bool ReadElementRecord(DmInput& dm, DmRecord& record, const DmElementHeader& header, const DmRecord& element,
+                       int index, int declared);
+
+// The pair at firstColumn mapped as MapDmPairAt does, with each field checked:
+// a field that is blank or holds no number (read as 0), or that reads as
+// infinite, is reported against the record and the element.
+PlanePoint MapCheckedPair(DmInput& dm, const SheetFrame& frame, const DmRecord& record,
+                          const DmElementHeader& header, int firstColumn);
 
 // Whether the record's columns 1-2 are "H " (records the reader ignores).
 inline bool IsHRecord(const DmRecord& record) {

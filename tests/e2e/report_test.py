@@ -85,9 +85,13 @@ with tempfile.TemporaryDirectory() as tmp:
                                                                      "written": True}:
             fail("mode 2: merged drawing %s" % data["mergedDrawing"])
 
-    # A sheet without its second record, and a name too long for the table.
+    # A damaged sheet, one without its second record, and a name too long for
+    # the table.
     with open(SAMPLES[0], "rb") as f:
         sample = f.read()
+    # A point whose tag was changed to E9: passed over, and reported.
+    with open(os.path.join(work, "DM", "CUT.SHI"), "wb") as f:
+        f.write(sample.replace(b"\nE5", b"\nE9", 1))
     with open(os.path.join(work, "DM", "BAD.SHI"), "wb") as f:
         f.write(sample[:sample.index(b"\n") + 1])
     long_name = "L" * 22 + ".SHI"
@@ -98,6 +102,9 @@ with tempfile.TemporaryDirectory() as tmp:
         fail("damaged run: exit status %d" % result.returncode)
     if sheets.get("BAD.SHI", {}).get("status") != "not-converted" or not sheets["BAD.SHI"]["reason"]:
         fail("BAD.SHI: %s" % sheets.get("BAD.SHI"))
+    cut = sheets.get("CUT.SHI", {})
+    if cut.get("status") != "converted-with-warnings" or cut["warnings"]["byKind"][0]["kind"] != "unknown-tag":
+        fail("CUT.SHI: %s" % cut)
     if data["leftOut"] != [{"dm": long_name, "reason": "name longer than 25 bytes"}]:
         fail("left out: %s" % data["leftOut"])
 
