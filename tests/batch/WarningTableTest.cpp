@@ -56,7 +56,10 @@ protected:
         ResetBatchState();
         ResetDxfOutputState();
         ResetSectionParser();
-        for (const char* name : {"dxfhdr.txt", "kstidx.bin", "kstrok.bin", "dmstidx.bin", "dmhcode.bin", "dmstrok.bin"}) {
+        // A small template of its own: the golden files hold what the
+        // entities became, not the shipped tables.
+        PutFile("Def/dxfhdr.txt", test::ReadFileBytes(test::TestDataPath("intermediate/dxfhdr-small.txt")));
+        for (const char* name : {"kstidx.bin", "kstrok.bin", "dmstidx.bin", "dmhcode.bin", "dmstrok.bin"}) {
             InstallDefFile(name);
         }
         LoadStrokeData();
