@@ -12,9 +12,7 @@
 #include "batch/BatchRun.h"
 #include "batch/ConversionOptions.h"
 #include "batch/DmFileTable.h"
-#include "dxf/DxfFrame.h"
-#include "intermediate/SectionParser.h"
-#include "stroke/KanjiFont.h"
+#include "batch/ConversionRun.h"
 #include "stroke/SymbolLibrary.h"
 #include "support/ScratchDir.h"
 
@@ -51,23 +49,12 @@ class WarningTableTest : public test::ScratchDirTest {
 protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
-        ResetConversionOptions();
-        ReleaseDmFileTable();
-        ResetBatchState();
-        ResetDxfOutputState();
-        ResetSectionParser();
         // A small template of its own: the golden files hold what the
         // entities became, not the shipped tables.
         PutFile("Def/dxfhdr.txt", test::ReadFileBytes(test::TestDataPath("intermediate/dxfhdr-small.txt")));
         for (const char* name : {"kstidx.bin", "kstrok.bin", "dmstidx.bin", "dmhcode.bin", "dmstrok.bin"}) {
             InstallDefFile(name);
         }
-        LoadStrokeData();
-    }
-    void TearDown() override {
-        FreeStrokeData();
-        ReleaseDmFileTable();
-        ScratchDirTest::TearDown();
     }
 
     void Check(const Case& c) {
@@ -78,16 +65,19 @@ protected:
         fs::create_directory("DM");
         const fs::path data = test::TestDataPath(std::string("warnings/") + c.sheet);
         PutFile("DM/S.SHI", test::ReadFileBytes(data.string() + ".dm"));
+        ConversionRun run;
+        LoadStrokeData(run.strokes, "Def");
         int count = 0;
         DmFileName* names = nullptr;
         std::int16_t* selected = nullptr;
-        ASSERT_EQ(ListDmFiles("SHI", &count, &names, &selected), kListFilled);
+        ASSERT_EQ(ListDmFiles(run.table, run.directory, "SHI", &count, &names, &selected), kListFilled);
         selected[0] = 1;
-        SetConversionMode(1);
-        SetInputSettings(static_cast<std::int16_t>(c.kanjiCode), "SHI");
-        SetConversionOptions(c.annotationStyle, c.symbolStyle, 0, 0.0);
+        SetConversionMode(run.options, 1);
+        SetInputSettings(run.options, static_cast<std::int16_t>(c.kanjiCode), "SHI");
+        SetConversionOptions(run.options, c.annotationStyle, c.symbolStyle, 0, 0.0);
         Recorder recorder;
-        RunBatchConversion(&recorder);
+        RunBatchConversion(run, &recorder);
+        FreeStrokeData(run.strokes);
         EXPECT_EQ(recorder.kinds, c.kinds);
         EXPECT_EQ(recorder.converted, c.converts);
         const std::string golden = data.string() + ".dxf";
