@@ -11,7 +11,8 @@ packages=(
   qt6-base-dev                                 # dialogs of kelvorin
   fonts-noto-cjk fonts-ipafont-gothic          # Japanese dialog font
   clang libclang-rt-14-dev                     # libFuzzer targets
-  python3 python3-ezdxf gdal-bin               # real DXF readers in the end-to-end tests
+  python3 python3-ezdxf gdal-bin python3-gdal  # real DXF and GeoPackage readers in the end-to-end tests
+  libgdal-dev                                  # GeoPackage output of kelvorin-convert
   python3-jsonschema                           # run reports checked against their schema
   locales                                      # a decimal-comma locale for the locale test
   xvfb xauth                                   # running the program under a virtual display

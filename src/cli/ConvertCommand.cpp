@@ -2,9 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -18,6 +20,9 @@
 #include "batch/DmFileTable.h"
 #include "cli/RunLog.h"
 #include "cli/RunReport.h"
+#ifdef KELVORIN_HAVE_GDAL
+#include "cli/GpkgOutput.h"
+#endif
 #include "dxf/DxfFrame.h"
 #include "platform/NumberReader.h"
 #include "platform/Paths.h"
@@ -71,6 +76,45 @@ bool StrokeDataUsable(const ConversionRun& run, const ConvertRequest& request, s
         ok = false;
     }
     return ok;
+}
+
+#ifdef KELVORIN_HAVE_GDAL
+constexpr bool kHaveGdal = true;
+#else
+constexpr bool kHaveGdal = false;
+#endif
+
+// The plane rectangular zone of a DM file: the integer of record 1's columns
+// 3-4, 9 when below 1 (the reader's rule); 9 for a file that cannot be read,
+// which the batch then reports.
+int DmFileZone(const std::string& path) {
+    platform::TextFileReader file;
+    char record[16] = {};
+    if (!file.open(path) || !file.readLine(record, sizeof record)) return 9;
+    const std::string digits(record + (record[0] != '\0' && record[1] != '\0' ? 2 : 0), 2);
+    const int zone = std::atoi(digits.c_str());
+    return zone < 1 ? 9 : zone;
+}
+
+// Mode 2 into one GeoPackage needs one coordinate system: false (naming the
+// sheets of each zone) when the selected sheets lie in different zones.
+bool SameZone(const ConversionRun& run, std::ostream& err) {
+    std::map<int, std::vector<std::string>> zones;
+    for (int i = 0; i < run.table.count; ++i) {
+        if (run.table.selected[i] < 1) continue;
+        const char* name = run.table.names[i];
+        zones[DmFileZone(run.path(platform::MakePath("DM", name)))].push_back(name);
+    }
+    if (zones.size() <= 1) return true;
+    err << "kelvorin-convert: the sheets lie in different plane rectangular zones and cannot share one GeoPackage "
+           "(convert them with --mode 1, or select the sheets of one zone):";
+    for (const auto& [zone, sheets] : zones) {
+        err << " zone " << zone << ":";
+        for (const std::string& sheet : sheets) err << " " << sheet;
+        err << ";";
+    }
+    err << "\n";
+    return false;
 }
 
 bool IsValidExtension(const std::string& extension) {
@@ -157,6 +201,22 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     }
     const std::string& reportPath = absolute.reportPath;
 
+    const bool geoPackage = request.format == "gpkg";
+    if (geoPackage && !kHaveGdal) {
+        err << "kelvorin-convert: --format gpkg needs GDAL, and this kelvorin-convert was built without it\n";
+        return kExitUsage;
+    }
+    if (geoPackage && (request.annotationStyle != 0 || request.symbolStyle != 0)) {
+        err << "kelvorin-convert: --annotations strokes and --symbols strokes draw DXF line strokes; a GeoPackage "
+               "holds the annotations and symbols as features\n";
+        return kExitUsage;
+    }
+    if (geoPackage && request.mode == 3) {
+        err << "kelvorin-convert: --format gpkg needs plane rectangular coordinates (mode 1 or 2); mode 3 draws "
+               "relative to each sheet's corner and has no coordinate system\n";
+        return kExitUsage;
+    }
+
     if (!request.workingDirectory.empty() && !platform::IsDirectory(request.workingDirectory)) {
         err << "kelvorin-convert: the working directory " << request.workingDirectory << " is not a folder\n";
         return kExitUsage;
@@ -174,11 +234,13 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
             return kExitUsage;
         }
         const std::string tables = platform::MakePath("Def", "dxfhdr.txt");
-        if (!platform::FileExists(run.path(tables))) {
+        if (geoPackage) {
+            // No DXF is written: the template is not needed.
+        } else if (!platform::FileExists(run.path(tables))) {
             err << "kelvorin-convert: the DXF tables template " << tables << " is missing\n";
             return kExitUsage;
         }
-        const std::string problem = CheckDxfTemplate(run.path(tables));
+        const std::string problem = geoPackage ? std::string() : CheckDxfTemplate(run.path(tables));
         if (!problem.empty()) {
             err << "kelvorin-convert: the DXF tables template " << tables << " cannot make a readable DXF: " << problem
                 << "\n";
@@ -215,10 +277,23 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     // table could not hold.
     const std::vector<LeftOutDmFile> runLeftOut = request.files.empty() ? leftOut : std::vector<LeftOutDmFile>{};
 
-    SetConversionMode(run.options, request.mode);
+    if (geoPackage && request.mode == 2 && !SameZone(run, err)) return kExitUsage;
+
+    // The GeoPackage output takes each sheet's replay itself, as in mode 1;
+    // mode 2 then gathers the sheets into one file.
+    SetConversionMode(run.options, geoPackage ? 1 : request.mode);
     SetConversionOptions(run.options, request.annotationStyle, request.symbolStyle, outputScaling, scale);
     run.dxf.declareCodepage = request.declareCodepage;
     run.dxf.layerStyles = request.layerStyles;
+    run.dxf.heights = request.heights;
+#ifdef KELVORIN_HAVE_GDAL
+    std::unique_ptr<GpkgOutput> gpkg;
+    if (geoPackage) {
+        gpkg = std::make_unique<GpkgOutput>(run.directory, request.mode == 2, DatumFromName(request.datum),
+                                            request.heights);
+        run.parser.output = gpkg.get();
+    }
+#endif
 
     LoadStrokeData(run.strokes, run.path("Def"));
     if (!StrokeDataUsable(run, request, err)) return kExitUsage;
@@ -232,6 +307,10 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     info.symbols = request.symbolStyle == 1 ? "strokes" : "point";
     info.scale = scale;
     info.declareCodepage = request.declareCodepage;
+    info.layerStyles = request.layerStyles;
+    info.heights = request.heights;
+    info.format = request.format;
+    if (geoPackage) info.datum = request.datum;
     info.strict = request.strict;
     info.files = request.files;
     info.startTime = UtcTimestamp();
@@ -242,12 +321,25 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     }
     RunLog log(request.mode, total, verbosity, request.progress, !reportPath.empty(), out, err);
     log.setWorkingDirectory(run.directory);
+#ifdef KELVORIN_HAVE_GDAL
+    if (gpkg) log.setGeoPackage(request.datum, [&gpkg] { return gpkg->lastCounts(); });
+#endif
     RunBatchConversion(run, &log);
+    bool gpkgOk = true;
+#ifdef KELVORIN_HAVE_GDAL
+    if (gpkg) {
+        run.parser.output = nullptr;
+        gpkgOk = gpkg->finish();
+        if (request.mode == 2) log.mergedWritten(gpkgOk, platform::MakePath("DXF", "DMmap1.gpkg").c_str());
+        if (!gpkg->lastError().empty()) err << "kelvorin-convert: " << gpkg->lastError() << "\n";
+        for (int epsg : gpkg->epsgCodes()) out << "coordinate system EPSG:" << epsg << "\n";
+    }
+#endif
     log.finish();
     FreeStrokeData(run.strokes);
 
     log.printSummary(runLeftOut, request.strict);
-    bool allOk = log.count(SheetStatus::NotConverted) == 0 && log.mergedOk() && runLeftOut.empty();
+    bool allOk = log.count(SheetStatus::NotConverted) == 0 && log.mergedOk() && runLeftOut.empty() && gpkgOk;
     if (request.strict && log.count(SheetStatus::ConvertedWithWarnings) > 0) allOk = false;
     int status = allOk ? kExitAllConverted : kExitSomeFailed;
 
@@ -294,6 +386,12 @@ int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, con
     app.add_option("--report", request.reportPath, "Write a JSON report of the run to FILE")->type_name("FILE");
     app.add_flag("--layer-styles", request.layerStyles,
                  "Draw entities in the colour of their layer and TEXT in the template's Japanese text style");
+    app.add_flag("--heights", request.heights,
+                 "Contours with their height as elevation, control points and spot heights as POINTs with z");
+    app.add_option("--format", request.format, "Output format: DXF drawings or GeoPackages")
+        ->check(CLI::IsMember({"dxf", "gpkg"}));
+    app.add_option("--datum", request.datum, "GeoPackage: datum of the plane rectangular coordinates")
+        ->check(CLI::IsMember({"jgd2011", "jgd2000", "tokyo"}));
     app.add_option("files", request.files, "DM file names to convert (default: all that match the extension)");
     app.set_version_flag("--version", std::string("kelvorin-convert ") + version);
 

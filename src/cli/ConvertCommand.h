@@ -25,7 +25,10 @@ struct ConvertRequest {
     std::string scaleText;     // read as the settings dialog reads its scale box
     bool listOnly = false;
     bool declareCodepage = false;
-    bool layerStyles = false;  // entities in their layer's colour, texts in the Japanese style
+    bool layerStyles = false;
+    bool heights = false;       // contours and spot heights with their heights
+    std::string format = "dxf"; // "dxf" or "gpkg"
+    std::string datum = "jgd2011";  // GeoPackage: "jgd2011", "jgd2000" or "tokyo"  // entities in their layer's colour, texts in the Japanese style
     bool progress = false;     // progress display on the error stream
     bool verbose = false;      // every warning on a line of its own
     bool quiet = false;        // failures and the summary only

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "batch/BatchRun.h"
+#include "cli/RunReport.h"
 #include "dm/DmRecords.h"
 #include "intermediate/IntermediateToDxf.h"
 #include "intermediate/SectionParser.h"
@@ -137,10 +138,18 @@ void RunLog::dxfConverted(int, int status) {
     sheet.sheetName = readSheetName_;
     sheet.zone = readZone_;
     sheet.extents = readExtents_;
-    const std::string written = mode_ == 2 ? platform::MakePath("DXF", baseName_ + ".dfTmp")
-                                           : platform::MakePath("DXF", baseName_ + ".DXF");
-    if (countEntities_) sheet.entities = CountDxfEntities(platform::InDirectory(directory_, written), mode_ == 2);
-    sheet.output = mode_ == 2 ? platform::MakePath("DXF", kMergedDrawingName) : written;
+    if (geoPackage_) {
+        sheet.output = platform::MakePath("DXF", mode_ == 2 ? std::string("DMmap1.gpkg") : baseName_ + ".gpkg");
+        const ZoneEpsg codes = ZoneEpsgCodes(readZone_);
+        const int epsg = datum_ == "tokyo" ? codes.tokyo : datum_ == "jgd2000" ? codes.jgd2000 : codes.jgd2011;
+        if (epsg != 0) sheet.crs = epsg;
+        if (countEntities_ && gpkgCounts_) sheet.entities = gpkgCounts_();
+    } else {
+        const std::string written = mode_ == 2 ? platform::MakePath("DXF", baseName_ + ".dfTmp")
+                                               : platform::MakePath("DXF", baseName_ + ".DXF");
+        if (countEntities_) sheet.entities = CountDxfEntities(platform::InDirectory(directory_, written), mode_ == 2);
+        sheet.output = mode_ == 2 ? platform::MakePath("DXF", kMergedDrawingName) : written;
+    }
     if (verbosity_ == Verbosity::Quiet) return;
     clearProgress();
     if (mode_ == 2) {
@@ -194,8 +203,12 @@ void RunLog::mergedWritten(bool ok, const char* path) {
     mergedPath_ = path;
     clearProgress();
     if (!ok) {
-        err_ << "merged drawing not written: " << path
-             << " could not be created or its head could not be written; the pieces stay in DXF\n";
+        if (geoPackage_) {
+            err_ << "merged drawing not written: " << path << " could not be written\n";
+        } else {
+            err_ << "merged drawing not written: " << path
+                 << " could not be created or its head could not be written; the pieces stay in DXF\n";
+        }
         for (SheetResult& sheet : sheets_) sheet.output.clear();
         return;
     }

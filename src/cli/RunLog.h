@@ -4,6 +4,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,6 +52,7 @@ struct SheetResult {
     bool converted = false;        // the sheet's DXF (or piece) was written
     std::string sheetName;
     std::optional<int> zone;
+    std::optional<int> crs;        // GeoPackage output: the EPSG code written
     std::optional<SheetExtents> extents;
     EntityCounts entities;
     WarningCollector warnings;
@@ -72,6 +74,16 @@ public:
     // current one); the counts of --report read the sheets' DXF files there.
     void setWorkingDirectory(const std::string& directory) { directory_ = directory; }
 
+    // GeoPackage output: the sheets are written to DXF/<sheet>.gpkg (mode 1)
+    // or DXF/DMmap1.gpkg (mode 2), in the EPSG code of their zone on the
+    // datum ("jgd2011", "jgd2000", "tokyo"); counts() gives the entities of
+    // the sheet just written, counted as the DXF run would write them.
+    void setGeoPackage(std::string datum, std::function<EntityCounts()> counts) {
+        geoPackage_ = true;
+        datum_ = std::move(datum);
+        gpkgCounts_ = std::move(counts);
+    }
+
     // Clears the progress display.
     void finish();
     // Writes the summary line(s) to the error stream.
@@ -87,6 +99,9 @@ private:
     void printWarnings(const SheetResult& sheet);
 
     int mode_;
+    bool geoPackage_ = false;
+    std::string datum_;
+    std::function<EntityCounts()> gpkgCounts_;
     int total_;
     Verbosity verbosity_;
     bool progress_;

@@ -82,6 +82,7 @@ ordered_json SheetJson(const SheetResult& sheet) {
         s["zone"] = nullptr;
         s["epsg"] = nullptr;
     }
+    s["crs"] = sheet.crs ? ordered_json(*sheet.crs) : ordered_json(nullptr);
     if (sheet.extents) {
         const SheetExtents& e = *sheet.extents;
         s["extents"] = {{"minX", e.minX}, {"minY", e.minY}, {"maxX", e.maxX}, {"maxY", e.maxY}};
@@ -125,7 +126,11 @@ std::string RunReportJson(const RunInfo& run, const RunLog& log, const std::vect
                          {"symbols", run.symbols},
                          {"scale", run.scale > 0.0 ? ordered_json(run.scale) : ordered_json(nullptr)},
                          {"declareCodepage", run.declareCodepage},
-                         {"strict", run.strict}};
+                         {"strict", run.strict},
+                         {"layerStyles", run.layerStyles},
+                         {"heights", run.heights},
+                         {"format", run.format},
+                         {"datum", run.datum.empty() ? ordered_json(nullptr) : ordered_json(run.datum)}};
     ordered_json files = ordered_json::array();
     for (const std::string& f : run.files) files.push_back(AsciiText(f));
     report["options"]["files"] = files;

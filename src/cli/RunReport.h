@@ -21,6 +21,10 @@ struct RunInfo {
     std::string symbols;      // "point" or "strokes"
     double scale = 0.0;       // N of 1:N; 0 with real length
     bool declareCodepage = false;
+    bool layerStyles = false;
+    bool heights = false;
+    std::string format = "dxf";  // "dxf" or "gpkg"
+    std::string datum;           // GeoPackage: "jgd2011", "jgd2000" or "tokyo"; empty for DXF
     bool strict = false;
     std::vector<std::string> files;
     std::string startTime;  // ISO 8601, UTC

@@ -36,8 +36,11 @@ Point ToRelative(const DxfOutputState& s, double x, double y) {
     return {(x - s.originX) * s.relativeFactor, (y - s.originY) * s.relativeFactor};
 }
 
+// With an elevation, the POLYLINE carries it as its own z (10, 20, 30 with
+// x and y 0) and every VERTEX as its z as well: CAD programs read the
+// former, GDAL only the latter (as 2.5D geometry), ezdxf both.
 int WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
-                    int linetypeIndex, bool relative) {
+                    int linetypeIndex, bool relative, const double* elevation = nullptr) {
     // Nothing to draw: a POLYLINE without VERTEX entities is refused by
     // readers, so none is written.
     if (count < 1 || vertices == nullptr) return 0;
@@ -52,6 +55,11 @@ int WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int 
     WriteGroup(out, 6, LinetypeName(linetypeIndex));
     WriteGroup(out, 62, EntityColour(state));
     WriteGroup(out, 66, "1");
+    if (elevation != nullptr) {
+        WriteRealGroup(out, 10, 0.0);
+        WriteRealGroup(out, 20, 0.0);
+        WriteRealGroup(out, 30, *elevation);
+    }
     if (closed) WriteGroup(out, 70, "1");
     for (int i = 0; i < count; ++i) {
         Point p{vertices[i].x, vertices[i].y};
@@ -60,13 +68,15 @@ int WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int 
         WriteGroup(out, 8, layer.view());
         WriteRealGroup(out, 10, p.x);
         WriteRealGroup(out, 20, p.y);
+        if (elevation != nullptr) WriteRealGroup(out, 30, *elevation);
     }
     WriteGroup(out, 0, "SEQEND");
     WriteGroup(out, 8, layer.view());
     return 0;
 }
 
-void WritePointAt(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle) {
+void WritePointAt(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle,
+                  const double* z = nullptr) {
     if (state.symbolStyle >= 1) {
         // A symbol the library cannot draw is left out.
         DrawSymbolStrokes(state, out, code, x, y, angle);
@@ -78,6 +88,7 @@ void WritePointAt(const DxfOutputState& state, platform::TextWriter& out, double
     WriteGroup(out, 62, EntityColour(state));
     WriteRealGroup(out, 10, x);
     WriteRealGroup(out, 20, y);
+    if (z != nullptr) WriteRealGroup(out, 30, *z);
 }
 
 void DrawTextAt(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
@@ -124,6 +135,24 @@ int WritePolyline(const DxfOutputState& state, platform::TextWriter& out, int co
 int WritePolylineRelative(const DxfOutputState& state, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
                           int linetypeIndex) {
     return WritePolylineIn(state, out, count, vertices, code, linetypeIndex, true);
+}
+
+int WriteElevatedPolyline(const DxfOutputState& state, platform::TextWriter& out, int count,
+                          const PolylineVertex* vertices, int code, int linetypeIndex, double elevation, bool relative) {
+    if (relative) elevation *= state.relativeFactor;
+    return WritePolylineIn(state, out, count, vertices, code, linetypeIndex, relative, &elevation);
+}
+
+int WriteElevatedPoint(const DxfOutputState& state, platform::TextWriter& out, double x, double y, double z, int code,
+                       float angle, bool relative) {
+    if (relative) {
+        const Point p = ToRelative(state, x, y);
+        const double scaled = z * state.relativeFactor;
+        WritePointAt(state, out, p.x, p.y, code, angle, &scaled);
+    } else {
+        WritePointAt(state, out, x, y, code, angle, &z);
+    }
+    return 0;
 }
 
 int WritePoint(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle) {

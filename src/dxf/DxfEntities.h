@@ -21,11 +21,20 @@ namespace kelvorin {
 int WritePolyline(const DxfOutputState& state, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code, int linetypeIndex);
 int WritePolylineRelative(const DxfOutputState& state, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
                           int linetypeIndex);
+// The same with a height: the POLYLINE carries the elevation as its own z
+// and as the z of every VERTEX. The relative form scales the elevation by
+// relativeFactor like x and y.
+int WriteElevatedPolyline(const DxfOutputState& state, platform::TextWriter& out, int count,
+                          const PolylineVertex* vertices, int code, int linetypeIndex, double elevation, bool relative);
 // A POINT entity, or with symbolStyle 1 or more the symbol of code drawn as
 // LINE entities by DrawSymbolStrokes (nothing when the library cannot draw
 // it). The angle only turns a drawn symbol.
 int WritePoint(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle);
 int WritePointRelative(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle);
+// The same with z (group 30); a symbol drawn as strokes stays flat. The
+// relative form scales z by relativeFactor like x and y.
+int WriteElevatedPoint(const DxfOutputState& state, platform::TextWriter& out, double x, double y, double z, int code,
+                       float angle, bool relative);
 // A TEXT entity (height, width factor 1, angle, the text's bytes), or with
 // annotationStyle 1 or more the text drawn as LINE entities by
 // DrawTextStrokes: textKind 1 takes the bytes as two-byte characters, any

@@ -31,6 +31,9 @@ struct DxfOutputState {
     // template's text style "KST32B", which LibreCAD and ezdxf draw with
     // Japanese fonts.
     bool layerStyles = false;
+    // When on, contours are written with their elevation and control points
+    // and spot heights with their z (DxfEntitySink of the replay).
+    bool heights = false;
     // The working directory that holds Def and DXF ("" is the current one).
     std::string directory;
     // The stroke font and symbol library; none draws nothing.

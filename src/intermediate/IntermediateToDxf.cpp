@@ -38,6 +38,7 @@ std::int32_t ConvertIntermediateToDxf(SectionParserContext& parser, DxfOutputSta
     const std::string path = platform::InDirectory(parser.workFolder, kIntermediateDrawingFile);
     const std::int32_t parsed = ParseIntermediateFile(parser, path.c_str(), extents);
     if (parsed != kIntermediateConverted) return parsed;
+    if (parser.output != nullptr) return parser.output->writeSheet(parser, mode, baseName);
     return WriteSheetOutput(parser, dxf, mode, baseName);
 }
 

@@ -31,6 +31,8 @@ struct ParseCounts {
 // line and field buffers, the entry records, the counters and the sheet's
 // extents. The records keep their contents from one entry to the next and
 // from one sheet to the next; a fresh context holds zeros.
+class SheetOutput;
+
 struct SectionParserContext {
     // The folder of the work files ("" is the current directory).
     std::string workFolder;
@@ -44,6 +46,9 @@ struct SectionParserContext {
     TextFigureRecord textFigure{};
     ParseCounts counts;
     SheetExtents extents;
+    // Another output phase than the DXF file's (the command line's
+    // GeoPackage); not owned, none writes DXF.
+    SheetOutput* output = nullptr;
 };
 
 // The entry readers. Each is called right after its keyword line, reads

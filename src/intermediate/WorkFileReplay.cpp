@@ -3,7 +3,6 @@
 #include <memory>
 #include <new>
 
-#include "dxf/DxfEntities.h"
 #include "dxf/DxfFrame.h"
 #include "intermediate/IntermediateToDxf.h"
 #include "intermediate/SectionParser.h"
@@ -58,8 +57,7 @@ std::string SheetOutputPath(const std::string& directory, std::int32_t mode, con
     }
 }
 
-int ReplayLines(const SectionParserContext& parser, const DxfOutputState& dxf, std::int32_t mode,
-                platform::TextWriter& out) {
+int ReplayLines(const SectionParserContext& parser, EntitySink& sink) {
     const ParseCounts& counts = parser.counts;
     const std::int32_t capacity = counts.largestPointCount;
     std::unique_ptr<PolylineVertex[]> vertices(new (std::nothrow) PolylineVertex[capacity > 0 ? capacity : 1]);
@@ -81,51 +79,62 @@ int ReplayLines(const SectionParserContext& parser, const DxfOutputState& dxf, s
             if (!file.read(vertexBytes, sizeof vertexBytes)) return kIntermediateWorkFileReadFailed;
             DecodeVertex(vertexBytes, vertices[i]);
         }
-        if (Relative(mode)) {
-            WritePolylineRelative(dxf, out, n, vertices.get(), head.code, kReplayLinetype);
-        } else {
-            WritePolyline(dxf, out, n, vertices.get(), head.code, kReplayLinetype);
-        }
+        sink.polyline({n, vertices.get(), head.code, kReplayLinetype, head.number});
     }
     return kIntermediateConverted;
 }
 
-int ReplayTextFigures(const SectionParserContext& parser, const DxfOutputState& dxf, std::int32_t mode,
-                      platform::TextWriter& out) {
+int ReplayTextFigures(const SectionParserContext& parser, EntitySink& sink) {
     const float factor = static_cast<float>(parser.summary.textScale * 0.0001);
     const bool complete = ForEachRecord<kTextFigureRecordSize>(
         WorkFilePath(parser.workFolder, kTextFigureWorkFileName), parser.counts.textFigureCount,
         [&](const unsigned char* bytes) {
             TextFigureRecord t{};
             DecodeTextFigureRecord(bytes, t);
-            const float angle = static_cast<float>(t.angle);
-            const float height = static_cast<float>(t.height) * factor;
-            const float width = static_cast<float>(t.width) * factor;
-            const float spacing = static_cast<float>(t.spacing) * factor;
-            if (Relative(mode)) {
-                WriteTextRelative(dxf, out, t.x, t.y, t.code, angle, height, width, spacing, t.textKind, t.vertical,
-                                  t.text);
-            } else {
-                WriteText(dxf, out, t.x, t.y, t.code, angle, height, width, spacing, t.textKind, t.vertical, t.text);
-            }
+            TextEntity text;
+            text.x = t.x;
+            text.y = t.y;
+            text.code = t.code;
+            text.angle = static_cast<float>(t.angle);
+            text.height = static_cast<float>(t.height) * factor;
+            text.width = static_cast<float>(t.width) * factor;
+            text.spacing = static_cast<float>(t.spacing) * factor;
+            text.textKind = t.textKind;
+            text.vertical = t.vertical;
+            text.text = t.text;
+            text.number = t.number;
+            sink.text(text);
         });
     return complete ? kIntermediateConverted : kIntermediateWorkFileReadFailed;
 }
 
-int ReplayPoints(const SectionParserContext& parser, const DxfOutputState& dxf, std::int32_t mode,
-                 platform::TextWriter& out) {
+int ReplayPoints(const SectionParserContext& parser, EntitySink& sink) {
     const bool complete = ForEachRecord<kPointRecordSize>(
         WorkFilePath(parser.workFolder, kPointWorkFileName), parser.counts.pointCount, [&](const unsigned char* bytes) {
         PointRecord p{};
         DecodePointRecord(bytes, p);
-        const float angle = static_cast<float>(p.angle);
-        if (Relative(mode)) {
-            WritePointRelative(dxf, out, p.x, p.y, p.code, angle);
-        } else {
-            WritePoint(dxf, out, p.x, p.y, p.code, angle);
-        }
+        sink.point({p.x, p.y, p.code, static_cast<float>(p.angle), p.number});
     });
     return complete ? kIntermediateConverted : kIntermediateWorkFileReadFailed;
+}
+
+int ReplayWorkFiles(const SectionParserContext& parser, EntitySink& sink) {
+    const ParseCounts& counts = parser.counts;
+    // A work file that does not come back whole would give an output with
+    // features missing; it is reported like any other failed step.
+    if (counts.lineCount > 0) {
+        const int replayed = ReplayLines(parser, sink);
+        if (replayed != kIntermediateConverted) return replayed;
+    }
+    if (counts.textFigureCount > 0) {
+        const int replayed = ReplayTextFigures(parser, sink);
+        if (replayed != kIntermediateConverted) return replayed;
+    }
+    if (counts.pointCount > 0) {
+        const int replayed = ReplayPoints(parser, sink);
+        if (replayed != kIntermediateConverted) return replayed;
+    }
+    return kIntermediateConverted;
 }
 
 std::int32_t WriteSheetOutput(SectionParserContext& parser, DxfOutputState& dxf, std::int32_t mode, const char* baseName) {
@@ -152,21 +161,9 @@ std::int32_t WriteSheetOutput(SectionParserContext& parser, DxfOutputState& dxf,
     if (mode == kSheetMode && WriteDxfHeader(dxf, out, extents) != 0) return fail(kIntermediateHeaderFailed);
     if (Relative(mode) && WriteDxfHeaderRelative(dxf, out, extents) != 0) return fail(kIntermediateHeaderFailed);
 
-    const ParseCounts& counts = parser.counts;
-    // A work file that does not come back whole would give a drawing with
-    // features missing; it is reported like any other failed step.
-    if (counts.lineCount > 0) {
-        const int replayed = ReplayLines(parser, dxf, mode, out);
-        if (replayed != kIntermediateConverted) return fail(replayed);
-    }
-    if (counts.textFigureCount > 0) {
-        const int replayed = ReplayTextFigures(parser, dxf, mode, out);
-        if (replayed != kIntermediateConverted) return fail(replayed);
-    }
-    if (counts.pointCount > 0) {
-        const int replayed = ReplayPoints(parser, dxf, mode, out);
-        if (replayed != kIntermediateConverted) return fail(replayed);
-    }
+    DxfEntitySink sink(dxf, out, Relative(mode));
+    const int replayed = ReplayWorkFiles(parser, sink);
+    if (replayed != kIntermediateConverted) return fail(replayed);
     if (mode != kPieceMode) WriteDxfTrailer(out);
 
     if (!out.good()) return fail(kIntermediateOutputFailed);

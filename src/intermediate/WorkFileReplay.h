@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dxf/DxfFrame.h"
+#include "intermediate/EntitySink.h"
 #include "intermediate/SectionParser.h"
 #include "platform/TextFile.h"
 
@@ -17,26 +18,36 @@ namespace kelvorin {
 // mode 2; "" for any other mode.
 std::string SheetOutputPath(const std::string& directory, std::int32_t mode, const char* baseName);
 
-// The replays read the work files of the parser's work folder and write
-// through the DXF state's writers.
+// The replays read the work files of the parser's work folder and hand their
+// entities to a sink (the DXF writers: DxfEntitySink).
 //
-// Replays LinWrk.bin: one polyline per stored LINE entry (the relative
-// writer in mode 3, the absolute one otherwise), all through one vertex
-// buffer of largestPointCount vertices. Returns 1, -9 when the buffer
-// cannot be allocated (nothing written, the work file not opened), or -24
-// when the work file cannot be opened or holds fewer records than the
-// parsing phase stored (the lines before are written).
-int ReplayLines(const SectionParserContext& parser, const DxfOutputState& dxf, std::int32_t mode,
-                platform::TextWriter& out);
+// Replays LinWrk.bin: one polyline per stored LINE entry, all through one
+// vertex buffer of largestPointCount vertices. Returns 1, -9 when the
+// buffer cannot be allocated (nothing handed on, the work file not opened),
+// or -24 when the work file cannot be opened or holds fewer records than the
+// parsing phase stored (the lines before are handed on).
+int ReplayLines(const SectionParserContext& parser, EntitySink& sink);
 // Replays TfgWrk.bin: one text per stored TXTFIG entry, sizes times the
 // summary's text scale times 0.0001, held as floats. Returns 1, or -24 as
 // ReplayLines.
-int ReplayTextFigures(const SectionParserContext& parser, const DxfOutputState& dxf, std::int32_t mode,
-                      platform::TextWriter& out);
+int ReplayTextFigures(const SectionParserContext& parser, EntitySink& sink);
 // Replays PntWrk.bin: one point per stored POINT entry. Returns 1, or -24
 // as ReplayLines.
-int ReplayPoints(const SectionParserContext& parser, const DxfOutputState& dxf, std::int32_t mode,
-                 platform::TextWriter& out);
+int ReplayPoints(const SectionParserContext& parser, EntitySink& sink);
+// The three replays in this order, each when its count is positive.
+// Returns 1, or the first failure (the later replays are then not run).
+int ReplayWorkFiles(const SectionParserContext& parser, EntitySink& sink);
+
+// An output phase other than the DXF file's (the parser context's `output`):
+// after parsing, ConvertIntermediateToDxf hands the sheet to it instead of
+// writing DXF. writeSheet runs the replay (ReplayWorkFiles) into its own
+// sink, deletes the work files (RemoveWorkFiles) and returns 1 or a negative
+// status.
+class SheetOutput {
+public:
+    virtual ~SheetOutput() = default;
+    virtual std::int32_t writeSheet(SectionParserContext& parser, std::int32_t mode, const char* baseName) = 0;
+};
 
 // The output phase, after ParseIntermediateFile returned 1: sets the
 // relative frame (mode 3), writes the head (modes 1 and 3), the replays and

@@ -9,8 +9,20 @@ Usage: gis_test.py KELVORIN_CONVERT SOURCE_DIR
   --layer-styles the entities take that colour (BYLAYER) and TEXT the style
   KST32B, while the file differs from the plain one in nothing else.
 
+- Heights (--heights): on sheet 09LD352 the contours carry their values as
+  elevation (ezdxf: the polyline's elevation and every vertex's z; GDAL:
+  2.5D line strings) and the spot heights and control points their z, the
+  tenth of their value, as their labels say.
+- GeoPackages (--format gpkg, GDAL's Python bindings): mode 1 and mode 2
+  give the CRS of zone IX (EPSG:6677, 2451 with --datum jgd2000), features
+  per code equal to the entities per code of the DXF run, the same
+  coordinates, closed and valid polygons, Z on contours with --heights, the
+  Japanese texts of the DXF; mode 3 and mixed zones in mode 2 are refused.
+
 Exit status 0 on success, 1 on failure, 77 when a reader is not installed.
 """
+import collections
+import json
 import os
 import re
 import shutil
@@ -22,6 +34,13 @@ try:
     import ezdxf
 except ImportError:
     print("ezdxf is not installed (Debian: python3-ezdxf); skipping")
+    sys.exit(77)
+
+try:
+    from osgeo import ogr
+    ogr.UseExceptions()
+except ImportError:
+    print("GDAL's Python bindings are not installed (Debian: python3-gdal); skipping")
     sys.exit(77)
 
 CONVERT, SOURCE_DIR = sys.argv[1], sys.argv[2]
@@ -97,10 +116,195 @@ def check_layer_styles(workdirs):
         fail("--layer-styles changes more than the colour and text style groups")
 
 
+def dxf_entities(path):
+    """Entities of a DXF by code: kind, coordinates (x, y[, z]) and text."""
+    doc = ezdxf.readfile(path, encoding="cp932")
+    out = collections.defaultdict(list)
+    for e in doc.modelspace():
+        code = int(e.dxf.layer[2:])
+        if e.dxftype() == "POLYLINE":
+            out[code].append(("line", [tuple(v.dxf.location) for v in e.vertices], e.dxf.elevation[2]))
+        elif e.dxftype() == "POINT":
+            out[code].append(("point", [tuple(e.dxf.location)], None))
+        elif e.dxftype() == "TEXT":
+            out[code].append(("text", [tuple(e.dxf.insert)], e.dxf.text))
+    return out
+
+
+def check_heights(workdirs):
+    work, _ = convert(["--mode", "1", "--heights", "09LD352.SHI"], workdirs)
+    path = os.path.join(work, "DXF", "09LD352.DXF")
+    doc = ezdxf.readfile(path, encoding="cp932")
+    if doc.audit().has_errors:
+        fail("--heights: ezdxf audit reports errors")
+    contours = collections.Counter()
+    for e in doc.modelspace().query("POLYLINE"):
+        code = int(e.dxf.layer[2:])
+        z = e.dxf.elevation[2]
+        if 7101 <= code <= 7107:
+            contours[z] += 1
+            if any(abs(v.dxf.location[2] - z) > 1e-9 for v in e.vertices):
+                fail("--heights: a contour's vertices are not at its elevation %s" % z)
+        elif z != 0 or any(v.dxf.location[2] != 0 for v in e.vertices):
+            fail("--heights: a polyline of %d has a height" % code)
+    if not {40.0, 50.0} <= set(contours):
+        fail("--heights: the hill's contours 40 and 50 are missing: %s" % sorted(contours))
+    heights = {}
+    for e in doc.modelspace().query("POINT"):
+        code = int(e.dxf.layer[2:])
+        if 7301 <= code <= 7312:
+            heights[(round(e.dxf.location[0]), round(e.dxf.location[1]))] = e.dxf.location[2]
+    labels = [float(t.dxf.text) for t in doc.modelspace().query("TEXT") if t.dxf.layer == "0-8173"]
+    if not heights or any(z <= 0 for z in heights.values()):
+        fail("--heights: spot heights without z: %s" % heights)
+    # The elevation annotations label the spot heights and the contours.
+    if not set(labels) - set(contours) <= set(heights.values()):
+        fail("--heights: labels %s are not the points' heights %s" % (labels, sorted(heights.values())))
+    # GDAL reads the same as 2.5D geometry.
+    ds = ogr.Open(path)
+    zs = set()
+    for feature in ds.GetLayer(0):
+        geometry = feature.GetGeometryRef()
+        if feature.GetField("Layer") == "0-7101":
+            if not geometry.Is3D():
+                fail("--heights: GDAL reads an index contour without Z")
+            zs.add(geometry.GetZ(0))
+    if 40.0 not in zs:
+        fail("--heights: GDAL does not read the index contour at 40: %s" % sorted(zs))
+
+
+def gpkg_features(path):
+    ds = ogr.Open(path)
+    out = collections.defaultdict(list)
+    srs = set()
+    for i in range(ds.GetLayerCount()):
+        layer = ds.GetLayer(i)
+        if layer.GetName() == "layer_styles":
+            if layer.GetFeatureCount() != ds.GetLayerCount() - 1:
+                fail("%s: layer_styles holds %d styles for %d layers" % (path, layer.GetFeatureCount(),
+                                                                          ds.GetLayerCount() - 1))
+            continue
+        srs.add(layer.GetSpatialRef().GetAuthorityCode(None))
+        for feature in layer:
+            g = feature.GetGeometryRef()
+            code = feature.GetField("code")
+            if g.GetGeometryName() == "POLYGON":
+                if not g.IsValid():
+                    fail("%s: an invalid polygon of %d" % (path, code))
+                ring = g.GetGeometryRef(0)
+                points = [ring.GetPoint(j) for j in range(ring.GetPointCount())]
+                if points[0] != points[-1]:
+                    fail("%s: an open ring of %d" % (path, code))
+                out[code].append(("line", points, None))
+            elif g.GetGeometryName() == "LINESTRING":
+                out[code].append(("line", [g.GetPoint(j) for j in range(g.GetPointCount())], None))
+            elif layer.GetName().endswith("_labels"):
+                out[code].append(("text", [g.GetPoint(0)], feature.GetField("text")))
+            else:
+                out[code].append(("point", [g.GetPoint(0)], None))
+    return out, srs
+
+
+def same_features(name, dxf, gpkg):
+    if {c: len(v) for c, v in dxf.items()} != {c: len(v) for c, v in gpkg.items()}:
+        diff = {c: (len(gpkg.get(c, [])), len(dxf.get(c, []))) for c in set(dxf) | set(gpkg)
+                if len(dxf.get(c, [])) != len(gpkg.get(c, []))}
+        fail("%s: features per code (gpkg, dxf) differ: %s" % (name, sorted(diff.items())[:8]))
+        return
+    for code in dxf:
+        a = sorted((k, [p[:2] for p in pts], t if k == "text" else None) for k, pts, t in dxf[code])
+        b = []
+        for k, pts, t in gpkg[code]:
+            pts = [p[:2] for p in pts]
+            b.append((k, pts, t if k == "text" else None))
+        b.sort()
+        for x, y in zip(a, b):
+            # A ring is closed exactly; the DXF lists its points as read.
+            xs, ys = x[1], y[1]
+            if len(ys) == len(xs) + 1:
+                ys = ys[:-1]
+            if x[0] != y[0] or x[2] != y[2] or len(xs) != len(ys) or \
+                    any(abs(p[0] - q[0]) > 0.0015 or abs(p[1] - q[1]) > 0.0015 for p, q in zip(xs, ys)):
+                fail("%s: code %d: features differ from the DXF: %s / %s" % (name, code, str(x)[:120], str(y)[:120]))
+                break
+
+
+def check_geopackage(workdirs):
+    reports = tempfile.mkdtemp(prefix="kelvorin-gis-")
+    workdirs.append(reports)
+    dxf_report, gpkg_report = os.path.join(reports, "dxf.json"), os.path.join(reports, "gpkg.json")
+    dxf_work, _ = convert(["--mode", "2", "--report", dxf_report], workdirs)
+    dxf = dxf_entities(os.path.join(dxf_work, "DXF", "DMmap1.dxf"))
+    work, stdout = convert(["--mode", "2", "--format", "gpkg", "--report", gpkg_report], workdirs)
+    # The same report, but for the output, its coordinate system and format.
+    a, b = json.load(open(dxf_report)), json.load(open(gpkg_report))
+    if [s["entities"] for s in a["sheets"]] != [s["entities"] for s in b["sheets"]]:
+        fail("mode 2 gpkg: the report's entity counts differ from the DXF run's")
+    if [s["crs"] for s in b["sheets"]] != [6677] * 4 or b["options"]["format"] != "gpkg" or \
+            b["mergedDrawing"] != {"path": os.path.join("DXF", "DMmap1.gpkg"), "written": True}:
+        fail("mode 2 gpkg: the report does not name the GeoPackage and its CRS: %s" % b["mergedDrawing"])
+    if "EPSG:6677" not in stdout:
+        fail("mode 2 gpkg: the EPSG code is not printed: %s" % stdout)
+    if sorted(os.listdir(os.path.join(work, "DXF"))) != ["DMmap1.gpkg"]:
+        fail("mode 2 gpkg left %s" % os.listdir(os.path.join(work, "DXF")))
+    gpkg, srs = gpkg_features(os.path.join(work, "DXF", "DMmap1.gpkg"))
+    if srs != {"6677"}:
+        fail("mode 2 gpkg: CRS %s, expected EPSG:6677" % srs)
+    same_features("DMmap1.gpkg", dxf, gpkg)
+    texts = [t for feats in gpkg.values() for k, _, t in feats if k == "text"]
+    if "緑ケ丘小学校" not in texts:
+        fail("mode 2 gpkg: the Japanese texts are not intact: %s" % texts[:5])
+
+    per_sheet, _ = convert(["--mode", "1", "--format", "gpkg", "--datum", "jgd2000"], workdirs)
+    dxf1, _ = convert(["--mode", "1"], workdirs)
+    for sheet in ("09LD351", "09LD354"):
+        gpkg, srs = gpkg_features(os.path.join(per_sheet, "DXF", sheet + ".gpkg"))
+        if srs != {"2451"}:
+            fail("%s.gpkg: CRS %s, expected EPSG:2451 (JGD2000 zone IX)" % (sheet, srs))
+        same_features(sheet + ".gpkg", dxf_entities(os.path.join(dxf1, "DXF", sheet + ".DXF")), gpkg)
+
+    heights, _ = convert(["--mode", "1", "--format", "gpkg", "--heights", "09LD352.SHI"], workdirs)
+    ds = ogr.Open(os.path.join(heights, "DXF", "09LD352.gpkg"))
+    zs = {f.GetGeometryRef().GetZ(0) for f in ds.GetLayerByName("contour_lines")}
+    if not {40.0, 50.0} <= zs:
+        fail("gpkg --heights: contours without their heights: %s" % sorted(zs))
+    if not ds.GetLayerByName("control_points").GetGeomType() & 0x80000000:
+        fail("gpkg --heights: control points without Z")
+
+    refused = tempfile.mkdtemp(prefix="kelvorin-gis-")
+    workdirs.append(refused)
+    for folder in ("DM", "DXF", "Def"):
+        os.mkdir(os.path.join(refused, folder))
+    for sample in ("09LD351.SHI", "09LD352.SHI"):
+        data = open(os.path.join(DM_DIR, sample), "rb").read()
+        if sample == "09LD352.SHI":
+            data = data[:2] + b"10" + data[4:]
+            sample = "10LD352.SHI"
+        open(os.path.join(refused, "DM", sample), "wb").write(data)
+    run = subprocess.run([CONVERT, "-C", refused, "--mode", "2", "--format", "gpkg"], capture_output=True, text=True)
+    if run.returncode != 2 or "09LD351.SHI" not in run.stderr or "10LD352.SHI" not in run.stderr:
+        fail("mixed zones in mode 2 are not refused by name: %d %s" % (run.returncode, run.stderr))
+    if os.listdir(os.path.join(refused, "DXF")):
+        fail("a refused run wrote %s" % os.listdir(os.path.join(refused, "DXF")))
+    run = subprocess.run([CONVERT, "-C", refused, "--mode", "3", "--format", "gpkg"], capture_output=True, text=True)
+    if run.returncode != 2 or "mode 3" not in run.stderr:
+        fail("mode 3 gpkg is not refused: %d %s" % (run.returncode, run.stderr))
+
+
 def main():
     workdirs = []
     print("layer styles: the template's colours and the Japanese text style")
     check_layer_styles(workdirs)
+    print("heights on 09LD352")
+    check_heights(workdirs)
+    help_text = subprocess.run([CONVERT, "--help"], capture_output=True, text=True).stdout
+    if "--format" in help_text and ogr is not None:
+        print("GeoPackages")
+        probe = subprocess.run([CONVERT, "--format", "gpkg", "--list", "-C", DM_DIR + "/.."], capture_output=True, text=True)
+        if "without it" in probe.stderr:
+            print("kelvorin-convert was built without GDAL; GeoPackage checks skipped")
+        else:
+            check_geopackage(workdirs)
     for work in workdirs:
         shutil.rmtree(work, ignore_errors=True)
     if failures:

@@ -109,6 +109,19 @@ int WritePolylineRelative(const DxfOutputState&, platform::TextWriter& out, int 
     return 0;
 }
 
+int WriteElevatedPolyline(const DxfOutputState&, platform::TextWriter& out, int count, const PolylineVertex* vertices,
+                          int code, int linetypeIndex, double, bool relative) {
+    test::RecordPolyline(out, relative ? "POLYLINE_ELEVATED_RELATIVE" : "POLYLINE_ELEVATED", count, vertices, code,
+                         linetypeIndex);
+    return 0;
+}
+
+int WriteElevatedPoint(const DxfOutputState&, platform::TextWriter& out, double x, double y, double, int code,
+                       float angle, bool relative) {
+    test::RecordPoint(out, relative ? "POINT_ELEVATED_RELATIVE" : "POINT_ELEVATED", x, y, code, angle);
+    return 0;
+}
+
 int WritePoint(const DxfOutputState&, platform::TextWriter& out, double x, double y, int code, float angle) {
     test::RecordPoint(out, "POINT", x, y, code, angle);
     return 0;
