@@ -101,6 +101,8 @@ std::string SymbolXml(Kind kind, const std::string& colour, int index) {
             return "<symbol type=\"fill\" name=\"" + name +
                    "\" alpha=\"1\"><layer class=\"SimpleFill\" enabled=\"1\"><Option type=\"Map\">"
                    "<Option type=\"QString\" name=\"style\" value=\"no\"/>"
+                   "<Option type=\"QString\" name=\"color\" value=\"" +
+                   colour + "\"/>"
                    "<Option type=\"QString\" name=\"outline_color\" value=\"" +
                    colour + "\"/><Option type=\"QString\" name=\"outline_width\" value=\"0.3\"/></Option></layer></symbol>";
         case Kind::kPoints:
@@ -108,7 +110,7 @@ std::string SymbolXml(Kind kind, const std::string& colour, int index) {
                    "\" alpha=\"1\"><layer class=\"SimpleMarker\" enabled=\"1\"><Option type=\"Map\">"
                    "<Option type=\"QString\" name=\"color\" value=\"" +
                    colour + "\"/><Option type=\"QString\" name=\"outline_color\" value=\"" + colour +
-                   "\"/><Option type=\"QString\" name=\"size\" value=\"1.5\"/></Option></layer></symbol>";
+                   "\"/><Option type=\"QString\" name=\"size\" value=\"0.8\"/></Option></layer></symbol>";
         case Kind::kLabels:
             return "<symbol type=\"marker\" name=\"" + name +
                    "\" alpha=\"1\"><layer class=\"SimpleMarker\" enabled=\"1\"><Option type=\"Map\">"

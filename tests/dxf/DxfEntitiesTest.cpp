@@ -66,6 +66,40 @@ TEST_F(DxfEntitiesTest, AbsoluteEntitiesMatchGolden) {
     EXPECT_TRUE(SameBytes(out.str(), Golden("entities-absolute.dxf")));
 }
 
+// Heights: a contour as a POLYLINE with its elevation on the head and every
+// vertex, a spot height as a POINT with z; in the relative frame at 1:500
+// the heights scale with x and y. A closed contour keeps its 70 "1" after
+// the elevation.
+TEST_F(DxfEntitiesTest, ElevatedEntitiesMatchGolden) {
+    const PolylineVertex contour[] = {{100.0, 200.0}, {150.5, 200.25}, {150.5, 260.125}};
+    const PolylineVertex ring[] = {{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {0.004, 0.0}};
+    StringTextWriter out;
+    EXPECT_EQ(WriteElevatedPolyline(state_, out, 3, contour, 7101, 0, 40.0, false), 0);
+    EXPECT_EQ(WriteElevatedPolyline(state_, out, 4, ring, 7102, 0, -2.25, false), 0);
+    EXPECT_EQ(WriteElevatedPoint(state_, out, 1.0005, 2.0015, 57.9, 7301, 0.0f, false), 0);
+    SetOutputOptions(state_, 0, 0, 1, 500.0);
+    SetRelativeFrame(state_, 100.0, 200.0);
+    EXPECT_EQ(WriteElevatedPolyline(state_, out, 3, contour, 7101, 0, 40.0, true), 0);
+    EXPECT_EQ(WriteElevatedPoint(state_, out, 101.0, 201.0, 57.9, 7311, 0.0f, true), 0);
+    EXPECT_TRUE(SameBytes(out.str(), Golden("entities-elevated.dxf")));
+
+    // Without a height the same polyline and point are the plain ones plus
+    // nothing but the 30 groups.
+    StringTextWriter plain;
+    WritePolyline(state_, plain, 3, contour, 7101, 0);
+    StringTextWriter elevated;
+    WriteElevatedPolyline(state_, elevated, 3, contour, 7101, 0, 0.0, false);
+    std::string stripped;
+    for (const auto& [code, value] : Groups(elevated.str())) {
+        if (code == " 30") continue;
+        stripped += code + "\r\n" + value + "\r\n";
+    }
+    const std::string head = "  0\r\nPOLYLINE\r\n  8\r\n0-7101\r\n  6\r\nCONTINUOUS\r\n 62\r\n7\r\n 66\r\n1\r\n";
+    EXPECT_EQ(stripped.substr(0, head.size()), head);
+    EXPECT_TRUE(SameBytes(stripped.substr(head.size() + 24), plain.str().substr(head.size())))
+        << "the head's 10 and 20 (0.000) come before the vertices";
+}
+
 TEST_F(DxfEntitiesTest, RelativeEntitiesAtScaleMatchGolden) {
     // At 1:500 the untransformed end lies 0.008 from the start (closed); after
     // the transform it would be 0.016 (open), so the golden shows which

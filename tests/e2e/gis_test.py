@@ -17,7 +17,8 @@ Usage: gis_test.py KELVORIN_CONVERT SOURCE_DIR
   give the CRS of zone IX (EPSG:6677, 2451 with --datum jgd2000), features
   per code equal to the entities per code of the DXF run, the same
   coordinates, closed and valid polygons, Z on contours with --heights, the
-  Japanese texts of the DXF; mode 3 and mixed zones in mode 2 are refused.
+  Japanese texts of the DXF, the report's counts those of the DXF run; mode
+  3, strokes and mixed zones in mode 2 are refused.
 
 Exit status 0 on success, 1 on failure, 77 when a reader is not installed.
 """
@@ -171,6 +172,16 @@ def check_heights(workdirs):
             zs.add(geometry.GetZ(0))
     if 40.0 not in zs:
         fail("--heights: GDAL does not read the index contour at 40: %s" % sorted(zs))
+    # And ogr2ogr hands them on as 2.5D geometry.
+    run = subprocess.run(["ogr2ogr", "-f", "GeoJSON", "/vsistdout/", path, "-where", "Layer = '0-7101'"],
+                         capture_output=True, text=True)
+    try:
+        features = json.loads(run.stdout)["features"]
+    except ValueError:
+        features = []
+    if not features or any(len(point) != 3 for f in features for point in f["geometry"]["coordinates"]) or \
+            40.0 not in {f["geometry"]["coordinates"][0][2] for f in features}:
+        fail("--heights: ogr2ogr does not hand on the index contours in 2.5D: %s" % run.stderr.strip()[:200])
 
 
 def gpkg_features(path):
@@ -289,6 +300,10 @@ def check_geopackage(workdirs):
     run = subprocess.run([CONVERT, "-C", refused, "--mode", "3", "--format", "gpkg"], capture_output=True, text=True)
     if run.returncode != 2 or "mode 3" not in run.stderr:
         fail("mode 3 gpkg is not refused: %d %s" % (run.returncode, run.stderr))
+    run = subprocess.run([CONVERT, "-C", refused, "--format", "gpkg", "--annotations", "strokes"],
+                         capture_output=True, text=True)
+    if run.returncode != 2 or "strokes" not in run.stderr or os.listdir(os.path.join(refused, "DXF")):
+        fail("strokes with gpkg are not refused: %d %s" % (run.returncode, run.stderr))
 
 
 def main():

@@ -264,6 +264,52 @@ TEST_F(ReplayTest, WorkFileThatDoesNotComeBackWholeIsAFailure) {
     std::filesystem::remove(dir() / "ZavTmp");
 }
 
+// With heights, the sink writes contours (7101-7107) and control points and
+// spot heights (7301-7312) with their heights; every other entity, and every
+// entity without heights, goes to the plain writers.
+TEST_F(ReplayTest, HeightsGoToTheElevatedWritersOnlyForTheirCodes) {
+    const std::string sheet = kSummary + LineEntry(40, 7101, {{-950, 2050}, {-850, 2150}}) +
+                              LineEntry(40, 2101, {{-950, 2050}, {-850, 2150}}) +
+                              LineEntry(0, 7108, {{-950, 2050}, {-850, 2150}}) +
+                              PointEntry(579, 7301, -900.0, 2100.0, 0.0) + PointEntry(579, 7313, -900.0, 2100.0, 0.0) +
+                              PointEntry(0, 3001, -900.0, 2100.0, 0.0) + "EOF\n";
+    ASSERT_EQ(Convert(sheet, 1), kIntermediateConverted);
+    EXPECT_EQ(DxfCallNames(),
+              (Names{"HEADER", "POLYLINE", "POLYLINE", "POLYLINE", "POINT", "POINT", "POINT", "TRAILER"}));
+    test::ResetDxfDoubles();
+    dxf_.heights = true;
+    ASSERT_EQ(Convert(sheet, 1), kIntermediateConverted);
+    EXPECT_EQ(DxfCallNames(), (Names{"HEADER", "POLYLINE_ELEVATED", "POLYLINE", "POLYLINE", "POINT_ELEVATED", "POINT",
+                                     "POINT", "TRAILER"}));
+    test::ResetDxfDoubles();
+    ASSERT_EQ(Convert(sheet, 3), kIntermediateConverted);
+    EXPECT_EQ(DxfCallNames(),
+              (Names{"SetRelativeFrame", "HEADER_RELATIVE", "POLYLINE_ELEVATED_RELATIVE", "POLYLINE_RELATIVE", "POLYLINE_RELATIVE",
+                     "POINT_ELEVATED_RELATIVE", "POINT_RELATIVE", "POINT_RELATIVE", "TRAILER"}));
+}
+
+TEST(EntityHeights, ContoursInMetresPointsInTenths) {
+    struct Case {
+        int code;
+        std::int32_t number;
+        bool contour;
+        bool point;
+        double height;
+    };
+    for (const Case c : {Case{7101, 40, true, false, 40.0}, Case{7107, -3, true, false, -3.0},
+                         Case{7100, 40, false, false, 0.0}, Case{7108, 40, false, false, 0.0},
+                         Case{7301, 579, false, true, 57.9}, Case{7312, 0, false, true, 0.0},
+                         Case{7311, -15, false, true, -1.5}, Case{7313, 579, false, false, 0.0},
+                         Case{8173, 579, false, false, 0.0}}) {
+        double z = -99.0;
+        EXPECT_EQ(ContourElevation(c.code, c.number, &z), c.contour) << c.code;
+        if (c.contour) EXPECT_DOUBLE_EQ(z, c.height) << c.code;
+        z = -99.0;
+        EXPECT_EQ(PointHeight(c.code, c.number, &z), c.point) << c.code;
+        if (c.point) EXPECT_DOUBLE_EQ(z, c.height) << c.code;
+    }
+}
+
 TEST(IntermediateStatus, EveryStatusHasWords) {
     for (std::int32_t status : {1, -9, -11, -12, -13, -14, -21, -22, -23, -24}) {
         EXPECT_STRNE(DescribeIntermediateStatus(status), "unknown status") << status;
