@@ -19,21 +19,6 @@
 #include "dxf/DxfFrame.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "stroke/KanjiFont.h"
-#include "stroke/SymbolLibrary.h"
-
-// The frame never draws strokes; these satisfy the entity writers' references.
-namespace kelvorin {
-int ToFullWidth(const char*, char* output, std::size_t outputSize) {
-    if (outputSize > 0) output[0] = '\0';
-    return 0;
-}
-int DrawTextStrokes(const DxfOutputState&, platform::TextWriter&, int, double, double, int, const char*, float, float,
-                    float, float, int, int) {
-    return -1;
-}
-int DrawSymbolStrokes(const DxfOutputState&, platform::TextWriter&, int, double, double, float) { return -1; }
-}  // namespace kelvorin
 
 namespace {
 

@@ -14,25 +14,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "dxf/DxfEntities.h"
-#include "dxf/DxfFrame.h"
-#include "platform/TextFile.h"
 #include "stroke/KanjiFont.h"
+#include "stroke/StrokeSink.h"
 #include "stroke/SymbolLibrary.h"
-
-namespace kelvorin {
-
-namespace {
-long long gLines = 0;
-}  // namespace
-
-// The stroke module's only way out: count the lines instead of writing DXF.
-int WriteLine(const DxfOutputState&, platform::TextWriter&, int, double, double, double, double) {
-    ++gLines;
-    return 0;
-}
-
-}  // namespace kelvorin
 
 namespace {
 
@@ -57,9 +41,11 @@ void WriteFile(const char* name, const std::uint8_t* data, std::size_t size) {
     std::fclose(f);
 }
 
-class NullWriter final : public kelvorin::platform::TextWriter {
-protected:
-    bool sink(const char*, std::size_t) override { return true; }
+// Takes the segments drawn and only counts them.
+class CountingSink final : public kelvorin::SegmentSink {
+public:
+    void segment(const kelvorin::Segment&) override { ++count; }
+    long long count = 0;
 };
 
 }  // namespace
@@ -85,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     OpenKanjiFont(strokes.font, Folder());
     LoadSymbolLibrary(strokes.symbols, Folder());
 
-    NullWriter out;
+    CountingSink out;
     const int direction = options & 3;
     const int alignment = (options >> 2 & 15) % 10;
     // Characters whose JIS codes fall at the start of the index, where a small
@@ -101,18 +87,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             chars[2 * i + 1] = static_cast<char>(0x40 + text[2 * i] % 0x3F);
         }
     }
-    DxfOutputState dxf;
-    dxf.strokes = &strokes;
-    dxf.symbolScale = 1.0 + (options & 3);
-    DrawTextStrokes(dxf, out, 1, 0.0, 0.0, count, chars, 3.0f, 2.0f, 0.5f, static_cast<float>(options), direction,
+    const double scale = 1.0 + (options & 3);
+    DrawTextStrokes(strokes.font, out, 0.0, 0.0, count, chars, 3.0f, 2.0f, 0.5f, static_cast<float>(options), direction,
                     alignment);
     char wide[2 * kTextBytes + 1];
     std::string single(reinterpret_cast<const char*>(text), textLength);
     ToFullWidth(single.c_str(), wide, sizeof wide);
 
-    for (int i = 0; i < SymbolCount(strokes.symbols) && i < 64; ++i) DrawSymbolStrokes(dxf, out, 7301 + i, 1.0, 2.0, 30.0f);
-    DrawSymbolStrokes(dxf, out, 8199, 0.0, 0.0, 0.0f);
-    DrawSymbolStrokes(dxf, out, textLength > 1 ? text[0] | text[1] << 8 : 0, 0.0, 0.0, 45.0f);
+    const SymbolLibrary& library = strokes.symbols;
+    for (int i = 0; i < SymbolCount(library) && i < 64; ++i) {
+        DrawSymbolStrokes(library, out, 7301 + i, 1.0, 2.0, 30.0f, scale);
+    }
+    DrawSymbolStrokes(library, out, 8199, 0.0, 0.0, 0.0f, scale);
+    DrawSymbolStrokes(library, out, textLength > 1 ? text[0] | text[1] << 8 : 0, 0.0, 0.0, 45.0f, scale);
 
     FreeStrokeData(strokes);
     return 0;

@@ -75,11 +75,26 @@ int WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int 
     return 0;
 }
 
+// Turns the segments of a stroke drawing into LINE entities on one layer.
+class LineEntitySink final : public SegmentSink {
+public:
+    LineEntitySink(const DxfOutputState& state, platform::TextWriter& out, int code)
+        : state_(state), out_(out), code_(code) {}
+    void segment(const Segment& s) override { WriteLine(state_, out_, code_, s.x1, s.y1, s.x2, s.y2); }
+
+private:
+    const DxfOutputState& state_;
+    platform::TextWriter& out_;
+    int code_;
+};
+
 void WritePointAt(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle,
-                  const double* z = nullptr) {
+                  double symbolScale, const double* z = nullptr) {
     if (state.symbolStyle >= 1) {
         // A symbol the library cannot draw is left out.
-        DrawSymbolStrokes(state, out, code, x, y, angle);
+        if (state.strokes == nullptr) return;
+        LineEntitySink lines(state, out, code);
+        DrawSymbolStrokes(state.strokes->symbols, lines, code, x, y, angle, symbolScale);
         return;
     }
     LayerName layer(code);
@@ -96,11 +111,14 @@ void DrawTextAt(const DxfOutputState& state, platform::TextWriter& out, double x
     std::size_t length = std::strlen(text);
     int direction = vertical > 0 ? 1 : 0;
     int alignment = vertical > 0 ? 7 : 1;
+    if (state.strokes == nullptr) return;
+    const KanjiFont& font = state.strokes->font;
+    LineEntitySink lines(state, out, code);
     if (textKind == 1) {
         // Two-byte characters as they are; an odd last byte is not drawn.
         std::size_t count = length / 2;
         if (count > kMaxStrokeChars) return;
-        DrawTextStrokes(state, out, code, x, y, static_cast<int>(count), text, height, width, spacing, angle, direction,
+        DrawTextStrokes(font, lines, x, y, static_cast<int>(count), text, height, width, spacing, angle, direction,
                         alignment);
         return;
     }
@@ -108,7 +126,7 @@ void DrawTextAt(const DxfOutputState& state, platform::TextWriter& out, double x
     if (length > kMaxStrokeChars) return;
     char fullWidth[2 * kMaxStrokeChars + 1];
     ToFullWidth(text, fullWidth, sizeof fullWidth);
-    DrawTextStrokes(state, out, code, x, y, static_cast<int>(length), fullWidth, height, width, spacing, angle, direction,
+    DrawTextStrokes(font, lines, x, y, static_cast<int>(length), fullWidth, height, width, spacing, angle, direction,
                     alignment);
 }
 
@@ -148,21 +166,22 @@ int WriteElevatedPoint(const DxfOutputState& state, platform::TextWriter& out, d
     if (relative) {
         const Point p = ToRelative(state, x, y);
         const double scaled = z * state.relativeFactor;
-        WritePointAt(state, out, p.x, p.y, code, angle, &scaled);
+        WritePointAt(state, out, p.x, p.y, code, angle, state.symbolScale, &scaled);
     } else {
-        WritePointAt(state, out, x, y, code, angle, &z);
+        WritePointAt(state, out, x, y, code, angle, 1.0, &z);
     }
     return 0;
 }
 
 int WritePoint(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle) {
-    WritePointAt(state, out, x, y, code, angle);
+    // Plane coordinates are metres, as the symbols are.
+    WritePointAt(state, out, x, y, code, angle, 1.0);
     return 0;
 }
 
 int WritePointRelative(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle) {
     Point p = ToRelative(state, x, y);
-    WritePointAt(state, out, p.x, p.y, code, angle);
+    WritePointAt(state, out, p.x, p.y, code, angle, state.symbolScale);
     return 0;
 }
 

@@ -26,9 +26,11 @@ int WritePolylineRelative(const DxfOutputState& state, platform::TextWriter& out
 // relativeFactor like x and y.
 int WriteElevatedPolyline(const DxfOutputState& state, platform::TextWriter& out, int count,
                           const PolylineVertex* vertices, int code, int linetypeIndex, double elevation, bool relative);
-// A POINT entity, or with symbolStyle 1 or more the symbol of code drawn as
-// LINE entities by DrawSymbolStrokes (nothing when the library cannot draw
-// it). The angle only turns a drawn symbol.
+// A POINT entity, or with symbolStyle 1 or more the symbol of code drawn by
+// DrawSymbolStrokes from the state's stroke data, each segment a LINE entity
+// on the point's layer (nothing when the library cannot draw it). The angle
+// only turns a drawn symbol. The absolute form draws symbols at scale 1, the
+// relative form at the frame's symbolScale.
 int WritePoint(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle);
 int WritePointRelative(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle);
 // The same with z (group 30); a symbol drawn as strokes stays flat. The
@@ -36,8 +38,8 @@ int WritePointRelative(const DxfOutputState& state, platform::TextWriter& out, d
 int WriteElevatedPoint(const DxfOutputState& state, platform::TextWriter& out, double x, double y, double z, int code,
                        float angle, bool relative);
 // A TEXT entity (height, width factor 1, angle, the text's bytes), or with
-// annotationStyle 1 or more the text drawn as LINE entities by
-// DrawTextStrokes: textKind 1 takes the bytes as two-byte characters, any
+// annotationStyle 1 or more the text drawn by DrawTextStrokes, each segment
+// a LINE entity: textKind 1 takes the bytes as two-byte characters, any
 // other kind turns each byte into a full-width character first; vertical > 0
 // writes downward. A text the stroke font refuses (more than 256 characters,
 // no font) is left out. The relative form scales height (and for strokes

@@ -4,11 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "dxf/DxfEntities.h"
 #include "platform/Angles.h"
 #include "platform/BinaryFile.h"
 #include "platform/Paths.h"
-#include "stroke/SymbolLibrary.h"
 
 namespace kelvorin {
 
@@ -107,9 +105,8 @@ struct GlyphPlacement {
 
 // Draws the glyph at `offset` of the glyph file. A glyph that claims more
 // than the file holds, or a stroke with a point count outside 0..256, stops
-// the drawing there; the lines already written stay.
-void DrawGlyph(const DxfOutputState& dxf, const KanjiFont& font, platform::TextWriter& out, int code, long long offset,
-               const GlyphPlacement& p) {
+// the drawing there; the segments already drawn stay.
+void DrawGlyph(const KanjiFont& font, SegmentSink& sink, long long offset, const GlyphPlacement& p) {
     ByteCursor glyphs(font.glyphs);
     const unsigned char* word = nullptr;
     if (!glyphs.seek(offset) || (word = glyphs.read(2)) == nullptr) return;
@@ -128,7 +125,7 @@ void DrawGlyph(const DxfOutputState& dxf, const KanjiFont& font, platform::TextW
             const double v = (points[2 * i + 1] + p.cellDy * kGlyphCellSize) * p.scaleY;
             const double X = p.originX + u * p.cosAlong + v * p.cosAcross;
             const double Y = p.originY + u * p.sinAlong + v * p.sinAcross;
-            if (i > 0) WriteLine(dxf, out, code, previousX, previousY, X, Y);
+            if (i > 0) sink.segment({previousX, previousY, X, Y});
             previousX = X;
             previousY = Y;
         }
@@ -220,10 +217,8 @@ CellOffset AlignmentOffset(int alignment) {
     return {-0.5 * column, -0.5 * row};
 }
 
-int DrawTextStrokes(const DxfOutputState& dxf, platform::TextWriter& out, int code, double x, double y, int count, const char* chars,
+int DrawTextStrokes(const KanjiFont& font, SegmentSink& sink, double x, double y, int count, const char* chars,
                     float height, float width, float spacing, float angle, int direction, int alignment) {
-    if (dxf.strokes == nullptr) return -1;
-    const KanjiFont& font = dxf.strokes->font;
     if (!KanjiFontAvailable(font) || count < 1 || count > kMaxTextCharacters || chars == nullptr) return -1;
 
     std::uint16_t jis[kMaxTextCharacters];
@@ -263,7 +258,7 @@ int DrawTextStrokes(const DxfOutputState& dxf, platform::TextWriter& out, int co
         }
         const auto offset = static_cast<std::int32_t>(platform::GetLE32(entry));
         if (offset < 0) continue;
-        DrawGlyph(dxf, font, out, code, offset, placement);
+        DrawGlyph(font, sink, offset, placement);
     }
     return 0;
 }

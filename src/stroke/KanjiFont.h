@@ -18,8 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "dxf/DxfFrame.h"
-#include "platform/TextFile.h"
+#include "stroke/StrokeSink.h"
 
 namespace kelvorin {
 
@@ -84,13 +83,14 @@ struct CellOffset {
 // Other values give no offset, as alignment 1.
 CellOffset AlignmentOffset(int alignment);
 
-// Draws count two-byte Shift JIS characters (2 * count bytes at chars) as LINE
-// entities on the layer of code; (x, y) is the insertion point in final
-// drawing coordinates, angle in degrees counter-clockwise. Vertical forms are
-// used for odd directions. A character without glyph leaves a gap of one step.
-// Returns 0, or -1 (nothing written) when the font is unavailable or count is
-// below 1 or above 256.
-int DrawTextStrokes(const DxfOutputState& dxf, platform::TextWriter& out, int code, double x, double y, int count, const char* chars,
+// Draws count two-byte Shift JIS characters (2 * count bytes at chars) from
+// font into sink, one segment per pair of consecutive stroke points; (x, y)
+// is the insertion point in final drawing coordinates, height, width and
+// spacing are in drawing units, angle in degrees counter-clockwise. Vertical
+// forms are used for odd directions. A character without glyph leaves a gap
+// of one step. Returns 0, or -1 (nothing drawn) when the font is unavailable
+// or count is below 1 or above 256.
+int DrawTextStrokes(const KanjiFont& font, SegmentSink& sink, double x, double y, int count, const char* chars,
                     float height, float width, float spacing, float angle, int direction, int alignment);
 
 }  // namespace kelvorin

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "dxf/DxfEntities.h"
 #include "platform/Angles.h"
 #include "platform/BinaryFile.h"
 #include "platform/Paths.h"
@@ -160,9 +159,9 @@ int FindSymbol(const SymbolLibrary& library, int code) {
     return -1;
 }
 
-int DrawSymbolStrokes(const DxfOutputState& dxf, platform::TextWriter& out, int code, double x, double y, float angle) {
-    if (dxf.strokes == nullptr || !SymbolLibraryAvailable(dxf.strokes->symbols)) return -1;
-    const SymbolLibrary& library = dxf.strokes->symbols;
+int DrawSymbolStrokes(const SymbolLibrary& library, SegmentSink& sink, int code, double x, double y, float angle,
+                      double scale) {
+    if (!SymbolLibraryAvailable(library)) return -1;
     int i = FindSymbol(library, code);
     if (i < 0) i = FindSymbol(library, kFallbackSymbolCode);
     if (i < 0) return -1;
@@ -170,7 +169,6 @@ int DrawSymbolStrokes(const DxfOutputState& dxf, platform::TextWriter& out, int 
     const double theta = static_cast<double>(angle) * platform::kDegreesToRadians;
     const double c = std::cos(theta);
     const double s = std::sin(theta);
-    const double scale = dxf.symbolScale;
     for (const SymbolStroke& stroke : library.symbols[static_cast<std::size_t>(i)]) {
         double previousX = 0.0;
         double previousY = 0.0;
@@ -179,7 +177,7 @@ int DrawSymbolStrokes(const DxfOutputState& dxf, platform::TextWriter& out, int 
             const double py = stroke[k].y * scale;
             const double X = x + (px * c - py * s);
             const double Y = y + (px * s + py * c);
-            if (k > 0) WriteLine(dxf, out, code, previousX, previousY, X, Y);
+            if (k > 0) sink.segment({previousX, previousY, X, Y});
             previousX = X;
             previousY = Y;
         }

@@ -18,9 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "dxf/DxfFrame.h"
-#include "platform/TextFile.h"
 #include "stroke/KanjiFont.h"
+#include "stroke/StrokeSink.h"
 
 namespace kelvorin {
 
@@ -70,11 +69,11 @@ int SymbolCount(const SymbolLibrary& library);
 // Index of the first symbol for code, or -1.
 int FindSymbol(const SymbolLibrary& library, int code);
 // Draws the symbol of code (or, when the library has none, the fallback 8199)
-// at (x, y) (final drawing coordinates), rotated by angle degrees
-// counter-clockwise and scaled by the DXF state's symbolScale, as LINE
-// entities on the layer of code, from the library of the state's stroke data.
-// 0, or -1 (nothing written) when the library is unavailable or holds neither
-// symbol.
-int DrawSymbolStrokes(const DxfOutputState& dxf, platform::TextWriter& out, int code, double x, double y, float angle);
+// from library into sink, one segment per pair of consecutive stroke points:
+// scaled by scale (drawing units per metre), rotated by angle degrees
+// counter-clockwise and placed at (x, y) (final drawing coordinates). 0, or
+// -1 (nothing drawn) when the library is unavailable or holds neither symbol.
+int DrawSymbolStrokes(const SymbolLibrary& library, SegmentSink& sink, int code, double x, double y, float angle,
+                      double scale);
 
 }  // namespace kelvorin

@@ -8,6 +8,8 @@
 #include "dxf/DxfFrame.h"
 #include "dxf/DxfTestSupport.h"
 #include "platform/TextFile.h"
+#include "support/SegmentList.h"
+#include "support/StrokeFiles.h"
 
 namespace kelvorin::test {
 
@@ -112,8 +114,6 @@ TEST_F(DxfEntitiesTest, RelativeEntitiesAtScaleMatchGolden) {
     EXPECT_EQ(WritePointRelative(state_, out, -990.25, 2010.5, 7101, 90.0f), 0);
     EXPECT_EQ(WriteTextRelative(state_, out, -995.25, 2003.0, 6111, 12.5f, 1.5f, 1.5f, 0.2f, 0, 0, "AB"), 0);
     EXPECT_TRUE(SameBytes(out.str(), Golden("entities-relative-500.dxf")));
-    EXPECT_TRUE(Strokes().textCalls.empty());
-    EXPECT_TRUE(Strokes().symbolCalls.empty());
 }
 
 TEST_F(DxfEntitiesTest, LayerNamesAndLinetypes) {
@@ -199,103 +199,133 @@ TEST_F(DxfEntitiesTest, RelativeTextHeightIsTheDoubleProduct) {
     EXPECT_EQ(ValueOf(out.str(), " 40"), "0.011");
 }
 
-TEST_F(DxfEntitiesTest, TextStrokesGetCharactersAndLayout) {
+// The stroke branches against the renderers themselves: what a writer puts
+// out must be the LINE entities, on the feature's layer, of the segments the
+// renderer draws with the arguments the writer is meant to pass. The small
+// font gives every character its own lopsided glyph, so a wrong character,
+// size, direction or alignment changes the lines.
+class DxfStrokeTest : public DxfTest {
+protected:
+    void SetUp() override {
+        DxfTest::SetUp();
+        FontBuilder font;
+        int shape = 0;
+        for (std::uint16_t sjis : {0x8260, 0x8250, 0x8256, 0x938C, 0x8B9E, 0x8888, 0x8261}) {
+            ++shape;
+            font.glyph(SjisToJis(sjis), {{{0, 0}, {20 * shape, 255}, {255, 10 * shape}}});
+        }
+        font.install();
+        InstallLibrary({{7101, {{{0.0f, 0.0f}, {1.0f, 0.5f}}}}, {7102, {{{0.0f, 0.0f}, {0.0f, -2.0f}, {1.0f, -2.0f}}}}});
+        LoadStrokeData(strokes_, "Def");
+        ASSERT_TRUE(KanjiFontAvailable(strokes_.font) && SymbolLibraryAvailable(strokes_.symbols));
+    }
+
+    // The LINE entities of the segments that draw() makes, on the layer of code.
+    template <typename Draw>
+    std::string LinesOf(int code, Draw draw) const {
+        SegmentList drawn;
+        EXPECT_EQ(draw(drawn), 0);
+        EXPECT_FALSE(drawn.segments.empty());
+        StringTextWriter out;
+        for (const Segment& s : drawn.segments) WriteLine(state_, out, code, s.x1, s.y1, s.x2, s.y2);
+        return out.str();
+    }
+};
+
+TEST_F(DxfStrokeTest, TextStrokesGetCharactersAndLayout) {
     SetOutputOptions(state_, 1, 0, 0, 0.0);
-    StringTextWriter out;
+    const KanjiFont& font = strokes_.font;
     // Single-byte text: each byte becomes one full-width character.
-    WriteText(state_, out, 10.0, 20.0, 6111, 30.0f, 2.5f, 2.0f, 0.5f, 0, 0, "A1");
-    // Two-byte text: 5 bytes make 2 characters, taken as they are.
-    WriteText(state_, out, 11.0, 21.0, 6112, 0.0f, 1.0f, 1.0f, 0.0f, 1, 1, "\x93\x8c\x8b\x9e\x93");
-    // More than 256 characters: refused before the font is asked.
-    WriteText(state_, out, 0.0, 0.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0, std::string(257, 'A').c_str());
-    EXPECT_EQ(out.str(), "");
-
-    const auto& fw = Strokes().fullWidthInputs;
-    ASSERT_EQ(fw.size(), 1u);
-    EXPECT_EQ(fw[0], "A1");
-    const auto& calls = Strokes().textCalls;
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].code, 6111);
-    EXPECT_EQ(calls[0].x, 10.0);
-    EXPECT_EQ(calls[0].y, 20.0);
-    EXPECT_EQ(calls[0].count, 2);
-    EXPECT_EQ(calls[0].chars, "\x82\x60\x82\x50");  // full-width A and 1
-    EXPECT_EQ(calls[0].height, 2.5f);
-    EXPECT_EQ(calls[0].width, 2.0f);
-    EXPECT_EQ(calls[0].spacing, 0.5f);
-    EXPECT_EQ(calls[0].angle, 30.0f);
-    EXPECT_EQ(calls[0].direction, 0);
-    EXPECT_EQ(calls[0].alignment, 1);
-
-    EXPECT_EQ(calls[1].count, 2);
-    EXPECT_EQ(calls[1].chars, "\x93\x8c\x8b\x9e");
-    EXPECT_EQ(calls[1].direction, 1);
-    EXPECT_EQ(calls[1].alignment, 7);
+    StringTextWriter single;
+    WriteText(state_, single, 10.0, 20.0, 6111, 30.0f, 2.5f, 2.0f, 0.5f, 0, 0, "A1");
+    EXPECT_EQ(single.str(), LinesOf(6111, [&](SegmentSink& sink) {
+                  return DrawTextStrokes(font, sink, 10.0, 20.0, 2, "\x82\x60\x82\x50", 2.5f, 2.0f, 0.5f, 30.0f, 0, 1);
+              }));
+    // Two-byte text: 5 bytes make 2 characters, taken as they are; a vertical
+    // text runs downward from its upper-left corner.
+    StringTextWriter twoByte;
+    WriteText(state_, twoByte, 11.0, 21.0, 6112, 0.0f, 1.0f, 1.0f, 0.0f, 1, 1, "\x93\x8c\x8b\x9e\x93");
+    EXPECT_EQ(twoByte.str(), LinesOf(6112, [&](SegmentSink& sink) {
+                  return DrawTextStrokes(font, sink, 11.0, 21.0, 2, "\x93\x8c\x8b\x9e", 1.0f, 1.0f, 0.0f, 0.0f, 1, 7);
+              }));
+    EXPECT_NE(twoByte.str().find("0-6112"), std::string::npos);
+    // More than 256 characters: nothing is drawn.
+    StringTextWriter tooLong;
+    WriteText(state_, tooLong, 0.0, 0.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0, std::string(257, 'A').c_str());
+    EXPECT_EQ(tooLong.str(), "");
 }
 
-TEST_F(DxfEntitiesTest, LongestStrokeTextIsPassedOn) {
+TEST_F(DxfStrokeTest, LongestStrokeTextIsDrawn) {
     SetOutputOptions(state_, 1, 0, 0, 0.0);
+    const KanjiFont& font = strokes_.font;
+    std::string sevens;
+    for (int i = 0; i < 256; ++i) sevens += "\x82\x56";
     StringTextWriter out;
     WriteText(state_, out, 0.0, 0.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0, std::string(256, '7').c_str());
+    EXPECT_EQ(out.str(), LinesOf(1, [&](SegmentSink& sink) {
+                  return DrawTextStrokes(font, sink, 0.0, 0.0, 256, sevens.data(), 1.0f, 1.0f, 0.0f, 0.0f, 0, 1);
+              }));
     // 513 bytes are 256 two-byte characters and an odd byte; 514 are 257.
-    WriteText(state_, out, 0.0, 0.0, 2, 0.0f, 1.0f, 1.0f, 0.0f, 1, 0, std::string(513, '\x88').c_str());
-    WriteText(state_, out, 0.0, 0.0, 3, 0.0f, 1.0f, 1.0f, 0.0f, 1, 0, std::string(514, '\x88').c_str());
-    const auto& calls = Strokes().textCalls;
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].count, 256);
-    EXPECT_EQ(calls[0].chars.substr(510), "\x82\x56");
-    EXPECT_EQ(calls[1].code, 2);
-    EXPECT_EQ(calls[1].count, 256);
+    const std::string kanji(514, '\x88');
+    StringTextWriter odd;
+    WriteText(state_, odd, 0.0, 0.0, 2, 0.0f, 1.0f, 1.0f, 0.0f, 1, 0, kanji.substr(0, 513).c_str());
+    EXPECT_EQ(odd.str(), LinesOf(2, [&](SegmentSink& sink) {
+                  return DrawTextStrokes(font, sink, 0.0, 0.0, 256, kanji.data(), 1.0f, 1.0f, 0.0f, 0.0f, 0, 1);
+              }));
+    StringTextWriter tooLong;
+    WriteText(state_, tooLong, 0.0, 0.0, 3, 0.0f, 1.0f, 1.0f, 0.0f, 1, 0, kanji.c_str());
+    EXPECT_EQ(tooLong.str(), "");
 }
 
-TEST_F(DxfEntitiesTest, RelativeTextStrokesScaleSizesNotAngle) {
+TEST_F(DxfStrokeTest, RelativeTextStrokesScaleSizesNotAngle) {
     SetOutputOptions(state_, 1, 0, 1, 600.0);
     SetRelativeFrame(state_, 100.0, 200.0);
+    const KanjiFont& font = strokes_.font;
     const double f = 1000.0 / 600.0;
     StringTextWriter out;
     WriteTextRelative(state_, out, 103.0, 206.0, 6111, 45.5f, 0.0063f, 1.3f, 0.1f, 0, 2, "AB");
-    EXPECT_EQ(out.str(), "");
-    const auto& calls = Strokes().textCalls;
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].x, 3.0 * f);
-    EXPECT_EQ(calls[0].y, 6.0 * f);
-    EXPECT_EQ(calls[0].height, static_cast<float>(static_cast<double>(0.0063f) * f));
-    EXPECT_EQ(calls[0].width, static_cast<float>(static_cast<double>(1.3f) * f));
-    EXPECT_EQ(calls[0].spacing, static_cast<float>(static_cast<double>(0.1f) * f));
-    EXPECT_EQ(calls[0].angle, 45.5f);
-    EXPECT_EQ(calls[0].direction, 1);
-    EXPECT_EQ(calls[0].alignment, 7);
+    EXPECT_EQ(out.str(), LinesOf(6111, [&](SegmentSink& sink) {
+                  return DrawTextStrokes(font, sink, 3.0 * f, 6.0 * f, 2, "\x82\x60\x82\x61",
+                                         static_cast<float>(static_cast<double>(0.0063f) * f),
+                                         static_cast<float>(static_cast<double>(1.3f) * f),
+                                         static_cast<float>(static_cast<double>(0.1f) * f), 45.5f, 1, 7);
+              }));
 }
 
-TEST_F(DxfEntitiesTest, SymbolStrokesReplacePoints) {
+TEST_F(DxfStrokeTest, SymbolStrokesReplacePoints) {
     SetOutputOptions(state_, 0, 1, 1, 500.0);
     SetRelativeFrame(state_, 10.0, 20.0);
-    StringTextWriter out;
-    WritePoint(state_, out, 15.0, 25.0, 7101, 90.0f);
-    WritePointRelative(state_, out, 15.0, 25.0, 7102, 30.0f);
-    EXPECT_EQ(out.str(), "");
-    const auto& calls = Strokes().symbolCalls;
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].code, 7101);
-    EXPECT_EQ(calls[0].x, 15.0);
-    EXPECT_EQ(calls[0].y, 25.0);
-    EXPECT_EQ(calls[0].angle, 90.0f);
-    EXPECT_EQ(calls[1].code, 7102);
-    EXPECT_EQ(calls[1].x, 10.0);
-    EXPECT_EQ(calls[1].y, 10.0);
-    EXPECT_EQ(calls[1].angle, 30.0f);
+    const SymbolLibrary& library = strokes_.symbols;
+    // The absolute writer draws symbols at scale 1 even after a relative
+    // frame was set: the frame's symbol scale (2 at 1:500) is only the
+    // relative writer's.
+    StringTextWriter absolute;
+    WritePoint(state_, absolute, 15.0, 25.0, 7101, 90.0f);
+    EXPECT_EQ(absolute.str(), LinesOf(7101, [&](SegmentSink& sink) {
+                  return DrawSymbolStrokes(library, sink, 7101, 15.0, 25.0, 90.0f, 1.0);
+              }));
+    StringTextWriter relative;
+    WritePointRelative(state_, relative, 15.0, 25.0, 7102, 30.0f);
+    EXPECT_EQ(relative.str(), LinesOf(7102, [&](SegmentSink& sink) {
+                  return DrawSymbolStrokes(library, sink, 7102, 10.0, 10.0, 30.0f, 2.0);
+              }));
+    // A code the library does not hold, without the fallback symbol: nothing.
+    StringTextWriter unknown;
+    WritePoint(state_, unknown, 1.0, 2.0, 4321, 0.0f);
+    EXPECT_EQ(unknown.str(), "");
 }
 
 TEST_F(DxfEntitiesTest, UnavailableStrokeDataLeavesEntitiesOut) {
     SetOutputOptions(state_, 1, 1, 0, 0.0);
-    Strokes().fontAvailable = false;
-    Strokes().libraryAvailable = false;
-    StringTextWriter out;
-    EXPECT_EQ(WritePoint(state_, out, 1.0, 2.0, 7101, 0.0f), 0);
-    EXPECT_EQ(WritePointRelative(state_, out, 1.0, 2.0, 7101, 0.0f), 0);
-    EXPECT_EQ(WriteText(state_, out, 1.0, 2.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0, "A"), 0);
-    EXPECT_EQ(WriteTextRelative(state_, out, 1.0, 2.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 1, 0, "\x88\x9f"), 0);
-    EXPECT_EQ(out.str(), "");
+    for (const StrokeData* strokes : {static_cast<const StrokeData*>(&strokes_), static_cast<const StrokeData*>(nullptr)}) {
+        state_.strokes = strokes;
+        StringTextWriter out;
+        EXPECT_EQ(WritePoint(state_, out, 1.0, 2.0, 7101, 0.0f), 0);
+        EXPECT_EQ(WritePointRelative(state_, out, 1.0, 2.0, 7101, 0.0f), 0);
+        EXPECT_EQ(WriteText(state_, out, 1.0, 2.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0, "A"), 0);
+        EXPECT_EQ(WriteTextRelative(state_, out, 1.0, 2.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 1, 0, "\x88\x9f"), 0);
+        EXPECT_EQ(out.str(), "");
+    }
 }
 
 // With layer styles the entities differ from the plain ones only in their

@@ -4,27 +4,20 @@
 #include <string>
 
 #include "dxf/DxfFrame.h"
-#include "dxf/StrokeDoubles.h"
 #include "stroke/SymbolLibrary.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin::test {
 
-// Scratch directory with a fresh DXF output state and stroke doubles.
+// Scratch directory with a fresh DXF output state whose stroke data holds
+// no font and no library until a test loads them.
 class DxfTest : public ScratchDirTest {
 protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
-        ResetStrokeDoubles();
         state_.strokes = &strokes_;
     }
-    void TearDown() override {
-        ResetStrokeDoubles();
-        ScratchDirTest::TearDown();
-    }
 
-    // The doubles stand in for the stroke operations; the data itself is
-    // never read.
     StrokeData strokes_;
     DxfOutputState state_;
 

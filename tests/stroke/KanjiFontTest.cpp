@@ -8,17 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "DxfDoubles.h"
-#include "StrokeFiles.h"
-#include "stroke/SymbolLibrary.h"
 #include "support/ScratchDir.h"
+#include "support/SegmentList.h"
+#include "support/StrokeFiles.h"
 
 namespace kelvorin {
 namespace {
 
 using test::Describe;
 using test::FontBuilder;
-using test::RecordedLines;
 
 // Shift JIS bytes of a few characters used below, with their JIS codes.
 constexpr char kZero[] = "\x82\x4F";       // ０, JIS 0x2330
@@ -27,38 +25,30 @@ constexpr char kLongVowel[] = "\x81\x5B";  // ー, JIS 0x213C
 constexpr char kJis7A21[] = "\xED\x9F";    // converts to JIS 0x7A21, past the index
 constexpr char kJis2100[] = "\x81\x1F";    // converts to JIS 0x2100, before it
 
-std::vector<std::string> Lines() {
-    std::vector<std::string> out;
-    for (const auto& line : RecordedLines()) out.push_back(Describe(line));
-    return out;
-}
-
 class KanjiFontTest : public test::ScratchDirTest {
 protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
-        dxf_.strokes = &data_;
-        CloseKanjiFont(data_.font);
-        test::ClearRecordedLines();
+        CloseKanjiFont(font_);
     }
     void TearDown() override {
-        CloseKanjiFont(data_.font);
+        CloseKanjiFont(font_);
         ScratchDirTest::TearDown();
     }
     // Installs the font and opens it.
     void Open(const FontBuilder& font, int lastJis = 0x7A20) {
         font.install(lastJis);
-        OpenKanjiFont(data_.font, "Def");
-        ASSERT_TRUE(KanjiFontAvailable(data_.font));
+        OpenKanjiFont(font_, "Def");
+        ASSERT_TRUE(KanjiFontAvailable(font_));
     }
     int Draw(const std::string& chars, float height, float width, float spacing, float angle, int direction,
              int alignment, double x = 100.0, double y = 200.0) {
-        return DrawTextStrokes(dxf_, out_, 8111, x, y, static_cast<int>(chars.size() / 2), chars.data(), height, width,
+        return DrawTextStrokes(font_, drawn_, x, y, static_cast<int>(chars.size() / 2), chars.data(), height, width,
                                spacing, angle, direction, alignment);
     }
-    platform::StringTextWriter out_;
-    StrokeData data_;
-    DxfOutputState dxf_;
+    std::vector<std::string> Lines() const { return Describe(drawn_.segments); }
+    KanjiFont font_;
+    test::SegmentList drawn_;
 };
 
 std::string Wide(const char* text) {
@@ -215,7 +205,6 @@ TEST_F(KanjiFontTest, HorizontalTextStepsAlongTheBaselineAndScalesTheCell) {
     Open(font);
     EXPECT_EQ(Draw(std::string(kZero) + kZero, 3.0f, 2.0f, 0.5f, 0.0f, 0, 1), 0);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"100.000,200.000 102.000,203.000", "102.500,200.000 104.500,203.000"}));
-    EXPECT_EQ(RecordedLines()[0].code, 8111);
 }
 
 TEST_F(KanjiFontTest, RotatedTextTurnsBothGlyphAxes) {
@@ -230,19 +219,26 @@ TEST_F(KanjiFontTest, RotatedTextTurnsBothGlyphAxes) {
 TEST_F(KanjiFontTest, PlacementIsComputedInDoublePrecisionWithTheFixedConstant) {
     FontBuilder font;
     font.glyph(0x2330, {{{0, 0}, {255, 255}}});
+    font.glyph(0x2331, {{{0, 0}, {255, 0}}});
     Open(font);
-    const float angle = 37.3f;
-    Draw(kZero, 3.0f, 2.0f, 0.5f, angle, 0, 1);
-    ASSERT_EQ(RecordedLines().size(), 1u);
-    // The float angle widened first, the across axis 90 degrees added before
-    // the conversion, and the cell scale in double.
-    const double k = 0.017453292519943278;
-    const double theta = static_cast<double>(angle) * k;
-    const double phi = (static_cast<double>(angle) + 90.0) * k;
-    const double u = 255 * (2.0 / 255);
-    const double v = 255 * (3.0 / 255);
-    EXPECT_EQ(RecordedLines()[0].x2, 100.0 + u * std::cos(theta) + v * std::cos(phi));
-    EXPECT_EQ(RecordedLines()[0].y2, 200.0 + u * std::sin(theta) + v * std::sin(phi));
+    // The far corner of a 2 x 3 cell at 37.3 degrees (the float 37.299999237060546875):
+    // 100 + 2 cos(a k) + 3 cos((a + 90) k) and 200 + 2 sin(a k) + 3 sin((a + 90) k)
+    // with k = 0.017453292519943278, evaluated to 60 digits with Taylor series
+    // and rounded. Single precision anywhere would be off by about 1e-5.
+    Draw(kZero, 3.0f, 2.0f, 0.5f, 37.3f, 0, 1);
+    ASSERT_EQ(drawn_.segments.size(), 1u);
+    EXPECT_NEAR(drawn_.segments[0].x2, 99.77298180882822, 1e-12);
+    EXPECT_NEAR(drawn_.segments[0].y2, 203.59839724611905, 1e-12);
+
+    // At 90 degrees the baseline points a little off the y axis: 90 k falls
+    // short of pi / 2 by 1.6155445744e-15, so the stroke of length 2 along it
+    // ends at x = 2 sin(1.6155445744e-15) = 3.2310891489e-15. With the double
+    // nearest to pi / 180 it would end at 1.2246e-16.
+    drawn_.segments.clear();
+    Draw(kOne, 3.0f, 2.0f, 0.5f, 90.0f, 0, 1, 0.0, 0.0);
+    ASSERT_EQ(drawn_.segments.size(), 1u);
+    EXPECT_NEAR(drawn_.segments[0].x2, 3.2310891489e-15, 1e-24);
+    EXPECT_NEAR(drawn_.segments[0].y2, 2.0, 1e-15);
 }
 
 TEST_F(KanjiFontTest, VerticalTextStepsDownAndHangsFromTheInsertionPoint) {
@@ -251,8 +247,8 @@ TEST_F(KanjiFontTest, VerticalTextStepsDownAndHangsFromTheInsertionPoint) {
     Open(font);
     Draw(std::string(kZero) + kZero, 3.0f, 2.0f, 0.5f, 0.0f, 1, 7);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"100.000,200.000 102.000,197.000", "100.000,196.500 102.000,193.500"}));
-    EXPECT_EQ(RecordedLines()[0].x1, 100.0);
-    EXPECT_EQ(RecordedLines()[0].y1, 200.0);
+    EXPECT_EQ(drawn_.segments[0].x1, 100.0);
+    EXPECT_EQ(drawn_.segments[0].y1, 200.0);
 }
 
 TEST_F(KanjiFontTest, VerticalTextUsesTheVerticalForm) {
@@ -262,7 +258,7 @@ TEST_F(KanjiFontTest, VerticalTextUsesTheVerticalForm) {
     Open(font);
     Draw(kLongVowel, 2.55f, 2.55f, 0.0f, 0.0f, 0, 1);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"100.000,201.280 102.550,201.280"}));
-    test::ClearRecordedLines();
+    drawn_.segments.clear();
     Draw(kLongVowel, 2.55f, 2.55f, 0.0f, 0.0f, 1, 7);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"101.280,197.450 101.280,200.000"}));
 }
@@ -292,7 +288,7 @@ TEST_F(KanjiFontTest, StrokesAreJoinedWithinButNotAcross) {
     font.glyph(0x2331, {{{0, 0}, {10, 0}, {10, 10}}, {{20, 0}, {30, 0}, {30, 10}}});  // 2 x 3 points
     Open(font);
     Draw(kZero, 255.0f, 255.0f, 0.0f, 0.0f, 0, 1, 0.0, 0.0);
-    EXPECT_TRUE(RecordedLines().empty());
+    EXPECT_TRUE(drawn_.segments.empty());
     Draw(kOne, 255.0f, 255.0f, 0.0f, 0.0f, 0, 1, 0.0, 0.0);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"0.000,0.000 10.000,0.000", "10.000,0.000 10.000,10.000",
                                                  "20.000,0.000 30.000,0.000", "30.000,0.000 30.000,10.000"}));
@@ -315,13 +311,13 @@ TEST_F(KanjiFontTest, LyingGlyphStopsWhereItGoesWrongAndKeepsWhatWasDrawn) {
         {"negative stroke count", Le16(-3) + twoPoints, 0},
     };
     for (const Case& c : cases) {
-        CloseKanjiFont(data_.font);
-        test::ClearRecordedLines();
+        CloseKanjiFont(font_);
+        drawn_.segments.clear();
         FontBuilder font;
         font.rawGlyph(0x2330, c.glyph);
         Open(font);
         EXPECT_EQ(Draw(std::string(kZero), 255.0f, 255.0f, 0.0f, 0.0f, 0, 1), 0) << c.what;
-        EXPECT_EQ(RecordedLines().size(), c.lines) << c.what;
+        EXPECT_EQ(drawn_.segments.size(), c.lines) << c.what;
     }
 }
 
@@ -331,13 +327,13 @@ TEST_F(KanjiFontTest, Accepts256CharactersAndRefusesOtherCounts) {
     Open(font);
     std::string text;
     for (int i = 0; i < 257; ++i) text += kZero;
-    EXPECT_EQ(DrawTextStrokes(dxf_, out_, 1, 0, 0, 257, text.data(), 1, 1, 0, 0, 0, 1), -1);
-    EXPECT_EQ(DrawTextStrokes(dxf_, out_, 1, 0, 0, 0, text.data(), 1, 1, 0, 0, 0, 1), -1);
-    EXPECT_EQ(DrawTextStrokes(dxf_, out_, 1, 0, 0, -1, text.data(), 1, 1, 0, 0, 0, 1), -1);
-    EXPECT_TRUE(RecordedLines().empty());
-    EXPECT_EQ(DrawTextStrokes(dxf_, out_, 1, 0, 0, 256, text.data(), 1, 1, 0, 0, 0, 1), 0);
-    EXPECT_EQ(RecordedLines().size(), 256u);
-    EXPECT_EQ(Describe(RecordedLines().back()), "255.000,0.000 256.000,0.000");
+    EXPECT_EQ(DrawTextStrokes(font_, drawn_, 0, 0, 257, text.data(), 1, 1, 0, 0, 0, 1), -1);
+    EXPECT_EQ(DrawTextStrokes(font_, drawn_, 0, 0, 0, text.data(), 1, 1, 0, 0, 0, 1), -1);
+    EXPECT_EQ(DrawTextStrokes(font_, drawn_, 0, 0, -1, text.data(), 1, 1, 0, 0, 0, 1), -1);
+    EXPECT_TRUE(drawn_.segments.empty());
+    EXPECT_EQ(DrawTextStrokes(font_, drawn_, 0, 0, 256, text.data(), 1, 1, 0, 0, 0, 1), 0);
+    EXPECT_EQ(drawn_.segments.size(), 256u);
+    EXPECT_EQ(Describe(drawn_.segments.back()), "255.000,0.000 256.000,0.000");
 }
 
 TEST_F(KanjiFontTest, GlyphsAreReadOnceWhenTheFontIsOpened) {
@@ -359,17 +355,16 @@ TEST_F(KanjiFontTest, EitherFileMissingMakesTheFontUnavailable) {
     for (const char* missing : {"Def/kstidx.bin", "Def/kstrok.bin"}) {
         font.install();
         std::filesystem::remove(missing);
-        OpenKanjiFont(data_.font, "Def");
-        EXPECT_FALSE(KanjiFontAvailable(data_.font)) << missing;
+        OpenKanjiFont(font_, "Def");
+        EXPECT_FALSE(KanjiFontAvailable(font_)) << missing;
         EXPECT_EQ(Draw(kZero, 1, 1, 0, 0, 0, 1), -1) << missing;
-        EXPECT_TRUE(RecordedLines().empty());
-        EXPECT_EQ(out_.str(), "");
+        EXPECT_TRUE(drawn_.segments.empty());
     }
     font.install();
-    OpenKanjiFont(data_.font, "Def");
-    EXPECT_TRUE(KanjiFontAvailable(data_.font));
-    CloseKanjiFont(data_.font);
-    EXPECT_FALSE(KanjiFontAvailable(data_.font));
+    OpenKanjiFont(font_, "Def");
+    EXPECT_TRUE(KanjiFontAvailable(font_));
+    CloseKanjiFont(font_);
+    EXPECT_FALSE(KanjiFontAvailable(font_));
     EXPECT_EQ(Draw(kZero, 1, 1, 0, 0, 0, 1), -1);
 }
 

@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "DxfDoubles.h"
-#include "StrokeFiles.h"
-#include "dxf/DxfFrame.h"
 #include "stroke/KanjiFont.h"
 #include "support/ScratchDir.h"
+#include "support/SegmentList.h"
+#include "support/StrokeFiles.h"
 
 namespace kelvorin {
 namespace {
@@ -19,14 +18,7 @@ namespace {
 using test::Describe;
 using test::InstallLibrary;
 using test::Le16;
-using test::RecordedLines;
 using test::SymbolShape;
-
-std::vector<std::string> Lines() {
-    std::vector<std::string> out;
-    for (const auto& line : RecordedLines()) out.push_back(Describe(line));
-    return out;
-}
 
 const SymbolShape kTick = {{{0.0f, 0.0f}, {1.0f, 0.0f}}};
 const SymbolShape kCorner = {{{1.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 1.0f}}};
@@ -36,14 +28,14 @@ class SymbolLibraryTest : public test::ScratchDirTest {
 protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
-        dxf_.strokes = &data_;
-        test::ClearRecordedLines();
     }
     void Load() { LoadSymbolLibrary(data_.symbols, "Def"); }
-    int Draw(int code, float angle = 0.0f) { return DrawSymbolStrokes(dxf_, out_, code, 10.0, 20.0, angle); }
-    platform::StringTextWriter out_;
+    int Draw(int code, float angle = 0.0f, double scale = 1.0) {
+        return DrawSymbolStrokes(data_.symbols, drawn_, code, 10.0, 20.0, angle, scale);
+    }
+    std::vector<std::string> Lines() const { return Describe(drawn_.segments); }
+    test::SegmentList drawn_;
     StrokeData data_;
-    DxfOutputState dxf_;
 };
 
 TEST_F(SymbolLibraryTest, RotatesByTheAngleAroundThePoint) {
@@ -52,30 +44,27 @@ TEST_F(SymbolLibraryTest, RotatesByTheAngleAroundThePoint) {
     ASSERT_TRUE(SymbolLibraryAvailable(data_.symbols));
     EXPECT_EQ(Draw(7301, 90.0f), 0);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"10.000,21.000 10.000,20.000", "10.000,20.000 9.000,20.000"}));
-    EXPECT_EQ(RecordedLines()[0].code, 7301);
 }
 
-TEST_F(SymbolLibraryTest, ScalesBySymbolScale) {
+TEST_F(SymbolLibraryTest, ScalesByTheGivenScale) {
     InstallLibrary({{7301, kTick}});
     Load();
-    dxf_.symbolScale = 2.0;  // relative frame at 1:500
-    Draw(7301);
+    Draw(7301, 0.0f, 2.0);  // relative frame at 1:500
     EXPECT_EQ(Lines(), (std::vector<std::string>{"10.000,20.000 12.000,20.000"}));
 }
 
-TEST_F(SymbolLibraryTest, UnknownCodeDrawsTheFallbackOnItsOwnLayer) {
+TEST_F(SymbolLibraryTest, UnknownCodeDrawsTheFallback) {
     InstallLibrary({{7301, kCorner}, {8199, kTick}});
     Load();
     EXPECT_EQ(Draw(4321), 0);
     ASSERT_EQ(Lines(), (std::vector<std::string>{"10.000,20.000 11.000,20.000"}));
-    EXPECT_EQ(RecordedLines()[0].code, 4321);
 
     FreeSymbolLibrary(data_.symbols);
-    test::ClearRecordedLines();
+    drawn_.segments.clear();
     InstallLibrary({{7301, kCorner}});
     Load();
     EXPECT_EQ(Draw(4321), -1);
-    EXPECT_TRUE(RecordedLines().empty());
+    EXPECT_TRUE(drawn_.segments.empty());
 }
 
 TEST_F(SymbolLibraryTest, FirstOfEqualCodesWins) {
@@ -83,7 +72,7 @@ TEST_F(SymbolLibraryTest, FirstOfEqualCodesWins) {
     Load();
     EXPECT_EQ(FindSymbol(data_.symbols, 3509), 0);
     Draw(3509);
-    EXPECT_EQ(RecordedLines().size(), 1u);
+    EXPECT_EQ(drawn_.segments.size(), 1u);
 }
 
 TEST_F(SymbolLibraryTest, CodesCompareWithTheirSign) {
@@ -109,7 +98,7 @@ TEST_F(SymbolLibraryTest, OnePointStrokesAndEmptySymbolsDrawNothing) {
     Load();
     EXPECT_EQ(Draw(1), 0);
     EXPECT_EQ(Draw(2), 0);
-    EXPECT_TRUE(RecordedLines().empty());
+    EXPECT_TRUE(drawn_.segments.empty());
 }
 
 TEST_F(SymbolLibraryTest, NegativePointCountIsAnEmptyStrokeAndLoadingGoesOn) {
@@ -122,9 +111,9 @@ TEST_F(SymbolLibraryTest, NegativePointCountIsAnEmptyStrokeAndLoadingGoesOn) {
     ASSERT_TRUE(SymbolLibraryAvailable(data_.symbols));
     Draw(1);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"10.000,20.000 11.000,20.000"}));
-    test::ClearRecordedLines();
+    drawn_.segments.clear();
     Draw(2);
-    EXPECT_EQ(RecordedLines().size(), 2u);
+    EXPECT_EQ(drawn_.segments.size(), 2u);
 }
 
 TEST_F(SymbolLibraryTest, MissingOrShortFilesMakeTheLibraryUnavailable) {
@@ -159,7 +148,7 @@ TEST_F(SymbolLibraryTest, MissingOrShortFilesMakeTheLibraryUnavailable) {
         EXPECT_EQ(SymbolCount(data_.symbols), 0) << c.what;
         EXPECT_EQ(FindSymbol(data_.symbols, 8199), -1) << c.what;
         EXPECT_EQ(Draw(8199), -1) << c.what;
-        EXPECT_TRUE(RecordedLines().empty()) << c.what;
+        EXPECT_TRUE(drawn_.segments.empty()) << c.what;
     }
 }
 
@@ -178,7 +167,7 @@ TEST_F(SymbolLibraryTest, FreedLibraryDrawsNothing) {
     EXPECT_EQ(FindSymbol(data_.symbols, 8199), -1);
     EXPECT_EQ(Draw(8199), -1);
     FreeSymbolLibrary(data_.symbols);  // a second release is harmless
-    EXPECT_TRUE(RecordedLines().empty());
+    EXPECT_TRUE(drawn_.segments.empty());
 }
 
 TEST_F(SymbolLibraryTest, LoadStrokeDataReadsBothFromDef) {
@@ -209,10 +198,10 @@ TEST_F(SymbolLibraryTest, CommittedLibraryLoadsWithTheFallbackAndSensibleSizes) 
         const int code = static_cast<std::int16_t>(static_cast<unsigned char>(codes[2 * i]) |
                                                    static_cast<unsigned char>(codes[2 * i + 1]) << 8);
         EXPECT_TRUE(seen.insert(code).second) << "duplicate " << code;
-        test::ClearRecordedLines();
-        EXPECT_EQ(DrawSymbolStrokes(dxf_, out_, code, 0.0, 0.0, 0.0f), 0);
-        EXPECT_FALSE(RecordedLines().empty()) << code;
-        for (const auto& line : RecordedLines()) {
+        drawn_.segments.clear();
+        EXPECT_EQ(DrawSymbolStrokes(data_.symbols, drawn_, code, 0.0, 0.0, 0.0f, 1.0), 0);
+        EXPECT_FALSE(drawn_.segments.empty()) << code;
+        for (const auto& line : drawn_.segments) {
             for (double v : {line.x1, line.y1, line.x2, line.y2}) EXPECT_LE(std::fabs(v), 8.0) << code;
         }
     }

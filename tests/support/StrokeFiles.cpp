@@ -1,4 +1,4 @@
-#include "StrokeFiles.h"
+#include "support/StrokeFiles.h"
 
 #include <cstring>
 
