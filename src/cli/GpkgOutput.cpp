@@ -9,11 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "cli/RunReport.h"
@@ -22,6 +20,7 @@
 #include "intermediate/IntermediateToDxf.h"
 #include "intermediate/SectionParser.h"
 #include "intermediate/WorkFiles.h"
+#include "platform/FileAccess.h"
 #include "platform/Paths.h"
 
 namespace kelvorin::cli {
@@ -206,7 +205,9 @@ struct GpkgOutput::Dataset {
         temporary = path.substr(0, path.size() - 5) + ".partial.gpkg";
         epsg = epsgCode;
         heights = withHeights;
-        std::remove(temporary.c_str());
+        // Whatever stands at the temporary name (a stale file, a link) goes;
+        // GDAL then creates the file anew. A folder there makes the creation fail.
+        if (platform::KindOf(temporary) != platform::EntryKind::Directory) std::remove(temporary.c_str());
         GDALDriverH driver = GDALGetDriverByName("GPKG");
         if (driver == nullptr) return false;
         handle = GDALCreate(driver, temporary.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
@@ -287,9 +288,8 @@ struct GpkgOutput::Dataset {
         GDALClose(handle);
         handle = nullptr;
         if (failed) return false;
-        std::error_code ec;
-        std::filesystem::rename(temporary, target, ec);
-        if (ec) return false;
+        // Replaces a file or a link at the target, never what a link points to.
+        if (!platform::ReplaceFile(temporary, target)) return false;
         temporary.clear();
         return true;
     }

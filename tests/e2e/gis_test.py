@@ -282,6 +282,25 @@ def check_geopackage(workdirs):
     if not ds.GetLayerByName("control_points").GetGeomType() & 0x80000000:
         fail("gpkg --heights: control points without Z")
 
+    # A target that cannot be replaced (a folder) fails the run and leaves no
+    # temporary file; a link at the target is replaced, not followed.
+    blocked, _ = convert(["--mode", "2", "--format", "gpkg"], workdirs)
+    os.remove(os.path.join(blocked, "DXF", "DMmap1.gpkg"))
+    os.mkdir(os.path.join(blocked, "DXF", "DMmap1.gpkg"))
+    run = subprocess.run([CONVERT, "-C", blocked, "--mode", "2", "--format", "gpkg"], capture_output=True, text=True)
+    if run.returncode != 1 or "DMmap1.gpkg" not in run.stderr or \
+            sorted(os.listdir(os.path.join(blocked, "DXF"))) != ["DMmap1.gpkg"]:
+        fail("an unreplaceable GeoPackage is not reported or leaves files: %d %s %s" %
+             (run.returncode, run.stderr.strip(), os.listdir(os.path.join(blocked, "DXF"))))
+    victim = os.path.join(blocked, "victim.txt")
+    open(victim, "w").write("keep")
+    for name in os.listdir(os.path.join(blocked, "DXF")):
+        os.rmdir(os.path.join(blocked, "DXF", name))
+    os.symlink(victim, os.path.join(blocked, "DXF", "09LD351.gpkg"))
+    subprocess.run([CONVERT, "-C", blocked, "--format", "gpkg", "09LD351.SHI"], capture_output=True, text=True)
+    if open(victim).read() != "keep" or os.path.islink(os.path.join(blocked, "DXF", "09LD351.gpkg")):
+        fail("a link at a GeoPackage's place was followed")
+
     refused = tempfile.mkdtemp(prefix="kelvorin-gis-")
     workdirs.append(refused)
     for folder in ("DM", "DXF", "Def"):
