@@ -303,10 +303,14 @@ TEST(EntityHeights, ContoursInMetresPointsInTenths) {
                          Case{8173, 579, false, false, 0.0}}) {
         double z = -99.0;
         EXPECT_EQ(ContourElevation(c.code, c.number, &z), c.contour) << c.code;
-        if (c.contour) EXPECT_DOUBLE_EQ(z, c.height) << c.code;
+        if (c.contour) {
+            EXPECT_DOUBLE_EQ(z, c.height) << c.code;
+        }
         z = -99.0;
         EXPECT_EQ(PointHeight(c.code, c.number, &z), c.point) << c.code;
-        if (c.point) EXPECT_DOUBLE_EQ(z, c.height) << c.code;
+        if (c.point) {
+            EXPECT_DOUBLE_EQ(z, c.height) << c.code;
+        }
     }
 }
 
