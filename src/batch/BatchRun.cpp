@@ -1,10 +1,14 @@
 #include "batch/BatchRun.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "batch/ConversionOptions.h"
 #include "batch/DmFileTable.h"
+#include "batch/SheetConversion.h"
 #include "dm/DmReader.h"
 #include "dxf/DxfFrame.h"
 #include "intermediate/IntermediateToDxf.h"
@@ -26,13 +30,6 @@ std::string BaseName(const char* name, std::size_t extensionLength) {
 }
 
 bool IsSelected(const DmFileTable& table, int i) { return table.selected != nullptr && table.selected[i] >= 1; }
-
-void MergeExtents(SheetExtents& merged, const SheetExtents& sheet) {
-    if (sheet.minX < merged.minX) merged.minX = sheet.minX;
-    if (sheet.minY < merged.minY) merged.minY = sheet.minY;
-    if (sheet.maxX > merged.maxX) merged.maxX = sheet.maxX;
-    if (sheet.maxY > merged.maxY) merged.maxY = sheet.maxY;
-}
 
 // Writes DXF/DMmap1.dxf from the pieces of the selected entries. A merged
 // drawing that cannot be created or whose head cannot be written is removed
@@ -60,6 +57,57 @@ bool AssembleMergedDrawing(ConversionRun& run, std::size_t extensionLength) {
 
 }  // namespace
 
+void MergeExtents(SheetExtents& merged, const SheetExtents& sheet) {
+    if (sheet.minX < merged.minX) merged.minX = sheet.minX;
+    if (sheet.minY < merged.minY) merged.minY = sheet.minY;
+    if (sheet.maxX > merged.maxX) merged.maxX = sheet.maxX;
+    if (sheet.maxY > merged.maxY) merged.maxY = sheet.maxY;
+}
+
+std::vector<BatchEntry> SelectedEntries(const DmFileTable& table, std::size_t extensionLength) {
+    std::vector<BatchEntry> entries;
+    // Output names compared without regard to ASCII case, as Windows names
+    // files: two entries that write the same file keep their order.
+    std::set<std::string> outputs;
+    for (int i = 0; i < table.count; ++i) {
+        if (!IsSelected(table, i)) continue;
+        BatchEntry entry{i, BaseName(table.names[i], extensionLength), false};
+        if (entry.baseName.empty()) continue;
+        std::string folded = entry.baseName;
+        std::transform(folded.begin(), folded.end(), folded.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        entry.sharesOutput = !outputs.insert(folded).second;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+SheetOutcome ConvertSheet(const ConversionRun& run, const BatchEntry& entry, SectionParserContext& parser,
+                          DxfOutputState& dxf, SheetExtents& sheetExtents) {
+    const ConversionOptions& options = run.options;
+    const std::string dmPath = run.path(platform::MakePath("DM", run.table.names[entry.index]));
+    const std::string intermediatePath = platform::InDirectory(parser.workFolder, kIntermediateFileName);
+    SheetOutcome outcome;
+    const ConversionRun::DmConversion convertDm = run.convertDm != nullptr ? run.convertDm : &ConvertDmToIntermediate;
+    outcome.dmStatus = convertDm(dmPath.c_str(), intermediatePath.c_str(), options.kanjiCode, 0, &outcome.warnings);
+    if (outcome.dmStatus < 0) return outcome;
+    outcome.dxfStatus = ConvertIntermediateToDxf(parser, dxf, options.mode, entry.baseName.c_str(), &sheetExtents,
+                                                 &outcome.warnings);
+    return outcome;
+}
+
+void ReportSheet(BatchObserver* observer, const BatchEntry& entry, const SheetOutcome& outcome,
+                 const SummaryRecord& summary, const SheetExtents& extents) {
+    if (observer == nullptr) return;
+    const int i = entry.index;
+    observer->dmConverted(i, outcome.dmStatus);
+    if (outcome.dmStatus >= 0) {
+        observer->sheetRead(i, summary, extents);
+        observer->dxfConverted(i, outcome.dxfStatus);
+    }
+    observer->sheetWarnings(i, outcome.warnings);
+}
+
 int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
     const ConversionOptions& options = run.options;
     const DmFileTable& table = run.table;
@@ -67,7 +115,6 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
     run.parser.workFolder = run.directory;
     run.dxf.directory = run.directory;
     run.dxf.strokes = &run.strokes;
-    const std::string intermediatePath = run.path(kIntermediateFileName);
 
     if (options.mode == 2) {
         state.mergedExtents = SheetExtents{kExtentLimit, kExtentLimit, -kExtentLimit, -kExtentLimit};
@@ -75,30 +122,23 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
     SetOutputOptions(run.dxf, options.annotationStyle, options.symbolStyle, options.outputScaling,
                      options.scaleDenominator);
     const std::size_t extensionLength = std::strlen(options.extension);
+    const std::vector<BatchEntry> entries = SelectedEntries(table, extensionLength);
 
-    for (int i = 0; i < table.count; ++i) {
-        if (!IsSelected(table, i)) continue;
-        const std::string baseName = BaseName(table.names[i], extensionLength);
-        if (baseName.empty()) continue;
-        if (observer != nullptr) observer->entryStarted(i, table.names[i], baseName.c_str());
-
-        const std::string dmPath = run.path(platform::MakePath("DM", table.names[i]));
-        WarningCollector warnings;
-        int dmStatus =
-            ConvertDmToIntermediate(dmPath.c_str(), intermediatePath.c_str(), options.kanjiCode, 0, &warnings);
-        if (observer != nullptr) observer->dmConverted(i, dmStatus);
-        if (dmStatus < 0) {
-            if (observer != nullptr) observer->sheetWarnings(i, warnings);
-            continue;
+    // Another output than DXF (the command line's GeoPackage) is one writer
+    // that the sheets share, so its sheets convert one after the other.
+    const int jobs = run.parser.output != nullptr
+                         ? 1
+                         : std::min(EffectiveJobs(options.jobs), static_cast<int>(entries.size()));
+    if (jobs < 2 || !ConvertSheetsInParallel(run, entries, jobs, observer)) {
+        const std::string intermediatePath = run.path(kIntermediateFileName);
+        for (const BatchEntry& entry : entries) {
+            if (observer != nullptr) observer->entryStarted(entry.index, table.names[entry.index], entry.baseName.c_str());
+            const SheetOutcome outcome = ConvertSheet(run, entry, run.parser, run.dxf, state.sheetExtents);
+            ReportSheet(observer, entry, outcome, run.parser.summary, state.sheetExtents);
+            if (outcome.dmStatus < 0) continue;
+            platform::RemoveFile(intermediatePath);
+            if (options.mode == 2) MergeExtents(state.mergedExtents, state.sheetExtents);
         }
-
-        int dxfStatus = ConvertIntermediateToDxf(run.parser, run.dxf, options.mode, baseName.c_str(),
-                                                 &state.sheetExtents, &warnings);
-        if (observer != nullptr) observer->sheetRead(i, run.parser.summary, state.sheetExtents);
-        if (observer != nullptr) observer->dxfConverted(i, dxfStatus);
-        if (observer != nullptr) observer->sheetWarnings(i, warnings);
-        platform::RemoveFile(intermediatePath);
-        if (options.mode == 2) MergeExtents(state.mergedExtents, state.sheetExtents);
     }
 
     if (options.mode != 2) return 0;

@@ -1,8 +1,15 @@
 #include "batch/ConversionOptions.h"
 
 #include <cstring>
+#include <thread>
 
 namespace kelvorin {
+
+int EffectiveJobs(int jobs) {
+    if (jobs >= 1) return jobs;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores >= 1 ? static_cast<int>(cores) : 1;
+}
 
 int SetConversionMode(ConversionOptions& options, int mode) {
     options.mode = mode;

@@ -14,7 +14,12 @@ struct ConversionOptions {
     int symbolStyle = 0;            // 0 POINT entities, 1 line strokes
     int outputScaling = 0;          // 0 real length, 1 scaled drawing (mode 3)
     double scaleDenominator = 0.0;  // N of 1:N; 0.0 with real length
+    int jobs = 0;                   // sheets converted at once; 0: one per processor core
 };
+
+// The number of sheets a run converts at once: jobs, or with 0 (or less)
+// the number of processor cores (1 when it cannot be told).
+int EffectiveJobs(int jobs);
 
 // The smallest N of a drawing scale 1:N.
 inline constexpr double kMinimumScaleDenominator = 10.0;

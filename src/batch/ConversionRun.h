@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Records.h"
+#include "Warnings.h"
 #include "batch/ConversionOptions.h"
 #include "batch/DmFileTable.h"
 #include "dxf/DxfFrame.h"
@@ -32,6 +33,12 @@ struct ConversionRun {
     SectionParserContext parser;
     DxfOutputState dxf;
     StrokeData strokes;
+    // The first step of every sheet, ConvertDmToIntermediate when null; a
+    // seam through which tests hand the run intermediate files that no DM
+    // file gives.
+    using DmConversion = int (*)(const char* dmPath, const char* intermediatePath, std::int16_t kanjiCode,
+                                 std::int16_t scaleOverride, WarningCollector* warnings);
+    DmConversion convertDm = nullptr;
 
     ConversionRun() = default;
     explicit ConversionRun(std::string workingDirectory) : directory(std::move(workingDirectory)) {}

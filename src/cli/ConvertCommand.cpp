@@ -285,6 +285,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     SetConversionOptions(run.options, request.annotationStyle, request.symbolStyle, outputScaling, scale);
     run.dxf.declareCodepage = request.declareCodepage;
     run.dxf.layerStyles = request.layerStyles;
+    run.options.jobs = request.jobs;
     run.dxf.heights = request.heights;
 #ifdef KELVORIN_HAVE_GDAL
     std::unique_ptr<GpkgOutput> gpkg;
@@ -392,6 +393,9 @@ int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, con
         ->check(CLI::IsMember({"dxf", "gpkg"}));
     app.add_option("--datum", request.datum, "GeoPackage: datum of the plane rectangular coordinates")
         ->check(CLI::IsMember({"jgd2011", "jgd2000", "tokyo"}));
+    app.add_option("-j,--jobs", request.jobs,
+                   "Sheets converted at once (default: one per processor core); the output is that of --jobs 1")
+        ->check(CLI::PositiveNumber);
     app.add_option("files", request.files, "DM file names to convert (default: all that match the extension)");
     app.set_version_flag("--version", std::string("kelvorin-convert ") + version);
 

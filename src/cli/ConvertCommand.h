@@ -36,6 +36,7 @@ struct ConvertRequest {
     std::string reportPath;    // --report FILE: JSON report of the run; empty: none
     std::string version;       // for the report
     std::vector<std::string> files;  // names of table entries; empty: all
+    int jobs = 0;              // sheets converted at once; 0: one per processor core
 };
 
 // Runs the request; the result line of each converted file goes to out,

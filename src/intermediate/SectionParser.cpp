@@ -67,23 +67,34 @@ T Value(const State& state, int index) {
 // than 2 fields make the entry malformed; reading stops at the first absent
 // field and a value not read keeps what the record held.
 template <typename T>
-bool TakeKeptPair(const State& state, T& first, T& second) {
+bool TakeKeptPair(State& state, T& first, T& second, bool& ownFirst, bool& ownSecond) {
     if (state.fields.count < 2) return false;
-    if (!Present(state, 0)) return true;
-    first = Value<T>(state, 0);
-    if (Present(state, 1)) second = Value<T>(state, 1);
+    if (Present(state, 0)) {
+        first = Value<T>(state, 0);
+        ownFirst = true;
+        if (Present(state, 1)) {
+            second = Value<T>(state, 1);
+            ownSecond = true;
+            return true;
+        }
+    }
+    // A value kept from an entry of an earlier sheet.
+    if (!ownFirst || !ownSecond) state.readCarriedState = true;
     return true;
 }
 
 // Lines 1 to 4 shared by POINT and TXTFIG: number and code, name, a line
 // passed over, position.
 template <typename Record>
-bool ReadSymbolHead(State& state, platform::TextFileReader& in, Record& record) {
-    if (!ReadEntryLine(state, in) || !TakeKeptPair(state, record.number, record.code)) return false;
+bool ReadSymbolHead(State& state, platform::TextFileReader& in, Record& record, bool& ownNumber, bool& ownCode,
+                    bool& ownX, bool& ownY) {
+    if (!ReadEntryLine(state, in) || !TakeKeptPair(state, record.number, record.code, ownNumber, ownCode)) {
+        return false;
+    }
     if (!ReadEntryLine(state, in)) return false;
     TakeString(state, record.name);
     if (!ReadEntryLine(state, in)) return false;
-    return ReadEntryLine(state, in) && TakeKeptPair(state, record.x, record.y);
+    return ReadEntryLine(state, in) && TakeKeptPair(state, record.x, record.y, ownX, ownY);
 }
 
 void CopyExtents(State& state, SheetExtents* extents) {
@@ -123,24 +134,30 @@ int ParseSummaryEntry(SectionParserContext& state, platform::TextFileReader& in)
     }
     if (!ReadEntryLine(state, in)) return kEntryMalformed;
     s.textScale = Present(state, 0) ? Real(state, 0) : 0.0;
+    state.own.summary = true;
     return kEntryStored;
 }
 
 int ParsePointEntry(SectionParserContext& state, platform::TextFileReader& in, WorkFileWriter& pointFile) {
     PointRecord& p = state.point;
-    if (!ReadSymbolHead(state, in, p)) return kEntryMalformed;
+    State::SheetFields& own = state.own;
+    if (!ReadSymbolHead(state, in, p, own.pointNumber, own.pointCode, own.pointX, own.pointY)) return kEntryMalformed;
     if (!ReadEntryLine(state, in)) return kEntryMalformed;
     p.angle = Present(state, 0) ? Real(state, 0) : 0.0;
 
     unsigned char bytes[kPointRecordSize];
     EncodePointRecord(p, bytes);
     pointFile.append(bytes, sizeof bytes);
+    state.own.point = true;
     return kEntryStored;
 }
 
 int ParseLineEntry(SectionParserContext& state, platform::TextFileReader& in, WorkFileWriter& lineFile) {
     LineHead& head = state.lineHead;
-    if (!ReadEntryLine(state, in) || !TakeKeptPair(state, head.number, head.code)) return kEntryMalformed;
+    if (!ReadEntryLine(state, in) || !TakeKeptPair(state, head.number, head.code, state.own.lineNumber,
+                                                    state.own.lineCode)) {
+        return kEntryMalformed;
+    }
     if (!ReadEntryLine(state, in)) return kEntryMalformed;
     TakeString(state, head.name);
     if (!ReadEntryLine(state, in) || !Present(state, 0)) return kEntryMalformed;
@@ -150,6 +167,7 @@ int ParseLineEntry(SectionParserContext& state, platform::TextFileReader& in, Wo
         // The point lines of a dropped entry are passed over unread, even
         // when the file ends among them.
         for (std::int32_t i = 0; i < count; ++i) in.readLine(state.line, kLineBufferSize);
+        state.own.line = true;
         return kEntryDropped;
     }
     // pointCount is 16 bits on disk; a longer line cannot be stored whole.
@@ -175,12 +193,14 @@ int ParseLineEntry(SectionParserContext& state, platform::TextFileReader& in, Wo
         lineFile.append(vertexBytes, sizeof vertexBytes);
     }
     if (count > state.counts.largestPointCount) state.counts.largestPointCount = count;
+    state.own.line = true;
     return kEntryStored;
 }
 
 int ParseTextFigureEntry(SectionParserContext& state, platform::TextFileReader& in, WorkFileWriter& textFigureFile) {
     TextFigureRecord& t = state.textFigure;
-    if (!ReadSymbolHead(state, in, t)) return kEntryMalformed;
+    State::SheetFields& own = state.own;
+    if (!ReadSymbolHead(state, in, t, own.textNumber, own.textCode, own.textX, own.textY)) return kEntryMalformed;
 
     // Line 5: kind, vertical flag, then the angle; every further field
     // replaces the angle.
@@ -233,10 +253,13 @@ int ParseTextFigureEntry(SectionParserContext& state, platform::TextFileReader& 
     unsigned char bytes[kTextFigureRecordSize];
     EncodeTextFigureRecord(t, bytes);
     textFigureFile.append(bytes, sizeof bytes);
+    state.own.text = true;
     return kEntryStored;
 }
 
-std::int32_t ParseIntermediateFile(SectionParserContext& state, const char* path, SheetExtents* extents) {
+namespace {
+
+std::int32_t ParseFile(SectionParserContext& state, const char* path, SheetExtents* extents) {
     platform::TextFileReader in;
     if (path == nullptr || !in.open(path)) return kIntermediateCannotOpen;
 
@@ -309,6 +332,63 @@ std::int32_t ParseIntermediateFile(SectionParserContext& state, const char* path
         return kIntermediateNothingToDraw;
     }
     return kIntermediateConverted;
+}
+
+}  // namespace
+
+std::int32_t ParseIntermediateFile(SectionParserContext& state, const char* path, SheetExtents* extents) {
+    state.own = State::SheetFields{};
+    state.readCarriedState = false;
+    const std::int32_t status = ParseFile(state, path, extents);
+    // Extents and text scale come from an earlier sheet without a whole
+    // SUMMARY entry; a parse that stopped inside an entry (or never began)
+    // leaves records that no whole entry explains.
+    const bool complete = status == kIntermediateConverted || status == kIntermediateNothingToDraw;
+    if (!state.own.summary || !complete) state.readCarriedState = true;
+    return status;
+}
+
+namespace {
+
+// The record of an entry kind after a sheet with such entries: the sheet's,
+// but for the kept fields it never set, which keep what `into` held.
+template <typename Record>
+void TakeRecord(Record& into, const Record& from, bool ownNumber, bool ownCode) {
+    const Record before = into;
+    into = from;
+    if (!ownNumber) into.number = before.number;
+    if (!ownCode) into.code = before.code;
+}
+
+template <typename Record>
+void TakePositionedRecord(Record& into, const Record& from, bool ownNumber, bool ownCode, bool ownX, bool ownY) {
+    const Record before = into;
+    TakeRecord(into, from, ownNumber, ownCode);
+    if (!ownX) into.x = before.x;
+    if (!ownY) into.y = before.y;
+}
+
+}  // namespace
+
+void TakeSheetState(SectionParserContext& serial, const SectionParserContext& sheet) {
+    const State::SheetFields& own = sheet.own;
+    if (own.point) {
+        TakePositionedRecord(serial.point, sheet.point, own.pointNumber, own.pointCode, own.pointX, own.pointY);
+    }
+    if (own.line) {
+        TakeRecord(serial.lineHead, sheet.lineHead, own.lineNumber, own.lineCode);
+        serial.vertex = sheet.vertex;
+    }
+    if (own.text) {
+        TakePositionedRecord(serial.textFigure, sheet.textFigure, own.textNumber, own.textCode, own.textX, own.textY);
+    }
+    if (own.summary) {
+        serial.summary = sheet.summary;
+        serial.extents = sheet.extents;
+    }
+    serial.counts = sheet.counts;
+    serial.own = sheet.own;
+    serial.readCarriedState = sheet.readCarriedState;
 }
 
 }  // namespace kelvorin

@@ -49,7 +49,32 @@ struct SectionParserContext {
     // Another output phase than the DXF file's (the command line's
     // GeoPackage); not owned, none writes DXF.
     SheetOutput* output = nullptr;
+
+    // What the last parse set itself, for a run that parses sheets out of
+    // order and must know what each sheet took over from the one before.
+    // A field that a line leaves absent keeps the record's value: when that
+    // value was not set by the same sheet, the sheet read state carried over
+    // from an earlier sheet (readCarriedState). A sheet that reaches no whole
+    // SUMMARY entry reads the extents and text scale of an earlier one, and a
+    // sheet whose parse stops inside an entry leaves records half updated;
+    // both count as reading carried state too.
+    struct SheetFields {
+        bool pointNumber = false, pointCode = false, pointX = false, pointY = false;
+        bool lineNumber = false, lineCode = false;
+        bool textNumber = false, textCode = false, textX = false, textY = false;
+        bool point = false, line = false, text = false;  // a whole entry of the kind was read
+        bool summary = false;                            // a whole SUMMARY entry was read
+    };
+    SheetFields own;
+    bool readCarriedState = false;
 };
+
+// The parser state a run that parses every sheet in turn would hold after a
+// sheet, built from `serial` (that state before the sheet) and `sheet` (the
+// state after parsing the same sheet from any starting state, which must not
+// have read carried state): what the sheet set itself replaces what `serial`
+// held. workFolder stays.
+void TakeSheetState(SectionParserContext& serial, const SectionParserContext& sheet);
 
 // The entry readers. Each is called right after its keyword line, reads
 // exactly the lines of its entry from `in` and keeps its record from one

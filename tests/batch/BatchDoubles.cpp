@@ -49,6 +49,12 @@ std::int32_t ConvertIntermediateToDxf(SectionParserContext&, DxfOutputState&, st
     return 1;
 }
 
+void TakeSheetState(SectionParserContext& serial, const SectionParserContext& sheet) {
+    const std::string folder = serial.workFolder;
+    serial = sheet;
+    serial.workFolder = folder;
+}
+
 int SetOutputOptions(DxfOutputState&, int annotationStyle, int symbolStyle, int outputScaling, double scaleDenominator) {
     doubles.calls.push_back("options " + std::to_string(annotationStyle) + " " + std::to_string(symbolStyle) + " " +
                             std::to_string(outputScaling) + " " + platform::FixedString(scaleDenominator, 1));

@@ -26,6 +26,8 @@ protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
         test::ResetDoubles();
+        // The steps of the serial run; the parallel run has its own tests.
+        run_.options.jobs = 1;
     }
 
     // Lists the given DM files (created empty) under `listExtension` and

@@ -80,6 +80,7 @@ TEST_F(ConvertCommandTest, UsageErrors) {
     };
     const Case cases[] = {
         {{"--mode", "4"}, "--mode"},
+        {{"--jobs", "0"}, "--jobs"},
         {{"--extension", "TOOLONGX"}, "extension"},
         {{"--extension", "S.H"}, "extension"},
         {{"--kanji", "utf8"}, "--kanji"},
@@ -101,7 +102,7 @@ TEST_F(ConvertCommandTest, ConvertsSelectedSheetsAndReportsFailures) {
     ASSERT_FALSE(SampleSheet().empty());
     PutSheet("GOOD.SHI");
     PutFile("DM/EMPTY.SHI", "");
-    Result r = Run({"--scale", "500"});  // ignored outside mode 3
+    Result r = Run({"--jobs", "1", "--scale", "500"});  // ignored outside mode 3
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.err.find("ignored"), std::string::npos);
     // Results alone on the output stream; failures and the summary beside it.
@@ -111,6 +112,13 @@ TEST_F(ConvertCommandTest, ConvertsSelectedSheetsAndReportsFailures) {
               std::string::npos)
         << r.err;
     EXPECT_TRUE(Exists("DXF/GOOD.DXF"));
+
+    // Any number of jobs gives the same files and the same report.
+    const std::string serialBytes = FileBytes("DXF/GOOD.DXF");
+    Result parallel = Run({"--jobs", "3", "--scale", "500"});
+    EXPECT_EQ(parallel.status, 1);
+    EXPECT_EQ(parallel.out, r.out);
+    EXPECT_EQ(FileBytes("DXF/GOOD.DXF"), serialBytes);
 
     r = Run({"GOOD.SHI"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;

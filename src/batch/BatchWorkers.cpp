@@ -1,0 +1,232 @@
+// The parallel batch run. Workers convert the sheets from a clean parser
+// state, each in a private folder inside the working directory, while the
+// calling thread takes their results in table order. A sheet whose parse
+// read state carried over from an earlier sheet (absent fields, no SUMMARY
+// entry, an entry cut short) is converted again in its turn with the state
+// the serial run would hold there; every other sheet's result is the serial
+// one as it stands, and the parser state the serial run would hold after it
+// is built from what the sheet set itself. Files left behind are those of
+// the serial run: the intermediate file of a last sheet whose DM conversion
+// failed is moved into the working directory at the end.
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "batch/SheetConversion.h"
+#include "platform/Paths.h"
+
+namespace kelvorin {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The private folders of one run: one per worker and one for the sheets the
+// calling thread converts itself. Removed, with whatever they hold, when the
+// run ends.
+class PrivateFolders {
+public:
+    bool create(const ConversionRun& run, int count) {
+        for (int k = 0; k < count; ++k) {
+            const std::string folder = run.path(".kelvorin-job" + std::to_string(k));
+            std::error_code ec;
+            // A folder of this name is left only by a run that was killed.
+            fs::remove_all(folder, ec);
+            if (!fs::create_directory(folder, ec) || ec) return false;
+            folders_.push_back(folder);
+        }
+        return true;
+    }
+    ~PrivateFolders() {
+        for (const std::string& folder : folders_) {
+            std::error_code ec;
+            fs::remove_all(folder, ec);
+        }
+    }
+    const std::string& operator[](std::size_t k) const { return folders_[k]; }
+
+private:
+    std::vector<std::string> folders_;
+};
+
+// Moves `from` to `to`, replacing `to` (a plain rename does not replace on
+// every system).
+void MoveReplacing(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec) return;
+    fs::remove(to, ec);
+    fs::rename(from, to, ec);
+}
+
+// One sheet given to the workers, and what its conversion gave.
+struct Job {
+    const BatchEntry* entry = nullptr;
+    SheetOutcome outcome;
+    SectionParserContext parser;  // the worker's parser after the sheet
+    SheetExtents extents;         // the extents the sheet handed back
+    std::string keptIntermediate; // after a DM failure: the intermediate file it left
+    bool failed = false;          // the conversion threw: convert it again in order
+    bool done = false;
+};
+
+// What the serial run would have left as the intermediate file of the
+// working directory.
+struct IntermediateFile {
+    enum class State { Untouched, Removed, From } state = State::Untouched;
+    std::string from;
+};
+
+class ParallelRun {
+public:
+    ParallelRun(ConversionRun& run, const std::vector<BatchEntry>& entries, BatchObserver* observer)
+        : run_(run), entries_(entries), observer_(observer) {}
+
+    bool convert(int jobs) {
+        PrivateFolders folders;
+        if (!folders.create(run_, jobs + 1)) return false;
+        for (const BatchEntry& entry : entries_) {
+            if (entry.sharesOutput) continue;
+            jobs_.push_back(std::make_unique<Job>());
+            jobs_.back()->entry = &entry;
+        }
+        std::vector<std::thread> workers;
+        for (int w = 0; w < jobs; ++w) workers.emplace_back([this, &folders, w] { work(folders[static_cast<std::size_t>(w)]); });
+        commit(folders[static_cast<std::size_t>(jobs)]);
+        for (std::thread& worker : workers) worker.join();
+        placeIntermediate();
+        return true;
+    }
+
+private:
+    void work(const std::string& folder) {
+        DxfOutputState dxf = run_.dxf;
+        SectionParserContext parser;
+        for (;;) {
+            std::size_t k = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (next_ >= jobs_.size()) return;
+                k = next_++;
+            }
+            Job& job = *jobs_[k];
+            try {
+                parser = SectionParserContext{};
+                parser.workFolder = folder;
+                SheetExtents extents;
+                job.outcome = ConvertSheet(run_, *job.entry, parser, dxf, extents);
+                const std::string intermediate = platform::InDirectory(folder, kIntermediateFileName);
+                if (job.outcome.dmStatus < 0) {
+                    std::error_code ec;
+                    if (fs::exists(intermediate, ec)) {
+                        job.keptIntermediate = intermediate + "." + std::to_string(job.entry->index);
+                        MoveReplacing(intermediate, job.keptIntermediate);
+                    }
+                } else {
+                    platform::RemoveFile(intermediate);
+                    job.parser = parser;
+                    job.extents = extents;
+                }
+            } catch (const std::exception&) {
+                job.failed = true;
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                job.done = true;
+            }
+            doneChanged_.notify_all();
+        }
+    }
+
+    // Takes the sheets in table order, as the serial run converts them.
+    void commit(const std::string& folder) {
+        const ConversionOptions& options = run_.options;
+        BatchContext& state = run_.batch;
+        SectionParserContext& serial = run_.parser;
+        serial.workFolder = folder;
+        std::size_t k = 0;
+        for (const BatchEntry& entry : entries_) {
+            if (observer_ != nullptr) {
+                observer_->entryStarted(entry.index, run_.table.names[entry.index], entry.baseName.c_str());
+            }
+            Job* job = nullptr;
+            if (!entry.sharesOutput) {
+                job = jobs_[k++].get();
+                std::unique_lock<std::mutex> lock(mutex_);
+                doneChanged_.wait(lock, [job] { return job->done; });
+            }
+            const bool again =
+                job == nullptr || job->failed || (job->outcome.dmStatus >= 0 && job->parser.readCarriedState);
+            SheetOutcome outcome;
+            if (again) {
+                outcome = ConvertSheet(run_, entry, serial, run_.dxf, state.sheetExtents);
+                const std::string intermediate = platform::InDirectory(folder, kIntermediateFileName);
+                if (outcome.dmStatus < 0) {
+                    std::error_code ec;
+                    if (fs::exists(intermediate, ec)) {
+                        const std::string kept = intermediate + "." + std::to_string(entry.index);
+                        MoveReplacing(intermediate, kept);
+                        intermediate_ = {IntermediateFile::State::From, kept};
+                    }
+                } else {
+                    platform::RemoveFile(intermediate);
+                    intermediate_ = {IntermediateFile::State::Removed, {}};
+                }
+            } else {
+                outcome = job->outcome;
+                if (outcome.dmStatus < 0) {
+                    if (!job->keptIntermediate.empty()) {
+                        intermediate_ = {IntermediateFile::State::From, job->keptIntermediate};
+                    }
+                } else {
+                    TakeSheetState(serial, job->parser);
+                    state.sheetExtents = job->extents;
+                    intermediate_ = {IntermediateFile::State::Removed, {}};
+                }
+            }
+            ReportSheet(observer_, entry, outcome, serial.summary, state.sheetExtents);
+            if (outcome.dmStatus >= 0 && options.mode == 2) MergeExtents(state.mergedExtents, state.sheetExtents);
+        }
+        serial.workFolder = run_.directory;
+    }
+
+    void placeIntermediate() {
+        const std::string target = run_.path(kIntermediateFileName);
+        switch (intermediate_.state) {
+            case IntermediateFile::State::Untouched:
+                break;
+            case IntermediateFile::State::Removed:
+                platform::RemoveFile(target);
+                break;
+            case IntermediateFile::State::From:
+                MoveReplacing(intermediate_.from, target);
+                break;
+        }
+    }
+
+    ConversionRun& run_;
+    const std::vector<BatchEntry>& entries_;
+    BatchObserver* observer_;
+    std::vector<std::unique_ptr<Job>> jobs_;
+    std::mutex mutex_;
+    std::condition_variable doneChanged_;
+    std::size_t next_ = 0;
+    IntermediateFile intermediate_;
+};
+
+}  // namespace
+
+bool ConvertSheetsInParallel(ConversionRun& run, const std::vector<BatchEntry>& entries, int jobs,
+                             BatchObserver* observer) {
+    ParallelRun parallel(run, entries, observer);
+    return parallel.convert(jobs);
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,58 @@
+// One sheet of a batch run, as the serial run and the workers of a parallel
+// run convert and report it. Internal to the batch module.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Records.h"
+#include "Warnings.h"
+#include "batch/BatchRun.h"
+#include "batch/ConversionRun.h"
+
+namespace kelvorin {
+
+// A table entry the run converts: selected, and with a base name.
+struct BatchEntry {
+    int index = 0;
+    std::string baseName;
+    // Its output name (case aside) is that of an earlier entry: it must be
+    // converted after that one, never beside it.
+    bool sharesOutput = false;
+};
+
+// The entries a run converts, in table order.
+std::vector<BatchEntry> SelectedEntries(const DmFileTable& table, std::size_t extensionLength);
+
+// What the conversion of one sheet gave.
+struct SheetOutcome {
+    int dmStatus = 0;
+    int dxfStatus = 0;  // only after a DM success
+    WarningCollector warnings;
+};
+
+// Converts one sheet with the given parser and DXF state: the DM file of the
+// run's folder DM into the intermediate file of parser.workFolder, then
+// (after a DM success) into the DXF output of dxf.directory. The
+// intermediate file stays where the DM reader left it.
+SheetOutcome ConvertSheet(const ConversionRun& run, const BatchEntry& entry, SectionParserContext& parser,
+                          DxfOutputState& dxf, SheetExtents& sheetExtents);
+
+// Hands the outcome of a converted sheet to the observer, as the serial run
+// does right after the sheet: the DM result, then (after a DM success) what
+// was read of the sheet and the DXF result, then the warnings.
+void ReportSheet(BatchObserver* observer, const BatchEntry& entry, const SheetOutcome& outcome,
+                 const SummaryRecord& summary, const SheetExtents& extents);
+
+// Merges a sheet's extents into the merged extents of mode 2, field by field.
+void MergeExtents(SheetExtents& merged, const SheetExtents& sheet);
+
+// Converts the entries with `jobs` workers, each sheet in a private folder
+// inside the working directory, and reports them in table order; the files
+// left behind, the extents and the parser state at the end are those of the
+// serial run. False (nothing converted) when the private folders cannot be
+// made; the caller then converts serially.
+bool ConvertSheetsInParallel(ConversionRun& run, const std::vector<BatchEntry>& entries, int jobs,
+                             BatchObserver* observer);
+
+}  // namespace kelvorin
