@@ -1,10 +1,15 @@
 #include "dxf/DxfFrame.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "dxf/DxfGroups.h"
+#include "platform/BinaryFile.h"
 #include "platform/Paths.h"
 
 namespace kelvorin {
@@ -173,10 +178,64 @@ int WriteDxfTrailer(platform::TextWriter& out) {
     return 0;
 }
 
+namespace {
+
+constexpr std::size_t kPieceBlockSize = 1 << 20;
+
+// True when the piece's bytes, copied as they are, are what the line copy
+// writes: every line feed stands after a CR that does not itself follow a CR
+// (the line copy turns LF into CR LF and CR CR LF into CR LF), and the piece
+// is empty or ends with its line end (the line copy ends the last line).
+// Pieces the run wrote itself always pass; a piece from elsewhere may not.
+bool HasPlainLineEnds(platform::BinaryFile& piece, long long size, char* block) {
+    // The two bytes before the block, as if a line had just ended.
+    char before = '\n';
+    char beforeThat = '\n';
+    for (long long done = 0; done < size;) {
+        const auto n = static_cast<std::size_t>(std::min<long long>(size - done, kPieceBlockSize));
+        if (!piece.read(block, n)) return false;
+        for (const char* p = block; (p = static_cast<const char*>(std::memchr(p, '\n', n - (p - block)))) != nullptr;
+             ++p) {
+            const std::size_t at = static_cast<std::size_t>(p - block);
+            const char cr = at >= 1 ? block[at - 1] : before;
+            const char crBefore = at >= 2 ? block[at - 2] : at == 1 ? before : beforeThat;
+            if (cr != '\r' || crBefore == '\r') return false;
+        }
+        beforeThat = n >= 2 ? block[n - 2] : before;
+        before = block[n - 1];
+        done += static_cast<long long>(n);
+    }
+    return size == 0 || before == '\n';
+}
+
+// Copies a piece whose line ends are plain in large blocks; false (nothing
+// written) when they are not, or the piece cannot be read as a whole.
+bool CopyPieceBlocks(const std::string& path, platform::TextWriter& out) {
+    platform::BinaryFile piece;
+    if (!piece.open(path, platform::BinaryFile::Mode::Read)) return false;
+    const long long size = piece.size();
+    if (size < 0) return false;
+    std::unique_ptr<char[]> block(new (std::nothrow) char[kPieceBlockSize]);
+    if (!block || !HasPlainLineEnds(piece, size, block.get()) || !piece.seek(0)) return false;
+    for (long long done = 0; done < size;) {
+        const auto n = static_cast<std::size_t>(std::min<long long>(size - done, kPieceBlockSize));
+        // A read that fails now ends the copy, as it ends the line copy.
+        if (!piece.read(block.get(), n)) break;
+        out.writeRaw(block.get(), n);
+        done += static_cast<long long>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
 int AppendSheetBody(const DxfOutputState& state, platform::TextWriter& out, const char* pieceName) {
     if (pieceName == nullptr) return -1;
+    const std::string path = PiecePath(state, pieceName);
+    // The same bytes as the line copy below, without a line read per line.
+    if (CopyPieceBlocks(path, out)) return 0;
     platform::TextFileReader piece;
-    if (!piece.open(PiecePath(state, pieceName))) return -1;
+    if (!piece.open(path)) return -1;
     CopyLines(piece, out, false);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "dxf/DxfTestSupport.h"
@@ -155,6 +156,63 @@ TEST_F(DxfFrameTest, EmptyOrMissingPiece) {
     EXPECT_EQ(AppendSheetBody(state_, out, nullptr), -1);
     EXPECT_EQ(out.str(), "");
     RemoveSheetBody(state_, "EMPTY");
+}
+
+// What the text-mode line copy makes of a piece: each line without its line
+// end (LF, CR LF, and a CR before that as well), then CR LF; a last line
+// without line end keeps every byte and gets CR LF.
+std::string LineCopy(const std::string& piece) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < piece.size()) {
+        const std::size_t feed = piece.find('\n', start);
+        if (feed == std::string::npos) {
+            out += piece.substr(start) + "\r\n";
+            break;
+        }
+        std::string line = piece.substr(start, feed - start);
+        for (int i = 0; i < 2 && !line.empty() && line.back() == '\r'; ++i) line.pop_back();
+        out += line + "\r\n";
+        start = feed + 1;
+    }
+    return out;
+}
+
+// The block copy of plain pieces and the line copy of the others give the
+// bytes of the line copy, over random pieces, also across the 1 MiB blocks.
+TEST_F(DxfFrameTest, PieceCopyGivesTheLineCopyBytes) {
+    std::mt19937 random(1234);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::vector<std::string> pieces;
+    for (int i = 0; i < 300; ++i) {
+        const bool plain = i % 2 == 0;
+        std::string piece;
+        const int lines = pick(40);
+        for (int l = 0; l < lines; ++l) {
+            const int length = pick(10) == 0 ? 200 + pick(400) : pick(12);
+            for (int c = 0; c < length; ++c) piece += "ab# \r\x00"[pick(plain ? 4 : 6)];
+            const char* ends[] = {"\r\n", "\n", "\r\r\n", ""};
+            piece += plain ? "\r\n" : ends[pick(4)];
+        }
+        pieces.push_back(piece);
+    }
+    // Line ends (plain and not) where one block of the copy ends and the
+    // next begins.
+    const std::size_t block = 1 << 20;
+    for (std::size_t at : {block - 2, block - 1, block, block + 1}) {
+        for (const char* end : {"\r\n", "\r\r\n", "\n"}) {
+            std::string piece(at, 'x');
+            for (std::size_t k = 100; k < at; k += 100) piece[k - 2] = '\r', piece[k - 1] = '\n';
+            pieces.push_back(piece + end + "tail\r\n");
+        }
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        PutFile("DXF/P.dfTmp", pieces[i]);
+        StringTextWriter out;
+        ASSERT_EQ(AppendSheetBody(state_, out, "P"), 0);
+        ASSERT_TRUE(SameBytes(out.str(), LineCopy(pieces[i]))) << "piece " << i;
+    }
+    RemoveSheetBody(state_, "P");
 }
 
 }  // namespace
