@@ -76,16 +76,44 @@ int WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int 
 }
 
 // Turns the segments of a stroke drawing into LINE entities on one layer.
+// What the drawing could not draw, and segment ends that are not finite
+// numbers, go to the sheet's warnings as warnings of the entity's code.
 class LineEntitySink final : public SegmentSink {
 public:
-    LineEntitySink(const DxfOutputState& state, platform::TextWriter& out, int code)
-        : state_(state), out_(out), code_(code) {}
-    void segment(const Segment& s) override { WriteLine(state_, out_, code_, s.x1, s.y1, s.x2, s.y2); }
+    LineEntitySink(const DxfOutputState& state, platform::TextWriter& out, int code, const char* entity)
+        : state_(state), out_(out), code_(code), entity_(entity) {}
+    // Hands what the drawing reported to the sheet's warnings; called once,
+    // after the drawing.
+    void report() {
+        if (state_.warnings == nullptr) return;
+        for (Warning w : drawn_.warnings()) {
+            w.tag = entity_;
+            w.code = code_;
+            w.hasCode = true;
+            state_.warnings->add(std::move(w));
+        }
+        if (nonFinite_) {
+            state_.warnings->add(warn::kStrokePointNotFinite, 0, entity_, code_,
+                                 "a stroke point is not a finite number (a position, a size or a point of the "
+                                 "stroke data is not); its LINE entities hold it as it is");
+        }
+    }
+    void segment(const Segment& s) override {
+        if (!std::isfinite(s.x1) || !std::isfinite(s.y1) || !std::isfinite(s.x2) || !std::isfinite(s.y2)) {
+            nonFinite_ = true;
+        }
+        WriteLine(state_, out_, code_, s.x1, s.y1, s.x2, s.y2);
+    }
+    // Where the stroke drawing reports; null when nobody listens.
+    WarningCollector* warnings() { return state_.warnings != nullptr ? &drawn_ : nullptr; }
 
 private:
     const DxfOutputState& state_;
     platform::TextWriter& out_;
     int code_;
+    const char* entity_;
+    WarningCollector drawn_;
+    bool nonFinite_ = false;
 };
 
 void WritePointAt(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle,
@@ -93,8 +121,9 @@ void WritePointAt(const DxfOutputState& state, platform::TextWriter& out, double
     if (state.symbolStyle >= 1) {
         // A symbol the library cannot draw is left out.
         if (state.strokes == nullptr) return;
-        LineEntitySink lines(state, out, code);
-        DrawSymbolStrokes(state.strokes->symbols, lines, code, x, y, angle, symbolScale);
+        LineEntitySink lines(state, out, code, "POINT");
+        DrawSymbolStrokes(state.strokes->symbols, lines, code, x, y, angle, symbolScale, lines.warnings());
+        lines.report();
         return;
     }
     LayerName layer(code);
@@ -113,13 +142,14 @@ void DrawTextAt(const DxfOutputState& state, platform::TextWriter& out, double x
     int alignment = vertical > 0 ? 7 : 1;
     if (state.strokes == nullptr) return;
     const KanjiFont& font = state.strokes->font;
-    LineEntitySink lines(state, out, code);
+    LineEntitySink lines(state, out, code, "TXTFIG");
     if (textKind == 1) {
         // Two-byte characters as they are; an odd last byte is not drawn.
         std::size_t count = length / 2;
         if (count > kMaxStrokeChars) return;
         DrawTextStrokes(font, lines, x, y, static_cast<int>(count), text, height, width, spacing, angle, direction,
-                        alignment);
+                        alignment, lines.warnings());
+        lines.report();
         return;
     }
     // Every single byte becomes one full-width character.
@@ -127,7 +157,8 @@ void DrawTextAt(const DxfOutputState& state, platform::TextWriter& out, double x
     char fullWidth[2 * kMaxStrokeChars + 1];
     ToFullWidth(text, fullWidth, sizeof fullWidth);
     DrawTextStrokes(font, lines, x, y, static_cast<int>(length), fullWidth, height, width, spacing, angle, direction,
-                    alignment);
+                    alignment, lines.warnings());
+    lines.report();
 }
 
 void WriteTextEntity(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, double height,

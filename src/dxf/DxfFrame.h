@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Records.h"
+#include "Warnings.h"
 #include "platform/TextFile.h"
 
 namespace kelvorin {
@@ -38,6 +39,9 @@ struct DxfOutputState {
     std::string directory;
     // The stroke font and symbol library; none draws nothing.
     const StrokeData* strokes = nullptr;
+    // Where the stroke drawing reports what it cannot draw, for the sheet
+    // being written; null: nobody listens.
+    WarningCollector* warnings = nullptr;
 };
 
 // Stores the output options of the batch. Returns 0.

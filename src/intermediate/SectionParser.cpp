@@ -1,6 +1,7 @@
 #include "intermediate/SectionParser.h"
 
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include "intermediate/EntryGrammar.h"
@@ -33,11 +34,26 @@ const char* Text(State& state, int index) {
 std::int32_t Integer(const State& state, int index) { return FieldInteger(state.line, state.fields, index); }
 double Real(const State& state, int index) { return FieldReal(state.line, state.fields, index); }
 
-// Field 1 as a string: "" when there is no field or it is absent.
+// The words that place a warning: the entry's keyword and its number.
+std::string EntryName(const State& state) {
+    return std::string("the ") + state.entryKeyword + " entry " + std::to_string(state.entryNumber) +
+           " of the intermediate file";
+}
+
+// Field 1 as a string: "" when there is no field or it is absent. A string
+// longer than the record field is cut to it, and reported.
 template <std::size_t N>
-void TakeString(State& state, char (&field)[N]) {
+void TakeString(State& state, char (&field)[N], const char* what) {
     field[0] = '\0';
-    if (Present(state, 0)) CopyFieldString(Text(state, 0), field, N);
+    if (!Present(state, 0)) return;
+    const char* text = Text(state, 0);
+    CopyFieldString(text, field, N);
+    const std::size_t length = std::strlen(text);
+    if (length > std::strlen(field)) {
+        Warn(state.warnings, warn::kEntryStringCut, 0,
+             EntryName(state) + ": its " + what + " of " + std::to_string(length) + " bytes is cut to the " +
+                 std::to_string(std::strlen(field)) + " its record holds");
+    }
 }
 
 // Field 1 as an integer: 0 when there is no field or it is absent.
@@ -92,7 +108,7 @@ bool ReadSymbolHead(State& state, platform::TextFileReader& in, Record& record, 
         return false;
     }
     if (!ReadEntryLine(state, in)) return false;
-    TakeString(state, record.name);
+    TakeString(state, record.name, "name");
     if (!ReadEntryLine(state, in)) return false;
     return ReadEntryLine(state, in) && TakeKeptPair(state, record.x, record.y, ownX, ownY);
 }
@@ -121,7 +137,7 @@ struct WorkFileSet {
 int ParseSummaryEntry(SectionParserContext& state, platform::TextFileReader& in) {
     SummaryRecord& s = state.summary;
     if (!ReadEntryLine(state, in)) return kEntryMalformed;
-    TakeString(state, s.sheetName);
+    TakeString(state, s.sheetName, "sheet name");
     if (!ReadEntryLine(state, in)) return kEntryMalformed;
     TakeRealPair(state, s.linePair[0], s.linePair[1]);
     if (!ReadEntryLine(state, in)) return kEntryMalformed;
@@ -159,7 +175,7 @@ int ParseLineEntry(SectionParserContext& state, platform::TextFileReader& in, Wo
         return kEntryMalformed;
     }
     if (!ReadEntryLine(state, in)) return kEntryMalformed;
-    TakeString(state, head.name);
+    TakeString(state, head.name, "name");
     if (!ReadEntryLine(state, in) || !Present(state, 0)) return kEntryMalformed;
     const std::int32_t count = Integer(state, 0);
 
@@ -242,12 +258,20 @@ int ParseTextFigureEntry(SectionParserContext& state, platform::TextFileReader& 
     }
 
     if (!ReadEntryLine(state, in)) return kEntryMalformed;
-    TakeString(state, t.text);
+    TakeString(state, t.text, "text");
     // A carriage return is an ordinary character here, but in a DXF value it
     // ends the line and breaks every group behind it; no Shift JIS character
     // contains the byte, so it can only be a stray line end.
+    bool replaced = false;
     for (char* c = t.text; *c != '\0'; ++c) {
-        if (*c == '\r') *c = ' ';
+        if (*c == '\r') {
+            *c = ' ';
+            replaced = true;
+        }
+    }
+    if (replaced) {
+        Warn(state.warnings, warn::kTextCharReplaced, 0,
+             EntryName(state) + ": a carriage return in its text is written as a blank");
     }
 
     unsigned char bytes[kTextFigureRecordSize];
@@ -258,6 +282,18 @@ int ParseTextFigureEntry(SectionParserContext& state, platform::TextFileReader& 
 }
 
 namespace {
+
+const char* EntryKeyword(EntryKind kind) {
+    switch (kind) {
+        case kEntrySummary: return "SUMMARY";
+        case kEntryPoint: return "POINT";
+        case kEntryLine: return "LINE";
+        case kEntrySurface: return "SURFACE";
+        case kEntryText: return "TEXT";
+        case kEntryTextFigure: return "TXTFIG";
+        default: return "";
+    }
+}
 
 std::int32_t ParseFile(SectionParserContext& state, const char* path, SheetExtents* extents) {
     platform::TextFileReader in;
@@ -277,10 +313,17 @@ std::int32_t ParseFile(SectionParserContext& state, const char* path, SheetExten
 
     bool malformed = false;
     bool reading = true;
+    bool summaryRead = false;
     while (reading && in.readLine(state.line, kLineBufferSize)) {
         if (char* feed = std::strchr(state.line, '\n')) *feed = '\0';
         if (std::strlen(state.line) < 2) continue;
-        switch (LookupEntryKind(state.line)) {
+        const EntryKind kind = LookupEntryKind(state.line);
+        if (kind != kEntryNone && kind != kEntryEof) {
+            ++state.entryNumber;
+            state.entryKeyword = EntryKeyword(kind);
+        }
+        if (kind == kEntrySummary) summaryRead = true;
+        switch (kind) {
             case kEntrySummary:
                 // The extents are handed back even from a summary cut short.
                 malformed = ParseSummaryEntry(state, in) != kEntryStored;
@@ -307,6 +350,16 @@ std::int32_t ParseFile(SectionParserContext& state, const char* path, SheetExten
                 break;
         }
         if (malformed) reading = false;
+    }
+    if (malformed) {
+        Warn(state.warnings, warn::kEntryMalformed, 0,
+             EntryName(state) + " is malformed (a line is missing, or lacks the fields it needs): the sheet is not "
+                                "drawn");
+    }
+    if (!summaryRead && !malformed) {
+        Warn(state.warnings, warn::kNoSummary, 0,
+             "the intermediate file holds no SUMMARY entry: the sheet keeps the extents and text scale of the "
+             "sheet before");
     }
     // A read that fails before the end of the file is no end of the file:
     // what follows the failure is unknown, so the sheet is not drawn.
@@ -336,10 +389,15 @@ std::int32_t ParseFile(SectionParserContext& state, const char* path, SheetExten
 
 }  // namespace
 
-std::int32_t ParseIntermediateFile(SectionParserContext& state, const char* path, SheetExtents* extents) {
+std::int32_t ParseIntermediateFile(SectionParserContext& state, const char* path, SheetExtents* extents,
+                                   WarningCollector* warnings) {
     state.own = State::SheetFields{};
     state.readCarriedState = false;
+    // The collector is the caller's and serves this one parse only.
+    state.warnings = warnings;
+    state.entryNumber = 0;
     const std::int32_t status = ParseFile(state, path, extents);
+    state.warnings = nullptr;
     // Extents and text scale come from an earlier sheet without a whole
     // SUMMARY entry; a parse that stopped inside an entry (or never began)
     // leaves records that no whole entry explains.

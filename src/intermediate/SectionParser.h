@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Records.h"
+#include "Warnings.h"
 #include "intermediate/EntryGrammar.h"
 #include "intermediate/WorkFiles.h"
 #include "platform/TextFile.h"
@@ -67,6 +68,11 @@ struct SectionParserContext {
     };
     SheetFields own;
     bool readCarriedState = false;
+    // The sheet's warnings during one ParseIntermediateFile (null: none
+    // collected), and the entry being read, for their words.
+    WarningCollector* warnings = nullptr;
+    int entryNumber = 0;
+    const char* entryKeyword = "";
 };
 
 // The parser state a run that parses every sheet in turn would hold after a
@@ -107,8 +113,12 @@ int ParseTextFigureEntry(SectionParserContext& parser, platform::TextFileReader&
 // kIntermediateNothingToDraw, with the work files deleted (except when
 // creating them failed).
 //
+// Entries refused (malformed) or strings cut to their record fields, and a
+// file without a SUMMARY entry, go to `warnings`.
+//
 // A file without a SUMMARY entry leaves the sheet extents at what *extents
 // held on entry, and the text scale at the last SUMMARY entry read before.
-std::int32_t ParseIntermediateFile(SectionParserContext& parser, const char* path, SheetExtents* extents);
+std::int32_t ParseIntermediateFile(SectionParserContext& parser, const char* path, SheetExtents* extents,
+                                   WarningCollector* warnings = nullptr);
 
 }  // namespace kelvorin

@@ -1,6 +1,7 @@
 #include "stroke/KanjiFont.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -103,21 +104,31 @@ struct GlyphPlacement {
     double sinAcross;
 };
 
+std::string JisName(std::uint16_t jis) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(jis));
+    return text;
+}
+
+void WarnGlyph(WarningCollector* warnings, std::uint16_t jis, const char* what) {
+    Warn(warnings, warn::kGlyphMissing, 0, "the character JIS " + JisName(jis) + " " + what);
+}
+
 // Draws the glyph at `offset` of the glyph file. A glyph that claims more
 // than the file holds, or a stroke with a point count outside 0..256, stops
-// the drawing there; the segments already drawn stay.
-void DrawGlyph(const KanjiFont& font, SegmentSink& sink, long long offset, const GlyphPlacement& p) {
+// the drawing there; the segments already drawn stay. False when it stopped.
+bool DrawGlyph(const KanjiFont& font, SegmentSink& sink, long long offset, const GlyphPlacement& p) {
     ByteCursor glyphs(font.glyphs);
     const unsigned char* word = nullptr;
-    if (!glyphs.seek(offset) || (word = glyphs.read(2)) == nullptr) return;
+    if (!glyphs.seek(offset) || (word = glyphs.read(2)) == nullptr) return false;
     const int strokeCount = ToInt16(word);
     for (int stroke = 0; stroke < strokeCount; ++stroke) {
-        if ((word = glyphs.read(2)) == nullptr) return;
+        if ((word = glyphs.read(2)) == nullptr) return false;
         const int pointCount = ToInt16(word);
-        if (pointCount < 0 || pointCount > kMaxGlyphStrokePoints) return;
+        if (pointCount < 0 || pointCount > kMaxGlyphStrokePoints) return false;
         const auto bytes = static_cast<std::size_t>(pointCount) * 2;
         const unsigned char* points = glyphs.read(bytes);
-        if (points == nullptr) return;
+        if (points == nullptr) return false;
         double previousX = 0.0;
         double previousY = 0.0;
         for (int i = 0; i < pointCount; ++i) {
@@ -130,6 +141,7 @@ void DrawGlyph(const KanjiFont& font, SegmentSink& sink, long long offset, const
             previousY = Y;
         }
     }
+    return true;
 }
 
 }  // namespace
@@ -218,7 +230,8 @@ CellOffset AlignmentOffset(int alignment) {
 }
 
 int DrawTextStrokes(const KanjiFont& font, SegmentSink& sink, double x, double y, int count, const char* chars,
-                    float height, float width, float spacing, float angle, int direction, int alignment) {
+                    float height, float width, float spacing, float angle, int direction, int alignment,
+                    WarningCollector* warnings) {
     if (!KanjiFontAvailable(font) || count < 1 || count > kMaxTextCharacters || chars == nullptr) return -1;
 
     std::uint16_t jis[kMaxTextCharacters];
@@ -251,14 +264,23 @@ int DrawTextStrokes(const KanjiFont& font, SegmentSink& sink, double x, double y
     for (int i = 0; i < count; ++i) {
         placement.originX = x + i * step.x;
         placement.originY = y + i * step.y;
-        if (jis[i] < kFirstIndexedJis || jis[i] > kLastIndexedJis) continue;
+        if (jis[i] < kFirstIndexedJis || jis[i] > kLastIndexedJis) {
+            WarnGlyph(warnings, jis[i], "lies outside the codes of the stroke font and is drawn as a gap");
+            continue;
+        }
         const unsigned char* entry = nullptr;
         if (!index.seek(static_cast<long long>(jis[i] - kFirstIndexedJis) * 4) || (entry = index.read(4)) == nullptr) {
+            WarnGlyph(warnings, jis[i], "has no index entry in kstidx.bin (the file is short) and is drawn as a gap");
             continue;
         }
         const auto offset = static_cast<std::int32_t>(platform::GetLE32(entry));
-        if (offset < 0) continue;
-        DrawGlyph(font, sink, offset, placement);
+        if (offset < 0) {
+            WarnGlyph(warnings, jis[i], "has no glyph in the stroke font and is drawn as a gap");
+            continue;
+        }
+        if (!DrawGlyph(font, sink, offset, placement)) {
+            WarnGlyph(warnings, jis[i], "has a glyph that kstrok.bin does not hold whole; drawn as far as it goes");
+        }
     }
     return 0;
 }

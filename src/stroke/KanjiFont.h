@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Warnings.h"
 #include "stroke/StrokeSink.h"
 
 namespace kelvorin {
@@ -90,7 +91,10 @@ CellOffset AlignmentOffset(int alignment);
 // forms are used for odd directions. A character without glyph leaves a gap
 // of one step. Returns 0, or -1 (nothing drawn) when the font is unavailable
 // or count is below 1 or above 256.
+// A character drawn as a gap, or a glyph that the glyph file does not hold
+// whole, goes to `warnings` (when not null) as a glyph-missing warning.
 int DrawTextStrokes(const KanjiFont& font, SegmentSink& sink, double x, double y, int count, const char* chars,
-                    float height, float width, float spacing, float angle, int direction, int alignment);
+                    float height, float width, float spacing, float angle, int direction, int alignment,
+                    WarningCollector* warnings = nullptr);
 
 }  // namespace kelvorin

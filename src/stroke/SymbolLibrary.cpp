@@ -160,10 +160,20 @@ int FindSymbol(const SymbolLibrary& library, int code) {
 }
 
 int DrawSymbolStrokes(const SymbolLibrary& library, SegmentSink& sink, int code, double x, double y, float angle,
-                      double scale) {
+                      double scale, WarningCollector* warnings) {
     if (!SymbolLibraryAvailable(library)) return -1;
     int i = FindSymbol(library, code);
-    if (i < 0) i = FindSymbol(library, kFallbackSymbolCode);
+    if (i < 0) {
+        i = FindSymbol(library, kFallbackSymbolCode);
+        const std::string fallback = std::to_string(kFallbackSymbolCode);
+        if (i < 0) {
+            Warn(warnings, warn::kSymbolFallbackMissing, 0,
+                 "the symbol library holds neither this code nor the fallback " + fallback + ": nothing is drawn");
+        } else {
+            Warn(warnings, warn::kSymbolMissing, 0,
+                 "the symbol library does not hold this code: the fallback symbol " + fallback + " is drawn");
+        }
+    }
     if (i < 0) return -1;
 
     const double theta = static_cast<double>(angle) * platform::kDegreesToRadians;

@@ -73,7 +73,9 @@ int FindSymbol(const SymbolLibrary& library, int code);
 // scaled by scale (drawing units per metre), rotated by angle degrees
 // counter-clockwise and placed at (x, y) (final drawing coordinates). 0, or
 // -1 (nothing drawn) when the library is unavailable or holds neither symbol.
+// A code drawn with the fallback, or not at all, goes to `warnings` (when not
+// null).
 int DrawSymbolStrokes(const SymbolLibrary& library, SegmentSink& sink, int code, double x, double y, float angle,
-                      double scale);
+                      double scale, WarningCollector* warnings = nullptr);
 
 }  // namespace kelvorin

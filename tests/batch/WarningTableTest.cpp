@@ -109,7 +109,10 @@ TEST_F(WarningTableTest, EachDamagedSheetReportsItsKindsAndKeepsItsBytes) {
         {"text-char-replaced", {{"text-char-replaced", {6}}}},
         {"kanji-code-suspect", {{"kanji-code-suspect", {6}}}},
         {"kanji-code-declared-sjis", {{"kanji-code-suspect", {6}}}, true, 0, 0, 1},
-        {"entry-malformed", {{"element-cut-short", {6}}}, false},
+        {"entry-malformed", {{"element-cut-short", {6}}, {"entry-malformed", {0}}}, false},
+        {"entry-string-cut", {{"entry-string-cut", {0}}}},
+        {"glyph-missing", {{"glyph-missing", {0}}}, true, 1},
+        {"symbol-missing", {{"symbol-missing", {0}}}, true, 0, 1},
     };
     for (const Case& c : cases) Check(c);
 }

@@ -40,17 +40,23 @@ protected:
     // Parses ZavTmp and keeps the work files for inspection.
     std::int32_t Parse(SheetExtents* extents = nullptr) {
         SheetExtents local;
-        return ParseIntermediateFile(parser_, "ZavTmp", extents != nullptr ? extents : &local);
+        warnings_.clear();
+        return ParseIntermediateFile(parser_, "ZavTmp", extents != nullptr ? extents : &local, &warnings_);
     }
 
     // Runs the whole conversion in mode 1 and removes ZavTmp afterwards.
     std::int32_t Convert(const std::string& text, SheetExtents* extents = nullptr, std::int32_t mode = 1) {
         PutIntermediate(text);
         SheetExtents local;
-        const std::int32_t status = ConvertIntermediateToDxf(parser_, dxf_, mode, "A123", extents != nullptr ? extents : &local);
+        warnings_.clear();
+        const std::int32_t status =
+            ConvertIntermediateToDxf(parser_, dxf_, mode, "A123", extents != nullptr ? extents : &local, &warnings_);
         std::filesystem::remove(dir() / "ZavTmp");
         return status;
     }
+
+    // The warnings of the last Parse or Convert.
+    WarningCollector warnings_;
 
     void TearDown() override {
         RemoveWorkFiles("");
@@ -210,6 +216,8 @@ TEST_F(SectionParserTest, StrayCarriageReturnInATextBecomesABlank) {
     PutFile("ZavTmp", OnDisk(kSummary + TextFigureEntry(1, 8110, 1, 2, TextLine5(2, 0, 0), TextLine6(4, 4, 1, 1), "AB\rCD")));
     ASSERT_EQ(Parse(), kIntermediateConverted);
     EXPECT_STREQ(parser_.textFigure.text, "AB CD");
+    EXPECT_EQ(warnings_.count(warn::kTextCharReplaced), 1);
+    EXPECT_EQ(warnings_.total(), 1);
 }
 
 TEST_F(SectionParserTest, LongStringsAreCutToTheirRecordFields) {
@@ -226,6 +234,15 @@ TEST_F(SectionParserTest, LongStringsAreCutToTheirRecordFields) {
     EXPECT_EQ(std::string(parser_.textFigure.text), kanji.substr(0, 46));
     EXPECT_EQ(std::string(parser_.point.name), std::string(47, 'n'));
     EXPECT_EQ(std::string(parser_.lineHead.name), std::string(43, 'n'));
+    // Each cut is reported with its entry: the summary's sheet name, the
+    // text, the point's and the line's names.
+    ASSERT_EQ(warnings_.count(warn::kEntryStringCut), 4);
+    EXPECT_EQ(warnings_.total(), 4);
+    EXPECT_NE(warnings_.warnings()[0].message.find("SUMMARY entry 1"), std::string::npos);
+    EXPECT_NE(warnings_.warnings()[1].message.find("TXTFIG entry 2 of the intermediate file: its text of 60 bytes is cut to the 46"),
+              std::string::npos)
+        << warnings_.warnings()[1].message;
+    EXPECT_NE(warnings_.warnings()[3].message.find("LINE entry 4"), std::string::npos);
 }
 
 TEST_F(SectionParserTest, AbsentPositionKeepsTheEarlierPoint) {
@@ -321,6 +338,8 @@ TEST_F(SectionParserTest, MalformedEntriesEndTheSheet) {
     for (const auto& c : cases) {
         SheetExtents extents{7, 7, 7, 7};
         EXPECT_EQ(Convert(kSummary + point + c.text, &extents), kIntermediateMalformedEntry) << c.what;
+        EXPECT_EQ(warnings_.count(warn::kEntryMalformed), 1) << c.what;
+        EXPECT_EQ(warnings_.total(), 1) << c.what;
         EXPECT_FALSE(Exists("PntWrk.bin") || Exists("LinWrk.bin") || Exists("TfgWrk.bin")) << c.what;
         EXPECT_FALSE(Exists("DXF/A123.DXF")) << c.what;
     }
@@ -417,6 +436,7 @@ TEST_F(SectionParserTest, LastSummaryGoverns) {
 TEST_F(SectionParserTest, FileWithoutSummaryUsesTheCallersExtents) {
     SheetExtents extents{1, 2, 3, 4};
     EXPECT_EQ(Convert(PointEntry(1, 7101, 1, 2, 0), &extents), kIntermediateConverted);
+    EXPECT_EQ(warnings_.count(warn::kNoSummary), 1);
     EXPECT_EQ(extents.minX, 1.0);
     EXPECT_EQ(extents.maxY, 4.0);
     ASSERT_FALSE(test::DxfCalls().empty());

@@ -44,11 +44,12 @@ protected:
     int Draw(const std::string& chars, float height, float width, float spacing, float angle, int direction,
              int alignment, double x = 100.0, double y = 200.0) {
         return DrawTextStrokes(font_, drawn_, x, y, static_cast<int>(chars.size() / 2), chars.data(), height, width,
-                               spacing, angle, direction, alignment);
+                               spacing, angle, direction, alignment, &warnings_);
     }
     std::vector<std::string> Lines() const { return Describe(drawn_.segments); }
     KanjiFont font_;
     test::SegmentList drawn_;
+    WarningCollector warnings_;
 };
 
 std::string Wide(const char* text) {
@@ -272,6 +273,13 @@ TEST_F(KanjiFontTest, CharacterWithoutGlyphLeavesAGapOfOneStep) {
     const std::string text = std::string(kJis7A21) + kJis2100 + kOne + "\x82\x51" + kZero;
     EXPECT_EQ(Draw(text, 1.0f, 1.0f, 1.0f, 0.0f, 0, 1), 0);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"108.000,200.000 109.000,200.000"}));
+    // Every gap is reported.
+    EXPECT_EQ(warnings_.total(), 4);
+    EXPECT_EQ(warnings_.count(warn::kGlyphMissing), 4);
+    ASSERT_EQ(warnings_.warnings().size(), 4u);
+    EXPECT_NE(warnings_.warnings()[0].message.find("0x7A21"), std::string::npos);
+    EXPECT_NE(warnings_.warnings()[2].message.find("0x2331"), std::string::npos);
+    EXPECT_NE(warnings_.warnings()[3].message.find("does not hold whole"), std::string::npos);
 }
 
 TEST_F(KanjiFontTest, CodeBeyondAShortIndexDrawsNothing) {

@@ -138,6 +138,33 @@ TEST_F(StrokeOutputTest, UnknownCodeGetsTheFallbackDotOnItsOwnLayer) {
     }
 }
 
+TEST_F(StrokeOutputTest, WhatTheDrawingReportsIsTheEntitysWarning) {
+    WarningCollector warnings;
+    state_.warnings = &warnings;
+    SetOutputOptions(state_, 1, 1, 0, 0.0);
+    WritePoint(state_, out_, 0.0, 0.0, 1234, 0.0f);                       // the fallback
+    WriteText(state_, out_, 0.0, 0.0, 8110, 0.0f, 2.0f, 2.0f, 0.5f, 1, 0, "\xEA\xA5");  // JIS 0x7427: no glyph
+    const std::string before = out_.str();
+    WritePoint(state_, out_, HUGE_VAL, 0.0, 7301, 0.0f);                  // written as it is
+    ASSERT_EQ(warnings.total(), 3);
+    const std::vector<Warning>& w = warnings.warnings();
+    EXPECT_EQ(w[0].kind, warn::kSymbolMissing);
+    EXPECT_EQ(w[0].tag, "POINT");
+    EXPECT_EQ(w[0].code, 1234);
+    EXPECT_EQ(w[1].kind, warn::kGlyphMissing);
+    EXPECT_EQ(w[1].tag, "TXTFIG");
+    EXPECT_EQ(w[1].code, 8110);
+    EXPECT_EQ(w[2].kind, warn::kStrokePointNotFinite);
+    EXPECT_EQ(w[2].code, 7301);
+    EXPECT_NE(out_.str().find("inf", before.size()), std::string::npos);
+
+    // Nobody listening: nothing is collected, the same bytes are written.
+    platform::StringTextWriter quiet;
+    state_.warnings = nullptr;
+    WritePoint(state_, quiet, 0.0, 0.0, 1234, 0.0f);
+    EXPECT_EQ(quiet.str(), before.substr(0, quiet.str().size()));
+}
+
 TEST_F(StrokeOutputTest, MissingStrokeFilesLeaveAnnotationsAndSymbolsOut) {
     FreeStrokeData(data_);
     std::filesystem::remove("Def/kstrok.bin");

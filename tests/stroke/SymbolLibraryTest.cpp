@@ -31,11 +31,12 @@ protected:
     }
     void Load() { LoadSymbolLibrary(data_.symbols, "Def"); }
     int Draw(int code, float angle = 0.0f, double scale = 1.0) {
-        return DrawSymbolStrokes(data_.symbols, drawn_, code, 10.0, 20.0, angle, scale);
+        return DrawSymbolStrokes(data_.symbols, drawn_, code, 10.0, 20.0, angle, scale, &warnings_);
     }
     std::vector<std::string> Lines() const { return Describe(drawn_.segments); }
     test::SegmentList drawn_;
     StrokeData data_;
+    WarningCollector warnings_;
 };
 
 TEST_F(SymbolLibraryTest, RotatesByTheAngleAroundThePoint) {
@@ -65,6 +66,21 @@ TEST_F(SymbolLibraryTest, UnknownCodeDrawsTheFallback) {
     Load();
     EXPECT_EQ(Draw(4321), -1);
     EXPECT_TRUE(drawn_.segments.empty());
+}
+
+TEST_F(SymbolLibraryTest, CodesDrawnWithTheFallbackOrNotAtAllAreReported) {
+    InstallLibrary({{7301, kCorner}, {8199, kTick}});
+    Load();
+    Draw(7301);
+    EXPECT_TRUE(warnings_.empty());
+    Draw(4321);
+    FreeSymbolLibrary(data_.symbols);
+    InstallLibrary({{7301, kCorner}});
+    Load();
+    Draw(4321);
+    ASSERT_EQ(warnings_.total(), 2);
+    EXPECT_EQ(warnings_.warnings()[0].kind, warn::kSymbolMissing);
+    EXPECT_EQ(warnings_.warnings()[1].kind, warn::kSymbolFallbackMissing);
 }
 
 TEST_F(SymbolLibraryTest, FirstOfEqualCodesWins) {

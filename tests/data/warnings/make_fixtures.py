@@ -87,8 +87,6 @@ SHEETS = {
                       text_record("\x30\x21\x2f\x21")],
     # 6: a symbol of a code the library does not hold.
     "symbol-missing": [element("E5", 1111, pos=(300, 400))],
-    # 6: a symbol at an infinite position, drawn as strokes.
-    "stroke-point-not-finite": [element("E5", 7301, pos=("1e99999", 400))],
 }
 
 # The header search ends at the first "H " record among the searched ones;

@@ -1,6 +1,0 @@
-M 09LD1234
- -50000  -8000 -49700  -7600                500
-H record three
-X1second header
-H end of header
-E57301              2         0   01e99999    400
