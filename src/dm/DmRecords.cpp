@@ -204,9 +204,17 @@ std::size_t AppendCoordinate(char* line, std::size_t used, double value) {
 }  // namespace
 
 void WritePointLine(platform::TextWriter& out, double x, double y) {
-    // Built whole and handed over in one write: point lines are most of what
-    // the reader writes.
-    char line[2 * platform::kMaxFixedChars + 8];
+    // Built whole in the output buffer, line end included: point lines are
+    // most of what the reader writes.
+    constexpr std::size_t kLongest = 2 * platform::kMaxFixedChars + 8;
+    if (char* line = out.reserve(kLongest)) {
+        std::size_t used = AppendCoordinate(line, 0, x);
+        used = AppendCoordinate(line, used, y);
+        std::memcpy(line + used, "    0\r\n", 7);
+        out.commit(used + 7);
+        return;
+    }
+    char line[kLongest];
     std::size_t used = AppendCoordinate(line, 0, x);
     used = AppendCoordinate(line, used, y);
     std::memcpy(line + used, "    0\n", 6);

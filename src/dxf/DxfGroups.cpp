@@ -38,13 +38,37 @@ void WriteCodeLine(platform::TextWriter& out, int code) {
 
 }  // namespace
 
+// The longest value a group is formatted in place for.
+constexpr std::size_t kInPlaceValue = 256;
+
 void WriteGroup(platform::TextWriter& out, int code, std::string_view value) {
+    // The whole group formatted into the output buffer in one go, unless the
+    // value is long or holds a line feed (which becomes CR LF).
+    if (code >= 0 && code < kTabledCodes && value.size() <= kInPlaceValue &&
+        std::memchr(value.data(), '\n', value.size()) == nullptr) {
+        if (char* p = out.reserve(kCodeLineSize + kInPlaceValue + 2)) {
+            std::memcpy(p, kCodeLines.text + code * kCodeLineSize, kCodeLineSize);
+            std::memcpy(p + kCodeLineSize, value.data(), value.size());
+            std::memcpy(p + kCodeLineSize + value.size(), "\r\n", 2);
+            out.commit(kCodeLineSize + value.size() + 2);
+            return;
+        }
+    }
     WriteCodeLine(out, code);
     out.write(value);
     out.put('\n');
 }
 
 void WriteRealGroup(platform::TextWriter& out, int code, double value) {
+    if (code >= 0 && code < kTabledCodes) {
+        if (char* p = out.reserve(kCodeLineSize + platform::kMaxFixedChars + 2)) {
+            std::memcpy(p, kCodeLines.text + code * kCodeLineSize, kCodeLineSize);
+            const std::size_t n = platform::FormatFixed(p + kCodeLineSize, value, 3);
+            std::memcpy(p + kCodeLineSize + n, "\r\n", 2);
+            out.commit(kCodeLineSize + n + 2);
+            return;
+        }
+    }
     WriteCodeLine(out, code);
     out.writeFixed(value, 3);
     out.put('\n');

@@ -47,7 +47,15 @@ void TextWriter::put(char c) {
 void TextWriter::writeFixed(double value, int precision, int width) {
     char text[kMaxFixedChars];
     std::size_t n = FormatFixed(text, value, precision);
-    for (std::size_t i = n; i < static_cast<std::size_t>(width > 0 ? width : 0); ++i) append(" ", 1);
+    const std::size_t fill = width > 0 && static_cast<std::size_t>(width) > n ? static_cast<std::size_t>(width) - n : 0;
+    // Padding and digits go into the buffer in one piece.
+    if (char* p = reserve(fill + n)) {
+        std::memset(p, ' ', fill);
+        std::memcpy(p + fill, text, n);
+        commit(fill + n);
+        return;
+    }
+    for (std::size_t i = 0; i < fill; ++i) append(" ", 1);
     append(text, n);
 }
 

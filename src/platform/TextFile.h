@@ -40,6 +40,17 @@ public:
     // "%*d" / "%0*d" for a signed integer.
     void writeInt(long long value, int width = 0, bool zeroPad = false);
 
+    // Room for `size` bytes at the end of the buffer, for a caller that
+    // formats a whole line (or several) in place and then counts the bytes
+    // with commit(); the bytes go out as they are, so they must hold their
+    // own CR LF. nullptr when the buffer cannot hold that many bytes at all.
+    char* reserve(std::size_t size) {
+        if (size > kBufferSize) return nullptr;
+        if (size > kBufferSize - used_) flush();
+        return buffer_ + used_;
+    }
+    void commit(std::size_t size) { used_ += size; }
+
     // False once any write has failed (disk full, closed file).
     bool good() const { return !failed_; }
     // Hands buffered bytes to the destination; false on failure.
