@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <set>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "batch/ConversionOptions.h"
 #include "batch/DmFileTable.h"
@@ -12,6 +13,8 @@
 #include "dm/DmReader.h"
 #include "dxf/DxfFrame.h"
 #include "intermediate/IntermediateToDxf.h"
+#include "platform/FileAccess.h"
+#include "platform/Interrupt.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 
@@ -31,28 +34,35 @@ std::string BaseName(const char* name, std::size_t extensionLength) {
 
 bool IsSelected(const DmFileTable& table, int i) { return table.selected != nullptr && table.selected[i] >= 1; }
 
-// Writes DXF/DMmap1.dxf from the pieces of the selected entries. A merged
-// drawing that cannot be created or whose head cannot be written is removed
-// and the pieces stay in DXF for another try.
-bool AssembleMergedDrawing(ConversionRun& run, std::size_t extensionLength) {
-    const DmFileTable& table = run.table;
-    const std::string path = run.path(platform::MakePath("DXF", kMergedDrawingName));
+// Writes DXF/DMmap1.dxf from the pieces written in this run, in table order.
+// The drawing replaces an earlier one only when it is complete; the pieces
+// are removed only then, and stay in DXF otherwise.
+MergedOutcome AssembleMergedDrawing(ConversionRun& run) {
+    const std::vector<std::string>& pieces = run.batch.pieces;
+    MergedOutcome outcome;
+    outcome.path = platform::MakePath("DXF", kMergedDrawingName);
+    outcome.sheets = static_cast<int>(pieces.size());
+    if (platform::InterruptRequested()) {
+        outcome.result = MergedOutcome::Result::Interrupted;
+        return outcome;
+    }
+    if (pieces.empty()) {
+        outcome.result = MergedOutcome::Result::NothingConverted;
+        return outcome;
+    }
     platform::TextFileWriter merged;
-    if (!merged.open(path)) return false;
-    if (WriteDxfHeader(run.dxf, merged, run.batch.mergedExtents) < 0) {
-        merged.close();
-        platform::RemoveFile(path);
-        return false;
+    bool ok = merged.openReplacing(run.path(outcome.path)) && WriteDxfHeader(run.dxf, merged, run.batch.mergedExtents) >= 0;
+    for (std::size_t i = 0; ok && i < pieces.size(); ++i) ok = AppendSheetBody(run.dxf, merged, pieces[i].c_str()) >= 0;
+    if (ok) ok = WriteDxfTrailer(merged) >= 0 && merged.close();
+    if (!ok) {
+        merged.discard();
+        outcome.result = platform::InterruptRequested() ? MergedOutcome::Result::Interrupted
+                                                        : MergedOutcome::Result::NotWritten;
+        return outcome;
     }
-    for (int i = 0; i < table.count; ++i) {
-        if (!IsSelected(table, i)) continue;
-        const std::string baseName = BaseName(table.names[i], extensionLength);
-        if (baseName.empty()) continue;
-        AppendSheetBody(run.dxf, merged, baseName.c_str());
-        RemoveSheetBody(run.dxf, baseName.c_str());
-    }
-    WriteDxfTrailer(merged);
-    return merged.close();
+    for (const std::string& piece : pieces) RemoveSheetBody(run.dxf, piece.c_str());
+    outcome.result = MergedOutcome::Result::Written;
+    return outcome;
 }
 
 }  // namespace
@@ -68,15 +78,17 @@ std::vector<BatchEntry> SelectedEntries(const DmFileTable& table, std::size_t ex
     std::vector<BatchEntry> entries;
     // Output names compared without regard to ASCII case, as Windows names
     // files: two entries that write the same file keep their order.
-    std::set<std::string> outputs;
+    std::map<std::string, std::string> outputs;  // folded output name -> the entry that writes it
     for (int i = 0; i < table.count; ++i) {
         if (!IsSelected(table, i)) continue;
-        BatchEntry entry{i, BaseName(table.names[i], extensionLength), false};
+        BatchEntry entry{i, BaseName(table.names[i], extensionLength), false, {}};
         if (entry.baseName.empty()) continue;
         std::string folded = entry.baseName;
         std::transform(folded.begin(), folded.end(), folded.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        entry.sharesOutput = !outputs.insert(folded).second;
+        const auto [owner, first] = outputs.emplace(folded, table.names[i]);
+        entry.sharesOutput = !first;
+        if (entry.sharesOutput) entry.outputOwner = owner->second;
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -88,6 +100,17 @@ SheetOutcome ConvertSheet(const ConversionRun& run, const BatchEntry& entry, Sec
     const std::string dmPath = run.path(platform::MakePath("DM", run.table.names[entry.index]));
     const std::string intermediatePath = platform::InDirectory(parser.workFolder, kIntermediateFileName);
     SheetOutcome outcome;
+    if (entry.sharesOutput) {
+        const std::string output = platform::MakePath("DXF", entry.baseName + (options.mode == 2 ? ".dfTmp" : ".DXF"));
+        outcome.refusal = "its output " + output + " belongs to " + entry.outputOwner;
+        return outcome;
+    }
+    if (platform::KindOf(dmPath) == platform::EntryKind::Other) {
+        outcome.refusal = "not a regular file";
+        return outcome;
+    }
+    // A piece of an earlier run would otherwise be merged as this sheet's.
+    if (options.mode == 2 && parser.output == nullptr) RemoveSheetBody(dxf, entry.baseName.c_str());
     const ConversionRun::DmConversion convertDm = run.convertDm != nullptr ? run.convertDm : &ConvertDmToIntermediate;
     outcome.dmStatus = convertDm(dmPath.c_str(), intermediatePath.c_str(), options.kanjiCode, 0, &outcome.warnings);
     if (outcome.dmStatus < 0) return outcome;
@@ -100,12 +123,26 @@ void ReportSheet(BatchObserver* observer, const BatchEntry& entry, const SheetOu
                  const SummaryRecord& summary, const SheetExtents& extents) {
     if (observer == nullptr) return;
     const int i = entry.index;
+    if (!outcome.refusal.empty()) {
+        observer->entryRefused(i, outcome.refusal.c_str());
+        return;
+    }
     observer->dmConverted(i, outcome.dmStatus);
     if (outcome.dmStatus >= 0) {
         observer->sheetRead(i, summary, extents);
         observer->dxfConverted(i, outcome.dxfStatus);
     }
     observer->sheetWarnings(i, outcome.warnings);
+}
+
+bool CutShort(const SheetOutcome& outcome) {
+    return platform::InterruptRequested() && (outcome.dmStatus < 0 || outcome.dxfStatus < 0);
+}
+
+void TakeSheet(ConversionRun& run, const BatchEntry& entry, const SheetOutcome& outcome) {
+    if (run.options.mode != 2 || !outcome.refusal.empty() || outcome.dmStatus < 0) return;
+    MergeExtents(run.batch.mergedExtents, run.batch.sheetExtents);
+    if (outcome.dxfStatus >= 0 && run.parser.output == nullptr) run.batch.pieces.push_back(entry.baseName);
 }
 
 int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
@@ -119,6 +156,8 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
     if (options.mode == 2) {
         state.mergedExtents = SheetExtents{kExtentLimit, kExtentLimit, -kExtentLimit, -kExtentLimit};
     }
+    state.pieces.clear();
+    state.cutShort = -1;
     SetOutputOptions(run.dxf, options.annotationStyle, options.symbolStyle, options.outputScaling,
                      options.scaleDenominator);
     const std::size_t extensionLength = std::strlen(options.extension);
@@ -132,18 +171,30 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
     if (jobs < 2 || !ConvertSheetsInParallel(run, entries, jobs, observer)) {
         const std::string intermediatePath = run.path(kIntermediateFileName);
         for (const BatchEntry& entry : entries) {
+            if (platform::InterruptRequested()) break;
             if (observer != nullptr) observer->entryStarted(entry.index, table.names[entry.index], entry.baseName.c_str());
             const SheetOutcome outcome = ConvertSheet(run, entry, run.parser, run.dxf, state.sheetExtents);
+            if (CutShort(outcome)) {
+                state.cutShort = entry.index;
+                break;
+            }
             ReportSheet(observer, entry, outcome, run.parser.summary, state.sheetExtents);
-            if (outcome.dmStatus < 0) continue;
+            if (!outcome.refusal.empty() || outcome.dmStatus < 0) continue;
             platform::RemoveFile(intermediatePath);
-            if (options.mode == 2) MergeExtents(state.mergedExtents, state.sheetExtents);
+            TakeSheet(run, entry, outcome);
         }
     }
+    if (platform::InterruptRequested()) {
+        // Nothing of the sheet cut short stays: its output and the work files
+        // went with the failed write, ZavTmp goes here.
+        platform::RemoveFile(run.path(kIntermediateFileName));
+        if (observer != nullptr) observer->interrupted(state.cutShort, platform::InterruptSignal());
+    }
 
-    if (options.mode != 2) return 0;
-    bool ok = AssembleMergedDrawing(run, extensionLength);
-    if (observer != nullptr) observer->mergedWritten(ok, platform::MakePath("DXF", kMergedDrawingName).c_str());
+    // Another output phase (run.parser.output) makes its merged file itself.
+    if (options.mode != 2 || run.parser.output != nullptr) return 0;
+    const MergedOutcome outcome = AssembleMergedDrawing(run);
+    if (observer != nullptr) observer->mergedWritten(outcome);
     return 0;
 }
 

@@ -1,11 +1,26 @@
 // The batch conversion run over the selected entries of the DM file table.
 #pragma once
 
+#include <string>
+
 #include "Records.h"
 #include "Warnings.h"
 #include "batch/ConversionRun.h"
 
 namespace kelvorin {
+
+// Mode 2: what became of DXF/DMmap1.dxf at the end of a run.
+struct MergedOutcome {
+    enum class Result {
+        Written,           // made from the `sheets` pieces of this run
+        NothingConverted,  // no sheet converted in this run; nothing written
+        NotWritten,        // it could not be written; an earlier one stays
+        Interrupted,       // the run was interrupted before the assembly
+    };
+    Result result = Result::Written;
+    std::string path;  // DXF/DMmap1.dxf
+    int sheets = 0;    // pieces written in this run (merged, or kept in DXF)
+};
 
 // Hears what the run does, file by file. Every method has an empty default.
 class BatchObserver {
@@ -25,14 +40,32 @@ public:
     // The warnings of the entry's conversion, after its last result (also
     // when it failed, and when there are none).
     virtual void sheetWarnings(int /*index*/, const WarningCollector& /*warnings*/) {}
-    // Mode 2: outcome of the merged drawing; true when DXF/DMmap1.dxf was
-    // written. When false no merged file is left and the pieces stay.
-    virtual void mergedWritten(bool /*ok*/, const char* /*path*/) {}
+    // Entry `index` is not converted for a reason found before its
+    // conversion started (after entryStarted): "not a regular file", or "its
+    // output DXF/X.DXF belongs to X.SHI" when an earlier entry of the table
+    // writes the same output.
+    virtual void entryRefused(int /*index*/, const char* /*reason*/) {}
+    // The run was interrupted (signal number): it stops here. `index` is the
+    // entry whose conversion was cut short (its output discarded), or -1 when
+    // the interruption came between two entries.
+    virtual void interrupted(int /*index*/, int /*signal*/) {}
+    // Mode 2: what became of the merged drawing.
+    virtual void mergedWritten(const MergedOutcome& /*outcome*/) {}
 };
 
 // Converts every selected file of the run's table in table order, with the
 // run's options, in the run's working directory; in mode 2 assembles
 // DXF/DMmap1.dxf. The extents end in run.batch. Returns 0.
+//
+// Entries that are not regular files, and later entries whose output name
+// equals an earlier one's without regard to case (as on Windows), are
+// refused. In mode 2 a selected entry's piece left by an earlier run is
+// removed before the entry converts, the merged drawing is made only from
+// the pieces written in this run and replaces DXF/DMmap1.dxf only when it is
+// complete; the pieces are removed once it is. When the run is interrupted
+// (platform/Interrupt.h) it stops after the current write: that sheet's
+// output, ZavTmp and the work files are removed, finished sheets stay, and
+// no merged drawing is written (this run's pieces stay).
 int RunBatchConversion(ConversionRun& run, BatchObserver* observer = nullptr);
 
 inline constexpr const char* kIntermediateFileName = "ZavTmp";

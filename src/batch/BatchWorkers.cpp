@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "batch/SheetConversion.h"
+#include "platform/Interrupt.h"
 #include "platform/Paths.h"
 
 namespace kelvorin {
@@ -117,6 +118,16 @@ private:
                 k = next_++;
             }
             Job& job = *jobs_[k];
+            // After an interruption the remaining sheets are not started.
+            if (platform::InterruptRequested()) {
+                job.failed = true;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    job.done = true;
+                }
+                doneChanged_.notify_all();
+                continue;
+            }
             try {
                 parser = SectionParserContext{};
                 parser.workFolder = folder;
@@ -147,15 +158,11 @@ private:
 
     // Takes the sheets in table order, as the serial run converts them.
     void commit(const std::string& folder) {
-        const ConversionOptions& options = run_.options;
         BatchContext& state = run_.batch;
         SectionParserContext& serial = run_.parser;
         serial.workFolder = folder;
         std::size_t k = 0;
         for (const BatchEntry& entry : entries_) {
-            if (observer_ != nullptr) {
-                observer_->entryStarted(entry.index, run_.table.names[entry.index], entry.baseName.c_str());
-            }
             Job* job = nullptr;
             if (!entry.sharesOutput) {
                 job = jobs_[k++].get();
@@ -164,9 +171,30 @@ private:
             }
             const bool again =
                 job == nullptr || job->failed || (job->outcome.dmStatus >= 0 && job->parser.readCarriedState);
+            // After an interruption only the sheets that the workers finished
+            // are taken; the others are neither converted again nor reported.
+            if (platform::InterruptRequested() && (again || CutShort(job->outcome))) {
+                if (state.cutShort < 0) state.cutShort = entry.index;
+                continue;
+            }
+            if (observer_ != nullptr) {
+                observer_->entryStarted(entry.index, run_.table.names[entry.index], entry.baseName.c_str());
+            }
             SheetOutcome outcome;
+            if (!again && !job->outcome.refusal.empty()) {
+                ReportSheet(observer_, entry, job->outcome, serial.summary, state.sheetExtents);
+                continue;
+            }
             if (again) {
                 outcome = ConvertSheet(run_, entry, serial, run_.dxf, state.sheetExtents);
+                if (CutShort(outcome)) {
+                    if (state.cutShort < 0) state.cutShort = entry.index;
+                    continue;
+                }
+                if (!outcome.refusal.empty()) {
+                    ReportSheet(observer_, entry, outcome, serial.summary, state.sheetExtents);
+                    continue;
+                }
                 const std::string intermediate = platform::InDirectory(folder, kIntermediateFileName);
                 if (outcome.dmStatus < 0) {
                     std::error_code ec;
@@ -192,7 +220,7 @@ private:
                 }
             }
             ReportSheet(observer_, entry, outcome, serial.summary, state.sheetExtents);
-            if (outcome.dmStatus >= 0 && options.mode == 2) MergeExtents(state.mergedExtents, state.sheetExtents);
+            TakeSheet(run_, entry, outcome);
         }
         serial.workFolder = run_.directory;
     }

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Records.h"
 #include "Warnings.h"
@@ -21,6 +22,8 @@ namespace kelvorin {
 struct BatchContext {
     SheetExtents sheetExtents;   // filled per sheet, never cleared within a run
     SheetExtents mergedExtents;  // union of the sheets in mode 2
+    std::vector<std::string> pieces;  // mode 2: base names of the pieces written in this run
+    int cutShort = -1;                // the entry an interruption cut short, or -1
 };
 
 struct ConversionRun {

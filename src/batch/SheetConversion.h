@@ -19,6 +19,7 @@ struct BatchEntry {
     // Its output name (case aside) is that of an earlier entry: it must be
     // converted after that one, never beside it.
     bool sharesOutput = false;
+    std::string outputOwner;  // with sharesOutput: the name of the entry that writes it
 };
 
 // The entries a run converts, in table order.
@@ -26,6 +27,7 @@ std::vector<BatchEntry> SelectedEntries(const DmFileTable& table, std::size_t ex
 
 // What the conversion of one sheet gave.
 struct SheetOutcome {
+    std::string refusal;  // why the entry was not converted at all; empty when it was tried
     int dmStatus = 0;
     int dxfStatus = 0;  // only after a DM success
     WarningCollector warnings;
@@ -34,7 +36,10 @@ struct SheetOutcome {
 // Converts one sheet with the given parser and DXF state: the DM file of the
 // run's folder DM into the intermediate file of parser.workFolder, then
 // (after a DM success) into the DXF output of dxf.directory. The
-// intermediate file stays where the DM reader left it.
+// intermediate file stays where the DM reader left it. An entry that shares
+// its output with an earlier one, or whose DM file is not a regular file, is
+// refused (outcome.refusal) without touching anything; in mode 2 the piece an
+// earlier run left for the sheet is removed before it converts.
 SheetOutcome ConvertSheet(const ConversionRun& run, const BatchEntry& entry, SectionParserContext& parser,
                           DxfOutputState& dxf, SheetExtents& sheetExtents);
 
@@ -46,6 +51,14 @@ void ReportSheet(BatchObserver* observer, const BatchEntry& entry, const SheetOu
 
 // Merges a sheet's extents into the merged extents of mode 2, field by field.
 void MergeExtents(SheetExtents& merged, const SheetExtents& sheet);
+
+// True when the run was interrupted and the sheet's conversion failed with
+// it: the sheet was cut short and the run stops before reporting it.
+bool CutShort(const SheetOutcome& outcome);
+// What a reported sheet adds to the run in mode 2: its extents (after a DM
+// success) and its piece (after a DXF success) to run.batch.
+
+void TakeSheet(ConversionRun& run, const BatchEntry& entry, const SheetOutcome& outcome);
 
 // Converts the entries with `jobs` workers, each sheet in a private folder
 // inside the working directory, and reports them in table order; the files

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -24,8 +25,10 @@
 #include "cli/GpkgOutput.h"
 #endif
 #include "dxf/DxfFrame.h"
+#include "platform/Interrupt.h"
 #include "platform/NumberReader.h"
 #include "platform/Paths.h"
+#include "platform/RunLock.h"
 #include "platform/TextFile.h"
 #include "stroke/KanjiFont.h"
 #include "stroke/SymbolLibrary.h"
@@ -176,6 +179,11 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
             << request.extension << "\n";
         return kExitUsage;
     }
+    // A wildcard would list other files and name their outputs wrongly.
+    if (request.extension.find_first_of("*?") != std::string::npos) {
+        err << "kelvorin-convert: the extension cannot hold * or ?: " << request.extension << "\n";
+        return kExitUsage;
+    }
 
     int outputScaling = 0;
     double scale = 0.0;
@@ -224,6 +232,17 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     // Every file of the run is named from the working directory; the
     // process's current directory stays where it is.
     ConversionRun run(request.workingDirectory);
+    // A directory removed while the run starts in it can neither be read nor
+    // hold the run's files.
+    std::error_code lost;
+    const bool readable = run.directory.empty() ? !fs::current_path(lost).empty() && !lost
+                                                : platform::IsReadableDirectory(run.directory);
+    if (!readable) {
+        err << "kelvorin-convert: the working directory "
+            << (run.directory.empty() ? std::string("(the current directory)") : run.directory)
+            << " cannot be entered or read\n";
+        return kExitUsage;
+    }
     if (!platform::IsDirectory(run.path("DM"))) {
         err << "kelvorin-convert: the folder DM is missing in " << DisplayDirectory(run.directory) << "\n";
         return kExitUsage;
@@ -247,6 +266,22 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
             return kExitUsage;
         }
     }
+
+    // One run per working directory: a second one touches nothing.
+    platform::RunLock lock;
+    if (!request.listOnly) {
+        const platform::RunLock::Result locked = lock.acquire(run.directory);
+        if (locked == platform::RunLock::Result::Busy) {
+            err << "kelvorin-convert: " << platform::kRunLockBusyMessage << "\n";
+            return kExitUsage;
+        }
+        if (locked == platform::RunLock::Result::Failed) {
+            err << "kelvorin-convert: the working directory cannot be locked: " << lock.error() << "\n";
+            return kExitUsage;
+        }
+    }
+    // SIGINT and SIGTERM stop the run after the current write.
+    platform::InterruptGuard interruption;
 
     SetInputSettings(run.options, static_cast<std::int16_t>(request.kanjiCode), request.extension.c_str());
     int count = 0;
@@ -331,7 +366,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     if (gpkg) {
         run.parser.output = nullptr;
         gpkgOk = gpkg->finish();
-        if (request.mode == 2) log.mergedWritten(gpkgOk, platform::MakePath("DXF", "DMmap1.gpkg").c_str());
+        if (request.mode == 2) log.geoPackageMergedWritten(gpkgOk, platform::MakePath("DXF", "DMmap1.gpkg").c_str());
         if (!gpkg->lastError().empty()) err << "kelvorin-convert: " << gpkg->lastError() << "\n";
         for (int epsg : gpkg->epsgCodes()) out << "coordinate system EPSG:" << epsg << "\n";
     }
@@ -343,6 +378,14 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     bool allOk = log.count(SheetStatus::NotConverted) == 0 && log.mergedOk() && runLeftOut.empty() && gpkgOk;
     if (request.strict && log.count(SheetStatus::ConvertedWithWarnings) > 0) allOk = false;
     int status = allOk ? kExitAllConverted : kExitSomeFailed;
+    if (log.interruptSignal() != 0) {
+        const int finished = log.count(SheetStatus::Converted) + log.count(SheetStatus::ConvertedWithWarnings);
+        err << "kelvorin-convert: interrupted by " << (log.interruptSignal() == SIGINT ? "SIGINT" : "SIGTERM") << ": "
+            << finished << " of " << total << " file(s) finished";
+        if (!reportPath.empty()) err << "; the report was not written";
+        err << "\n";
+        return 128 + log.interruptSignal();
+    }
 
     if (!reportPath.empty()) {
         info.endTime = UtcTimestamp();

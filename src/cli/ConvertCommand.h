@@ -11,7 +11,9 @@ namespace kelvorin::cli {
 enum ExitStatus : int {
     kExitAllConverted = 0,  // every selected file converted
     kExitSomeFailed = 1,    // at least one selected file did not convert
-    kExitUsage = 2,         // bad usage, missing folder or support file, nothing to convert
+    kExitUsage = 2,         // bad usage, missing folder or support file, nothing to convert,
+                            // another conversion running in the working directory
+    // An interrupted run exits with 128 + the signal: 130 (SIGINT), 143 (SIGTERM).
 };
 
 struct ConvertRequest {

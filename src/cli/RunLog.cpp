@@ -102,7 +102,8 @@ void RunLog::clearProgress() {
     if (progress_) err_ << "\r\x1b[K" << std::flush;
 }
 
-void RunLog::entryStarted(int, const char* name, const char* baseName) {
+void RunLog::entryStarted(int index, const char* name, const char* baseName) {
+    lastIndex_ = index;
     SheetResult sheet;
     sheet.dmName = name;
     sheets_.push_back(std::move(sheet));
@@ -198,17 +199,60 @@ void RunLog::printWarnings(const SheetResult& sheet) {
     }
 }
 
-void RunLog::mergedWritten(bool ok, const char* path) {
+void RunLog::entryRefused(int, const char* reason) {
+    SheetResult& sheet = sheets_.back();
+    sheet.reason = reason;
+    clearProgress();
+    err_ << sheet.dmName << ": not converted: " << sheet.reason << "\n";
+}
+
+void RunLog::interrupted(int index, int signal) {
+    interruptSignal_ = signal;
+    clearProgress();
+    if (index >= 0 && index == lastIndex_ && !sheets_.empty() && !sheets_.back().converted) {
+        SheetResult& sheet = sheets_.back();
+        sheet.reason = "interrupted";
+        err_ << sheet.dmName << ": not converted: interrupted; its output was discarded\n";
+    }
+}
+
+void RunLog::mergedWritten(const MergedOutcome& outcome) {
+    using Result = MergedOutcome::Result;
+    mergedOk_ = outcome.result == Result::Written;
+    mergedPath_ = outcome.path;
+    clearProgress();
+    if (!mergedOk_) {
+        for (SheetResult& sheet : sheets_) sheet.output.clear();
+    }
+    // What stays in DXF when no merged drawing was written.
+    const std::string pieces = outcome.sheets == 0
+                                   ? std::string("no piece was written")
+                                   : "the pieces of the " + std::to_string(outcome.sheets) +
+                                         " sheet(s) converted stay in DXF";
+    switch (outcome.result) {
+        case Result::Written:
+            if (verbosity_ == Verbosity::Quiet) return;
+            out_ << "merged drawing " << outcome.sheets << " sheet(s) -> " << outcome.path << "\n";
+            return;
+        case Result::NothingConverted:
+            err_ << "no sheet converted; " << outcome.path << " not written\n";
+            return;
+        case Result::NotWritten:
+            err_ << "merged drawing not written: " << outcome.path
+                 << " could not be created or written (an earlier one stays as it was); " << pieces << "\n";
+            return;
+        case Result::Interrupted:
+            err_ << "merged drawing not written: the run was interrupted; " << pieces << "\n";
+            return;
+    }
+}
+
+void RunLog::geoPackageMergedWritten(bool ok, const char* path) {
     mergedOk_ = ok;
     mergedPath_ = path;
     clearProgress();
     if (!ok) {
-        if (geoPackage_) {
-            err_ << "merged drawing not written: " << path << " could not be written\n";
-        } else {
-            err_ << "merged drawing not written: " << path
-                 << " could not be created or its head could not be written; the pieces stay in DXF\n";
-        }
+        err_ << "merged drawing not written: " << path << " could not be written\n";
         for (SheetResult& sheet : sheets_) sheet.output.clear();
         return;
     }

@@ -68,7 +68,11 @@ public:
     void sheetRead(int index, const SummaryRecord& summary, const SheetExtents& extents) override;
     void dxfConverted(int index, int status) override;
     void sheetWarnings(int index, const WarningCollector& warnings) override;
-    void mergedWritten(bool ok, const char* path) override;
+    void entryRefused(int index, const char* reason) override;
+    void interrupted(int index, int signal) override;
+    void mergedWritten(const MergedOutcome& outcome) override;
+    // Mode 2 with GeoPackage output: whether DXF/DMmap1.gpkg was written.
+    void geoPackageMergedWritten(bool ok, const char* path);
 
     // The working directory the run's files are named from ("" is the
     // current one); the counts of --report read the sheets' DXF files there.
@@ -92,6 +96,8 @@ public:
     const std::vector<SheetResult>& sheets() const { return sheets_; }
     int count(SheetStatus status) const;
     bool mergedOk() const { return mergedOk_; }
+    // The signal that interrupted the run, or 0.
+    int interruptSignal() const { return interruptSignal_; }
     const std::string& mergedPath() const { return mergedPath_; }
 
 private:
@@ -117,6 +123,8 @@ private:
     std::vector<SheetResult> sheets_;
     bool mergedOk_ = true;
     std::string mergedPath_;
+    int interruptSignal_ = 0;
+    int lastIndex_ = -1;  // the entry heard last
 };
 
 }  // namespace kelvorin::cli

@@ -27,6 +27,12 @@ bool IsDirectory(const std::string& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
+bool IsReadableDirectory(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::directory_iterator entries(path, ec);
+    return !ec;
+}
+
 bool FileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);

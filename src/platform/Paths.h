@@ -24,6 +24,8 @@ std::string InDirectory(std::string_view directory, std::string_view name);
 bool RemoveFile(const std::string& path);
 
 bool IsDirectory(const std::string& path);
+// A folder whose entries can be listed (false for one removed meanwhile).
+bool IsReadableDirectory(const std::string& path);
 bool FileExists(const std::string& path);
 
 }  // namespace kelvorin::platform

@@ -1,11 +1,13 @@
 #include "BatchDoubles.h"
 
+#include <csignal>
 #include <string>
 
 #include "dm/DmReader.h"
 #include "dxf/DxfFrame.h"
 #include "intermediate/IntermediateToDxf.h"
 #include "platform/Format.h"
+#include "platform/Interrupt.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 
@@ -42,6 +44,13 @@ std::int32_t ConvertIntermediateToDxf(SectionParserContext&, DxfOutputState&, st
     doubles.calls.push_back("dxf " + std::to_string(mode) + " " + baseName);
     auto it = doubles.sheets.find(baseName);
     if (it != doubles.sheets.end()) *extents = it->second;
+    if (doubles.interruptInDxf == baseName) {
+        // As the real writers do once the flag is set: the output fails.
+        platform::RequestInterrupt(SIGTERM);
+        return -13;
+    }
+    auto result = doubles.dxfResults.find(baseName);
+    if (result != doubles.dxfResults.end() && result->second < 0) return result->second;
     if (mode == 2) {
         platform::TextFileWriter piece(platform::MakePath("DXF", std::string(baseName) + ".dfTmp"));
         piece.write(std::string("body of ") + baseName + "\n");

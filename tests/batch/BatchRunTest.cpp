@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "BatchDoubles.h"
 #include "batch/ConversionOptions.h"
 #include "batch/DmFileTable.h"
+#include "platform/FileAccess.h"
+#include "platform/Interrupt.h"
 #include "platform/Paths.h"
 #include "support/ScratchDir.h"
 
@@ -102,26 +105,26 @@ TEST_F(BatchRunTest, MergedDrawingFromPiecesInTableOrderWithAFailedSheet) {
     AllowLeftoverFiles();
     RunBatchConversion(run_);
 
-    EXPECT_EQ(StepCalls(), (Calls{Dm("S1.SHI"), "dxf 2 S1", Dm("S2.SHI"), Dm("S3.SHI"), "dxf 2 S3",
-                                  "header 0.0 -3.0 10.0 20.0", "append S1", "remove S1", "append S2", "remove S2",
-                                  "append S3", "remove S3", "trailer"}));
+    // Each sheet's piece of an earlier run goes first; only the pieces of this
+    // run are merged, and removed once the merged drawing is complete.
+    EXPECT_EQ(StepCalls(), (Calls{"remove S1", Dm("S1.SHI"), "dxf 2 S1", "remove S2", Dm("S2.SHI"), "remove S3",
+                                  Dm("S3.SHI"), "dxf 2 S3", "header 0.0 -3.0 10.0 20.0", "append S1", "append S3",
+                                  "trailer", "remove S1", "remove S3"}));
     EXPECT_EQ(FileBytes(MakePath("DXF", "DMmap1.dxf")),
               "HEADER 0.0 -3.0 10.0 20.0\r\nbody of S1\r\nbody of S3\r\nTRAILER\r\n");
     EXPECT_FALSE(Exists(MakePath("DXF", "S1.dfTmp")));
     EXPECT_FALSE(Exists(MakePath("DXF", "S3.dfTmp")));
 }
 
-TEST_F(BatchRunTest, EmptyMergedDrawingKeepsTheInitialExtents) {
+TEST_F(BatchRunTest, NoSheetConvertedWritesNoMergedDrawing) {
     SetConversionMode(run_.options, 2);
     List({"S1.SHI"}, "SHI", {0});
     RunBatchConversion(run_);
-    EXPECT_EQ(StepCalls(), (Calls{"header 100000000000000000000.0 100000000000000000000.0 "
-                                  "-100000000000000000000.0 -100000000000000000000.0",
-                                  "trailer"}));
+    EXPECT_EQ(StepCalls(), Calls{});
     const SheetExtents& merged = run_.batch.mergedExtents;
     EXPECT_EQ(merged.minX, 1e20);
     EXPECT_EQ(merged.maxY, -1e20);
-    EXPECT_TRUE(Exists(MakePath("DXF", "DMmap1.dxf")));
+    EXPECT_FALSE(Exists(MakePath("DXF", "DMmap1.dxf")));
 }
 
 TEST_F(BatchRunTest, SheetWithoutSummaryMergesThePreviousExtents) {
@@ -148,35 +151,161 @@ TEST_F(BatchRunTest, OtherModesLeaveTheMergedExtentsAlone) {
     EXPECT_FALSE(Exists(MakePath("DXF", "DMmap1.dxf")));
 }
 
-struct MergedOutcome : BatchObserver {
-    int calls = 0;
-    bool ok = true;
-    void mergedWritten(bool written, const char*) override {
-        ++calls;
-        ok = written;
+// What the observer hears, one line per call.
+struct Recorder : BatchObserver {
+    Calls heard;
+    MergedOutcome merged;
+    int mergedCalls = 0;
+    void entryStarted(int, const char* name, const char*) override { heard.push_back(std::string("start ") + name); }
+    void dxfConverted(int, int status) override { heard.push_back("dxf " + std::to_string(status)); }
+    void entryRefused(int, const char* reason) override { heard.push_back(std::string("refused: ") + reason); }
+    void interrupted(int index, int signal) override {
+        heard.push_back("interrupted " + std::to_string(index) + " " + std::to_string(signal));
+    }
+    void mergedWritten(const MergedOutcome& outcome) override {
+        ++mergedCalls;
+        merged = outcome;
     }
 };
 
-TEST_F(BatchRunTest, MergedDrawingThatCannotBeWrittenLeavesThePieces) {
-    SetConversionMode(run_.options, 2);
-    List({"S1.SHI"}, "SHI", {1});
-    test::Doubles().headerFails = true;
-    MergedOutcome outcome;
-    RunBatchConversion(run_, &outcome);
-    EXPECT_EQ(outcome.calls, 1);
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_FALSE(Exists(MakePath("DXF", "DMmap1.dxf")));
-    EXPECT_TRUE(Exists(MakePath("DXF", "S1.dfTmp")));
+class MergedDrawingTest : public BatchRunTest {
+protected:
+    void SetUp() override {
+        BatchRunTest::SetUp();
+        SetConversionMode(run_.options, 2);
+        PutFile(MakePath("DXF", "DMmap1.dxf"), kEarlier);
+    }
+    void TearDown() override {
+        platform::SetWriteFailureAfter(-1);
+        platform::ClearInterrupt();
+        BatchRunTest::TearDown();
+    }
+    // The DXF folder's entries besides the merged drawing.
+    std::vector<std::string> Pieces() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir() / "DXF")) {
+            if (entry.path().filename() != "DMmap1.dxf") names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static constexpr const char* kEarlier = "earlier merged drawing\r\n";
+    Recorder recorder_;
+};
+
+TEST_F(MergedDrawingTest, SaysAndDoesTheSameThing) {
+    using Result = MergedOutcome::Result;
+    struct Case {
+        const char* what;
+        std::vector<int> dmResults;   // per sheet S1, S2, S3
+        std::vector<int> dxfResults;  // per sheet
+        long long mergedFailsAfter;   // -1: the merged drawing can be written
+        Result result;
+        int sheets;
+        std::vector<std::string> piecesLeft;
+        bool earlierStays;
+    };
+    const Case cases[] = {
+        {"all convert", {0, 0, 0}, {1, 1, 1}, -1, Result::Written, 3, {}, false},
+        {"every sheet fails", {-2, -2, 0}, {1, 1, -13}, -1, Result::NothingConverted, 0, {}, true},
+        {"merged body cannot be written", {0, -2, 0}, {1, 1, 1}, 40, Result::NotWritten, 2,
+         {"S1.dfTmp", "S3.dfTmp"}, true},
+        {"no piece could be written", {0, 0, 0}, {-13, -13, -13}, -1, Result::NothingConverted, 0, {}, true},
+    };
+    AllowLeftoverFiles();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ResetDoubles();
+        PutFile(MakePath("DXF", "DMmap1.dxf"), kEarlier);
+        for (int i = 0; i < 3; ++i) {
+            const std::string base = "S" + std::to_string(i + 1);
+            test::Doubles().dmResults[MakePath("DM", base + ".SHI")] = c.dmResults[static_cast<std::size_t>(i)];
+            test::Doubles().dxfResults[base] = c.dxfResults[static_cast<std::size_t>(i)];
+            // A piece left by an earlier run is never merged.
+            PutFile(MakePath("DXF", base + ".dfTmp"), "stale piece\r\n");
+        }
+        List({"S1.SHI", "S2.SHI", "S3.SHI"}, "SHI", {1, 1, 1});
+        platform::SetWriteFailureAfter(c.mergedFailsAfter, "DMmap1.dxf");
+        Recorder recorder;
+        RunBatchConversion(run_, &recorder);
+        platform::SetWriteFailureAfter(-1);
+        EXPECT_EQ(recorder.mergedCalls, 1);
+        EXPECT_EQ(recorder.merged.result, c.result);
+        EXPECT_EQ(recorder.merged.sheets, c.sheets);
+        EXPECT_EQ(recorder.merged.path, MakePath("DXF", "DMmap1.dxf"));
+        EXPECT_EQ(Pieces(), c.piecesLeft);
+        const std::string merged = FileBytes(MakePath("DXF", "DMmap1.dxf"));
+        if (c.earlierStays) {
+            EXPECT_EQ(merged, kEarlier);
+        } else {
+            EXPECT_EQ(merged.find("stale"), std::string::npos);
+            EXPECT_EQ(std::count(merged.begin(), merged.end(), '\n'), c.sheets + 2);
+        }
+        for (const std::string& piece : Pieces()) {
+            EXPECT_EQ(FileBytes(MakePath("DXF", piece)).find("stale"), std::string::npos);
+        }
+        std::filesystem::remove("ZavTmp");
+    }
 }
 
-TEST_F(BatchRunTest, MissingOutputFolderIsReported) {
-    SetConversionMode(run_.options, 2);
-    List({"S1.SHI"}, "SHI", {0});
+TEST_F(MergedDrawingTest, MissingOutputFolderIsReported) {
+    List({"S1.SHI"}, "SHI", {1});
     std::filesystem::remove_all("DXF");
-    MergedOutcome outcome;
-    RunBatchConversion(run_, &outcome);
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(StepCalls(), Calls{});
+    RunBatchConversion(run_, &recorder_);
+    EXPECT_EQ(recorder_.merged.result, MergedOutcome::Result::NotWritten);
+}
+
+TEST_F(MergedDrawingTest, HeadThatCannotBeWrittenLeavesThePiecesAndTheEarlierDrawing) {
+    List({"S1.SHI"}, "SHI", {1});
+    test::Doubles().headerFails = true;
+    RunBatchConversion(run_, &recorder_);
+    EXPECT_EQ(recorder_.merged.result, MergedOutcome::Result::NotWritten);
+    EXPECT_EQ(FileBytes(MakePath("DXF", "DMmap1.dxf")), kEarlier);
+    EXPECT_EQ(Pieces(), std::vector<std::string>{"S1.dfTmp"});
+}
+
+TEST_F(MergedDrawingTest, InterruptionStopsAfterTheCurrentWrite) {
+    AllowLeftoverFiles();
+    List({"S1.SHI", "S2.SHI", "S3.SHI"}, "SHI", {1, 1, 1});
+    test::Doubles().interruptInDxf = "S2";
+    RunBatchConversion(run_, &recorder_);
+    EXPECT_EQ(recorder_.heard, (Calls{"start S1.SHI", "dxf 1", "start S2.SHI", "interrupted 1 15"}));
+    EXPECT_EQ(recorder_.merged.result, MergedOutcome::Result::Interrupted);
+    EXPECT_EQ(recorder_.merged.sheets, 1);
+    // The finished sheet's piece stays; nothing of the sheet cut short does.
+    EXPECT_EQ(Pieces(), std::vector<std::string>{"S1.dfTmp"});
+    EXPECT_EQ(FileBytes(MakePath("DXF", "DMmap1.dxf")), kEarlier);
+    EXPECT_FALSE(Exists("ZavTmp"));
+    const Calls steps = StepCalls();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), Dm("S3.SHI")), 0);
+}
+
+TEST_F(BatchRunTest, OutputsEqualButForCaseAndSpecialFilesAreRefused) {
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        test::ResetDoubles();
+        SetConversionMode(run_.options, mode);
+        List({"X.SHI", "X.shi", "x.SHI", "Y.SHI"}, "SHI", {1, 1, 1, 1});
+        // A FIFO among the DM files would hang a reader that waits for a writer.
+        std::filesystem::remove(dir() / "DM" / "Y.SHI");
+        ASSERT_EQ(mkfifo((dir() / "DM" / "Y.SHI").c_str(), 0600), 0);
+        Recorder recorder;
+        RunBatchConversion(run_, &recorder);
+        const std::string ext = mode == 2 ? ".dfTmp" : ".DXF";
+        // Table order: upper-cased names equal, then by bytes.
+        EXPECT_EQ(recorder.heard, (Calls{"start X.SHI", "dxf 1", "start X.shi",
+                                         "refused: its output " + MakePath("DXF", "X" + ext) + " belongs to X.SHI",
+                                         "start x.SHI",
+                                         "refused: its output " + MakePath("DXF", "x" + ext) + " belongs to X.SHI",
+                                         "start Y.SHI", "refused: not a regular file"}));
+        const Calls steps = StepCalls();
+        EXPECT_EQ(std::count_if(steps.begin(), steps.end(), [](const std::string& call) { return call.rfind("dm ", 0) == 0; }), 1);
+        if (mode == 2) {
+            EXPECT_EQ(recorder.merged.sheets, 1);
+        }
+        for (const char* name : {"X.SHI", "X.shi", "x.SHI", "Y.SHI"}) std::filesystem::remove(dir() / "DM" / name);
+        std::filesystem::remove(dir() / "DXF" / "DMmap1.dxf");
+    }
 }
 
 }  // namespace

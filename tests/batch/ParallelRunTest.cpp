@@ -66,8 +66,12 @@ public:
     void sheetWarnings(int index, const WarningCollector& warnings) override {
         calls.push_back("warnings " + std::to_string(index) + " " + std::to_string(warnings.total()));
     }
-    void mergedWritten(bool ok, const char* path) override {
-        calls.push_back(std::string("merged ") + (ok ? "1 " : "0 ") + path);
+    void entryRefused(int index, const char* reason) override {
+        calls.push_back("refused " + std::to_string(index) + " " + reason);
+    }
+    void mergedWritten(const MergedOutcome& outcome) override {
+        calls.push_back("merged " + std::to_string(static_cast<int>(outcome.result)) + " " +
+                        std::to_string(outcome.sheets) + " " + outcome.path);
     }
     std::vector<std::string> calls;
 
