@@ -2,8 +2,9 @@
 """Speed-up of kelvorin-convert --jobs N over --jobs 1 on 64 sheets of about
 2 MB each (generated once with tools/samples/make_sample_dm.py), as whole
 processes, each figure the best of three runs. Checks that every run writes
-the same DXF files, byte for byte, and with --plot writes a PNG of the
-scaling (needs matplotlib).
+the same DXF files, byte for byte, times the floor of 8 jobs (8 processes of
+--jobs 1 over 8 working directories, 8 sheets each), and with --plot writes a
+PNG of the scaling (needs matplotlib).
 
     bench/jobs/jobs_scaling.py BUILD/src/cli/kelvorin-convert WORKDIR [--plot FILE.png]
 """
@@ -62,7 +63,35 @@ def run(convert, work, jobs):
     return best, digest(dxf)
 
 
-def plot(path, rows):
+def processes(convert, work, count):
+    """The floor of --jobs count: the sheets split over count working
+    directories, converted by count --jobs 1 processes at once."""
+    sheets = sorted(os.listdir(os.path.join(work, "DM")))
+    parts = []
+    for k in range(count):
+        part = os.path.join(work, "split%d" % k)
+        shutil.rmtree(part, ignore_errors=True)
+        os.makedirs(os.path.join(part, "DM"))
+        os.makedirs(os.path.join(part, "DXF"))
+        os.symlink(os.path.join(work, "Def"), os.path.join(part, "Def"))
+        for name in sheets[k::count]:
+            shutil.copyfile(os.path.join(work, "DM", name), os.path.join(part, "DM", name))
+        parts.append(part)
+    best = None
+    for _ in range(REPEATS):
+        start = time.perf_counter()
+        running = [subprocess.Popen([convert, "-C", part, "--quiet", "--jobs", "1"], stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL) for part in parts]
+        for p in running:
+            p.wait()
+        seconds = time.perf_counter() - start
+        best = seconds if best is None else min(best, seconds)
+    for part in parts:
+        shutil.rmtree(part)
+    return best
+
+
+def plot(path, rows, floor_speedup):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
@@ -71,6 +100,7 @@ def plot(path, rows):
     fig, ax = plt.subplots(figsize=(6, 4), dpi=100)
     ax.plot(jobs, jobs, "--", color="0.6", label="ideal")
     ax.plot(jobs, speedups, "o-", color="tab:blue", label="kelvorin-convert --jobs N")
+    ax.plot([8], [floor_speedup], "s", color="tab:orange", label="8 processes of --jobs 1 (floor of 8 jobs)")
     for j, s in zip(jobs, speedups):
         ax.annotate("%.1f×" % s, (j, s), textcoords="offset points", xytext=(6, -12))
     ax.set_xlabel("jobs")
@@ -104,8 +134,11 @@ def main():
             return 1
         rows.append((jobs, seconds, reference[0] / seconds))
         print("%4d  %7.3f  %8.2f" % rows[-1])
+    floor = processes(os.path.abspath(args.convert), args.work, 8)
+    print("8 processes of --jobs 1 in 8 working directories: %.3f s, %.2f times --jobs 1" %
+          (floor, reference[0] / floor))
     if args.plot:
-        plot(args.plot, rows)
+        plot(args.plot, rows, reference[0] / floor)
     return 0
 
 
