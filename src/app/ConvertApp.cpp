@@ -19,12 +19,13 @@ bool CConvertApp::InitInstance() {
     setMainWindow(&dialog);
     dialog.DoModal();
     setMainWindow(nullptr);
+    m_exitCode = dialog.m_allConverted ? 0 : 1;
     return false;
 }
 
 int CConvertApp::ExitInstance() {
     SaveSettings(m_run);
-    return 0;
+    return m_exitCode;
 }
 
 }  // namespace kelvorin

@@ -12,11 +12,13 @@ public:
     // Loads the settings and the stroke data, runs the mode dialog; returns
     // false so that the program ends afterwards.
     bool InitInstance() override;
-    // Writes the settings; returns 0, the program's exit code.
+    // Writes the settings; returns the program's exit code: 0 when every
+    // selected sheet converted (or nothing ran), 1 otherwise.
     int ExitInstance() override;
 
     // The program's one run, in the current directory.
     ConversionRun m_run;
+    int m_exitCode = 0;
 };
 
 }  // namespace kelvorin

@@ -27,6 +27,9 @@ public:
 
     int m_modeIndex = 0;  // 0, 1, 2 for the buttons 10102, 10103, 10104
     QIcon m_hIcon;
+    // After a run: whether every selected sheet converted (and the merged
+    // drawing of mode 2 was written). True when nothing ran.
+    bool m_allConverted = true;
 
 private:
     ConversionRun& m_run;

@@ -64,12 +64,14 @@ constexpr ControlResource kSettingControls[] = {
 
 constexpr ControlResource kProgressControls[] = {
     {kIdProgressText, ControlKind::CentredText, "", 41, 18, 140, 8, kStartsGroup},
+    {kIdProgressSheet, ControlKind::CentredText, "", 20, 32, 181, 8, kStartsGroup},
+    {kIdProgressBar, ControlKind::ProgressBar, "", 20, 46, 181, 10, kNoFlags},
 };
 
 constexpr DialogResource kDialogs[] = {
     {kModeDialogResource, "Kelvorin", kDialogFontFace, kDialogPointSize, 262, 172, kModeControls},
     {kSettingDialogResource, "ＤＸＦ変換の設定", kDialogFontFace, kDialogPointSize, 169, 410, kSettingControls},
-    {kProgressDialogResource, "処理中ダイアログ", kDialogFontFace, kDialogPointSize, 221, 49, kProgressControls},
+    {kProgressDialogResource, "処理中ダイアログ", kDialogFontFace, kDialogPointSize, 221, 66, kProgressControls},
 };
 
 // A map sheet with a grid and a contour line, and a drafting arrow: a

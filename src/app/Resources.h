@@ -40,6 +40,8 @@ inline constexpr int kIdOutputGroup = 10219;
 
 // Progress notice.
 inline constexpr int kIdProgressText = 10301;
+inline constexpr int kIdProgressSheet = 10302;  // the sheet being converted, "k / n: NAME"
+inline constexpr int kIdProgressBar = 10303;
 
 // The template with the given id; the mode dialog's for an unknown id.
 const ui::DialogResource& GetDialogResource(int id);

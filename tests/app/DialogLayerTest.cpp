@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -58,6 +59,7 @@ bool HasKind(QWidget* widget, ControlKind kind) {
         auto* list = qobject_cast<QListWidget*>(widget);
         return list != nullptr && list->selectionMode() == QAbstractItemView::MultiSelection;
     }
+    case ControlKind::ProgressBar: return qobject_cast<QProgressBar*>(widget) != nullptr;
     }
     return false;
 }

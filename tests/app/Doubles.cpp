@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QWidget>
 
 #include "batch/BatchRun.h"
 #include "batch/DmFileTable.h"
+#include "dm/DmRecords.h"
+#include "intermediate/IntermediateToDxf.h"
 #include "stroke/KanjiFont.h"
 #include "stroke/SymbolLibrary.h"
 
@@ -18,7 +21,7 @@ test::StrokeRecord strokeCalls;
 
 }  // namespace
 
-int RunBatchConversion(ConversionRun& run, BatchObserver*) {
+int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
     batchRuns.calls++;
     batchRuns.options = run.options;
     const DmFileTable& table = run.table;
@@ -36,8 +39,35 @@ int RunBatchConversion(ConversionRun& run, BatchObserver*) {
         }
         if (window->objectName() == "101") batchRuns.modeDialogEnabled = window->isEnabled();
     }
+    if (observer == nullptr) return 0;
+    std::size_t played = 0;
+    for (int i = 0; i < table.count; ++i) {
+        if (table.selected[i] < 1) continue;
+        const test::ScriptedSheet sheet =
+            played < batchRuns.script.size() ? batchRuns.script[played] : test::ScriptedSheet{};
+        ++played;
+        observer->entryStarted(i, table.names[i], table.names[i]);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() != "103") continue;
+            if (auto* line = window->findChild<QLabel*>("10302")) batchRuns.sheetLines << line->text();
+            if (auto* bar = window->findChild<QProgressBar*>("10303")) batchRuns.barValues.push_back(bar->value());
+        }
+        observer->dmConverted(i, sheet.dmStatus);
+        if (sheet.dmStatus >= 0) observer->dxfConverted(i, sheet.dxfStatus);
+        WarningCollector warnings;
+        for (const auto& [kind, count] : sheet.warnings) {
+            for (int k = 0; k < count; ++k) warnings.add(kind, 10 + k, "words");
+        }
+        observer->sheetWarnings(i, warnings);
+    }
+    if (run.options.mode == 2) observer->mergedWritten(batchRuns.mergedWritten, "DXF/DMmap1.dxf");
     return 0;
 }
+
+namespace dm {
+const char* DmStatusText(int) { return "the DM reader failed"; }
+}  // namespace dm
+const char* DescribeIntermediateStatus(std::int32_t) { return "the DXF conversion failed"; }
 
 int LoadStrokeData(StrokeData&, const std::string&) {
     strokeCalls.loads++;

@@ -3,13 +3,22 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/ConversionOptions.h"
 
 namespace kelvorin::test {
+
+// How the stand-in batch run plays one selected entry to its observer.
+struct ScriptedSheet {
+    int dmStatus = 0;
+    int dxfStatus = 1;
+    std::vector<std::pair<const char*, int>> warnings;  // kind, how many
+};
 
 struct BatchRunRecord {
     int calls = 0;
@@ -20,6 +29,13 @@ struct BatchRunRecord {
     bool noticeEnabled = false;          // and not greyed out
     QString noticeText;
     bool modeDialogEnabled = true;
+    // Played in turn to the selected entries; entries past the script
+    // convert cleanly.
+    std::vector<ScriptedSheet> script;
+    bool mergedWritten = true;  // mode 2
+    // The notice's sheet line and bar value after each entry started.
+    QStringList sheetLines;
+    std::vector<int> barValues;
 };
 
 struct StrokeRecord {

@@ -141,6 +141,50 @@ TEST_F(ProgramTest, OkRunsTheBatchUnderTheNoticeAndEnds) {
     }
 }
 
+TEST_F(ProgramTest, TheEndOfARunSaysWhatWasNotConvertedOrWarned) {
+    const auto selectAll = [](ui::Dialog& d) {
+        Click(d, kIdShowFiles);
+        Click(d, kIdSelectAll);
+        Click(d, kIdSettingOk);
+    };
+    const QString failedHeading = QString::fromUtf8("変換できなかったファイルがあります");
+    const QString warnedHeading = QString::fromUtf8("警告のあるファイルがあります");
+    struct Case {
+        const char* what;
+        int modeButton;
+        std::vector<ScriptedSheet> script;
+        bool mergedWritten;
+        int exitCode;
+        QStringList messages;  // the lines of each message
+    };
+    const Case cases[] = {
+        {"a failure and warnings", kIdModePerSheet,
+         {{-3, 1, {}}, {0, 1, {{"number-missing", 3}, {"unknown-tag", 1}}}}, true, 1,
+         {failedHeading + "\n\nA1.SHI: the DM reader failed",
+          warnedHeading + "\n\nB2.SHI: number-missing ×3, unknown-tag ×1"}},
+        {"warnings only", kIdModePerSheet, {{0, 1, {}}, {0, 1, {{"text-cut", 2}}}}, true, 0,
+         {warnedHeading + "\n\nB2.SHI: text-cut ×2"}},
+        {"a DXF failure", kIdModePerSheet, {{0, -13, {{"text-cut", 1}}}}, true, 1,
+         {failedHeading + "\n\nA1.SHI: the DXF conversion failed"}},
+        {"no merged drawing", kIdModeMerged, {}, false, 1,
+         {failedHeading + "\n\nDXF/DMmap1.dxf: the merged drawing could not be written"}},
+        {"everything converted", kIdModePerSheet, {}, true, 0, {}},
+    };
+    for (const Case& c : cases) {
+        ResetDoubles();
+        BatchRuns().script = c.script;
+        BatchRuns().mergedWritten = c.mergedWritten;
+        const qsizetype before = messages().size();
+        ChooseMode(c.modeButton, selectAll);
+        EXPECT_EQ(RunProgram(), c.exitCode) << c.what;
+        EXPECT_EQ(messages().mid(before), c.messages) << c.what;
+        // The notice named each sheet with its place in the run, the bar
+        // standing at the sheets done before it.
+        EXPECT_EQ(BatchRuns().sheetLines, QStringList({"1 / 2: A1.SHI", "2 / 2: B2.SHI"})) << c.what;
+        EXPECT_EQ(BatchRuns().barValues, std::vector<int>({0, 1})) << c.what;
+    }
+}
+
 TEST_F(ProgramTest, ModeIsTheCheckedButtonPlusOne) {
     for (const auto& [button, mode] : {std::pair{kIdModePerSheet, 1}, {kIdModeMerged, 2}, {kIdModeRelative, 3}}) {
         ResetDoubles();

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -62,6 +63,13 @@ QWidget* MakeWidget(const ControlResource& control, QWidget* parent) {
         list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         list->setUniformItemSizes(true);
         return list;
+    }
+    case ControlKind::ProgressBar: {
+        auto* bar = new QProgressBar(parent);
+        bar->setRange(0, 1);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        return bar;
     }
     }
     return new QWidget(parent);
@@ -217,6 +225,13 @@ const Dialog::Control* Dialog::FindControl(int id) const {
 QWidget* Dialog::GetDlgItem(int id) const {
     const Control* control = FindControl(id);
     return control != nullptr ? control->widget : nullptr;
+}
+
+void Dialog::SetProgress(int id, int value, int maximum) {
+    if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(id))) {
+        bar->setRange(0, maximum > 0 ? maximum : 1);
+        bar->setValue(value);
+    }
 }
 
 void Dialog::SetDlgItemText(int id, const QString& text) {

@@ -78,6 +78,8 @@ public:
     void SetDlgItemText(int id, const QString& text);
     QString GetDlgItemText(int id) const;
     void EnableDlgItem(int id, bool enable);
+    // Progress bar: value of maximum (a maximum below 1 counts as 1).
+    void SetProgress(int id, int value, int maximum);
 
     // List box operations. Indexes count from 0; -1 means none or failure.
     void ListResetContent(int id);

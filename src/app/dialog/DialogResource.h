@@ -26,6 +26,7 @@ enum class ControlKind {
     EditBox,            // one line, scrolls horizontally, with a border
     SingleListBox,      // list box with one selected entry at most
     MultipleListBox,    // list box in which a click toggles an entry
+    ProgressBar,        // a bar that fills as a task goes on
 };
 
 // Style flags of a control.
