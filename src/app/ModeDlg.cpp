@@ -68,10 +68,26 @@ public:
         notice_.SetProgress(kIdProgressBar, started_, total_);
         KeepResponsive();
     }
-    void mergedWritten(bool ok, const char* path) override {
-        if (!ok) {
-            mergedFailed_ = true;
-            failures_ << QString::fromLocal8Bit(path) + ": the merged drawing could not be written";
+    void entryRefused(int, const char* reason) override { failures_ << name_ + ": " + QString::fromUtf8(reason); }
+    void interrupted(int, int) override {
+        mergedFailed_ = true;
+        failures_ << QString::fromUtf8("the run was interrupted");
+    }
+    void mergedWritten(const MergedOutcome& outcome) override {
+        using Result = MergedOutcome::Result;
+        if (outcome.result == Result::Written) return;
+        mergedFailed_ = true;
+        const QString path = QString::fromLocal8Bit(outcome.path.c_str());
+        switch (outcome.result) {
+            case Result::NothingConverted:
+                failures_ << path + ": no sheet converted, so no merged drawing was written";
+                break;
+            case Result::Interrupted:
+                failures_ << path + ": the run was interrupted before the merged drawing was written";
+                break;
+            default:
+                failures_ << path + ": the merged drawing could not be written";
+                break;
         }
     }
 

@@ -60,7 +60,12 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
         }
         observer->sheetWarnings(i, warnings);
     }
-    if (run.options.mode == 2) observer->mergedWritten(batchRuns.mergedWritten, "DXF/DMmap1.dxf");
+    if (run.options.mode == 2) {
+        MergedOutcome outcome;
+        outcome.result = batchRuns.mergedWritten ? MergedOutcome::Result::Written : MergedOutcome::Result::NotWritten;
+        outcome.path = "DXF/DMmap1.dxf";
+        observer->mergedWritten(outcome);
+    }
     return 0;
 }
 
