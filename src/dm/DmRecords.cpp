@@ -157,8 +157,10 @@ std::string FieldColumns(int first) {
 
 double CheckedCoordinate(DmInput& dm, const DmRecord& record, const DmElementHeader& header, int first) {
     const std::string_view field = DmField(record, first, first + 6);
-    const double value = ParseDmReal(field);
-    if (!HoldsNumber(field)) {
+    // One reading gives the value and whether the field held a number.
+    const platform::NumberResult<double> read = platform::ReadReal(field, platform::kDecimalGrammar);
+    const double value = read.value;
+    if (read.status == platform::NumberStatus::Blank || read.status == platform::NumberStatus::NotANumber) {
         const bool blank = field.find_first_not_of(" \t\r\n") == std::string_view::npos;
         dm.warn(warn::kNumberMissing, record, header,
                 FieldColumns(first) + (blank ? " is blank" : " holds no number") + " and reads as 0");
