@@ -1,5 +1,6 @@
 #include "dm/DmReader.h"
 
+#include <cmath>
 #include <string>
 
 #include "dm/DmElements.h"
@@ -33,6 +34,21 @@ void WriteSummary(platform::TextWriter& out, const SheetFrame& frame) {
     out.write("2500\n");
 }
 
+// The sheet's corners of record 2 place every point of the sheet: a corner
+// field that holds no number (read as 0) or reads as infinite is reported.
+void CheckCorners(DmInput& in, const DmRecord& record) {
+    for (int first = 1; first <= 22; first += 7) {
+        const std::string_view field = dm::DmField(record, first, first + 6);
+        const std::string where = "the corner field at columns " + std::to_string(first) + "-" +
+                                  std::to_string(first + 6) + " of record 2";
+        if (!dm::HoldsNumber(field)) {
+            in.warn(warn::kNumberMissing, record.line, where + " holds no number and reads as 0");
+        } else if (std::isinf(dm::ParseDmReal(field))) {
+            in.warn(warn::kNumberInfinite, record.line, where + " reads as infinite");
+        }
+    }
+}
+
 // Reads the records after the header (and the element records among them)
 // into the intermediate file; returns the conversion's status.
 int ConvertRecords(DmInput& in, platform::TextFileWriter& out, std::int16_t kanjiCode, std::int16_t scaleOverride) {
@@ -42,6 +58,7 @@ int ConvertRecords(DmInput& in, platform::TextFileWriter& out, std::int16_t kanj
     dm::ReadSheetRecord1(record, frame);
     if (!dm::ReadDmRecord(in, record)) return dm::kDmNoSecondRecord;
     dm::ReadSheetRecord2(record, scaleOverride, frame);
+    CheckCorners(in, record);
     WriteSummary(out, frame);
 
     // Record 3 carries nothing this reader needs. The header search then ends

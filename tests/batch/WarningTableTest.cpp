@@ -99,6 +99,7 @@ TEST_F(WarningTableTest, EachDamagedSheetReportsItsKindsAndKeepsItsBytes) {
         {"count-not-positive", {{"count-not-positive", {6, 8, 8}}}},
         {"number-missing", {{"number-missing", {7, 9, 9}}}},
         {"number-infinite", {{"number-infinite", {7}}}},
+        {"corner-missing", {{"number-missing", {2}}}},
         {"line-too-long", {{"line-too-long", {6}}, {"number-missing", {6, 6, 6, 6}}, {"unknown-tag", {7}}}},
         {"no-line-ends", {{"no-line-ends", {1}}, {"line-too-long", {1}}, {"no-header-record", {1}}}, false},
         {"unknown-tag", {{"unknown-tag", {6}}}},

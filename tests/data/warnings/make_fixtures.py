@@ -102,6 +102,10 @@ for name, body in SHEETS.items():
     data = "".join(line + "\r\n" for line in lines).encode("latin-1")
     with open(os.path.join(here, name + ".dm"), "wb") as f:
         f.write(data)
+# 2: a corner field of record 2 that holds no number.
+with open(os.path.join(here, "corner-missing.dm"), "wb") as f:
+    f.write("".join(line + "\r\n" for line in [HEADER[0], HEADER[1].replace(" -8000", "   XXX")] + HEADER[2:] + LINE)
+            .encode("latin-1"))
 # A file without any line end.
 with open(os.path.join(here, "no-line-ends.dm"), "wb") as f:
     f.write("".join(line.ljust(100) for line in HEADER[:2] + ["H", *LINE]).encode("latin-1"))
