@@ -16,6 +16,8 @@ packages=(
   python3-jsonschema                           # run reports checked against their schema
   locales                                      # a decimal-comma locale for the locale test
   xvfb xauth                                   # running the program under a virtual display
+  g++-mingw-w64-x86-64-posix                   # the Windows cross build
+  wine wine64                                  # running the Windows build's tests
 )
 
 missing=()
@@ -39,4 +41,10 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
     grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
     "${sudo_cmd[@]}" locale-gen >/dev/null || echo "warning: locale-gen failed; the locale test will be skipped"
   fi
+fi
+
+# A Japanese locale: Wine takes the ANSI code page 932 from LANG=ja_JP.UTF-8.
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+  "${sudo_cmd[@]}" localedef -i ja_JP -f UTF-8 ja_JP.UTF-8 2>/dev/null ||
+    echo "warning: localedef ja_JP.UTF-8 failed; the Windows tests of Shift JIS names will fail"
 fi

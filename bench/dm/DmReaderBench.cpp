@@ -4,8 +4,6 @@
 // as many bytes as the intermediate file has) and the process's peak resident
 // memory after the conversion. Files are run in the order given, so peak
 // memory after a small file is measured before a larger one can raise it.
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "PeakMemory.h"
 #include "dm/DmReader.h"
 #include "dm/DmRecords.h"
 #include "platform/BinaryFile.h"
@@ -30,12 +29,6 @@ constexpr std::size_t kBlock = 1 << 16;
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
-}
-
-long PeakRssKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 // Reads the whole input and writes outputBytes bytes, both through buffered
@@ -93,7 +86,7 @@ int main(int argc, char** argv) {
             }
             reader = std::min(reader, Seconds(t0, t1));
         }
-        const long peak = PeakRssKiB();
+        const long peak = kelvorin::bench::PeakResidentKiB();
         const auto outputBytes = static_cast<long long>(std::filesystem::file_size(zav, ec));
         double floor = 1e300;
         for (int r = 0; r < kRepeats; ++r) {

@@ -7,8 +7,6 @@
 // file is measured before a larger one can raise it.
 //
 // usage: bench_pipeline TEMPLATE DMFILE...   (TEMPLATE: data/Def/dxfhdr.txt)
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "PeakMemory.h"
 #include "dm/DmReader.h"
 #include "dxf/DxfFrame.h"
 #include "intermediate/IntermediateToDxf.h"
@@ -42,9 +41,7 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
 }
 
 double PeakRssMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return static_cast<double>(kelvorin::bench::PeakResidentKiB()) / 1024.0;
 }
 
 // Writes `bytes` bytes in 64 KiB blocks through a buffered stream.
@@ -99,9 +96,10 @@ int main(int argc, char** argv) {
 
     Print("file                 DM MB  DXF MB  reader s  parser s  replay s  whole s  floor s  ratio  peak RSS MiB");
     for (const fs::path& dm : inputs) {
+        const std::string dmName = dm.string();
         const auto inputBytes = static_cast<long long>(fs::file_size(dm, ec));
         if (ec) {
-            std::fprintf(stderr, "%s: cannot be read\n", dm.c_str());
+            std::fprintf(stderr, "%s: cannot be read\n", dmName.c_str());
             return 1;
         }
         const std::string base = dm.stem().string();
@@ -109,7 +107,7 @@ int main(int argc, char** argv) {
         StageTimes best;
         for (int r = 0; r < kRepeats; ++r) {
             const auto t0 = Clock::now();
-            const int dmStatus = kelvorin::ConvertDmToIntermediate(dm.c_str(), "ZavTmp", kJis, 0);
+            const int dmStatus = kelvorin::ConvertDmToIntermediate(dmName.c_str(), "ZavTmp", kJis, 0);
             const auto t1 = Clock::now();
             kelvorin::SheetExtents extents;
             const int parsed = kelvorin::ParseIntermediateFile(parser, "ZavTmp", &extents);
@@ -118,7 +116,7 @@ int main(int argc, char** argv) {
             const auto t3 = Clock::now();
             fs::remove("ZavTmp", ec);
             if (dmStatus != 0 || written != 1) {
-                std::fprintf(stderr, "%s: DM reader %d, DXF conversion %d (%s)\n", dm.c_str(), dmStatus, written,
+                std::fprintf(stderr, "%s: DM reader %d, DXF conversion %d (%s)\n", dmName.c_str(), dmStatus, written,
                              kelvorin::DescribeIntermediateStatus(written));
                 return 1;
             }

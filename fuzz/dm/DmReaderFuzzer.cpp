@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +15,7 @@
 
 #include "dm/DmReader.h"
 #include "dm/DmRecords.h"
+#include "platform/TempFolder.h"
 
 namespace {
 
@@ -24,19 +24,14 @@ constexpr std::size_t kMaxInput = 1 << 20;
 
 // The process's private folder, removed when the process ends normally so
 // that replaying the corpus leaves nothing behind.
-char workFolder[4096];
+std::string workFolder;
 
-void RemoveWorkFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(workFolder, ec);
-}
+void RemoveWorkFolder() { kelvorin::platform::RemoveFolderTree(workFolder); }
 
 std::filesystem::path WorkFolder() {
-    if (workFolder[0] == '\0') {
-        const std::string pattern = (std::filesystem::temp_directory_path() / "kelvorin-fuzz-dm-XXXXXX").string();
-        if (pattern.size() >= sizeof workFolder) std::abort();
-        std::memcpy(workFolder, pattern.c_str(), pattern.size() + 1);
-        if (mkdtemp(workFolder) == nullptr) std::abort();
+    if (workFolder.empty()) {
+        workFolder = kelvorin::platform::MakeTemporaryFolder("kelvorin-fuzz-dm-");
+        if (workFolder.empty()) std::abort();
         std::atexit(RemoveWorkFolder);
     }
     return workFolder;

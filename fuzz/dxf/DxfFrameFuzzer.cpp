@@ -5,8 +5,6 @@
 // Input layout: byte 0 chooses the head writer (bit 0: relative) and whether
 // the code page is declared (bit 1); bytes 1-2 are the template's length, cut
 // to what is left; the rest is the piece.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,28 +16,34 @@
 
 #include "dxf/DxfFrame.h"
 #include "platform/Paths.h"
+#include "platform/TempFolder.h"
 #include "platform/TextFile.h"
 
 namespace {
 
 constexpr std::size_t kMaxInput = 1 << 20;
 
-char folder[] = "/tmp/kelvorin-fuzz-dxf-XXXXXX";
+std::string folder;
+std::filesystem::path previousFolder;
 
 // Removes the private folder when the process ends normally, so that
-// replaying the corpus leaves nothing in /tmp.
+// replaying the corpus leaves nothing in the temporary folder.
 void RemoveFolder() {
     std::error_code ec;
-    std::filesystem::current_path("/", ec);
-    std::filesystem::remove_all(folder, ec);
+    std::filesystem::current_path(previousFolder, ec);
+    kelvorin::platform::RemoveFolderTree(folder);
 }
 
 // Every run works in a private folder holding Def and DXF.
 void EnterFolder() {
     static bool entered = false;
     if (entered) return;
-    if (mkdtemp(folder) == nullptr || chdir(folder) != 0) std::abort();
+    folder = kelvorin::platform::MakeTemporaryFolder("kelvorin-fuzz-dxf-");
+    if (folder.empty()) std::abort();
     std::error_code ec;
+    previousFolder = std::filesystem::current_path(ec);
+    std::filesystem::current_path(folder, ec);
+    if (ec) std::abort();
     if (!std::filesystem::create_directory("Def", ec) || !std::filesystem::create_directory("DXF", ec)) std::abort();
     std::atexit(RemoveFolder);
     entered = true;

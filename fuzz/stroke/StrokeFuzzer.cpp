@@ -6,14 +6,14 @@
 // (bit 6); bytes 1-8 are four 16-bit lengths of kstidx.bin, kstrok.bin,
 // dmstidx.bin and dmhcode.bin, each cut to what is left; then up to 16 text
 // bytes; the rest is dmstrok.bin.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/Paths.h"
+#include "platform/TempFolder.h"
 #include "stroke/KanjiFont.h"
 #include "stroke/StrokeSink.h"
 #include "stroke/SymbolLibrary.h"
@@ -26,15 +26,15 @@ constexpr std::size_t kTextBytes = 16;
 // Private folder for the font and library files of this process.
 const std::string& Folder() {
     static const std::string folder = [] {
-        char name[] = "/tmp/kelvorin-fuzz-stroke-XXXXXX";
-        if (mkdtemp(name) == nullptr) std::abort();
-        return std::string(name);
+        std::string name = kelvorin::platform::MakeTemporaryFolder("kelvorin-fuzz-stroke-");
+        if (name.empty()) std::abort();
+        return name;
     }();
     return folder;
 }
 
 void WriteFile(const char* name, const std::uint8_t* data, std::size_t size) {
-    const std::string path = Folder() + "/" + name;
+    const std::string path = kelvorin::platform::MakePath(Folder(), name);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) std::abort();
     if (size > 0) std::fwrite(data, 1, size, f);

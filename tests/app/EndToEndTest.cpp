@@ -26,8 +26,7 @@ protected:
             if (!fs::is_directory(source)) continue;
             for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
                 if (!entry.is_regular_file() || entry.path().filename().string().front() == '.') continue;
-                fs::copy_file(entry.path(), dir() / folder / entry.path().filename(),
-                              fs::copy_options::overwrite_existing);
+                test::CopyFileBytes(entry.path(), dir() / folder / entry.path().filename());
                 if (std::string(folder) == "DM") sheets_.push_back(entry.path().filename().string());
             }
         }

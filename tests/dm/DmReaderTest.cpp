@@ -93,8 +93,7 @@ TEST_F(DmReaderTest, GoldenFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::copy_file(TestDataPath(std::string("dm/") + c.name + ".dm"), "DM/T.SHI",
-                                   std::filesystem::copy_options::overwrite_existing);
+        test::CopyFileBytes(TestDataPath(std::string("dm/") + c.name + ".dm"), "DM/T.SHI");
         std::string expectedPath = TestDataPath(std::string("dm/") + c.name + ".zav").string();
         std::string got = ConvertFile(c.status);
         if (std::getenv("KELVORIN_WRITE_GOLDEN") != nullptr) test::WriteFileBytes(expectedPath, got);
@@ -284,7 +283,7 @@ TEST_F(DmReaderTest, OutputDoesNotDependOnTheLocale) {
     // point and the coordinates are still written with one.
     const char* previous = std::setlocale(LC_ALL, nullptr);
     std::string saved = previous != nullptr ? previous : "C";
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr && std::setlocale(LC_ALL, "de_DE.utf8") == nullptr) {
+    if (test::SetCommaLocale() == nullptr) {
         GTEST_SKIP() << "no locale with a decimal comma installed";
     }
     std::string out = Convert({Rec({{3, "09LD0000"}}), Rec({{1, "  -12.5"}, {8, " 1.25e3"}, {45, "500"}}), "third",

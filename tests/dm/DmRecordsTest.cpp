@@ -76,15 +76,31 @@ TEST(ParseDmIntTest, SixteenBitFieldsKeepTheLowBits) {
 }
 
 TEST(ParseDmRealTest, MatchesStrtodOnItsGrammar) {
-    const char* cases[] = {"",       "  ",     "1",       "-50000",  " 123.5",  "+.5",    "5.",
-                           ".",      "-.",     "1e3",     "1E+3",    "2.5e-2",  "1e",     "1e+",
-                           "1.5e2x", "7x",     "0.1",     "1234567", "0.30000000000000004", "9.999999999999999e22",
-                           "\n3.25", "1e-320", "-0",      "00012.50"};
-    for (const char* text : cases) {
-        double expected = std::strtod(text, nullptr);
-        double got = ParseDmReal(text);
-        EXPECT_EQ(got, expected) << '"' << text << '"';
-        EXPECT_EQ(std::signbit(got), std::signbit(expected)) << '"' << text << '"';
+    // The values (sign of zero included) are glibc's strtod; other C
+    // libraries differ on texts without digits ("-." is -0.0 with mingw's),
+    // so the values are written out and compared with the C library itself
+    // only where it is glibc.
+    const struct {
+        const char* text;
+        double expected;
+    } cases[] = {
+        {"", 0.0},           {"  ", 0.0},       {"1", 1.0},           {"-50000", -50000.0},
+        {" 123.5", 123.5},   {"+.5", 0.5},      {"5.", 5.0},          {".", 0.0},
+        {"-.", 0.0},         {"1e3", 1000.0},   {"1E+3", 1000.0},     {"2.5e-2", 2.5e-2},
+        {"1e", 1.0},         {"1e+", 1.0},      {"1.5e2x", 150.0},    {"7x", 7.0},
+        {"0.1", 0.1},        {"1234567", 1234567.0},                  {"0.30000000000000004", 0.30000000000000004},
+        {"9.999999999999999e22", 9.999999999999999e22},               {"\n3.25", 3.25},
+        {"1e-320", 1e-320},  {"-0", -0.0},      {"00012.50", 12.5},
+    };
+    for (const auto& c : cases) {
+        const double got = ParseDmReal(c.text);
+        EXPECT_EQ(got, c.expected) << '"' << c.text << '"';
+        EXPECT_EQ(std::signbit(got), std::signbit(c.expected)) << '"' << c.text << '"';
+#ifdef __GLIBC__
+        const double library = std::strtod(c.text, nullptr);
+        EXPECT_EQ(library, c.expected) << '"' << c.text << '"';
+        EXPECT_EQ(std::signbit(library), std::signbit(c.expected)) << '"' << c.text << '"';
+#endif
     }
 }
 

@@ -1,10 +1,11 @@
 #include "dm/JisToShiftJis.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdint>
 #include <string>
+
+#include "support/ScratchDir.h"
 
 namespace kelvorin::dm {
 namespace {
@@ -75,33 +76,15 @@ TEST(JisToShiftJis, NeverWritesPastTheOutputBuffer) {
 }
 
 // Every JIS X 0208 code point, taken to Shift JIS by the C library's own
-// tables (EUC-JP is JIS with the high bit set on both bytes), must come out of
-// the arithmetic the same.
+// tables (EUC-JP is JIS with the high bit set on both bytes; the rows are
+// committed, see ReadCodeTable), must come out of the arithmetic the same.
 TEST(JisPairToShiftJis, AgreesWithTheLibraryMappingForEveryCodePoint) {
-    iconv_t cd = iconv_open("SHIFT_JIS", "EUC-JP");
-    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    int mapped = 0;
-    for (unsigned j1 = 0x21; j1 <= 0x7E; ++j1) {
-        for (unsigned j2 = 0x21; j2 <= 0x7E; ++j2) {
-            char euc[2] = {static_cast<char>(j1 | 0x80), static_cast<char>(j2 | 0x80)};
-            char sjis[8] = {};
-            char* in = euc;
-            char* out = sjis;
-            std::size_t inLeft = 2;
-            std::size_t outLeft = sizeof sjis;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) continue;
-            ASSERT_EQ(sizeof sjis - outLeft, 2u) << std::hex << j1 << ' ' << j2;
-            const auto expected = static_cast<std::uint16_t>((static_cast<unsigned char>(sjis[0]) << 8) |
-                                                             static_cast<unsigned char>(sjis[1]));
-            EXPECT_EQ(JisPairToShiftJis(static_cast<std::uint16_t>((j1 << 8) | j2)), expected)
-                << std::hex << j1 << ' ' << j2;
-            ++mapped;
-        }
+    const auto table = test::ReadCodeTable("jis-to-sjis.txt");
+    for (const auto& [jis, sjis] : table) {
+        EXPECT_EQ(JisPairToShiftJis(static_cast<std::uint16_t>(jis)), sjis) << std::hex << jis;
     }
-    iconv_close(cd);
     // JIS X 0208 assigns 6879 code points; fewer means the table was not there.
-    EXPECT_GE(mapped, 6879);
+    EXPECT_GE(table.size(), 6879u);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+#include "support/ScratchDir.h"
+
 namespace kelvorin {
 namespace {
 
@@ -139,14 +141,14 @@ TEST(FieldConversions, RealsAsDecimalPrefixes) {
 }
 
 TEST(FieldConversions, RealsIgnoreTheProcessLocale) {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string saved = previous != nullptr ? previous : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr) {
+    if (test::SetCommaLocale() == nullptr) {
         GTEST_SKIP() << "no locale with a decimal comma installed";
     }
     EXPECT_EQ(ParseFieldReal("12.5"), 12.5);
     EXPECT_EQ(ParseFieldReal("12,5"), 12.0);
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(CopyFieldString, CutsOnAWholeShiftJisCharacter) {

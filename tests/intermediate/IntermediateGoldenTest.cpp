@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <locale>
+#include <stdexcept>
 #include <string>
 
 #include "dxf/DxfFrame.h"
@@ -73,7 +74,13 @@ TEST_F(IntermediateGoldenTest, OutputUnderADecimalCommaLocaleIsUnchanged) {
     if (found == nullptr) {
         GTEST_SKIP() << "no locale with a decimal comma is installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
     }
-    const std::locale previous = std::locale::global(std::locale(found));
+    // The C++ locale follows where the library knows the name (the mingw-w64
+    // runtime knows only "C").
+    std::locale previous = std::locale::classic();
+    try {
+        previous = std::locale::global(std::locale(found));
+    } catch (const std::runtime_error&) {
+    }
     SetOutputOptions(dxf_, 0, 0, 1, 500.0);
     const std::string relative = Convert("sheet-small.zav", 3, "DXF/A123.DXF");
     SetOutputOptions(dxf_, 0, 0, 0, 0.0);

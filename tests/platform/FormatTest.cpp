@@ -17,7 +17,12 @@
 namespace kelvorin::platform {
 namespace {
 
+// glibc's printf writes a NaN with its sign ("-nan"), as FormatFixed does;
+// the Windows C libraries drop the sign, so NaNs compare with glibc's forms.
+std::string NanForm(double value) { return std::signbit(value) ? "-nan" : "nan"; }
+
 std::string Printf(const char* format, double value) {
+    if (std::isnan(value)) return NanForm(value);
     char buffer[512];
     std::snprintf(buffer, sizeof buffer, format, value);
     return buffer;
@@ -99,6 +104,7 @@ namespace kelvorin::platform {
 namespace {
 
 std::string Printf3(double v) {
+    if (std::isnan(v)) return NanForm(v);
     char buffer[400];
     int n = std::snprintf(buffer, sizeof buffer, "%.3f", v);
     return std::string(buffer, static_cast<std::size_t>(n));

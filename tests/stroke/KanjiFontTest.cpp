@@ -1,10 +1,10 @@
 #include "stroke/KanjiFont.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,16 +58,11 @@ std::string Wide(const char* text) {
     return buffer;
 }
 
-// Converts bytes with the C library; "" when it refuses them.
-std::string Convert(iconv_t cd, std::string bytes) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* in = bytes.data();
-    std::size_t inLeft = bytes.size();
-    char result[16];
-    char* out = result;
-    std::size_t outLeft = sizeof result;
-    if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) return "";
-    return std::string(result, sizeof result - outLeft);
+// Code points of the CP932 full-width forms, from the committed table.
+std::map<std::uint32_t, std::uint32_t> Cp932FullWidth() {
+    std::map<std::uint32_t, std::uint32_t> table;
+    for (const auto& [sjis, cp] : test::ReadCodeTable("cp932-fullwidth.txt")) table[sjis] = cp;
+    return table;
 }
 
 TEST(FullWidthTest, MapsEachByteToItsTwoByteCharacter) {
@@ -91,22 +86,23 @@ TEST(FullWidthTest, MapsEachByteToItsTwoByteCharacter) {
 TEST(FullWidthTest, EveryEntryIsTheCp932FullWidthFormOfItsByte) {
     // cp932 decodes the table to U+FF01..U+FF5E (byte + 0xFEE0) except where
     // the table deliberately uses another character.
-    iconv_t cd = iconv_open("UTF-32LE", "CP932");
-    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    const auto table = Cp932FullWidth();
+    ASSERT_FALSE(table.empty());
     for (int b = 0x21; b <= 0x7E; ++b) {
         const char text[2] = {static_cast<char>(b), 0};
-        const std::string utf32 = Convert(cd, Wide(text));
-        ASSERT_EQ(utf32.size(), 4u) << b;
-        const unsigned cp = static_cast<unsigned char>(utf32[0]) | static_cast<unsigned char>(utf32[1]) << 8 |
-                            static_cast<unsigned char>(utf32[2]) << 16;
+        const std::string wide = Wide(text);
+        ASSERT_EQ(wide.size(), 2u) << b;
+        const auto sjis = static_cast<std::uint32_t>(static_cast<unsigned char>(wide[0]) << 8 |
+                                                     static_cast<unsigned char>(wide[1]));
+        const auto found = table.find(sjis);
+        ASSERT_NE(found, table.end()) << std::hex << b;
         unsigned expected = static_cast<unsigned>(b) + 0xFEE0;
         if (b == '"') expected = 0x201D;
         if (b == '\'') expected = 0x2019;
         if (b == '\\') expected = 0xFFE5;
         if (b == '`') expected = 0x3000;
-        EXPECT_EQ(cp, expected) << std::hex << b;
+        EXPECT_EQ(found->second, expected) << std::hex << b;
     }
-    iconv_close(cd);
 }
 
 TEST(FullWidthTest, LongTextIsCutAtAWholeCharacterInsideTheBuffer) {
@@ -131,25 +127,13 @@ TEST(SjisToJisTest, ConvertsTheStandardCodePoints) {
 }
 
 TEST(SjisToJisTest, AgreesWithTheCLibraryForEveryJisX0208Character) {
-    // EUC-JP carries JIS X 0208 as the JIS code with both high bits set.
-    iconv_t cd = iconv_open("EUC-JP", "SHIFT_JIS");
-    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    int checked = 0;
-    for (int s1 = 0x81; s1 <= 0xEF; ++s1) {
-        if (s1 > 0x9F && s1 < 0xE0) continue;
-        for (int s2 = 0x40; s2 <= 0xFC; ++s2) {
-            if (s2 == 0x7F) continue;
-            const std::string bytes = Convert(cd, {static_cast<char>(s1), static_cast<char>(s2)});
-            if (bytes.size() != 2) continue;
-            const auto euc = reinterpret_cast<const unsigned char*>(bytes.data());
-            if (euc[0] < 0xA1 || euc[0] == 0xFF) continue;
-            const auto jis = static_cast<std::uint16_t>((euc[0] & 0x7F) << 8 | (euc[1] & 0x7F));
-            EXPECT_EQ(SjisToJis(static_cast<std::uint16_t>(s1 << 8 | s2)), jis) << std::hex << s1 << s2;
-            ++checked;
-        }
+    // EUC-JP carries JIS X 0208 as the JIS code with both high bits set; the
+    // rows are the C library's SHIFT_JIS to EUC-JP, committed.
+    const auto table = test::ReadCodeTable("sjis-to-jis.txt");
+    for (const auto& [sjis, jis] : table) {
+        EXPECT_EQ(SjisToJis(static_cast<std::uint16_t>(sjis)), jis) << std::hex << sjis;
     }
-    iconv_close(cd);
-    EXPECT_GT(checked, 6800);
+    EXPECT_GT(table.size(), 6800u);
 }
 
 TEST(VerticalFormTest, ReplacesEachPairAndLeavesOtherCodes) {

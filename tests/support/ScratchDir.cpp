@@ -4,14 +4,17 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
+
+#include "platform/TempFolder.h"
 
 namespace kelvorin::test {
 
 namespace fs = std::filesystem;
 
 const char* SetCommaLocale() {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "es_ES.UTF-8", "de_DE"}) {
+    // glibc's names, then one the Windows C library knows.
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "es_ES.UTF-8", "de_DE",
+                             "German_Germany.1252"}) {
         if (std::setlocale(LC_ALL, name) != nullptr && *std::localeconv()->decimal_point == ',') return name;
     }
     std::setlocale(LC_ALL, "C");
@@ -31,6 +34,8 @@ void WriteFileBytes(const fs::path& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+void CopyFileBytes(const fs::path& from, const fs::path& to) { WriteFileBytes(to, ReadFileBytes(from)); }
+
 fs::path SourcePath(const std::string& relative) {
     const char* root = std::getenv("KELVORIN_SOURCE_DIR");
     return fs::path(root != nullptr && *root != '\0' ? root : KELVORIN_SOURCE_DIR) / relative;
@@ -38,11 +43,22 @@ fs::path SourcePath(const std::string& relative) {
 
 fs::path TestDataPath(const std::string& relative) { return SourcePath("tests/data") / relative; }
 
+std::vector<std::pair<std::uint32_t, std::uint32_t>> ReadCodeTable(const std::string& name) {
+    std::istringstream in(ReadFileBytes(TestDataPath("tables/" + name)));
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> rows;
+    std::string from, to;
+    while (in >> from >> to) {
+        rows.emplace_back(static_cast<std::uint32_t>(std::stoul(from, nullptr, 16)),
+                          static_cast<std::uint32_t>(std::stoul(to, nullptr, 16)));
+    }
+    return rows;
+}
+
 void ScratchDirTest::SetUp() {
     previous_ = fs::current_path();
-    std::string templ = (fs::temp_directory_path() / "kelvorin-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
+    const std::string folder = platform::MakeTemporaryFolder("kelvorin-test-");
+    ASSERT_FALSE(folder.empty());
+    dir_ = folder;
     for (const char* sub : {"DM", "DXF", "Def"}) fs::create_directory(dir_ / sub);
     fs::current_path(dir_);
 }
@@ -59,7 +75,7 @@ void ScratchDirTest::TearDown() {
 }
 
 void ScratchDirTest::InstallDefFile(const std::string& name) {
-    fs::copy_file(SourcePath("data/Def") / name, dir_ / "Def" / name, fs::copy_options::overwrite_existing);
+    CopyFileBytes(SourcePath("data/Def") / name, dir_ / "Def" / name);
 }
 
 void ScratchDirTest::PutFile(const std::string& relative, const std::string& bytes) {

@@ -5,18 +5,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kelvorin::test {
 
 // The bytes of a file ("" when it cannot be read).
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+// Copies a file's bytes over `to` (std::filesystem::copy_file cannot replace
+// a file with the mingw-w64 runtime).
+void CopyFileBytes(const std::filesystem::path& from, const std::filesystem::path& to);
 // Path of a file under tests/data.
 std::filesystem::path TestDataPath(const std::string& relative);
 // Path of a file in the source tree (e.g. "data/Def/dxfhdr.txt").
 std::filesystem::path SourcePath(const std::string& relative);
+// The rows "XXXX YYYY" (hexadecimal) of a code table under tests/data/tables,
+// written once from the GNU C library's iconv by tools/tables, so that the
+// tests compare with the same rows on every system. Empty when it is missing.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> ReadCodeTable(const std::string& name);
 
 // Switches the C locale (LC_ALL) to an installed locale whose decimal
 // separator is a comma and returns its name; nullptr, with LC_ALL back at

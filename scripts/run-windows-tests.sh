@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Cross-builds Kelvorin for 64-bit Windows with mingw-w64 and runs its test
+# suites under Wine, in a Wine prefix of the build's own (build/windows).
+# The end-to-end test compares kelvorin-convert.exe's DXF files byte for byte
+# with those of the Linux build (build/release, built here when missing).
+# KELVORIN_SKIP_DEPS=1 skips the install step (scripts/run-tests.sh has done it).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+[ -n "${KELVORIN_SKIP_DEPS:-}" ] || "$root/scripts/install-deps.sh"
+jobs=$(nproc)
+
+# The Linux converter whose outputs the Windows one must match.
+reference="$root/build/release"
+cmake -S "$root" -B "$reference" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKELVORIN_BUILD_BENCH=OFF >/dev/null
+cmake --build "$reference" --target kelvorin-convert -j"$jobs" >/dev/null
+
+build="$root/build/windows"
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DKELVORIN_WERROR=ON \
+  -DKELVORIN_REFERENCE_CONVERT="$reference/src/cli/kelvorin-convert" >/dev/null
+cmake --build "$build" -j"$jobs"
+
+# Wine: a prefix of this build's own, no debug output, no prompts for the
+# .NET and browser add-ons, and the Japanese ANSI code page 932 where the
+# ja_JP.UTF-8 locale is there (scripts/install-deps.sh makes it).
+export WINEPREFIX="$build/wineprefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then export LANG=ja_JP.UTF-8; unset LC_ALL; fi
+# Start the server first and keep it for the whole run, or every test waits
+# for one to start; it must not hold this script's output open, and it is
+# ended whatever happens.
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot -i </dev/null >/dev/null 2>&1
+  wineserver -w
+fi
+wineserver -p </dev/null >/dev/null 2>&1
+wine cmd /c exit </dev/null >/dev/null 2>&1
+
+ctest_log="$build/ctest-summary.log"
+(cd "$build" && ctest --output-on-failure -j"$jobs") | tee "$ctest_log"
+summary=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$ctest_log" | tail -n 1)
+failed=$(echo "$summary" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
+total=$(echo "$summary" | sed -E 's/.* failed out of ([0-9]+).*/\1/')
+echo "windows tests: $((total - failed)) passed, $failed failed"

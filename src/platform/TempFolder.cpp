@@ -1,0 +1,70 @@
+#include "platform/TempFolder.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Paths.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace kelvorin::platform {
+
+#ifdef _WIN32
+
+std::string MakeTemporaryFolder(std::string_view prefix) {
+    char base[MAX_PATH + 1];
+    DWORD length = GetTempPathA(sizeof base, base);
+    if (length == 0 || length > MAX_PATH) return "";
+    // The suffix mixes the process id, a counter and the clock; a name that
+    // exists already is skipped, so the folder is always a new one.
+    static unsigned counter = 0;
+    unsigned long long seed = static_cast<unsigned long long>(GetCurrentProcessId()) << 32 ^
+                              static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned long long value = seed + 0x9E3779B97F4A7C15ull * ++counter;
+        std::string path(base, length);
+        path.append(prefix);
+        for (int i = 0; i < 8; ++i, value >>= 5) path.push_back(kDigits[value & 31]);
+        if (CreateDirectoryA(path.c_str(), nullptr)) return path;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return "";
+    }
+    return "";
+}
+
+#else
+
+std::string MakeTemporaryFolder(std::string_view prefix) {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = MakePath(base != nullptr && *base != '\0' ? base : "/tmp", prefix);
+    pattern.append("XXXXXX");
+    if (mkdtemp(pattern.data()) == nullptr) return "";
+    return pattern;
+}
+
+#endif
+
+bool RemoveFolderTree(const std::string& path) {
+    std::error_code ec;
+#ifdef _WIN32
+    // The temporary folder may lie below a user name outside ASCII: widen
+    // from the ANSI code page, as the narrow Win32 calls read the path.
+    int count = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    if (count <= 0) return false;
+    std::wstring wide(static_cast<std::size_t>(count), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), count);
+    wide.resize(static_cast<std::size_t>(count - 1));
+    std::filesystem::remove_all(std::filesystem::path(wide), ec);
+#else
+    std::filesystem::remove_all(path, ec);
+#endif
+    return !ec;
+}
+
+}  // namespace kelvorin::platform
