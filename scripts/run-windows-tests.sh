@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 [ -n "${KELVORIN_SKIP_DEPS:-}" ] || "$root/scripts/install-deps.sh"
-jobs=$(nproc)
+jobs=${KELVORIN_JOBS:-$(nproc)}
 
 # The Linux converter whose outputs the Windows one must match.
 reference="$root/build/release"

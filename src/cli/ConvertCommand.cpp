@@ -11,7 +11,6 @@
 #include <ostream>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "cli/GpkgOutput.h"
 #endif
 #include "dxf/DxfFrame.h"
+#include "platform/Console.h"
 #include "platform/Interrupt.h"
 #include "platform/NumberReader.h"
 #include "platform/Paths.h"
@@ -128,9 +128,10 @@ bool IsValidExtension(const std::string& extension) {
 // The working directory as the messages name it: its full path.
 std::string DisplayDirectory(const std::string& dir) {
     std::error_code ec;
-    fs::path shown = fs::canonical(dir.empty() ? fs::path(".") : fs::path(dir), ec);
-    if (ec) shown = fs::absolute(dir, ec);
-    return shown.string();
+    const fs::path path = dir.empty() ? fs::path(".") : platform::ToFilesystemPath(dir);
+    fs::path shown = fs::canonical(path, ec);
+    if (ec) shown = fs::absolute(path, ec);
+    return platform::FromFilesystemPath(shown);
 }
 
 // Marks the entries named on the command line, or all. False when a name is
@@ -204,8 +205,8 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     ConvertRequest absolute = request;
     if (!request.reportPath.empty()) {
         std::error_code ec;
-        const fs::path path = fs::absolute(request.reportPath, ec);
-        if (!ec) absolute.reportPath = path.string();
+        const fs::path path = fs::absolute(platform::ToFilesystemPath(request.reportPath), ec);
+        if (!ec) absolute.reportPath = platform::FromFilesystemPath(path);
     }
     const std::string& reportPath = absolute.reportPath;
 
@@ -356,6 +357,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
         for (const LeftOutDmFile& entry : runLeftOut) err << entry.name << ": left out: " << entry.reason << "\n";
     }
     RunLog log(request.mode, total, verbosity, request.progress, !reportPath.empty(), out, err);
+    if (request.plainProgress) log.usePlainProgress();
     log.setWorkingDirectory(run.directory);
 #ifdef KELVORIN_HAVE_GDAL
     if (gpkg) log.setGeoPackage(request.datum, [&gpkg] { return gpkg->lastCounts(); });
@@ -458,7 +460,9 @@ int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, con
     request.annotationStyle = annotations == "strokes" ? 1 : 0;
     request.symbolStyle = symbols == "strokes" ? 1 : 0;
     request.scaleGiven = scaleOption->count() > 0;
-    request.progress = isatty(STDERR_FILENO) != 0 && !request.quiet;
+    const platform::ProgressLine progressLine = platform::PrepareProgressLine();
+    request.progress = progressLine != platform::ProgressLine::None && !request.quiet;
+    request.plainProgress = progressLine == platform::ProgressLine::Plain;
     request.version = version;
     return RunConvert(request, out, err);
 }

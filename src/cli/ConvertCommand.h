@@ -32,6 +32,7 @@ struct ConvertRequest {
     std::string format = "dxf"; // "dxf" or "gpkg"
     std::string datum = "jgd2011";  // GeoPackage: "jgd2011", "jgd2000" or "tokyo"  // entities in their layer's colour, texts in the Japanese style
     bool progress = false;     // progress display on the error stream
+    bool plainProgress = false;  // ... redrawn without escape sequences
     bool verbose = false;      // every warning on a line of its own
     bool quiet = false;        // failures and the summary only
     bool strict = false;       // a sheet with warnings counts as failed for the exit status

@@ -1,6 +1,7 @@
 #include "cli/RunLog.h"
 
 #include <ostream>
+#include <string>
 #include <utility>
 
 #include "batch/BatchRun.h"
@@ -99,7 +100,24 @@ RunLog::RunLog(int mode, int total, Verbosity verbosity, bool progress, bool cou
       err_(err) {}
 
 void RunLog::clearProgress() {
-    if (progress_) err_ << "\r\x1b[K" << std::flush;
+    if (!progress_) return;
+    if (plainProgress_) {
+        err_ << '\r' << std::string(progressWidth_, ' ') << '\r' << std::flush;
+    } else {
+        err_ << "\r\x1b[K" << std::flush;
+    }
+    progressWidth_ = 0;
+}
+
+void RunLog::showProgress(const std::string& line) {
+    if (plainProgress_) {
+        // Blanks over what is left of a longer line shown before.
+        const std::size_t blanks = progressWidth_ > line.size() ? progressWidth_ - line.size() : 0;
+        err_ << '\r' << line << std::string(blanks, ' ') << std::flush;
+    } else {
+        err_ << '\r' << line << "\x1b[K" << std::flush;
+    }
+    progressWidth_ = line.size();
 }
 
 void RunLog::entryStarted(int index, const char* name, const char* baseName) {
@@ -108,7 +126,15 @@ void RunLog::entryStarted(int index, const char* name, const char* baseName) {
     sheet.dmName = name;
     sheets_.push_back(std::move(sheet));
     baseName_ = baseName;
-    if (progress_) err_ << "\r[" << sheets_.size() << "/" << total_ << "] " << name << "\x1b[K" << std::flush;
+    if (progress_) {
+        std::string line(1, '[');
+        line += std::to_string(sheets_.size());
+        line += '/';
+        line += std::to_string(total_);
+        line += "] ";
+        line += name;
+        showProgress(line);
+    }
 }
 
 void RunLog::dmConverted(int, int status) {

@@ -88,6 +88,9 @@ public:
         gpkgCounts_ = std::move(counts);
     }
 
+    // The progress line is redrawn with "\r" and blanks instead of the
+    // erase-to-end escape (a Windows console without escape sequences).
+    void usePlainProgress() { plainProgress_ = true; }
     // Clears the progress display.
     void finish();
     // Writes the summary line(s) to the error stream.
@@ -102,6 +105,7 @@ public:
 
 private:
     void clearProgress();
+    void showProgress(const std::string& line);
     void printWarnings(const SheetResult& sheet);
 
     int mode_;
@@ -111,6 +115,8 @@ private:
     int total_;
     Verbosity verbosity_;
     bool progress_;
+    bool plainProgress_ = false;
+    std::size_t progressWidth_ = 0;  // bytes of the progress line now shown
     bool countEntities_;
     std::ostream& out_;
     std::ostream& err_;

@@ -6,6 +6,10 @@
 
 #include "platform/Paths.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace kelvorin::platform {
 
 namespace {
@@ -53,6 +57,21 @@ bool DirectorySearch::first(const std::string& pattern, std::string& name) {
     std::string folder = cut == std::string::npos ? std::string(".") : pattern.substr(0, cut);
     std::string wildcard = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
 
+    // Every entry of the folder is read and matched here, so that matching
+    // and order are the same on every system (no 8.3 short names).
+#ifdef _WIN32
+    // The narrow search hands out names in the ANSI code page, the encoding
+    // in which every other file operation takes them.
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(MakePath(folder, "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    do {
+        std::string entryName = found.cFileName;
+        if (entryName == "." || entryName == "..") continue;
+        if (MatchesWildcard(wildcard, entryName)) matches_.push_back(std::move(entryName));
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+#else
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
     if (ec) return false;
@@ -61,6 +80,7 @@ bool DirectorySearch::first(const std::string& pattern, std::string& name) {
         if (entryName == "." || entryName == "..") continue;
         if (MatchesWildcard(wildcard, entryName)) matches_.push_back(std::move(entryName));
     }
+#endif
     std::sort(matches_.begin(), matches_.end(), ComesBefore);
     return next(name);
 }

@@ -1,8 +1,12 @@
 #include "platform/Paths.h"
 
 #include <cstdio>
-#include <system_error>
 #include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace kelvorin::platform {
 
@@ -22,6 +26,38 @@ std::string InDirectory(std::string_view directory, std::string_view name) {
 
 bool RemoveFile(const std::string& path) { return std::remove(path.c_str()) == 0; }
 
+#ifdef _WIN32
+
+bool IsDirectory(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::filesystem::path ToFilesystemPath(const std::string& path) {
+    if (path.empty()) return {};
+    const int count = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(count > 0 ? count : 0), L'\0');
+    if (count > 0) MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), count);
+    return std::filesystem::path(wide);
+}
+
+std::string FromFilesystemPath(const std::filesystem::path& path) {
+    const std::wstring& wide = path.native();
+    if (wide.empty()) return {};
+    const int count = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                          nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(count > 0 ? count : 0), '\0');
+    if (count > 0) {
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), count, nullptr,
+                            nullptr);
+    }
+    return narrow;
+}
+
+#else
+
 bool IsDirectory(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_directory(path, ec);
@@ -37,5 +73,11 @@ bool FileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
 }
+
+std::filesystem::path ToFilesystemPath(const std::string& path) { return std::filesystem::path(path); }
+
+std::string FromFilesystemPath(const std::filesystem::path& path) { return path.native(); }
+
+#endif
 
 }  // namespace kelvorin::platform

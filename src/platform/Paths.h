@@ -1,6 +1,7 @@
 // Paths relative to the current directory, formed with the native separator.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,12 @@ bool IsDirectory(const std::string& path);
 // A folder whose entries can be listed (false for one removed meanwhile).
 bool IsReadableDirectory(const std::string& path);
 bool FileExists(const std::string& path);
+
+// Paths are byte strings in the system's narrow encoding: on Windows the ANSI
+// code page (Shift JIS on a Japanese Windows), as the narrow Win32 calls and
+// fopen take them. std::filesystem on mingw-w64 would read such a string as
+// Latin-1 and hand back UTF-8, so every path crosses into and out of it here.
+std::filesystem::path ToFilesystemPath(const std::string& path);
+std::string FromFilesystemPath(const std::filesystem::path& path);
 
 }  // namespace kelvorin::platform

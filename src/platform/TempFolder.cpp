@@ -52,18 +52,7 @@ std::string MakeTemporaryFolder(std::string_view prefix) {
 
 bool RemoveFolderTree(const std::string& path) {
     std::error_code ec;
-#ifdef _WIN32
-    // The temporary folder may lie below a user name outside ASCII: widen
-    // from the ANSI code page, as the narrow Win32 calls read the path.
-    int count = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    if (count <= 0) return false;
-    std::wstring wide(static_cast<std::size_t>(count), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), count);
-    wide.resize(static_cast<std::size_t>(count - 1));
-    std::filesystem::remove_all(std::filesystem::path(wide), ec);
-#else
-    std::filesystem::remove_all(path, ec);
-#endif
+    std::filesystem::remove_all(ToFilesystemPath(path), ec);
     return !ec;
 }
 

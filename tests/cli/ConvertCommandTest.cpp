@@ -10,12 +10,21 @@
 #include "batch/BatchRun.h"
 #include "batch/ConversionOptions.h"
 #include "dxf/DxfFrame.h"
+#include "platform/Paths.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin::cli {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A path in a message, with the native separator ("DXF\\A.DXF" on Windows).
+std::string Native(std::string path) {
+    for (char& c : path) {
+        if (c == '/') c = platform::kPathSeparator;
+    }
+    return path;
+}
 
 struct Result {
     int status;
@@ -93,7 +102,7 @@ TEST_F(ConvertCommandTest, UsageErrors) {
     for (const Case& c : cases) {
         Result r = Run(c.args);
         EXPECT_EQ(r.status, 2) << c.args[0];
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(Native(c.says)), std::string::npos) << r.err;
     }
 }
 
@@ -106,7 +115,7 @@ TEST_F(ConvertCommandTest, ConvertsSelectedSheetsAndReportsFailures) {
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.err.find("ignored"), std::string::npos);
     // Results alone on the output stream; failures and the summary beside it.
-    EXPECT_EQ(r.out, "GOOD.SHI -> DXF/GOOD.DXF\n");
+    EXPECT_EQ(r.out, Native("GOOD.SHI -> DXF/GOOD.DXF\n"));
     EXPECT_NE(r.err.find("EMPTY.SHI: not converted: the DM file has no first record\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("summary: 1 converted, 0 converted with warnings, 1 not converted, 0 left out\n"),
               std::string::npos)
@@ -167,7 +176,7 @@ TEST_F(ConvertCommandTest, RefusesATemplateThatCannotMakeAReadableDxf) {
             EXPECT_EQ(r.status, 0) << c.templ << r.err;
         } else {
             EXPECT_EQ(r.status, 2) << c.templ;
-            EXPECT_NE(r.err.find("Def/dxfhdr.txt cannot make a readable DXF"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(Native("Def/dxfhdr.txt cannot make a readable DXF")), std::string::npos) << r.err;
             EXPECT_NE(r.err.find(c.says), std::string::npos) << c.templ << r.err;
             EXPECT_FALSE(Exists("DXF/A.DXF"));
         }
@@ -199,7 +208,7 @@ TEST_F(ConvertCommandTest, RefusesStrokesThatCannotBeDrawn) {
         if (c.truncate != nullptr) fs::resize_file(std::string("Def/") + c.truncate, 3);
         Result r = Run(c.args);
         EXPECT_EQ(r.status, 2) << c.says;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(Native(c.says)), std::string::npos) << r.err;
         EXPECT_FALSE(Exists("DXF/A.DXF"));
         // Without strokes the same folder converts.
         EXPECT_EQ(Run({}).status, 0);
@@ -218,7 +227,7 @@ TEST_F(ConvertCommandTest, NamesTheEntriesItLeavesOut) {
 
     r = Run({});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.out, "A.SHI -> DXF/A.DXF\n");
+    EXPECT_EQ(r.out, Native("A.SHI -> DXF/A.DXF\n"));
     EXPECT_NE(r.err.find(longName + ": left out: name longer than 25 bytes"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("1 left out (1 name longer than 25 bytes)"), std::string::npos) << r.err;
 

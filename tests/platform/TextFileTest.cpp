@@ -138,7 +138,9 @@ TEST_F(TextFileReaderTest, WriterCannotCreateInMissingFolder) {
     EXPECT_FALSE(out.close());
 }
 
-// Open descriptors of this process.
+#ifndef _WIN32
+// Open descriptors of this process (Linux: /proc/self/fd; /dev/full makes
+// writes fail). Windows has neither.
 long OpenDescriptors() {
     const std::filesystem::directory_iterator fds("/proc/self/fd");
     return static_cast<long>(std::distance(fds, std::filesystem::directory_iterator{}));
@@ -181,6 +183,7 @@ TEST_F(TextFileReaderTest, FailedWritesLeaveNoDescriptorOpen) {
     EXPECT_FALSE(device.open("/dev/full"));
     EXPECT_FALSE(std::filesystem::is_regular_file("/dev/full"));
 }
+#endif
 
 TEST_F(TextFileReaderTest, InjectedBinaryReadFailure) {
     PutFile("f.bin", "abcdef");

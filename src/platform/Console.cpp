@@ -1,0 +1,106 @@
+#include "platform/Console.h"
+
+#include <cstdio>
+#include <iostream>
+#include <streambuf>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace kelvorin::platform {
+
+#ifdef _WIN32
+
+namespace {
+
+bool IsConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
+}
+
+// Writes ANSI-code-page text to a console as UTF-16, so that the console
+// shows the characters whatever its own code page is. Bytes are held until a
+// flush, and a lead byte whose trail byte has not come yet waits for it.
+class ConsoleBuffer final : public std::streambuf {
+public:
+    explicit ConsoleBuffer(HANDLE console) : console_(console) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        pending_.push_back(traits_type::to_char_type(c));
+        if (c == '\n') sync();
+        return c;
+    }
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+        pending_.append(data, static_cast<std::size_t>(size));
+        return size;
+    }
+    int sync() override {
+        std::size_t whole = 0;
+        for (std::size_t i = 0; i < pending_.size(); ++i) {
+            if (IsDBCSLeadByte(static_cast<BYTE>(pending_[i]))) {
+                if (i + 1 >= pending_.size()) break;
+                ++i;
+            }
+            whole = i + 1;
+        }
+        if (whole == 0) return 0;
+        const int count = MultiByteToWideChar(CP_ACP, 0, pending_.data(), static_cast<int>(whole), nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(count > 0 ? count : 0), L'\0');
+        if (count > 0) MultiByteToWideChar(CP_ACP, 0, pending_.data(), static_cast<int>(whole), wide.data(), count);
+        DWORD written = 0;
+        const bool ok = wide.empty() || WriteConsoleW(console_, wide.data(), static_cast<DWORD>(wide.size()),
+                                                      &written, nullptr) != 0;
+        pending_.erase(0, whole);
+        return ok ? 0 : -1;
+    }
+
+private:
+    HANDLE console_;
+    std::string pending_;
+};
+
+}  // namespace
+
+ProgressLine PrepareProgressLine() {
+    HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr || GetConsoleMode(handle, &mode) == 0) {
+        return ProgressLine::None;
+    }
+    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+        SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) {
+        return ProgressLine::Escapes;
+    }
+    return ProgressLine::Plain;
+}
+
+void UseConsoleForStandardStreams() {
+    // The buffers are never destroyed: the streams flush into them until
+    // the very end of the process.
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (IsConsole(output)) {
+        std::cout.flush();
+        std::cout.rdbuf(new ConsoleBuffer(output));
+    }
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (IsConsole(error)) {
+        std::cerr.flush();
+        std::cerr.rdbuf(new ConsoleBuffer(error));
+    }
+}
+
+#else
+
+ProgressLine PrepareProgressLine() { return isatty(STDERR_FILENO) != 0 ? ProgressLine::Escapes : ProgressLine::None; }
+
+void UseConsoleForStandardStreams() {}
+
+#endif
+
+}  // namespace kelvorin::platform

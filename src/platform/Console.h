@@ -1,0 +1,25 @@
+// The console of the command-line converter: whether standard error can show
+// a progress line that is redrawn in place, and, on Windows, the console's
+// code page for text that the program holds in the ANSI code page.
+#pragma once
+
+namespace kelvorin::platform {
+
+enum class ProgressLine {
+    None,     // standard error is no terminal: no progress line
+    Escapes,  // a terminal that takes "\r" and the erase-to-end escape "\x1b[K"
+    Plain,    // a Windows console without escape sequences: "\r" and blanks
+};
+
+// Looks at standard error; on Windows it turns on the console's processing of
+// escape sequences where the console has it.
+ProgressLine PrepareProgressLine();
+
+// On Windows, when standard output or standard error is a console, text
+// written through std::cout and std::cerr (file names as the narrow calls
+// hand them out, in the ANSI code page) is shown in the console as the
+// characters it stands for, whatever the console's code page. Redirected
+// output keeps its bytes. Elsewhere nothing changes.
+void UseConsoleForStandardStreams();
+
+}  // namespace kelvorin::platform
