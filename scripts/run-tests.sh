@@ -2,7 +2,8 @@
 # Installs what is missing, builds Kelvorin with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs the whole test suite (under a locale with a
 # decimal comma), then the Windows build's suites under Wine
-# (scripts/run-windows-tests.sh), then runs every fuzz target for a bounded time.
+# (scripts/run-windows-tests.sh) and the packages (scripts/run-package-tests.sh),
+# then runs every fuzz target for a bounded time.
 # FUZZ_SECONDS (default 60) sets the time per fuzz target; 0 skips fuzzing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,8 +22,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest_log="$build/ctest-summary.log"
 (cd "$build" && LC_ALL=$test_locale QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs") | tee "$ctest_log"
 
-# The Windows build's suites under Wine.
+# The Windows build's suites under Wine, then the .deb and the Windows .zip.
 KELVORIN_SKIP_DEPS=1 "$root/scripts/run-windows-tests.sh"
+KELVORIN_SKIP_DEPS=1 "$root/scripts/run-package-tests.sh"
 
 fuzz_seconds=${FUZZ_SECONDS:-60}
 if [ "$fuzz_seconds" -gt 0 ]; then

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <iterator>
 #include <string>
+
+#include "support/ScratchDir.h"
 
 namespace kelvorin::platform {
 namespace {
@@ -26,8 +29,11 @@ const char* Name(NumberStatus status) {
     return "?";
 }
 
-// The atof grammar is the C library's: value, end and range error as strtod
-// gives them in the "C" locale (this process runs in it).
+// The atof grammar is glibc's: value, end and range error as its strtod gives
+// them in the "C" locale (this process runs in it). The Windows C libraries
+// read neither hexadecimal numbers nor infinities and NaNs, so glibc's answers
+// are written out beside the texts, and glibc itself is asked where it is the
+// C library.
 TEST(NumberReaderTest, AtofGrammarReadsAsStrtod) {
     const char* const texts[] = {
         "10", "2500", "9.99", "", "  2500", "\t\n 7", "1:2500", "+12", "-12", "12abc", "abc", ".5", "5.", ".",
@@ -40,20 +46,47 @@ TEST(NumberReaderTest, AtofGrammarReadsAsStrtod) {
         "123456789012345678901234567890", "0x1p99999", "0x1p-99999", "1.7976931348623157e308", "2e-324",
         "0x1P+-21", "0x1p", "0x1.p+",
     };
-    for (const char* text : texts) {
-        char* end = nullptr;
-        errno = 0;
-        const double expected = std::strtod(text, &end);
-        const bool rangeError = errno == ERANGE && (std::isinf(expected) || expected == 0.0);
+    constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double value;
+        std::size_t end;
+        bool rangeError;
+    } expected[] = {
+        {10, 2, false}, {2500, 4, false}, {9.9900000000000002, 4, false}, {0.0, 0, false}, {2500, 6, false},
+        {7, 4, false}, {1, 1, false}, {12, 3, false}, {-12, 3, false}, {12, 2, false}, {0.0, 0, false},
+        {0.5, 2, false}, {5, 2, false}, {0.0, 0, false}, {1000, 3, false}, {1, 1, false}, {1, 1, false},
+        {0.01, 4, false}, {26, 4, false}, {0.0, 1, false}, {0.0, 1, false}, {8, 6, false}, {8, 5, false},
+        {kInf, 3, false}, {-kInf, 4, false}, {kInf, 8, false}, {kNan, 3, false}, {kNan, 7, false}, {-kNan, 4, false},
+        {kInf, 5, true}, {-kInf, 6, true}, {0.0, 6, true}, {10, 5, false}, {2, 1, false}, {0.0, 0, false},
+        {0.0, 0, false}, {0.0, 0, false}, {0.0, 0, false}, {0.0, 333, true}, {1.2345678901234568e+29, 30, false},
+        {kInf, 9, true}, {0.0, 10, true}, {1.7976931348623157e+308, 22, false}, {0.0, 6, true}, {1, 3, false},
+        {1, 3, false}, {1, 4, false},
+    };
+    static_assert(std::size(texts) == std::size(expected));
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        const char* text = texts[i];
+        const auto& want = expected[i];
         const NumberResult<double> got = ReadReal(text, kAtofGrammar);
-        if (std::isnan(expected)) {
+        if (std::isnan(want.value)) {
             EXPECT_TRUE(std::isnan(got.value)) << '"' << text << '"';
         } else {
-            EXPECT_EQ(got.value, expected) << '"' << text << '"';
+            EXPECT_EQ(got.value, want.value) << '"' << text << '"';
         }
-        EXPECT_EQ(std::signbit(got.value), std::signbit(expected)) << '"' << text << '"';
-        EXPECT_EQ(got.end, static_cast<std::size_t>(end - text)) << '"' << text << '"';
-        EXPECT_EQ(got.status == NumberStatus::OutOfRange, rangeError) << '"' << text << '"';
+        EXPECT_EQ(std::signbit(got.value), std::signbit(want.value)) << '"' << text << '"';
+        EXPECT_EQ(got.end, want.end) << '"' << text << '"';
+        EXPECT_EQ(got.status == NumberStatus::OutOfRange, want.rangeError) << '"' << text << '"';
+#ifdef __GLIBC__
+        char* end = nullptr;
+        errno = 0;
+        const double library = std::strtod(text, &end);
+        const bool rangeError = errno == ERANGE && (std::isinf(library) || library == 0.0);
+        if (!std::isnan(want.value)) {
+            EXPECT_EQ(library, want.value) << '"' << text << '"';
+        }
+        EXPECT_EQ(std::signbit(library), std::signbit(want.value)) << '"' << text << '"';
+        EXPECT_EQ(static_cast<std::size_t>(end - text), want.end) << '"' << text << '"';
+        EXPECT_EQ(rangeError, want.rangeError) << '"' << text << '"';
+#endif
     }
 }
 
@@ -140,11 +173,10 @@ TEST(NumberReaderTest, BlanksAreAGrammarChoice) {
 }
 
 TEST(NumberReaderTest, DecimalPointWhateverTheLocale) {
-    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8 locale installed";
+    if (test::SetCommaLocale() == nullptr) GTEST_SKIP() << "no locale with a decimal comma installed";
     const double value = ReadReal("2500.5", kAtofGrammar).value;
     const double comma = ReadReal("2500,5", kAtofGrammar).value;
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    std::setlocale(LC_ALL, "C");
     EXPECT_EQ(value, 2500.5);
     EXPECT_EQ(comma, 2500.0);
 }

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds the packages and checks that they work: the .deb (build/release)
+# unpacked converts the sample sheets with its kelvorin-convert and its
+# support files, and the Windows .zip (build/windows, made by
+# scripts/run-windows-tests.sh) unpacked converts them from its own folder
+# under Wine. Both give the same DXF bytes as the Linux build in the tree.
+# KELVORIN_SKIP_DEPS=1 skips the install step (scripts/run-tests.sh has done it).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+[ -n "${KELVORIN_SKIP_DEPS:-}" ] || "$root/scripts/install-deps.sh"
+jobs=${KELVORIN_JOBS:-$(nproc)}
+
+release="$root/build/release"
+windows="$root/build/windows"
+cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKELVORIN_BUILD_BENCH=OFF >/dev/null
+cmake --build "$release" -j"$jobs" >/dev/null
+(cd "$release" && cpack -G DEB >/dev/null)
+deb=$(ls "$release"/packages/kelvorin_*.deb)
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvorin-packages-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+status=0
+fail() { echo "package check FAILED: $*"; status=1; }
+
+# A working directory with the sample sheets and the given Def folder.
+make_work() {
+  mkdir -p "$1/DM" "$1/DXF" "$1/Def"
+  cp "$root"/examples/DM/*.SHI "$1/DM/"
+  [ -z "${2:-}" ] || cp "$2"/* "$1/Def/"
+}
+same_outputs() {
+  if ! diff -r "$1/DXF" "$2/DXF" >/dev/null || [ -z "$(ls "$1/DXF")" ]; then fail "$3: DXF files differ"; fi
+}
+
+make_work "$scratch/reference" "$root/data/Def"
+"$release/src/cli/kelvorin-convert" -C "$scratch/reference" --quiet --mode 1 --annotations strokes
+
+# The .deb: programs in usr/bin, support files in usr/share/kelvorin/Def.
+dpkg-deb -x "$deb" "$scratch/deb"
+for program in kelvorin kelvorin-convert; do
+  [ -x "$scratch/deb/usr/bin/$program" ] || fail "$(basename "$deb") has no usr/bin/$program"
+done
+make_work "$scratch/deb-work" "$scratch/deb/usr/share/kelvorin/Def"
+"$scratch/deb/usr/bin/kelvorin-convert" -C "$scratch/deb-work" --quiet --mode 1 --annotations strokes ||
+  fail "the .deb's kelvorin-convert"
+same_outputs "$scratch/reference" "$scratch/deb-work" ".deb"
+echo "package: $(basename "$deb") ($(dpkg-deb -f "$deb" Depends | tr -d '\n'))"
+
+# The .zip: one folder with the programs, DM\, DXF\, Def\ and the read-me.
+if [ -f "$windows/CMakeCache.txt" ]; then
+  (cd "$windows" && cpack -G ZIP >/dev/null)
+  zip=$(ls "$windows"/packages/kelvorin-*-windows-x64.zip)
+  mkdir -p "$scratch/zip" && (cd "$scratch/zip" && cmake -E tar xf "$zip")
+  folder=$(ls -d "$scratch"/zip/*/)
+  for entry in kelvorin-convert.exe README.txt DM DXF Def/dxfhdr.txt Def/LICENSE-kstrok.txt; do
+    [ -e "$folder/$entry" ] || fail "$(basename "$zip") has no $entry"
+  done
+  cp "$root"/examples/DM/*.SHI "$folder/DM/"
+  export WINEPREFIX="$windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  (cd "$folder" && wine kelvorin-convert.exe --quiet --mode 1 --annotations strokes </dev/null) ||
+    fail "the .zip's kelvorin-convert.exe"
+  same_outputs "$scratch/reference" "$folder" ".zip"
+  wineserver -k >/dev/null 2>&1 || true
+  echo "package: $(basename "$zip") ($(ls "$folder" | tr '\n' ' '))"
+fi
+exit $status
