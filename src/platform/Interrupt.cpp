@@ -19,6 +19,18 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     return TRUE;
 }
 
+// The C library's signals (raise, and Ctrl+C where no console handler takes
+// it) land here too. The library resets a handler before calling it, so it
+// puts itself back.
+using SignalHandler = void (*)(int);
+SignalHandler previousInt = SIG_DFL;
+SignalHandler previousTerm = SIG_DFL;
+
+extern "C" void OnSignal(int signal) {
+    interruptSignal = signal;
+    std::signal(signal, OnSignal);
+}
+
 #else
 
 struct sigaction previousInt;
@@ -39,9 +51,15 @@ void ClearInterrupt() { interruptSignal = 0; }
 InterruptGuard::InterruptGuard() {
     ClearInterrupt();
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    previousInt = std::signal(SIGINT, OnSignal);
+    previousTerm = std::signal(SIGTERM, OnSignal);
 }
 
-InterruptGuard::~InterruptGuard() { SetConsoleCtrlHandler(OnConsoleEvent, FALSE); }
+InterruptGuard::~InterruptGuard() {
+    SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
+}
 
 #else
 

@@ -42,7 +42,11 @@ protected:
                 fs::create_symlink(dir() / "created-elsewhere", dir() / name);
                 break;
             case Planted::Fifo:
+#ifdef _WIN32
+                FAIL() << "no FIFOs on Windows";
+#else
                 ASSERT_EQ(mkfifo((dir() / name).c_str(), 0600), 0);
+#endif
                 break;
         }
     }
@@ -66,6 +70,8 @@ protected:
     }
 };
 
+#ifndef _WIN32
+// Links, FIFOs and devices as POSIX systems have them.
 TEST_F(FileAccessTest, WritersNeverGoThroughAPlantedEntry) {
     for (Planted kind : {Planted::LinkToFile, Planted::DanglingLink, Planted::Fifo}) {
         SCOPED_TRACE(static_cast<int>(kind));
@@ -124,6 +130,8 @@ TEST_F(FileAccessTest, ReadersRefuseWhatIsNotARegularFile) {
     }
 }
 
+#endif
+
 TEST_F(FileAccessTest, AFailedReplacementKeepsTheOldFileAndLeavesNoTemporary) {
     PutFile("out.dxf", "old\r\n");
     // Each way a replacement can end without success.
@@ -180,10 +188,12 @@ TEST_F(FileAccessTest, OneRunLockPerDirectory) {
     PutFile(kRunLockFileName, "");
     EXPECT_EQ(first.acquire(""), RunLock::Result::Acquired);
     first.release();
+#ifndef _WIN32
     Plant(Planted::DanglingLink, kRunLockFileName);
     EXPECT_EQ(first.acquire(""), RunLock::Result::Failed);
     EXPECT_FALSE(first.error().empty());
     ExpectNothingElsewhere(Planted::DanglingLink);
+#endif
     EXPECT_EQ(first.acquire("missing-folder"), RunLock::Result::Failed);
 }
 
@@ -197,9 +207,14 @@ TEST_F(FileAccessTest, SignalsOnlySetTheFlagWhileAGuardLives) {
         EXPECT_EQ(InterruptSignal(), SIGINT);
     }
     // The guard's end restores the dispositions it found.
+#ifdef _WIN32
+    const auto current = std::signal(SIGTERM, SIG_DFL);
+    EXPECT_EQ(current, SIG_DFL);
+#else
     struct sigaction current {};
     sigaction(SIGTERM, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
+#endif
 }
 
 }  // namespace
