@@ -280,6 +280,8 @@ TEST_F(MergedDrawingTest, InterruptionStopsAfterTheCurrentWrite) {
     EXPECT_EQ(std::count(steps.begin(), steps.end(), Dm("S3.SHI")), 0);
 }
 
+#ifndef _WIN32
+// Names equal but for case, and FIFOs, exist only on POSIX file systems.
 TEST_F(BatchRunTest, OutputsEqualButForCaseAndSpecialFilesAreRefused) {
     for (int mode : {1, 2}) {
         SCOPED_TRACE(mode);
@@ -307,6 +309,7 @@ TEST_F(BatchRunTest, OutputsEqualButForCaseAndSpecialFilesAreRefused) {
         std::filesystem::remove(dir() / "DXF" / "DMmap1.dxf");
     }
 }
+#endif
 
 }  // namespace
 }  // namespace kelvorin
