@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "platform/Format.h"
+#include "platform/NumberReader.h"
 #include "platform/TextFile.h"
 #include "support/ScratchDir.h"
 
@@ -101,6 +103,27 @@ TEST(ParseDmRealTest, MatchesStrtodOnItsGrammar) {
         EXPECT_EQ(library, c.expected) << '"' << c.text << '"';
         EXPECT_EQ(std::signbit(library), std::signbit(c.expected)) << '"' << c.text << '"';
 #endif
+    }
+}
+
+// The one-pass reading of plain fields and the general reading agree bit for
+// bit (the sign of zero included) on fields of every shape.
+TEST(ParseDmRealTest, PlainFieldsReadAsTheGeneralReadingReadsThem) {
+    std::mt19937 random(77);
+    const char alphabet[] = " +-.0123456789.0123456789eE\tx";
+    for (int i = 0; i < 200000; ++i) {
+        std::string field;
+        const int length = static_cast<int>(random() % 19);
+        for (int c = 0; c < length; ++c) field += alphabet[random() % (sizeof alphabet - 1)];
+        const double general = platform::ReadReal(field, platform::kDecimalGrammar).value;
+        const double got = ParseDmReal(field);
+        ASSERT_EQ(std::memcmp(&got, &general, sizeof got), 0) << "<" << field << ">";
+    }
+    for (const char* field : {"  12345", "-123.45", "+0.001", "   -0", "1234567.", ".5", "-.25", "999999999999999",
+                              "9999999999999999", "1.23456789012345", "12.5x", "12.5e", "12.5e3", "1..2"}) {
+        const double general = platform::ReadReal(field, platform::kDecimalGrammar).value;
+        const double got = ParseDmReal(field);
+        EXPECT_EQ(std::memcmp(&got, &general, sizeof got), 0) << field;
     }
 }
 
