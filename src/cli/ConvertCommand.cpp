@@ -377,7 +377,8 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     FreeStrokeData(run.strokes);
 
     log.printSummary(runLeftOut, request.strict);
-    bool allOk = log.count(SheetStatus::NotConverted) == 0 && log.mergedOk() && runLeftOut.empty() && gpkgOk;
+    bool allOk = log.count(SheetStatus::NotConverted) == 0 && log.count(SheetStatus::LeftOut) == 0 && log.mergedOk() &&
+                 runLeftOut.empty() && gpkgOk;
     if (request.strict && log.count(SheetStatus::ConvertedWithWarnings) > 0) allOk = false;
     int status = allOk ? kExitAllConverted : kExitSomeFailed;
     if (log.interruptSignal() != 0) {

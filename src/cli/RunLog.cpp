@@ -48,6 +48,7 @@ const char* SheetStatusName(SheetStatus status) {
         case SheetStatus::Converted: return "converted";
         case SheetStatus::ConvertedWithWarnings: return "converted-with-warnings";
         case SheetStatus::NotConverted: return "not-converted";
+        case SheetStatus::LeftOut: return "left-out";
     }
     return "not-converted";
 }
@@ -228,8 +229,9 @@ void RunLog::printWarnings(const SheetResult& sheet) {
 void RunLog::entryRefused(int, const char* reason) {
     SheetResult& sheet = sheets_.back();
     sheet.reason = reason;
+    sheet.status = SheetStatus::LeftOut;
     clearProgress();
-    err_ << sheet.dmName << ": not converted: " << sheet.reason << "\n";
+    err_ << sheet.dmName << ": left out: " << sheet.reason << "\n";
 }
 
 void RunLog::interrupted(int index, int signal) {
@@ -295,7 +297,8 @@ int RunLog::count(SheetStatus status) const {
     return n;
 }
 
-void RunLog::printSummary(const std::vector<LeftOutDmFile>& leftOut, bool strict) const {
+void RunLog::printSummary(const std::vector<LeftOutDmFile>& listedLeftOut, bool strict) const {
+    const std::vector<LeftOutDmFile> leftOut = allLeftOut(listedLeftOut);
     err_ << "summary: " << count(SheetStatus::Converted) << " converted, " << count(SheetStatus::ConvertedWithWarnings)
          << " converted with warnings, " << count(SheetStatus::NotConverted) << " not converted, " << leftOut.size()
          << " left out";
@@ -320,6 +323,14 @@ void RunLog::printSummary(const std::vector<LeftOutDmFile>& leftOut, bool strict
     }
     if (strict && count(SheetStatus::ConvertedWithWarnings) > 0) err_ << "; --strict counts sheets with warnings as failed";
     err_ << "\n";
+}
+
+std::vector<LeftOutDmFile> RunLog::allLeftOut(const std::vector<LeftOutDmFile>& listed) const {
+    std::vector<LeftOutDmFile> all = listed;
+    for (const SheetResult& sheet : sheets_) {
+        if (sheet.status == SheetStatus::LeftOut) all.push_back({sheet.dmName, sheet.reason});
+    }
+    return all;
 }
 
 }  // namespace kelvorin::cli

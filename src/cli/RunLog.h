@@ -28,6 +28,7 @@ enum class SheetStatus {
     Converted,
     ConvertedWithWarnings,
     NotConverted,
+    LeftOut,  // refused before its conversion started (not a regular file, an output another entry writes)
 };
 const char* SheetStatusName(SheetStatus status);
 
@@ -93,8 +94,10 @@ public:
     void usePlainProgress() { plainProgress_ = true; }
     // Clears the progress display.
     void finish();
-    // Writes the summary line(s) to the error stream.
-    void printSummary(const std::vector<LeftOutDmFile>& leftOut, bool strict) const;
+    // Writes the summary line(s) to the error stream. Left out are the
+    // entries the listing could not hold and those refused in the run.
+    void printSummary(const std::vector<LeftOutDmFile>& listedLeftOut, bool strict) const;
+    std::vector<LeftOutDmFile> allLeftOut(const std::vector<LeftOutDmFile>& listed) const;
 
     const std::vector<SheetResult>& sheets() const { return sheets_; }
     int count(SheetStatus status) const;

@@ -141,7 +141,7 @@ std::string RunReportJson(const RunInfo& run, const RunLog& log, const std::vect
                          {"converted", log.count(SheetStatus::Converted)},
                          {"convertedWithWarnings", log.count(SheetStatus::ConvertedWithWarnings)},
                          {"notConverted", log.count(SheetStatus::NotConverted)},
-                         {"leftOut", static_cast<int>(leftOut.size())}};
+                         {"leftOut", static_cast<int>(log.allLeftOut(leftOut).size())}};
     if (run.mode == 2) {
         report["mergedDrawing"] = {{"path", AsciiText(log.mergedPath())}, {"written", log.mergedOk()}};
     } else {

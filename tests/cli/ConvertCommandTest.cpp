@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "batch/BatchRun.h"
 #include "batch/ConversionOptions.h"
 #include "dxf/DxfFrame.h"
@@ -234,6 +238,17 @@ TEST_F(ConvertCommandTest, NamesTheEntriesItLeavesOut) {
     r = Run({longName});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("is left out: name longer than 25 bytes"), std::string::npos) << r.err;
+
+#ifndef _WIN32
+    // An entry that is no regular file (here a FIFO) is left out by the run.
+    fs::remove("DM/" + longName);
+    ASSERT_EQ(::mkfifo("DM/F.SHI", 0600), 0);
+    r = Run({});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "A.SHI -> DXF/A.DXF\n");
+    EXPECT_NE(r.err.find("F.SHI: left out: not a regular file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("0 not converted, 1 left out (1 not a regular file)"), std::string::npos) << r.err;
+#endif
 }
 
 TEST_F(ConvertCommandTest, WorkingDirectoryIsNamedNotEntered) {
