@@ -41,7 +41,7 @@ click() {
 # working DIR: a working directory with the support files
 working() {
   mkdir -p "$1/DM" "$1/DXF" "$1/Def"
-  cp "$EX"/Def/* "$1/Def/"
+  cp "$ROOT"/data/Def/* "$1/Def/"
 }
 find_window() { xdotool search --sync --onlyvisible --name "$1" | head -1; }
 
