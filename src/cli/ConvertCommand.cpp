@@ -288,7 +288,11 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     int count = 0;
     DmFileName* names = nullptr;
     std::int16_t* selected = nullptr;
-    ListDmFiles(run.table, run.directory, request.extension.c_str(), &count, &names, &selected);
+    if (ListDmFiles(run.table, run.directory, request.extension.c_str(), &count, &names, &selected) ==
+        kListNoMemory) {
+        err << "kelvorin-convert: not enough memory to list the DM files\n";
+        return kExitUsage;
+    }
 
     // Entries the table cannot hold are named, so that none goes missing
     // unseen.

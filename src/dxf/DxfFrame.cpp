@@ -27,8 +27,9 @@ std::string PiecePath(const DxfOutputState& state, const char* pieceName) {
 // Copies text lines from in to out, each without its line end and followed by
 // a newline. The reader has already turned CR LF into LF; one CR left directly
 // before the LF (a CR CR LF line end) is dropped as well. With stopAtHash the
-// copy ends before the first line that begins with "#".
-void CopyLines(platform::TextFileReader& in, platform::TextWriter& out, bool stopAtHash) {
+// copy ends before the first line that begins with "#". False when a read
+// failed before the end (or the "#" line): the copy is then incomplete.
+bool CopyLines(platform::TextFileReader& in, platform::TextWriter& out, bool stopAtHash) {
     char buffer[kLineBufferSize];
     int length = 0;
     bool atLineStart = true;
@@ -36,7 +37,7 @@ void CopyLines(platform::TextFileReader& in, platform::TextWriter& out, bool sto
     // it is known not to stand directly before the LF.
     bool heldCr = false;
     while (in.readLine(buffer, kLineBufferSize, &length)) {
-        if (atLineStart && stopAtHash && buffer[0] == '#') return;
+        if (atLineStart && stopAtHash && buffer[0] == '#') return true;
         std::size_t n = static_cast<std::size_t>(length);
         bool endsLine = buffer[n - 1] == '\n';
         if (endsLine) --n;
@@ -54,6 +55,7 @@ void CopyLines(platform::TextFileReader& in, platform::TextWriter& out, bool sto
     }
     if (heldCr) out.put('\r');
     if (!atLineStart) out.put('\n');
+    return !in.failed();
 }
 
 int WriteHeader(const DxfOutputState& state, platform::TextWriter& out, double minX, double minY, double maxX,
@@ -79,8 +81,7 @@ int WriteHeader(const DxfOutputState& state, platform::TextWriter& out, double m
     WriteGroup(out, 0, "ENDSEC");
     WriteGroup(out, 0, "SECTION");
     WriteGroup(out, 2, "TABLES");
-    CopyLines(templ, out, true);
-    return 0;
+    return CopyLines(templ, out, true) ? 0 : -1;
 }
 
 }  // namespace
@@ -208,23 +209,29 @@ bool HasPlainLineEnds(platform::BinaryFile& piece, long long size, char* block) 
     return size == 0 || before == '\n';
 }
 
-// Copies a piece whose line ends are plain in large blocks; false (nothing
-// written) when they are not, or the piece cannot be read as a whole.
-bool CopyPieceBlocks(const std::string& path, platform::TextWriter& out) {
+enum class BlockCopy {
+    Copied,    // the whole piece went out in blocks
+    NotPlain,  // nothing written: the line copy must do it
+    Failed,    // a read failed after the first block went out
+};
+
+// Copies a piece whose line ends are plain in large blocks; NotPlain when
+// they are not, or the piece cannot be checked as a whole.
+BlockCopy CopyPieceBlocks(const std::string& path, platform::TextWriter& out) {
     platform::BinaryFile piece;
-    if (!piece.open(path, platform::BinaryFile::Mode::Read)) return false;
+    if (!piece.open(path, platform::BinaryFile::Mode::Read)) return BlockCopy::NotPlain;
     const long long size = piece.size();
-    if (size < 0) return false;
+    if (size < 0) return BlockCopy::NotPlain;
     std::unique_ptr<char[]> block(new (std::nothrow) char[kPieceBlockSize]);
-    if (!block || !HasPlainLineEnds(piece, size, block.get()) || !piece.seek(0)) return false;
+    if (!block || !HasPlainLineEnds(piece, size, block.get()) || !piece.seek(0)) return BlockCopy::NotPlain;
     for (long long done = 0; done < size;) {
         const auto n = static_cast<std::size_t>(std::min<long long>(size - done, kPieceBlockSize));
-        // A read that fails now ends the copy, as it ends the line copy.
-        if (!piece.read(block.get(), n)) break;
+        // A read that fails now leaves the copy incomplete.
+        if (!piece.read(block.get(), n)) return done == 0 ? BlockCopy::NotPlain : BlockCopy::Failed;
         out.writeRaw(block.get(), n);
         done += static_cast<long long>(n);
     }
-    return true;
+    return BlockCopy::Copied;
 }
 
 }  // namespace
@@ -233,11 +240,17 @@ int AppendSheetBody(const DxfOutputState& state, platform::TextWriter& out, cons
     if (pieceName == nullptr) return -1;
     const std::string path = PiecePath(state, pieceName);
     // The same bytes as the line copy below, without a line read per line.
-    if (CopyPieceBlocks(path, out)) return 0;
+    switch (CopyPieceBlocks(path, out)) {
+        case BlockCopy::Copied:
+            return 0;
+        case BlockCopy::Failed:
+            return -1;
+        case BlockCopy::NotPlain:
+            break;
+    }
     platform::TextFileReader piece;
     if (!piece.open(path)) return -1;
-    CopyLines(piece, out, false);
-    return 0;
+    return CopyLines(piece, out, false) ? 0 : -1;
 }
 
 int RemoveSheetBody(const DxfOutputState& state, const char* pieceName) {

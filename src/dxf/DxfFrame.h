@@ -56,7 +56,8 @@ int SetRelativeFrame(DxfOutputState& state, double minX, double minY);
 // copies "Def/dxfhdr.txt" of the state's directory up to its first line that begins with "#". The
 // template must hold the table entries, the end of TABLES, any further
 // section, and the head of the ENTITIES section. Returns 0, or -1 when the
-// template cannot be opened; nothing has then been written.
+// template cannot be opened (nothing has then been written) or a read of it
+// fails before the end of its copied part (the head is then incomplete).
 int WriteDxfHeader(const DxfOutputState& state, platform::TextWriter& out, const SheetExtents& extents);
 // The same with the extents in the relative frame: $EXTMIN is (0, 0),
 // $EXTMAX the transformed maximum corner.
@@ -73,7 +74,8 @@ std::string CheckDxfTemplate(const std::string& path);
 // Ends the ENTITIES section and the file. Returns 0.
 int WriteDxfTrailer(platform::TextWriter& out);
 // Copies every line of the piece "DXF/<pieceName>.dfTmp" to out. Returns 0,
-// or -1 when the piece cannot be opened (nothing written).
+// or -1 when the piece cannot be opened (nothing written) or a read of it
+// fails before its end (the copy is incomplete).
 int AppendSheetBody(const DxfOutputState& state, platform::TextWriter& out, const char* pieceName);
 // Deletes the piece "DXF/<pieceName>.dfTmp"; a failure is not reported.
 // Returns 0.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +18,24 @@
 #include "dxf/DxfFrame.h"
 #include "platform/Paths.h"
 #include "support/ScratchDir.h"
+
+namespace {
+// When not zero, the next nothrow array allocation of exactly this many
+// bytes fails (the file table's selection flags are such an allocation).
+std::size_t failNothrowArrayOfSize = 0;
+}  // namespace
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    if (size != 0 && size == failNothrowArrayOfSize) {
+        failNothrowArrayOfSize = 0;
+        return nullptr;
+    }
+    try {
+        return ::operator new[](size);
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 namespace kelvorin::cli {
 namespace {
@@ -64,6 +84,17 @@ TEST_F(ConvertCommandTest, ListsTheTableInSearchOrder) {
     Result r = Run({"--list"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "A.SHI\nb.shi\nD.SHI\n");
+}
+
+TEST_F(ConvertCommandTest, ATableThatCannotBeAllocatedIsNotNothingToConvert) {
+    InstallDefFile("dxfhdr.txt");
+    for (const char* name : {"A.SHI", "B.SHI", "C.SHI"}) PutFile(std::string("DM/") + name, "");
+    failNothrowArrayOfSize = 3 * sizeof(std::int16_t);  // the three selection flags
+    Result r = Run({});
+    failNothrowArrayOfSize = 0;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("not enough memory to list the DM files"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("nothing to convert"), std::string::npos) << r.err;
 }
 
 TEST_F(ConvertCommandTest, RefusesToStartWithoutItsFolders) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dxf/DxfTestSupport.h"
+#include "platform/BinaryFile.h"
 #include "platform/TextFile.h"
 
 namespace kelvorin::test {
@@ -213,6 +214,32 @@ TEST_F(DxfFrameTest, PieceCopyGivesTheLineCopyBytes) {
         ASSERT_TRUE(SameBytes(out.str(), LineCopy(pieces[i]))) << "piece " << i;
     }
     RemoveSheetBody(state_, "P");
+
+TEST_F(DxfFrameTest, ReadFailureInAPieceOrTheTemplateIsReported) {
+    // The disk fails after 10 bytes of the file: what was copied is incomplete.
+    const std::string pieceBytes = Golden("piece-mixed.dfTmp");
+    PutFile("DXF/A123.dfTmp", pieceBytes);
+    PutFile("Def/dxfhdr.txt", ReadFileBytes(TestDataPath("dxf/template-small.txt")));
+    const auto size = static_cast<long long>(pieceBytes.size());
+    // Both copies of a piece fail (its check before the block copy counts as
+    // a read of the whole piece); then only the block copy fails, after the
+    // check and 10 more bytes.
+    for (long long binaryFailure : {10LL, size + 10}) {
+        StringTextWriter out;
+        platform::SetReadFailureAfter(10);
+        platform::SetBinaryReadFailureAfter(binaryFailure);
+        const int appended = AppendSheetBody(state_, out, "A123");
+        const int head = WriteDxfHeader(state_, out, SheetExtents{0, 0, 1, 1});
+        platform::SetReadFailureAfter(-1);
+        platform::SetBinaryReadFailureAfter(-1);
+        EXPECT_EQ(appended, -1) << binaryFailure;
+        EXPECT_EQ(head, -1) << binaryFailure;
+    }
+    // Read whole, both succeed.
+    StringTextWriter out;
+    EXPECT_EQ(AppendSheetBody(state_, out, "A123"), 0);
+    EXPECT_EQ(WriteDxfHeader(state_, out, SheetExtents{0, 0, 1, 1}), 0);
+}
 }
 
 }  // namespace
