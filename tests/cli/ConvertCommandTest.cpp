@@ -17,25 +17,8 @@
 #include "batch/ConversionOptions.h"
 #include "dxf/DxfFrame.h"
 #include "platform/Paths.h"
+#include "support/AllocationFailure.h"
 #include "support/ScratchDir.h"
-
-namespace {
-// When not zero, the next nothrow array allocation of exactly this many
-// bytes fails (the file table's selection flags are such an allocation).
-std::size_t failNothrowArrayOfSize = 0;
-}  // namespace
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    if (size != 0 && size == failNothrowArrayOfSize) {
-        failNothrowArrayOfSize = 0;
-        return nullptr;
-    }
-    try {
-        return ::operator new[](size);
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 namespace kelvorin::cli {
 namespace {
@@ -89,9 +72,9 @@ TEST_F(ConvertCommandTest, ListsTheTableInSearchOrder) {
 TEST_F(ConvertCommandTest, ATableThatCannotBeAllocatedIsNotNothingToConvert) {
     InstallDefFile("dxfhdr.txt");
     for (const char* name : {"A.SHI", "B.SHI", "C.SHI"}) PutFile(std::string("DM/") + name, "");
-    failNothrowArrayOfSize = 3 * sizeof(std::int16_t);  // the three selection flags
+    test::FailNextNothrowArrayOf(3 * sizeof(std::int16_t));  // the three selection flags
     Result r = Run({});
-    failNothrowArrayOfSize = 0;
+    test::FailNextNothrowArrayOf(0);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("not enough memory to list the DM files"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("nothing to convert"), std::string::npos) << r.err;

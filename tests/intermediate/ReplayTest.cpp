@@ -13,24 +13,7 @@
 #include "intermediate/WorkFiles.h"
 #include "platform/BinaryFile.h"
 #include "platform/FileAccess.h"
-
-namespace {
-// When not zero, the next nothrow array allocation of exactly this many
-// bytes fails (the vertex buffer of the line replay is such an allocation).
-std::size_t failNothrowArrayOfSize = 0;
-}  // namespace
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    if (size == failNothrowArrayOfSize) {
-        failNothrowArrayOfSize = 0;
-        return nullptr;
-    }
-    try {
-        return ::operator new[](size);
-    } catch (...) {
-        return nullptr;
-    }
-}
+#include "support/AllocationFailure.h"
 
 namespace kelvorin {
 namespace {
@@ -205,15 +188,15 @@ TEST_F(ReplayTest, HeadThatCannotBeWrittenRemovesTheOutput) {
 
 TEST_F(ReplayTest, VertexBufferThatCannotBeAllocated) {
     // The longest line of the sheet has 3 vertices.
-    failNothrowArrayOfSize = 3 * sizeof(PolylineVertex);
+    test::FailNextNothrowArrayOf(3 * sizeof(PolylineVertex));
     EXPECT_EQ(Convert(kMixedSheet), kIntermediateNoVertexBuffer);
     EXPECT_EQ(DxfCallNames(), (Names{"HEADER"}));
     EXPECT_FALSE(Exists("DXF/A123.DXF"));
 
     // A sheet without lines needs no buffer.
-    failNothrowArrayOfSize = sizeof(PolylineVertex);
+    test::FailNextNothrowArrayOf(sizeof(PolylineVertex));
     EXPECT_EQ(Convert(kSummary + PointEntry(1, 7101, 1, 2, 0)), kIntermediateConverted);
-    failNothrowArrayOfSize = 0;
+    test::FailNextNothrowArrayOf(0);
 }
 
 TEST_F(ReplayTest, FailedWritesAreReportedNotPassedOver) {
