@@ -214,6 +214,7 @@ TEST_F(DxfFrameTest, PieceCopyGivesTheLineCopyBytes) {
         ASSERT_TRUE(SameBytes(out.str(), LineCopy(pieces[i]))) << "piece " << i;
     }
     RemoveSheetBody(state_, "P");
+}
 
 TEST_F(DxfFrameTest, ReadFailureInAPieceOrTheTemplateIsReported) {
     // The disk fails after 10 bytes of the file: what was copied is incomplete.
@@ -239,7 +240,6 @@ TEST_F(DxfFrameTest, ReadFailureInAPieceOrTheTemplateIsReported) {
     StringTextWriter out;
     EXPECT_EQ(AppendSheetBody(state_, out, "A123"), 0);
     EXPECT_EQ(WriteDxfHeader(state_, out, SheetExtents{0, 0, 1, 1}), 0);
-}
 }
 
 }  // namespace
