@@ -37,6 +37,24 @@ enum DmStatus : int {
     kDmDirectionRecordMissing = -13,        // E6: a following record cannot be read
 };
 
+// Every status above, in that order; a new status goes here too, so that
+// its words are checked.
+inline constexpr DmStatus kDmStatuses[] = {
+    kDmOk,
+    kDmIntermediateNotCreated,
+    kDmFileNotOpened,
+    kDmNoFirstRecord,
+    kDmNoSecondRecord,
+    kDmReadFailed,
+    kDmLineRecordMissing,
+    kDmValueLineRecordMissing,
+    kDmAnnotationTextMissing,
+    kDmAnnotationContinuationMissing,
+    kDmCircleRecordMissing,
+    kDmArcRecordMissing,
+    kDmDirectionRecordMissing,
+};
+
 // A short English description of a DM reader status ("unknown status" for a
 // value that is none of the above).
 const char* DmStatusText(int status);

@@ -24,6 +24,15 @@ enum IntermediateStatus : std::int32_t {
     kIntermediateWorkFileReadFailed = -24,  // a work file cannot be read back whole
 };
 
+// Every status above, in that order; a new status goes here too, so that
+// its words are checked.
+inline constexpr IntermediateStatus kIntermediateStatuses[] = {
+    kIntermediateConverted,      kIntermediateNoVertexBuffer, kIntermediateCannotOpen,
+    kIntermediateWorkFileFailed, kIntermediateOutputFailed,   kIntermediateHeaderFailed,
+    kIntermediateMalformedEntry, kIntermediateNothingToDraw,  kIntermediateReadFailed,
+    kIntermediateWorkFileReadFailed,
+};
+
 // Short English description of a status, for messages ("unknown status" for
 // any other value).
 const char* DescribeIntermediateStatus(std::int32_t status);

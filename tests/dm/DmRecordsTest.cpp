@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,6 +57,17 @@ struct IntCase {
     const char* text;
     std::int32_t expected;
 };
+
+TEST(DmStatusTest, EveryStatusHasWordsOfItsOwn) {
+    std::set<std::string> seen;
+    for (DmStatus status : kDmStatuses) {
+        const std::string words = DmStatusText(status);
+        EXPECT_NE(words, "unknown status") << status;
+        EXPECT_TRUE(seen.insert(words).second) << status << ": " << words;
+    }
+    EXPECT_STREQ(DmStatusText(-1), "unknown status");
+    EXPECT_STREQ(DmStatusText(-14), "unknown status");
+}
 
 TEST(ParseDmIntTest, ConvertsAsAtoiWithSaturation) {
     const IntCase cases[] = {

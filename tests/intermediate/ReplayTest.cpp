@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <iterator>
 #include <new>
+#include <set>
+#include <string>
 
 #include "DxfDoubles.h"
 #include "IntermediateFixture.h"
@@ -297,9 +299,12 @@ TEST(EntityHeights, ContoursInMetresPointsInTenths) {
     }
 }
 
-TEST(IntermediateStatus, EveryStatusHasWords) {
-    for (std::int32_t status : {1, -9, -11, -12, -13, -14, -21, -22, -23, -24}) {
-        EXPECT_STRNE(DescribeIntermediateStatus(status), "unknown status") << status;
+TEST(IntermediateStatus, EveryStatusHasWordsOfItsOwn) {
+    std::set<std::string> seen;
+    for (IntermediateStatus status : kIntermediateStatuses) {
+        const std::string words = DescribeIntermediateStatus(status);
+        EXPECT_NE(words, "unknown status") << status;
+        EXPECT_TRUE(seen.insert(words).second) << status << ": " << words;
     }
     EXPECT_STREQ(DescribeIntermediateStatus(0), "unknown status");
 }
