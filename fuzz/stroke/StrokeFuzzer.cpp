@@ -23,13 +23,19 @@ namespace {
 constexpr std::size_t kMaxInput = 1 << 20;
 constexpr std::size_t kTextBytes = 16;
 
-// Private folder for the font and library files of this process.
+// The private folder for the font and library files of this process.
+std::string folder;
+
+// Removes the private folder when the process ends normally, so that
+// replaying the corpus leaves nothing in the temporary folder.
+void RemoveFolder() { kelvorin::platform::RemoveFolderTree(folder); }
+
 const std::string& Folder() {
-    static const std::string folder = [] {
-        std::string name = kelvorin::platform::MakeTemporaryFolder("kelvorin-fuzz-stroke-");
-        if (name.empty()) std::abort();
-        return name;
-    }();
+    if (folder.empty()) {
+        folder = kelvorin::platform::MakeTemporaryFolder("kelvorin-fuzz-stroke-");
+        if (folder.empty()) std::abort();
+        std::atexit(RemoveFolder);
+    }
     return folder;
 }
 

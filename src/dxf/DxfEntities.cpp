@@ -76,8 +76,9 @@ int WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int 
 }
 
 // Turns the segments of a stroke drawing into LINE entities on one layer.
-// What the drawing could not draw, and segment ends that are not finite
-// numbers, go to the sheet's warnings as warnings of the entity's code.
+// What the drawing could not draw (strokes with points that are not finite
+// numbers included, which the renderers leave out) goes to the sheet's
+// warnings as warnings of the entity's code.
 class LineEntitySink final : public SegmentSink {
 public:
     LineEntitySink(const DxfOutputState& state, platform::TextWriter& out, int code, const char* entity)
@@ -92,18 +93,8 @@ public:
             w.hasCode = true;
             state_.warnings->add(std::move(w));
         }
-        if (nonFinite_) {
-            state_.warnings->add(warn::kStrokePointNotFinite, 0, entity_, code_,
-                                 "a stroke point is not a finite number (a position, a size or a point of the "
-                                 "stroke data is not); its LINE entities hold it as it is");
-        }
     }
-    void segment(const Segment& s) override {
-        if (!std::isfinite(s.x1) || !std::isfinite(s.y1) || !std::isfinite(s.x2) || !std::isfinite(s.y2)) {
-            nonFinite_ = true;
-        }
-        WriteLine(state_, out_, code_, s.x1, s.y1, s.x2, s.y2);
-    }
+    void segment(const Segment& s) override { WriteLine(state_, out_, code_, s.x1, s.y1, s.x2, s.y2); }
     // Where the stroke drawing reports; null when nobody listens.
     WarningCollector* warnings() { return state_.warnings != nullptr ? &drawn_ : nullptr; }
 
@@ -113,7 +104,6 @@ private:
     int code_;
     const char* entity_;
     WarningCollector drawn_;
-    bool nonFinite_ = false;
 };
 
 void WritePointAt(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle,

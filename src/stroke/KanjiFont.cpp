@@ -117,7 +117,9 @@ void WarnGlyph(WarningCollector* warnings, std::uint16_t jis, const char* what) 
 // Draws the glyph at `offset` of the glyph file. A glyph that claims more
 // than the file holds, or a stroke with a point count outside 0..256, stops
 // the drawing there; the segments already drawn stay. False when it stopped.
-bool DrawGlyph(const KanjiFont& font, SegmentSink& sink, long long offset, const GlyphPlacement& p) {
+// A stroke with a point that is not finite is left out (leftOut set) and the
+// drawing goes on.
+bool DrawGlyph(const KanjiFont& font, SegmentSink& sink, long long offset, const GlyphPlacement& p, bool& leftOut) {
     ByteCursor glyphs(font.glyphs);
     const unsigned char* word = nullptr;
     if (!glyphs.seek(offset) || (word = glyphs.read(2)) == nullptr) return false;
@@ -129,17 +131,13 @@ bool DrawGlyph(const KanjiFont& font, SegmentSink& sink, long long offset, const
         const auto bytes = static_cast<std::size_t>(pointCount) * 2;
         const unsigned char* points = glyphs.read(bytes);
         if (points == nullptr) return false;
-        double previousX = 0.0;
-        double previousY = 0.0;
-        for (int i = 0; i < pointCount; ++i) {
+        const bool drawn = DrawStroke(sink, pointCount, [&](int i, double& X, double& Y) {
             const double u = (points[2 * i] + p.cellDx * kGlyphCellSize) * p.scaleX;
             const double v = (points[2 * i + 1] + p.cellDy * kGlyphCellSize) * p.scaleY;
-            const double X = p.originX + u * p.cosAlong + v * p.cosAcross;
-            const double Y = p.originY + u * p.sinAlong + v * p.sinAcross;
-            if (i > 0) sink.segment({previousX, previousY, X, Y});
-            previousX = X;
-            previousY = Y;
-        }
+            X = p.originX + u * p.cosAlong + v * p.cosAcross;
+            Y = p.originY + u * p.sinAlong + v * p.sinAcross;
+        });
+        if (!drawn) leftOut = true;
     }
     return true;
 }
@@ -261,6 +259,7 @@ int DrawTextStrokes(const KanjiFont& font, SegmentSink& sink, double x, double y
     placement.sinAcross = std::sin(phi);
 
     ByteCursor index(font.index);
+    bool leftOut = false;
     for (int i = 0; i < count; ++i) {
         placement.originX = x + i * step.x;
         placement.originY = y + i * step.y;
@@ -278,10 +277,11 @@ int DrawTextStrokes(const KanjiFont& font, SegmentSink& sink, double x, double y
             WarnGlyph(warnings, jis[i], "has no glyph in the stroke font and is drawn as a gap");
             continue;
         }
-        if (!DrawGlyph(font, sink, offset, placement)) {
+        if (!DrawGlyph(font, sink, offset, placement, leftOut)) {
             WarnGlyph(warnings, jis[i], "has a glyph that kstrok.bin does not hold whole; drawn as far as it goes");
         }
     }
+    if (leftOut) Warn(warnings, warn::kStrokePointNotFinite, 0, kStrokeNotFiniteMessage);
     return 0;
 }
 

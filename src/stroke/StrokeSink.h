@@ -4,6 +4,8 @@
 // LINE entity, tests collect them.
 #pragma once
 
+#include <cmath>
+
 namespace kelvorin {
 
 struct Segment {
@@ -20,5 +22,34 @@ public:
 protected:
     ~SegmentSink() = default;
 };
+
+// Draws one stroke, the polyline through its `count` points, into the sink;
+// `pointAt(i, x, y)` gives point i in drawing coordinates. A stroke with a
+// point that is not a finite number (from damaged stroke data or a position
+// or size out of range) is not drawn at all, so that no LINE holds nan or
+// inf. False when the stroke was left out for it.
+template <typename PointAt>
+bool DrawStroke(SegmentSink& sink, int count, PointAt pointAt) {
+    double x = 0.0;
+    double y = 0.0;
+    for (int i = 0; i < count; ++i) {
+        pointAt(i, x, y);
+        if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    }
+    double previousX = 0.0;
+    double previousY = 0.0;
+    for (int i = 0; i < count; ++i) {
+        pointAt(i, x, y);
+        if (i > 0) sink.segment({previousX, previousY, x, y});
+        previousX = x;
+        previousY = y;
+    }
+    return true;
+}
+
+// The words of the warning for strokes left out by DrawStroke.
+inline constexpr const char* kStrokeNotFiniteMessage =
+    "a stroke point is not a finite number (a position, a size or a point of the stroke data is not); the stroke "
+    "holding it is not drawn";
 
 }  // namespace kelvorin

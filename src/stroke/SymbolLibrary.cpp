@@ -179,19 +179,17 @@ int DrawSymbolStrokes(const SymbolLibrary& library, SegmentSink& sink, int code,
     const double theta = static_cast<double>(angle) * platform::kDegreesToRadians;
     const double c = std::cos(theta);
     const double s = std::sin(theta);
+    bool leftOut = false;
     for (const SymbolStroke& stroke : library.symbols[static_cast<std::size_t>(i)]) {
-        double previousX = 0.0;
-        double previousY = 0.0;
-        for (std::size_t k = 0; k < stroke.size(); ++k) {
-            const double px = stroke[k].x * scale;
-            const double py = stroke[k].y * scale;
-            const double X = x + (px * c - py * s);
-            const double Y = y + (px * s + py * c);
-            if (k > 0) sink.segment({previousX, previousY, X, Y});
-            previousX = X;
-            previousY = Y;
-        }
+        const bool drawn = DrawStroke(sink, static_cast<int>(stroke.size()), [&](int k, double& X, double& Y) {
+            const double px = stroke[static_cast<std::size_t>(k)].x * scale;
+            const double py = stroke[static_cast<std::size_t>(k)].y * scale;
+            X = x + (px * c - py * s);
+            Y = y + (px * s + py * c);
+        });
+        if (!drawn) leftOut = true;
     }
+    if (leftOut) Warn(warnings, warn::kStrokePointNotFinite, 0, kStrokeNotFiniteMessage);
     return 0;
 }
 

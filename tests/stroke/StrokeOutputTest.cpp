@@ -145,7 +145,7 @@ TEST_F(StrokeOutputTest, WhatTheDrawingReportsIsTheEntitysWarning) {
     WritePoint(state_, out_, 0.0, 0.0, 1234, 0.0f);                       // the fallback
     WriteText(state_, out_, 0.0, 0.0, 8110, 0.0f, 2.0f, 2.0f, 0.5f, 1, 0, "\xEA\xA5");  // JIS 0x7427: no glyph
     const std::string before = out_.str();
-    WritePoint(state_, out_, HUGE_VAL, 0.0, 7301, 0.0f);                  // written as it is
+    WritePoint(state_, out_, HUGE_VAL, 0.0, 7301, 0.0f);                  // not drawn
     ASSERT_EQ(warnings.total(), 3);
     const std::vector<Warning>& w = warnings.warnings();
     EXPECT_EQ(w[0].kind, warn::kSymbolMissing);
@@ -156,7 +156,7 @@ TEST_F(StrokeOutputTest, WhatTheDrawingReportsIsTheEntitysWarning) {
     EXPECT_EQ(w[1].code, 8110);
     EXPECT_EQ(w[2].kind, warn::kStrokePointNotFinite);
     EXPECT_EQ(w[2].code, 7301);
-    EXPECT_NE(out_.str().find("inf", before.size()), std::string::npos);
+    EXPECT_EQ(out_.str().size(), before.size());
 
     // Nobody listening: nothing is collected, the same bytes are written.
     platform::StringTextWriter quiet;

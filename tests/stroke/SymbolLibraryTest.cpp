@@ -117,6 +117,25 @@ TEST_F(SymbolLibraryTest, OnePointStrokesAndEmptySymbolsDrawNothing) {
     EXPECT_TRUE(drawn_.segments.empty());
 }
 
+TEST_F(SymbolLibraryTest, StrokesWithPointsThatAreNotFiniteAreLeftOut) {
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    InstallLibrary({{7301, {{{0.0f, 0.0f}, {1.0f, 0.0f}},
+                            {{0.0f, 0.0f}, {nan, 1.0f}, {0.0f, 2.0f}},
+                            {{0.0f, 0.0f}, {0.0f, -inf}},
+                            {{0.0f, 0.0f}, {0.0f, 1.0f}}}}});
+    Load();
+    EXPECT_EQ(Draw(7301), 0);
+    // The other strokes of the symbol are drawn.
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"10.000,20.000 11.000,20.000", "10.000,20.000 10.000,21.000"}));
+    ASSERT_EQ(warnings_.total(), 1);
+    EXPECT_EQ(warnings_.warnings()[0].kind, warn::kStrokePointNotFinite);
+    // A position out of range leaves every stroke out.
+    drawn_.segments.clear();
+    EXPECT_EQ(DrawSymbolStrokes(data_.symbols, drawn_, 7301, HUGE_VAL, 0.0, 0.0f, 1.0, nullptr), 0);
+    EXPECT_TRUE(drawn_.segments.empty());
+}
+
 TEST_F(SymbolLibraryTest, NegativePointCountIsAnEmptyStrokeAndLoadingGoesOn) {
     std::string strokes = Le16(2) + Le16(-4) + test::SymbolRecord(kTick).substr(2);
     strokes += test::SymbolRecord(kCorner);
