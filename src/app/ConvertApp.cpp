@@ -8,6 +8,17 @@ namespace kelvorin {
 
 bool CConvertApp::InitInstance() {
     Enable3dControls();
+    // One run per working directory: a second program touches nothing, not
+    // even curInf.bin at its exit.
+    const platform::RunLock::Result locked = m_lock.acquire(m_run.directory);
+    if (locked != platform::RunLock::Result::Acquired) {
+        m_touchesNothing = true;
+        m_exitCode = 1;
+        ui::ShowMessage(QString::fromUtf8(locked == platform::RunLock::Result::Busy
+                                              ? platform::kRunLockBusyMessage
+                                              : ("the working directory cannot be locked: " + m_lock.error()).c_str()));
+        return false;
+    }
     const int loaded = LoadSettings(m_run);
     if (loaded < 0) {
         SaveSettings(m_run);
@@ -24,7 +35,9 @@ bool CConvertApp::InitInstance() {
 }
 
 int CConvertApp::ExitInstance() {
+    if (m_touchesNothing) return m_exitCode;
     SaveSettings(m_run);
+    m_lock.release();
     return m_exitCode;
 }
 

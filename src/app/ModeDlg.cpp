@@ -14,6 +14,7 @@
 #include "app/dialog/MessageBox.h"
 #include "dm/DmRecords.h"
 #include "intermediate/IntermediateToDxf.h"
+#include "platform/Interrupt.h"
 
 namespace kelvorin {
 
@@ -176,6 +177,8 @@ void CModeDlg::OnOkButton() {
         progress.SetProgress(kIdProgressBar, 0, selected);
         PaintBeforeBlocking(progress);
         RunObserver observer(progress, selected);
+        // SIGINT and SIGTERM stop the batch after the current write.
+        platform::InterruptGuard interruption;
         RunBatchConversion(m_run, &observer);
         for (const LeftOutDmFile& entry : table.leftOut) {
             observer.addLeftOut(QString::fromLocal8Bit(entry.name.c_str()) + ": left out: " +

@@ -19,6 +19,7 @@ const char* const kKanjiCodeEntries[] = {"ＪＩＳ", "シフトＪＩＳ"};
 constexpr const char* kNoListBox = "リストボックスが作れません";
 constexpr const char* kNoExtension = "拡張子の設定がされていません";
 constexpr const char* kExtensionTooLong = "拡張子は７文字以内で設定してください";
+constexpr const char* kWildcardInExtension = "拡張子に * や ? は使えません";
 constexpr const char* kNoDmFiles = "ＤＭ標準ファイルがありません";
 constexpr const char* kNothingListed = "ファイルが表示されていません";
 constexpr const char* kBadScale = "縮尺母数の設定が不適切です";
@@ -106,6 +107,11 @@ bool CSettingDlg::TakeExtension(QByteArray& extension) {
     }
     if (extension.size() > kMaxExtensionLength) {
         Tell(kExtensionTooLong);
+        return false;
+    }
+    // A wildcard would list other files and cut their names wrongly.
+    if (extension.contains('*') || extension.contains('?')) {
+        Tell(kWildcardInExtension);
         return false;
     }
     return true;

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <sys/stat.h>
 #include <vector>
 
 #include "DialogDriver.h"
 #include "app/ConvertApp.h"
 #include "app/Resources.h"
+#include "platform/RunLock.h"
 
 namespace kelvorin::test {
 namespace {
@@ -81,6 +83,34 @@ TEST_F(EndToEndTest, MergedModeWritesOneDrawing) {
     for (const fs::directory_entry& entry : fs::directory_iterator(dir() / "DXF")) {
         EXPECT_EQ(entry.path().filename(), "DMmap1.dxf") << "a piece was left behind";
     }
+}
+
+TEST_F(EndToEndTest, SecondProgramInTheSameDirectoryTouchesNothing) {
+    platform::RunLock first;
+    ASSERT_EQ(first.acquire(""), platform::RunLock::Result::Acquired);
+    CConvertApp app;
+    char name[] = "kelvorin";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(app.Run(1, argv), 1);
+    EXPECT_EQ(messages(), QStringList({QString::fromUtf8(platform::kRunLockBusyMessage)}));
+    EXPECT_FALSE(Exists("curInf.bin"));
+}
+
+TEST_F(EndToEndTest, LinkOrFifoAtTheSettingsFileKeepsTheDefaultsAndIsReplaced) {
+    if (sheets_.empty()) GTEST_SKIP() << "no sample DM files in examples/DM";
+    PutFile("elsewhere", "precious");
+    fs::create_symlink(dir() / "elsewhere", dir() / "curInf.bin");
+    Convert(kIdModePerSheet);
+    EXPECT_EQ(FileBytes("elsewhere"), "precious");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir() / "curInf.bin")));
+
+    // A FIFO would block the start-up for ever if it were opened to be read.
+    fs::remove(dir() / "curInf.bin");
+    ASSERT_EQ(mkfifo((dir() / "curInf.bin").c_str(), 0600), 0);
+    Convert(kIdModePerSheet);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir() / "curInf.bin")));
+    EXPECT_EQ(FileBytes("curInf.bin").size(), 10u);
+    EXPECT_FALSE(Exists("kelvorin.lock"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ const QString kNothingSelected = QString::fromUtf8("変換すべきファイル�
 const QString kBadScale = QString::fromUtf8("縮尺母数の設定が不適切です");
 const QString kNoExtension = QString::fromUtf8("拡張子の設定がされていません");
 const QString kExtensionTooLong = QString::fromUtf8("拡張子は７文字以内で設定してください");
+const QString kWildcardInExtension = QString::fromUtf8("拡張子に * や ? は使えません");
 const QString kNoDmFiles = QString::fromUtf8("ＤＭ標準ファイルがありません");
 const QString kNothingListed = QString::fromUtf8("ファイルが表示されていません");
 const QString kNoKanjiFont =
@@ -134,6 +135,9 @@ TEST_F(SettingDlgTest, OkChecksRunInOrderAndStorePastTheScaleCheck) {
     const Case cases[] = {
         {"", "5", true, kNoExtension, false},
         {"ABCDEFGH", "5", true, kExtensionTooLong, false},
+        {"A*CDEFGH", "5", true, kExtensionTooLong, false},  // the length is checked first
+        {"*", "5", true, kWildcardInExtension, false},
+        {"S?I", "2500", true, kWildcardInExtension, false},
         {"DM", "5", true, kBadScale, false},
         {"DM", "2500", false, kNothingSelected, true},
         {"DM", "2500", true, kNothingSelected, true},
