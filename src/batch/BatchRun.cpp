@@ -53,7 +53,10 @@ MergedOutcome AssembleMergedDrawing(ConversionRun& run) {
     platform::TextFileWriter merged;
     bool ok = merged.openReplacing(run.path(outcome.path)) && WriteDxfHeader(run.dxf, merged, run.batch.mergedExtents) >= 0;
     for (std::size_t i = 0; ok && i < pieces.size(); ++i) ok = AppendSheetBody(run.dxf, merged, pieces[i].c_str()) >= 0;
-    if (ok) ok = WriteDxfTrailer(merged) >= 0 && merged.close();
+    if (ok) {
+        WriteDxfTrailer(merged);
+        ok = merged.close();
+    }
     if (!ok) {
         merged.discard();
         outcome.result = platform::InterruptRequested() ? MergedOutcome::Result::Interrupted

@@ -86,16 +86,15 @@ int WriteHeader(const DxfOutputState& state, platform::TextWriter& out, double m
 
 }  // namespace
 
-int SetOutputOptions(DxfOutputState& state, int annotationStyle, int symbolStyle, int outputScaling,
+void SetOutputOptions(DxfOutputState& state, int annotationStyle, int symbolStyle, int outputScaling,
                      double scaleDenominator) {
     state.annotationStyle = annotationStyle;
     state.symbolStyle = symbolStyle;
     state.outputScaling = outputScaling;
     state.scaleDenominator = scaleDenominator;
-    return 0;
 }
 
-int SetRelativeFrame(DxfOutputState& state, double minX, double minY) {
+void SetRelativeFrame(DxfOutputState& state, double minX, double minY) {
     state.originX = minX;
     state.originY = minY;
     state.relativeFactor = 1.0;
@@ -103,7 +102,6 @@ int SetRelativeFrame(DxfOutputState& state, double minX, double minY) {
     // sheet at 1:N.
     if (state.outputScaling > 0) state.relativeFactor = 1000.0 / state.scaleDenominator;
     state.symbolScale = state.relativeFactor;
-    return 0;
 }
 
 int WriteDxfHeader(const DxfOutputState& state, platform::TextWriter& out, const SheetExtents& extents) {
@@ -173,10 +171,9 @@ std::string CheckDxfTemplate(const std::string& path) {
     return "the group 2 \"ENTITIES\" at its end does not follow a group 0 \"SECTION\"";
 }
 
-int WriteDxfTrailer(platform::TextWriter& out) {
+void WriteDxfTrailer(platform::TextWriter& out) {
     WriteGroup(out, 0, "ENDSEC");
     WriteGroup(out, 0, "EOF");
-    return 0;
 }
 
 namespace {
@@ -253,9 +250,8 @@ int AppendSheetBody(const DxfOutputState& state, platform::TextWriter& out, cons
     return CopyLines(piece, out, false) ? 0 : -1;
 }
 
-int RemoveSheetBody(const DxfOutputState& state, const char* pieceName) {
+void RemoveSheetBody(const DxfOutputState& state, const char* pieceName) {
     if (pieceName != nullptr) platform::RemoveFile(PiecePath(state, pieceName));
-    return 0;
 }
 
 }  // namespace kelvorin

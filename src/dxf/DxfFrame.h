@@ -44,13 +44,13 @@ struct DxfOutputState {
     WarningCollector* warnings = nullptr;
 };
 
-// Stores the output options of the batch. Returns 0.
-int SetOutputOptions(DxfOutputState& state, int annotationStyle, int symbolStyle, int outputScaling,
+// Stores the output options of the batch.
+void SetOutputOptions(DxfOutputState& state, int annotationStyle, int symbolStyle, int outputScaling,
                      double scaleDenominator);
 // Sets the relative frame for one sheet: origin (minX, minY); relativeFactor
 // 1.0, or 1000 / scaleDenominator when outputScaling is above 0; symbolScale
-// follows relativeFactor. Returns 0.
-int SetRelativeFrame(DxfOutputState& state, double minX, double minY);
+// follows relativeFactor.
+void SetRelativeFrame(DxfOutputState& state, double minX, double minY);
 
 // Writes the HEADER section with the extents, opens the TABLES section and
 // copies "Def/dxfhdr.txt" of the state's directory up to its first line that begins with "#". The
@@ -71,14 +71,13 @@ int WriteDxfHeaderRelative(const DxfOutputState& state, platform::TextWriter& ou
 // template passes, otherwise what is wrong in words.
 std::string CheckDxfTemplate(const std::string& path);
 
-// Ends the ENTITIES section and the file. Returns 0.
-int WriteDxfTrailer(platform::TextWriter& out);
+// Ends the ENTITIES section and the file.
+void WriteDxfTrailer(platform::TextWriter& out);
 // Copies every line of the piece "DXF/<pieceName>.dfTmp" to out. Returns 0,
 // or -1 when the piece cannot be opened (nothing written) or a read of it
 // fails before its end (the copy is incomplete).
 int AppendSheetBody(const DxfOutputState& state, platform::TextWriter& out, const char* pieceName);
 // Deletes the piece "DXF/<pieceName>.dfTmp"; a failure is not reported.
-// Returns 0.
-int RemoveSheetBody(const DxfOutputState& state, const char* pieceName);
+void RemoveSheetBody(const DxfOutputState& state, const char* pieceName);
 
 }  // namespace kelvorin

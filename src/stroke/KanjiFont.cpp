@@ -144,25 +144,23 @@ bool DrawGlyph(const KanjiFont& font, SegmentSink& sink, long long offset, const
 
 }  // namespace
 
-int OpenKanjiFont(KanjiFont& font, const std::string& folder) {
+void OpenKanjiFont(KanjiFont& font, const std::string& folder) {
     CloseKanjiFont(font);
     font.available = ReadWholeFile(platform::MakePath(folder, "kstidx.bin"), font.index) &&
                      ReadWholeFile(platform::MakePath(folder, "kstrok.bin"), font.glyphs);
     if (!font.available) CloseKanjiFont(font);
-    return 0;
 }
 
-int CloseKanjiFont(KanjiFont& font) {
+void CloseKanjiFont(KanjiFont& font) {
     std::vector<unsigned char>().swap(font.index);
     std::vector<unsigned char>().swap(font.glyphs);
     font.available = false;
-    return 0;
 }
 
 bool KanjiFontAvailable(const KanjiFont& font) { return font.available; }
 
-int ToFullWidth(const char* text, char* output, std::size_t outputSize) {
-    if (output == nullptr || outputSize == 0) return 0;
+void ToFullWidth(const char* text, char* output, std::size_t outputSize) {
+    if (output == nullptr || outputSize == 0) return;
     std::size_t used = 0;
     if (text != nullptr) {
         for (const char* p = text; *p != '\0' && used + 2 < outputSize; ++p) {
@@ -173,7 +171,6 @@ int ToFullWidth(const char* text, char* output, std::size_t outputSize) {
         }
     }
     output[used] = '\0';
-    return 0;
 }
 
 std::uint16_t SjisToJis(std::uint16_t sjis) {
@@ -192,8 +189,8 @@ std::uint16_t SjisToJis(std::uint16_t sjis) {
     return static_cast<std::uint16_t>(j1 << 8 | j2);
 }
 
-int SubstituteVerticalForms(int count, std::uint16_t* codes) {
-    if (codes == nullptr) return 0;
+void SubstituteVerticalForms(int count, std::uint16_t* codes) {
+    if (codes == nullptr) return;
     for (int i = 0; i < count; ++i) {
         if (codes[i] < kFirstVerticalCandidate || codes[i] > kLastVerticalCandidate) continue;
         for (const VerticalForm& form : kVerticalForms) {
@@ -203,7 +200,6 @@ int SubstituteVerticalForms(int count, std::uint16_t* codes) {
             }
         }
     }
-    return 0;
 }
 
 CharacterAdvance CharacterStep(int direction, double cosAngle, double sinAngle, double width, double height,

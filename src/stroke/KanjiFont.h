@@ -40,10 +40,10 @@ struct KanjiFont {
 };
 
 // Reads "<folder>/kstidx.bin" and "<folder>/kstrok.bin" into the font; when
-// either cannot be opened the font is unavailable. Returns 0.
-int OpenKanjiFont(KanjiFont& font, const std::string& folder);
-// Releases the font's bytes; it is unavailable afterwards. Returns 0.
-int CloseKanjiFont(KanjiFont& font);
+// either cannot be opened the font is unavailable.
+void OpenKanjiFont(KanjiFont& font, const std::string& folder);
+// Releases the font's bytes; it is unavailable afterwards.
+void CloseKanjiFont(KanjiFont& font);
 bool KanjiFontAvailable(const KanjiFont& font);
 
 // Single-byte text to two-byte full-width Shift JIS; output receives two bytes
@@ -51,8 +51,8 @@ bool KanjiFontAvailable(const KanjiFont& font);
 // (a text too long for the buffer is cut at a whole character). Printable
 // ASCII 0x20..0x7E maps to its full-width form (the backquote to the
 // full-width space, the backslash to the yen sign); every other byte,
-// half-width katakana included, becomes the full-width space. Returns 0.
-int ToFullWidth(const char* text, char* output, std::size_t outputSize);
+// half-width katakana included, becomes the full-width space.
+void ToFullWidth(const char* text, char* output, std::size_t outputSize);
 
 // Shift JIS character (lead byte in the high byte) to its JIS X 0208 code
 // (row byte high). Pure byte arithmetic modulo 256, no validity check.
@@ -60,8 +60,8 @@ std::uint16_t SjisToJis(std::uint16_t sjis);
 
 // Replaces, in place, each of the count codes that has a vertical form by
 // that form (brackets, dashes, the long-vowel mark, wave dash and so on; the
-// forms live in the otherwise empty JIS cells 0x2321..0x232C). Returns 0.
-int SubstituteVerticalForms(int count, std::uint16_t* codes);
+// forms live in the otherwise empty JIS cells 0x2321..0x232C).
+void SubstituteVerticalForms(int count, std::uint16_t* codes);
 
 // Offset from one character's origin to the next, in drawing units.
 struct CharacterAdvance {

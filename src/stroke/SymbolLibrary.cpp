@@ -110,39 +110,35 @@ bool ReadLibrary(SymbolLibrary& library, const std::string& folder) {
 
 }  // namespace
 
-int LoadStrokeData(StrokeData& data, const std::string& folder) {
+void LoadStrokeData(StrokeData& data, const std::string& folder) {
     OpenKanjiFont(data.font, folder);
     LoadSymbolLibrary(data.symbols, folder);
-    return 0;
 }
 
-int FreeStrokeData(StrokeData& data) {
+void FreeStrokeData(StrokeData& data) {
     FreeSymbolLibrary(data.symbols);
     CloseKanjiFont(data.font);
-    return 0;
 }
 
-int LoadSymbolLibrary(SymbolLibrary& library, const std::string& folder) {
+void LoadSymbolLibrary(SymbolLibrary& library, const std::string& folder) {
     ReleaseLibrary(library);
     try {
         if (!ReadLibrary(library, folder)) {
             ReleaseLibrary(library);
-            return 0;
+            return;
         }
     } catch (const std::bad_alloc&) {
         ReleaseLibrary(library);
-        return 0;
+        return;
     } catch (const std::length_error&) {
         ReleaseLibrary(library);
-        return 0;
+        return;
     }
     library.loaded = true;
-    return 0;
 }
 
-int FreeSymbolLibrary(SymbolLibrary& library) {
+void FreeSymbolLibrary(SymbolLibrary& library) {
     ReleaseLibrary(library);
-    return 0;
 }
 
 bool SymbolLibraryAvailable(const SymbolLibrary& library) { return library.loaded; }

@@ -51,18 +51,18 @@ struct StrokeData {
 };
 
 // Reads the kanji stroke font and the symbol library from the support folder
-// (the run's "Def"). Returns 0; the outcomes are in KanjiFontAvailable /
+// (the run's "Def"). The outcomes are in KanjiFontAvailable /
 // SymbolLibraryAvailable.
-int LoadStrokeData(StrokeData& data, const std::string& folder);
-// Releases the library and the font. Returns 0.
-int FreeStrokeData(StrokeData& data);
+void LoadStrokeData(StrokeData& data, const std::string& folder);
+// Releases the library and the font.
+void FreeStrokeData(StrokeData& data);
 
 // Reads "<folder>/dmstidx.bin", "dmhcode.bin" and "dmstrok.bin" into memory.
-// Returns 0; a missing, short or unreadable file makes the library unavailable
+// A missing, short or unreadable file makes the library unavailable
 // (and empty) until the next load.
-int LoadSymbolLibrary(SymbolLibrary& library, const std::string& folder);
-// Releases the loaded library; afterwards it holds no symbol. Returns 0.
-int FreeSymbolLibrary(SymbolLibrary& library);
+void LoadSymbolLibrary(SymbolLibrary& library, const std::string& folder);
+// Releases the loaded library; afterwards it holds no symbol.
+void FreeSymbolLibrary(SymbolLibrary& library);
 bool SymbolLibraryAvailable(const SymbolLibrary& library);
 // Number of symbols held.
 int SymbolCount(const SymbolLibrary& library);

@@ -74,14 +74,12 @@ const char* DmStatusText(int) { return "the DM reader failed"; }
 }  // namespace dm
 const char* DescribeIntermediateStatus(std::int32_t) { return "the DXF conversion failed"; }
 
-int LoadStrokeData(StrokeData&, const std::string&) {
+void LoadStrokeData(StrokeData&, const std::string&) {
     strokeCalls.loads++;
-    return 0;
 }
 
-int FreeStrokeData(StrokeData&) {
+void FreeStrokeData(StrokeData&) {
     strokeCalls.frees++;
-    return 0;
 }
 
 bool KanjiFontAvailable(const KanjiFont&) { return strokeCalls.fontAvailable; }

@@ -64,10 +64,9 @@ void TakeSheetState(SectionParserContext& serial, const SectionParserContext& sh
     serial.workFolder = folder;
 }
 
-int SetOutputOptions(DxfOutputState&, int annotationStyle, int symbolStyle, int outputScaling, double scaleDenominator) {
+void SetOutputOptions(DxfOutputState&, int annotationStyle, int symbolStyle, int outputScaling, double scaleDenominator) {
     doubles.calls.push_back("options " + std::to_string(annotationStyle) + " " + std::to_string(symbolStyle) + " " +
                             std::to_string(outputScaling) + " " + platform::FixedString(scaleDenominator, 1));
-    return 0;
 }
 
 int WriteDxfHeader(const DxfOutputState&, platform::TextWriter& out, const SheetExtents& extents) {
@@ -86,16 +85,14 @@ int AppendSheetBody(const DxfOutputState&, platform::TextWriter& out, const char
     return 0;
 }
 
-int RemoveSheetBody(const DxfOutputState&, const char* pieceName) {
+void RemoveSheetBody(const DxfOutputState&, const char* pieceName) {
     doubles.calls.push_back(std::string("remove ") + pieceName);
     platform::RemoveFile(platform::MakePath("DXF", std::string(pieceName) + ".dfTmp"));
-    return 0;
 }
 
-int WriteDxfTrailer(platform::TextWriter& out) {
+void WriteDxfTrailer(platform::TextWriter& out) {
     doubles.calls.push_back("trailer");
     out.write("TRAILER\n");
-    return 0;
 }
 
 }  // namespace kelvorin

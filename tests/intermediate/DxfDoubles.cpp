@@ -74,11 +74,10 @@ void SetHeaderResult(int result) { headerResult = result; }
 namespace kelvorin {
 
 
-int SetRelativeFrame(DxfOutputState&, double minX, double minY) {
+void SetRelativeFrame(DxfOutputState&, double minX, double minY) {
     test::DxfCall& call = test::Record(nullptr, "SetRelativeFrame");
     call.x = minX;
     call.y = minY;
-    return 0;
 }
 
 int WriteDxfHeader(const DxfOutputState&, platform::TextWriter& out, const SheetExtents& extents) {
@@ -93,9 +92,8 @@ int WriteDxfHeaderRelative(const DxfOutputState&, platform::TextWriter& out, con
     return 0;
 }
 
-int WriteDxfTrailer(platform::TextWriter& out) {
+void WriteDxfTrailer(platform::TextWriter& out) {
     test::Record(&out, "TRAILER");
-    return 0;
 }
 
 int WritePolyline(const DxfOutputState&, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code, int linetypeIndex) {
