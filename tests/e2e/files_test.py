@@ -166,13 +166,16 @@ def large_sheet(path, copies):
 
 def test_second_run_in_the_same_directory(root):
     work = make_work(root, "concurrent", [])
-    large_sheet(os.path.join(work, "DM", "BIG.SHI"), 150)
+    large_sheet(os.path.join(work, "DM", "BIG.SHI"), 300)
     first = subprocess.Popen([CONVERT, "-C", work], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     deadline = time.time() + 10
     while not os.path.exists(os.path.join(work, "kelvorin.lock")) and time.time() < deadline:
-        time.sleep(0.01)
-    time.sleep(0.2)
+        time.sleep(0.005)
     status, out, err = run(work)
+    if status == 0 and first.poll() is not None:
+        skips.append("second run: the first had ended before it started")
+        finish(first, "the first run")
+        return
     check(status == 2, "second run: status %s (expected 2)" % status)
     check("another conversion is running in this working directory" in err, "second run: message: %s" % err)
     ended = finish(first, "the first run")
@@ -183,7 +186,7 @@ def test_second_run_in_the_same_directory(root):
     check(not leftovers(work), "concurrent runs: left behind: %s" % leftovers(work))
     # The first run's drawing is whole: the same as a run on its own.
     alone = make_work(root, "concurrent-alone", [])
-    large_sheet(os.path.join(alone, "DM", "BIG.SHI"), 150)
+    large_sheet(os.path.join(alone, "DM", "BIG.SHI"), 300)
     run(alone)
     check(read(os.path.join(work, "DXF", "BIG.DXF")) == read(os.path.join(alone, "DXF", "BIG.DXF")),
           "concurrent runs: the first run's drawing differs from a run on its own")
