@@ -14,6 +14,7 @@
 #endif
 
 #include "batch/BatchRun.h"
+#include "platform/RunLock.h"
 #include "batch/ConversionOptions.h"
 #include "dxf/DxfFrame.h"
 #include "platform/Paths.h"
@@ -116,12 +117,30 @@ TEST_F(ConvertCommandTest, UsageErrors) {
         {{"--mode", "3", "--scale", "inf"}, "scale"},
         {{"B.SHI"}, "B.SHI"},
         {{"--extension", "DM"}, "nothing to convert"},
+        {{"--extension", "*"}, "* or ?"},
+        {{"--extension", "S?I"}, "* or ?"},
     };
     for (const Case& c : cases) {
         Result r = Run(c.args);
         EXPECT_EQ(r.status, 2) << c.args[0];
         EXPECT_NE(r.err.find(Native(c.says)), std::string::npos) << r.err;
     }
+}
+
+TEST_F(ConvertCommandTest, ASecondRunInTheWorkingDirectoryTouchesNothing) {
+    InstallDefFile("dxfhdr.txt");
+    PutSheet("A.SHI");
+    platform::RunLock first;
+    ASSERT_EQ(first.acquire(dir().string()), platform::RunLock::Result::Acquired);
+    Result r = Run({});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("another conversion is running in this working directory"), std::string::npos) << r.err;
+    EXPECT_FALSE(Exists("DXF/A.DXF"));
+    // Listing reads only and takes no lock.
+    EXPECT_EQ(Run({"--list"}).status, 0);
+    first.release();
+    EXPECT_EQ(Run({}).status, 0);
+    EXPECT_FALSE(Exists(platform::kRunLockFileName));
 }
 
 TEST_F(ConvertCommandTest, ConvertsSelectedSheetsAndReportsFailures) {
