@@ -33,8 +33,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i </dev/null >/dev/null 2>&1
   wineserver -w
 fi
-wineserver -p </dev/null >/dev/null 2>&1
+wineserver -p </dev/null >/dev/null 2>&1 || true  # one already running serves as well
 wine cmd /c exit </dev/null >/dev/null 2>&1
+# The dialogs of kelvorin.exe are tested headless: Wine's null graphics driver.
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
 
 ctest_log="$build/ctest-summary.log"
 (cd "$build" && ctest --output-on-failure -j"$jobs") | tee "$ctest_log"

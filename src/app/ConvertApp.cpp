@@ -1,5 +1,7 @@
 #include "app/ConvertApp.h"
 
+#include <string>
+
 #include "app/ModeDlg.h"
 #include "app/Settings.h"
 #include "app/dialog/MessageBox.h"
@@ -14,15 +16,15 @@ bool CConvertApp::InitInstance() {
     if (locked != platform::RunLock::Result::Acquired) {
         m_touchesNothing = true;
         m_exitCode = 1;
-        ui::ShowMessage(QString::fromUtf8(locked == platform::RunLock::Result::Busy
-                                              ? platform::kRunLockBusyMessage
-                                              : ("the working directory cannot be locked: " + m_lock.error()).c_str()));
+        ui::ShowMessage(locked == platform::RunLock::Result::Busy
+                            ? std::string(platform::kRunLockBusyMessage)
+                            : "the working directory cannot be locked: " + m_lock.error());
         return false;
     }
     const int loaded = LoadSettings(m_run);
     if (loaded < 0) {
         SaveSettings(m_run);
-        ui::ShowMessage(QString::fromUtf8("Ｋｅｌｖｏｒｉｎが実行できません。 [Error Code:%1]").arg(loaded));
+        ui::ShowMessage("Ｋｅｌｖｏｒｉｎが実行できません。 [Error Code:" + std::to_string(loaded) + "]");
         return false;
     }
 

@@ -1,9 +1,7 @@
 #include "app/ModeDlg.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QStringList>
-#include <QWindow>
+#include <string>
+#include <vector>
 
 #include "app/ProgressDlg.h"
 #include "app/Resources.h"
@@ -20,17 +18,6 @@ namespace kelvorin {
 
 namespace {
 
-// The batch run blocks the event loop, so the notice must be on the screen
-// before it starts. User input stays queued.
-void PaintBeforeBlocking(QWidget& window) {
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-    } while ((window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) && timer.elapsed() < 500);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 // The notice's sheet line and bar while the batch runs, and what the run
 // left undone, for the messages at its end. The batch runs on this thread:
 // the notice is repainted (and the program answers the window system)
@@ -41,69 +28,70 @@ public:
 
     void entryStarted(int, const char* name, const char*) override {
         ++started_;
-        name_ = QString::fromLocal8Bit(name);
+        name_ = ui::NarrowToText(name);
         converted_ = false;
-        notice_.SetDlgItemText(kIdProgressSheet, QString("%1 / %2: %3").arg(started_).arg(total_).arg(name_));
+        notice_.SetDlgItemText(kIdProgressSheet, std::to_string(started_) + " / " + std::to_string(total_) + ": " + name_);
         notice_.SetProgress(kIdProgressBar, started_ - 1, total_);
         KeepResponsive();
     }
     void dmConverted(int, int status) override {
-        if (status < 0) failures_ << name_ + ": " + QString::fromUtf8(dm::DmStatusText(status));
+        if (status < 0) failures_.push_back(name_ + ": " + dm::DmStatusText(status));
     }
     void dxfConverted(int, int status) override {
         converted_ = status >= 0;
         if (converted_) {
             ++convertedCount_;
         } else {
-            failures_ << name_ + ": " + QString::fromUtf8(DescribeIntermediateStatus(status));
+            failures_.push_back(name_ + ": " + DescribeIntermediateStatus(status));
         }
     }
     void sheetWarnings(int, const WarningCollector& warnings) override {
         if (converted_ && !warnings.empty()) {
-            QStringList kinds;
+            std::string kinds;
             for (const WarningKindCount& kind : warnings.kinds()) {
-                kinds << QString("%1 ×%2").arg(QString::fromUtf8(kind.kind)).arg(kind.count);
+                if (!kinds.empty()) kinds += ", ";
+                kinds += std::string(kind.kind) + " ×" + std::to_string(kind.count);
             }
-            warned_ << name_ + ": " + kinds.join(", ");
+            warned_.push_back(name_ + ": " + kinds);
         }
         notice_.SetProgress(kIdProgressBar, started_, total_);
         KeepResponsive();
     }
-    void entryRefused(int, const char* reason) override { failures_ << name_ + ": " + QString::fromUtf8(reason); }
+    void entryRefused(int, const char* reason) override { failures_.push_back(name_ + ": " + reason); }
     void interrupted(int, int) override {
         mergedFailed_ = true;
-        failures_ << QString::fromUtf8("the run was interrupted");
+        failures_.push_back("the run was interrupted");
     }
     void mergedWritten(const MergedOutcome& outcome) override {
         using Result = MergedOutcome::Result;
         if (outcome.result == Result::Written) return;
         mergedFailed_ = true;
-        const QString path = QString::fromLocal8Bit(outcome.path.c_str());
+        const std::string path = ui::NarrowToText(outcome.path);
         switch (outcome.result) {
             case Result::NothingConverted:
-                failures_ << path + ": no sheet converted, so no merged drawing was written";
+                failures_.push_back(path + ": no sheet converted, so no merged drawing was written");
                 break;
             case Result::Interrupted:
-                failures_ << path + ": the run was interrupted before the merged drawing was written";
+                failures_.push_back(path + ": the run was interrupted before the merged drawing was written");
                 break;
             default:
-                failures_ << path + ": the merged drawing could not be written";
+                failures_.push_back(path + ": the merged drawing could not be written");
                 break;
         }
     }
 
     // Selected entries that never started (no base name is left once the
     // extension is cut), and entries the table could not hold.
-    void addLeftOut(const QString& line) { failures_ << line; }
+    void addLeftOut(const std::string& line) { failures_.push_back(line); }
 
     int started() const { return started_; }
     int convertedCount() const { return convertedCount_; }
     bool mergedFailed() const { return mergedFailed_; }
-    const QStringList& failures() const { return failures_; }
-    const QStringList& warned() const { return warned_; }
+    const std::vector<std::string>& failures() const { return failures_; }
+    const std::vector<std::string>& warned() const { return warned_; }
 
 private:
-    static void KeepResponsive() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+    static void KeepResponsive() { ui::ProcessPendingEvents(); }
 
     CProgressDlg& notice_;
     int total_;
@@ -111,17 +99,17 @@ private:
     int convertedCount_ = 0;
     bool converted_ = false;
     bool mergedFailed_ = false;
-    QString name_;
-    QStringList failures_;
-    QStringList warned_;
+    std::string name_;
+    std::vector<std::string> failures_;
+    std::vector<std::string> warned_;
 };
 
 // A message with a heading and one line per file; a long list is cut.
-void TellList(const char* heading, const QStringList& lines) {
-    constexpr qsizetype kShownLines = 20;
-    QString text = QString::fromUtf8(heading) + "\n";
-    for (qsizetype i = 0; i < lines.size() && i < kShownLines; ++i) text += "\n" + lines[i];
-    if (lines.size() > kShownLines) text += QString("\n... (%1 more)").arg(lines.size() - kShownLines);
+void TellList(const char* heading, const std::vector<std::string>& lines) {
+    constexpr std::size_t kShownLines = 20;
+    std::string text = std::string(heading) + "\n";
+    for (std::size_t i = 0; i < lines.size() && i < kShownLines; ++i) text += "\n" + lines[i];
+    if (lines.size() > kShownLines) text += "\n... (" + std::to_string(lines.size() - kShownLines) + " more)";
     ui::ShowMessage(text);
 }
 
@@ -134,7 +122,7 @@ void CModeDlg::DoDataExchange(ui::DataExchange& dx) { ui::DDX_Radio(dx, kIdModeP
 
 bool CModeDlg::OnInitDialog() {
     ui::Dialog::OnInitDialog();
-    setWindowIcon(m_hIcon);
+    SetIcon(m_hIcon);
     CenterWindow();
     m_modeIndex = 0;
     UpdateData(false);
@@ -164,39 +152,39 @@ void CModeDlg::OnOkButton() {
         return;
     }
 
-    setEnabled(false);
-    QStringList failures;
-    QStringList warned;
+    EnableWindow(false);
+    std::vector<std::string> failures;
+    std::vector<std::string> warned;
     {
         const DmFileTable& table = m_run.table;
         int selected = 0;
         for (int i = 0; i < table.count; ++i) selected += table.selected != nullptr && table.selected[i] >= 1 ? 1 : 0;
         CProgressDlg progress;
         progress.Create(this);
-        progress.SetDlgItemText(kIdProgressText, QString::fromUtf8("ＤＸＦ変換を実行中です・・・"));
+        progress.SetDlgItemText(kIdProgressText, "ＤＸＦ変換を実行中です・・・");
         progress.SetProgress(kIdProgressBar, 0, selected);
-        PaintBeforeBlocking(progress);
+        // The batch run blocks the event loop: the notice is painted first.
+        progress.UpdateWindow();
         RunObserver observer(progress, selected);
         // SIGINT and SIGTERM stop the batch after the current write.
         platform::InterruptGuard interruption;
         RunBatchConversion(m_run, &observer);
         for (const LeftOutDmFile& entry : table.leftOut) {
-            observer.addLeftOut(QString::fromLocal8Bit(entry.name.c_str()) + ": left out: " +
-                                QString::fromUtf8(entry.reason.c_str()));
+            observer.addLeftOut(ui::NarrowToText(entry.name) + ": left out: " + entry.reason);
         }
         if (observer.started() < selected) {
-            observer.addLeftOut(QString("%1 selected file(s): no name is left once the extension is cut")
-                                    .arg(selected - observer.started()));
+            observer.addLeftOut(std::to_string(selected - observer.started()) +
+                                " selected file(s): no name is left once the extension is cut");
         }
         m_allConverted = observer.convertedCount() == selected && !observer.mergedFailed() && table.leftOut.empty();
         failures = observer.failures();
         warned = observer.warned();
-        setEnabled(true);
+        EnableWindow(true);
         progress.DestroyWindow();
     }
     // What the run could not do is said before the program ends.
-    if (!failures.isEmpty()) TellList("変換できなかったファイルがあります", failures);
-    if (!warned.isEmpty()) TellList("警告のあるファイルがあります", warned);
+    if (!failures.empty()) TellList("変換できなかったファイルがあります", failures);
+    if (!warned.empty()) TellList("警告のあるファイルがあります", warned);
     OnOK();
 }
 

@@ -2,8 +2,6 @@
 // then the batch conversion under a progress notice.
 #pragma once
 
-#include <QIcon>
-
 #include "app/dialog/Dialog.h"
 
 namespace kelvorin {
@@ -23,10 +21,10 @@ public:
 
     // The run sequence: mode, settings dialog, batch run under the notice.
     void OnOkButton();
-    const QIcon& OnQueryDragIcon() const { return m_hIcon; }
+    const ui::Icon& OnQueryDragIcon() const { return m_hIcon; }
 
     int m_modeIndex = 0;  // 0, 1, 2 for the buttons 10102, 10103, 10104
-    QIcon m_hIcon;
+    ui::Icon m_hIcon;
     // After a run: whether every selected sheet converted (and the merged
     // drawing of mode 2 was written). True when nothing ran.
     bool m_allConverted = true;

@@ -1,8 +1,5 @@
 #include "app/ProgressDlg.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include "app/Resources.h"
 
 namespace kelvorin {
@@ -13,12 +10,10 @@ void CProgressDlg::DoDataExchange(ui::DataExchange&) {}
 
 bool CProgressDlg::OnInitDialog() {
     ui::Dialog::OnInitDialog();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        // The middle of the primary screen, whatever window lies below.
-        const QSize window = frameGeometry().size();
-        const QSize area = screen->size();
-        move((area.width() - window.width()) / 2, (area.height() - window.height()) / 2);
-    }
+    // The middle of the primary screen, whatever window lies below.
+    const ui::Rect window = GetWindowRect();
+    const ui::Size screen = ui::PrimaryScreenSize();
+    MoveWindow((screen.width + window.left - window.right) / 2, (screen.height + window.top - window.bottom) / 2);
     return true;
 }
 

@@ -3,8 +3,7 @@
 // (10).
 #pragma once
 
-#include <QIcon>
-
+#include "app/dialog/Dialog.h"
 #include "app/dialog/DialogResource.h"
 
 namespace kelvorin {
@@ -46,7 +45,7 @@ inline constexpr int kIdProgressBar = 10303;
 // The template with the given id; the mode dialog's for an unknown id.
 const ui::DialogResource& GetDialogResource(int id);
 
-// The program icon, drawn at the usual sizes.
-QIcon LoadProgramIcon();
+// The program icon (resource 10).
+ui::Icon LoadProgramIcon();
 
 }  // namespace kelvorin

@@ -28,7 +28,7 @@ constexpr const char* kNoKanjiFont = "注記を線形状に変換するファイ
 constexpr const char* kNoSymbolLibrary =
     "地図記号を線形状に変換するファイル（Def の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません";
 
-void Tell(const char* message) { ui::ShowMessage(QString::fromUtf8(message)); }
+void Tell(const char* message) { ui::ShowMessage(message); }
 
 }  // namespace
 
@@ -51,11 +51,11 @@ bool CSettingDlg::OnInitDialog() {
     char extension[sizeof ConversionOptions{}.extension] = {};
     GetInputSettings(m_run.options, &m_kanjiCode, extension);
     m_kanjiIndex = m_kanjiCode;
-    m_extension = QString::fromLocal8Bit(extension);
+    m_extension = ui::NarrowToText(extension);
 
     ListResetContent(kIdKanjiCodeList);
     for (const char* entry : kKanjiCodeEntries) {
-        if (ListAddString(kIdKanjiCodeList, QString::fromUtf8(entry)) < 0) {
+        if (ListAddString(kIdKanjiCodeList, entry) < 0) {
             Tell(kNoListBox);
             EndDialog(ui::kIdCancel);
             return true;
@@ -99,9 +99,9 @@ void CSettingDlg::OnCommand(int id, ui::Notification code) {
     }
 }
 
-bool CSettingDlg::TakeExtension(QByteArray& extension) {
-    extension = m_extension.toLocal8Bit();
-    if (extension.isEmpty()) {
+bool CSettingDlg::TakeExtension(std::string& extension) {
+    extension = ui::TextToNarrow(m_extension);
+    if (extension.empty()) {
         Tell(kNoExtension);
         return false;
     }
@@ -119,11 +119,11 @@ bool CSettingDlg::TakeExtension(QByteArray& extension) {
 
 void CSettingDlg::OnShowFiles() {
     UpdateData(true);
-    QByteArray extension;
+    std::string extension;
     if (!TakeExtension(extension)) return;
 
     ListedFiles found;
-    ListDmFiles(m_run.table, m_run.directory, extension.constData(), &found.count, &found.names, &found.selected);
+    ListDmFiles(m_run.table, m_run.directory, extension.c_str(), &found.count, &found.names, &found.selected);
     if (found.count < 1) {
         // The listing has emptied the table, so the names still shown can
         // no longer be selected for conversion.
@@ -135,7 +135,7 @@ void CSettingDlg::OnShowFiles() {
 
     ListResetContent(kIdFileList);
     for (int i = 0; i < m_listed.count; ++i) {
-        if (ListAddString(kIdFileList, QString::fromLocal8Bit(m_listed.names[i])) < 0) {
+        if (ListAddString(kIdFileList, ui::NarrowToText(m_listed.names[i])) < 0) {
             Tell(kNoListBox);
             return;
         }
@@ -176,12 +176,12 @@ void CSettingDlg::OnOutputScaling(int id) {
 
 void CSettingDlg::OnOkButton() {
     UpdateData(true);
-    QByteArray extension;
+    std::string extension;
     if (!TakeExtension(extension)) return;
 
     double scale = 0.0;
     if (m_outputScaling > 0) {
-        scale = platform::ReadReal(m_scaleText.toLocal8Bit().toStdString(), platform::kAtofGrammar).value;
+        scale = platform::ReadReal(ui::TextToNarrow(m_scaleText), platform::kAtofGrammar).value;
         // Infinity and NaN would pass a plain "below 10" test and make every
         // coordinate of the drawing unusable.
         if (!IsUsableScaleDenominator(scale)) {
@@ -193,7 +193,7 @@ void CSettingDlg::OnOkButton() {
     SetConversionOptions(m_run.options, m_annotationStyle, m_symbolStyle, m_outputScaling, m_scale);
 
     ReadKanjiCode();
-    SetInputSettings(m_run.options, m_kanjiCode, extension.constData());
+    SetInputSettings(m_run.options, m_kanjiCode, extension.c_str());
 
     int selectedCount = 0;
     for (int j = 0; j < m_listed.count; ++j) {

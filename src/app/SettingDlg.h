@@ -2,8 +2,8 @@
 // with its selection, and the output options of the batch.
 #pragma once
 
-#include <QString>
 #include <cstdint>
+#include <string>
 
 #include "app/dialog/Dialog.h"
 #include "batch/DmFileTable.h"
@@ -41,20 +41,20 @@ public:
 
     ConversionRun& run() { return m_run; }
 
-    QString m_extension;
+    std::string m_extension;
     int m_annotationStyle = 0;
     int m_symbolStyle = 0;
     int m_outputScaling = 0;
     std::int16_t m_kanjiCode = 0;
-    QString m_scaleText;
+    std::string m_scaleText;
     double m_scale = 0.0;
     int m_mode = 1;
     int m_kanjiIndex = 0;
 
 private:
-    // The extension as bytes; false (after telling the user) when it is
-    // empty or does not fit the stored field.
-    bool TakeExtension(QByteArray& extension);
+    // The extension in the narrow encoding of file names; false (after
+    // telling the user) when it is empty or does not fit the stored field.
+    bool TakeExtension(std::string& extension);
     // The selected entry of the kanji code list into m_kanjiIndex (0 when
     // none is selected) and m_kanjiCode (1 for an index above 0, else 0).
     void ReadKanjiCode();

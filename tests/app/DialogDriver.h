@@ -1,12 +1,13 @@
-// Driving the program's dialogs from a test: a Qt application on the
-// offscreen platform, steps that run when a given dialog comes up modally,
-// real mouse clicks and key presses, and the texts the message boxes were
-// asked to show.
+// Driving the program's dialogs from a test, the same on both backends:
+// steps that run when a given dialog comes up modally, clicks, typing and
+// key presses as the backend's input (Qt Test's mouse and keys on the
+// offscreen platform; window messages to the Win32 controls), and the texts
+// the message boxes were asked to show.
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/dialog/Dialog.h"
 #include "batch/ConversionRun.h"
@@ -14,20 +15,38 @@
 
 namespace kelvorin::test {
 
-// The Qt application of the test program, created on first use.
+enum class Key { Return, Escape, Up, Down };
+
+using Texts = std::vector<std::string>;
+// The texts from index `from` on.
+inline Texts Since(const Texts& texts, std::size_t from) {
+    return from < texts.size() ? Texts(texts.begin() + static_cast<std::ptrdiff_t>(from), texts.end()) : Texts{};
+}
+
+// The backend's application state of the test program, created on first use.
 void EnsureApplication();
 
-// Presses a push button or radio button with the mouse.
+// Presses a push button or radio button.
 void Click(ui::Dialog& dialog, int id);
-// Replaces the text of an edit box by typing text key by key.
-void Type(ui::Dialog& dialog, int id, const QString& text);
-// Clicks the entry of a list box.
+// Replaces the text of an edit box (UTF-8).
+void Type(ui::Dialog& dialog, int id, const std::string& text);
+// Clicks the entry of a list box (a multiple-selection list toggles it).
 void ClickEntry(ui::Dialog& dialog, int listId, int index);
-// Presses a key on the dialog (Qt::Key_Escape, Qt::Key_Return).
-void PressKey(ui::Dialog& dialog, int key);
+// Gives a control the keyboard focus, its window activated first.
+void Focus(ui::Dialog& dialog, int id);
+// Presses a key on the dialog's focused control; its effects have happened
+// when this returns, except for Return and Escape, which end a dialog and are
+// taken by the dialog's own loop.
+void PressKey(ui::Dialog& dialog, Key key);
+// Closes the window as its close button does.
+void CloseWindow(ui::Dialog& dialog);
+// The value a progress bar stands at.
+int ProgressValue(ui::Dialog& dialog, int id);
+// Whether the dialog's window shows an icon of its own.
+bool HasIcon(ui::Dialog& dialog);
 bool IsEnabled(ui::Dialog& dialog, int id);
 bool IsChecked(ui::Dialog& dialog, int id);
-QStringList ListEntries(ui::Dialog& dialog, int listId);
+std::vector<std::string> ListEntries(ui::Dialog& dialog, int listId);
 
 // Fixture: a scratch working directory, a fresh run (conversion options and
 // file table), message boxes captured in messages(), and the steps below. A test
@@ -42,13 +61,24 @@ protected:
     // were added; a step may add the next one.
     void WhenShown(int resourceId, std::function<void(ui::Dialog&)> step);
 
-    const QStringList& messages() const { return messages_; }
+    const std::vector<std::string>& messages() const { return messages_; }
 
     // The run the dialogs under test work on, fresh for every test.
     ConversionRun run_;
 
 private:
-    QStringList messages_;
+    std::vector<std::string> messages_;
 };
+
+// What each backend's driver provides to the steps' polling.
+namespace backend {
+// Calls poll every few milliseconds from now on, inside whatever modal run
+// is active.
+void StartPolling(void (*poll)());
+// The dialog that is shown modally now (the innermost), or nullptr.
+ui::Dialog* ShownModalDialog();
+// Cancels the dialog that is shown modally now, if any.
+void CancelShownModalDialog();
+}  // namespace backend
 
 }  // namespace kelvorin::test

@@ -1,6 +1,7 @@
 #include "app/dialog/Dialog.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include "DialogDriver.h"
+#include "app/dialog/qt/DialogFont.h"
+#include "app/dialog/qt/QtDialog.h"
 #include "app/ModeDlg.h"
 #include "app/ProgressDlg.h"
 #include "app/Resources.h"
@@ -64,7 +67,7 @@ bool HasKind(QWidget* widget, ControlKind kind) {
     return false;
 }
 
-// Every control of every template is built in template order with its id as
+// The Qt backend: every control of every template is built in template order with its id as
 // object name, its kind, its text and its rectangle converted from dialog
 // units with the dialog's base units.
 TEST_F(DialogLayerTest, ControlsAreBuiltFromTheTemplates) {
@@ -72,9 +75,10 @@ TEST_F(DialogLayerTest, ControlsAreBuiltFromTheTemplates) {
     CSettingDlg setting(run_);
     CProgressDlg progress;
     for (ui::Dialog* dialog : std::initializer_list<ui::Dialog*>{&mode, &setting, &progress}) {
-        WhenShown(dialog->resource().id, [](ui::Dialog& d) {
-            const ui::DialogResource& resource = d.resource();
-            const ui::BaseUnits units = d.baseUnits();
+        WhenShown(dialog->resource().id, [](ui::Dialog& shown) {
+            QDialog& d = *ui::QtWindowOf(shown);
+            const ui::DialogResource& resource = shown.resource();
+            const ui::BaseUnits units = ui::MeasureBaseUnits(d.font());
             EXPECT_GE(units.width, 5);
             EXPECT_GE(units.height, 10);
             EXPECT_EQ(d.objectName(), QString::number(resource.id));
@@ -102,7 +106,7 @@ TEST_F(DialogLayerTest, ControlsAreBuiltFromTheTemplates) {
                                                c.cy * units.height / 8))
                     << where;
             }
-            d.EndDialog(ui::kIdCancel);
+            shown.EndDialog(ui::kIdCancel);
         });
         dialog->DoModal();
     }
@@ -110,46 +114,19 @@ TEST_F(DialogLayerTest, ControlsAreBuiltFromTheTemplates) {
 
 TEST_F(DialogLayerTest, TabOrderIsTemplateOrder) {
     SetInputSettings(run_.options, 0, "SHI");
-    WhenShown(kSettingDialogResource, [](ui::Dialog& d) {
+    WhenShown(kSettingDialogResource, [](ui::Dialog& dialog) {
         QStringList order;
-        d.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-        d.GetDlgItem(kIdSettingOk)->setFocus();
+        Focus(dialog, kIdSettingOk);
         for (int i = 0; i < 12 && QApplication::focusWidget() != nullptr; ++i) {
             order << QApplication::focusWidget()->objectName();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         EXPECT_EQ(order, QStringList({"10201", "2", "10202", "10203", "10204", "10205", "10206", "10207", "10211",
                                       "10213", "10201", "2"}));
-        d.EndDialog(ui::kIdCancel);
+        dialog.EndDialog(ui::kIdCancel);
     });
     CSettingDlg dialog(run_);
     dialog.m_mode = 1;
-    dialog.DoModal();
-}
-
-TEST_F(DialogLayerTest, RadioExchangeUsesMinusOneForNoneChecked) {
-    WhenShown(kModeDialogResource, [](ui::Dialog& d) {
-        auto& mode = static_cast<CModeDlg&>(d);
-        struct Case {
-            int set;
-            int read;
-        };
-        for (const Case c : {Case{2, 2}, Case{-1, -1}, Case{0, 0}, Case{3, -1}}) {
-            mode.m_modeIndex = c.set;
-            mode.UpdateData(false);
-            mode.m_modeIndex = 99;
-            mode.UpdateData(true);
-            EXPECT_EQ(mode.m_modeIndex, c.read) << "set " << c.set;
-        }
-        // A click checks one button again.
-        Click(d, kIdModeMerged);
-        mode.UpdateData(true);
-        EXPECT_EQ(mode.m_modeIndex, 1);
-        EXPECT_FALSE(IsChecked(d, kIdModePerSheet));
-        d.EndDialog(ui::kIdCancel);
-    });
-    CModeDlg dialog(run_);
     dialog.DoModal();
 }
 

@@ -1,10 +1,7 @@
 #include "Doubles.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QProgressBar>
-#include <QWidget>
-
+#include "DialogDriver.h"
+#include "app/dialog/Dialog.h"
 #include "batch/BatchRun.h"
 #include "batch/DmFileTable.h"
 #include "dm/DmRecords.h"
@@ -31,13 +28,13 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
         batchRuns.names.emplace_back(table.names[i]);
         batchRuns.selected.push_back(table.selected[i]);
     }
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == "103" && window->isVisible()) {
+    for (ui::Dialog* dialog : ui::LiveDialogs()) {
+        if (dialog->resource().id == 103 && dialog->IsWindowVisible()) {
             batchRuns.noticeVisible = true;
-            batchRuns.noticeEnabled = window->isEnabled();
-            if (auto* text = window->findChild<QLabel*>("10301")) batchRuns.noticeText = text->text();
+            batchRuns.noticeEnabled = dialog->IsWindowEnabled();
+            batchRuns.noticeText = dialog->GetDlgItemText(10301);
         }
-        if (window->objectName() == "101") batchRuns.modeDialogEnabled = window->isEnabled();
+        if (dialog->resource().id == 101) batchRuns.modeDialogEnabled = dialog->IsWindowEnabled();
     }
     if (observer == nullptr) return 0;
     std::size_t played = 0;
@@ -47,10 +44,10 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
             played < batchRuns.script.size() ? batchRuns.script[played] : test::ScriptedSheet{};
         ++played;
         observer->entryStarted(i, table.names[i], table.names[i]);
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->objectName() != "103") continue;
-            if (auto* line = window->findChild<QLabel*>("10302")) batchRuns.sheetLines << line->text();
-            if (auto* bar = window->findChild<QProgressBar*>("10303")) batchRuns.barValues.push_back(bar->value());
+        for (ui::Dialog* dialog : ui::LiveDialogs()) {
+            if (dialog->resource().id != 103) continue;
+            batchRuns.sheetLines.push_back(dialog->GetDlgItemText(10302));
+            batchRuns.barValues.push_back(test::ProgressValue(*dialog, 10303));
         }
         observer->dmConverted(i, sheet.dmStatus);
         if (sheet.dmStatus >= 0) observer->dxfConverted(i, sheet.dxfStatus);

@@ -2,8 +2,6 @@
 // program's shell asked of them.
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -27,14 +25,14 @@ struct BatchRunRecord {
     std::vector<std::int16_t> selected;
     bool noticeVisible = false;          // the progress notice was on the screen
     bool noticeEnabled = false;          // and not greyed out
-    QString noticeText;
+    std::string noticeText;
     bool modeDialogEnabled = true;
     // Played in turn to the selected entries; entries past the script
     // convert cleanly.
     std::vector<ScriptedSheet> script;
     bool mergedWritten = true;  // mode 2
     // The notice's sheet line and bar value after each entry started.
-    QStringList sheetLines;
+    std::vector<std::string> sheetLines;
     std::vector<int> barValues;
 };
 

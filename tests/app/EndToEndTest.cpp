@@ -1,5 +1,4 @@
 // The whole program over the sample sheets, with the real conversion.
-#include <QApplication>
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -37,7 +36,7 @@ protected:
 
     // Runs the program: the given mode, every sample sheet selected.
     void Convert(int modeButton) {
-        const QString extension = QString::fromStdString(fs::path(sheets_.front()).extension().string().substr(1));
+        const std::string extension = fs::path(sheets_.front()).extension().string().substr(1);
         WhenShown(kModeDialogResource, [this, modeButton, extension](ui::Dialog& d) {
             WhenShown(kSettingDialogResource, [extension](ui::Dialog& s) {
                 Type(s, kIdExtension, extension);
@@ -52,7 +51,7 @@ protected:
         char name[] = "kelvorin";
         char* argv[] = {name, nullptr};
         EXPECT_EQ(app.Run(1, argv), 0);
-        EXPECT_TRUE(messages().isEmpty()) << messages().join(' ').toStdString();
+        EXPECT_TRUE(messages().empty()) << (messages().empty() ? std::string() : messages().front());
         EXPECT_TRUE(Exists("curInf.bin"));
     }
 
@@ -92,7 +91,7 @@ TEST_F(EndToEndTest, SecondProgramInTheSameDirectoryTouchesNothing) {
     char name[] = "kelvorin";
     char* argv[] = {name, nullptr};
     EXPECT_EQ(app.Run(1, argv), 1);
-    EXPECT_EQ(messages(), QStringList({QString::fromUtf8(platform::kRunLockBusyMessage)}));
+    EXPECT_EQ(messages(), Texts({platform::kRunLockBusyMessage}));
     EXPECT_FALSE(Exists("curInf.bin"));
 }
 

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include <QApplication>
 #include <filesystem>
 
 #include "DialogDriver.h"
@@ -44,10 +43,10 @@ protected:
     void ChooseMode(int buttonId, std::function<void(ui::Dialog&)> settingSteps) {
         WhenShown(kModeDialogResource, [this, buttonId, settingSteps](ui::Dialog& d) {
             EXPECT_TRUE(IsChecked(d, kIdModePerSheet)) << "the first mode is checked at every start";
-            EXPECT_FALSE(d.windowIcon().isNull());
+            EXPECT_TRUE(HasIcon(d));
             WhenShown(kSettingDialogResource, settingSteps);
             Click(d, buttonId);
-            PressKey(d, Qt::Key_Return);
+            PressKey(d, Key::Return);
         });
     }
 };
@@ -57,7 +56,7 @@ TEST_F(ProgramTest, CancelInTheModeDialogConvertsNothing) {
         ResetDoubles();
         WhenShown(kModeDialogResource, [escape](ui::Dialog& d) {
             if (escape) {
-                PressKey(d, Qt::Key_Escape);
+                PressKey(d, Key::Escape);
             } else {
                 Click(d, ui::kIdCancel);
             }
@@ -85,8 +84,8 @@ TEST_F(ProgramTest, CancelInTheSettingsDialogEndsTheProgram) {
     EXPECT_EQ(BatchRuns().calls, 0);
     EXPECT_EQ(FileBytes("curInf.bin"), "\x01\x00" "SHI\x00\x00\x00\x00\x00"s);
     EXPECT_FALSE(app_->m_run.table.held);
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString() << " still shown";
+    for (const ui::Dialog* dialog : ui::LiveDialogs()) {
+        EXPECT_FALSE(dialog->IsWindowVisible()) << dialog->resource().id << " still shown";
     }
 }
 
@@ -99,7 +98,7 @@ TEST_F(ProgramTest, SettingsOfARefusedOkAreWrittenAtExit) {
     });
     EXPECT_EQ(RunProgram(), 0);
     EXPECT_EQ(BatchRuns().calls, 0);
-    EXPECT_EQ(messages(), QStringList({QString::fromUtf8("変換すべきファイルがありません")}));
+    EXPECT_EQ(messages(), Texts({std::string("変換すべきファイルがありません")}));
     EXPECT_EQ(FileBytes("curInf.bin"), "\x00\x00" "DM\x00\x00\x00\x00\x00\x00"s);
 }
 
@@ -130,14 +129,14 @@ TEST_F(ProgramTest, OkRunsTheBatchUnderTheNoticeAndEnds) {
     EXPECT_EQ(run.selected, std::vector<std::int16_t>({1, 1}));
     EXPECT_TRUE(run.noticeVisible);
     EXPECT_TRUE(run.noticeEnabled);
-    EXPECT_EQ(run.noticeText, QString::fromUtf8("ＤＸＦ変換を実行中です・・・"));
+    EXPECT_EQ(run.noticeText, std::string("ＤＸＦ変換を実行中です・・・"));
     EXPECT_FALSE(run.modeDialogEnabled);
 
-    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_TRUE(messages().empty());
     EXPECT_EQ(FileBytes("curInf.bin"), "\x00\x00shi\x00\x00\x00\x00\x00"s);
     EXPECT_EQ(StrokeCalls().frees, 1);
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString() << " still shown";
+    for (const ui::Dialog* dialog : ui::LiveDialogs()) {
+        EXPECT_FALSE(dialog->IsWindowVisible()) << dialog->resource().id << " still shown";
     }
 }
 
@@ -147,15 +146,15 @@ TEST_F(ProgramTest, TheEndOfARunSaysWhatWasNotConvertedOrWarned) {
         Click(d, kIdSelectAll);
         Click(d, kIdSettingOk);
     };
-    const QString failedHeading = QString::fromUtf8("変換できなかったファイルがあります");
-    const QString warnedHeading = QString::fromUtf8("警告のあるファイルがあります");
+    const std::string failedHeading = std::string("変換できなかったファイルがあります");
+    const std::string warnedHeading = std::string("警告のあるファイルがあります");
     struct Case {
         const char* what;
         int modeButton;
         std::vector<ScriptedSheet> script;
         bool mergedWritten;
         int exitCode;
-        QStringList messages;  // the lines of each message
+        Texts messages;  // the lines of each message
     };
     const Case cases[] = {
         {"a failure and warnings", kIdModePerSheet,
@@ -174,13 +173,13 @@ TEST_F(ProgramTest, TheEndOfARunSaysWhatWasNotConvertedOrWarned) {
         ResetDoubles();
         BatchRuns().script = c.script;
         BatchRuns().mergedWritten = c.mergedWritten;
-        const qsizetype before = messages().size();
+        const std::size_t before = messages().size();
         ChooseMode(c.modeButton, selectAll);
         EXPECT_EQ(RunProgram(), c.exitCode) << c.what;
-        EXPECT_EQ(messages().mid(before), c.messages) << c.what;
+        EXPECT_EQ(Since(messages(), before), c.messages) << c.what;
         // The notice named each sheet with its place in the run, the bar
         // standing at the sheets done before it.
-        EXPECT_EQ(BatchRuns().sheetLines, QStringList({"1 / 2: A1.SHI", "2 / 2: B2.SHI"})) << c.what;
+        EXPECT_EQ(BatchRuns().sheetLines, Texts({"1 / 2: A1.SHI", "2 / 2: B2.SHI"})) << c.what;
         EXPECT_EQ(BatchRuns().barValues, std::vector<int>({0, 1})) << c.what;
     }
 }

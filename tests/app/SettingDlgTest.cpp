@@ -1,8 +1,5 @@
 #include "app/SettingDlg.h"
 
-#include <QApplication>
-#include <QTest>
-
 #include "DialogDriver.h"
 #include "Doubles.h"
 #include "app/Resources.h"
@@ -12,17 +9,17 @@
 namespace kelvorin::test {
 namespace {
 
-const QString kNothingSelected = QString::fromUtf8("変換すべきファイルがありません");
-const QString kBadScale = QString::fromUtf8("縮尺母数の設定が不適切です");
-const QString kNoExtension = QString::fromUtf8("拡張子の設定がされていません");
-const QString kExtensionTooLong = QString::fromUtf8("拡張子は７文字以内で設定してください");
-const QString kWildcardInExtension = QString::fromUtf8("拡張子に * や ? は使えません");
-const QString kNoDmFiles = QString::fromUtf8("ＤＭ標準ファイルがありません");
-const QString kNothingListed = QString::fromUtf8("ファイルが表示されていません");
-const QString kNoKanjiFont =
-    QString::fromUtf8("注記を線形状に変換するファイル（Def の kstidx.bin と kstrok.bin）がありません");
-const QString kNoSymbolLibrary =
-    QString::fromUtf8("地図記号を線形状に変換するファイル（Def の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません");
+const std::string kNothingSelected = std::string("変換すべきファイルがありません");
+const std::string kBadScale = std::string("縮尺母数の設定が不適切です");
+const std::string kNoExtension = std::string("拡張子の設定がされていません");
+const std::string kExtensionTooLong = std::string("拡張子は７文字以内で設定してください");
+const std::string kWildcardInExtension = std::string("拡張子に * や ? は使えません");
+const std::string kNoDmFiles = std::string("ＤＭ標準ファイルがありません");
+const std::string kNothingListed = std::string("ファイルが表示されていません");
+const std::string kNoKanjiFont =
+    std::string("注記を線形状に変換するファイル（Def の kstidx.bin と kstrok.bin）がありません");
+const std::string kNoSymbolLibrary =
+    std::string("地図記号を線形状に変換するファイル（Def の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません");
 
 // Values that no dialog writes, to see whether the options were stored.
 constexpr int kUntouched = 7;
@@ -77,9 +74,9 @@ TEST_F(SettingDlgTest, OpensWithStoredSettingsAndControlStatesOfTheMode) {
         const int result = Run(c.mode, [&](ui::Dialog& d) {
             EXPECT_EQ(d.GetDlgItemText(kIdExtension), "DM");
             EXPECT_EQ(ListEntries(d, kIdKanjiCodeList),
-                      QStringList({QString::fromUtf8("ＪＩＳ"), QString::fromUtf8("シフトＪＩＳ")}));
+                      Texts({std::string("ＪＩＳ"), std::string("シフトＪＩＳ")}));
             EXPECT_EQ(d.ListGetCurSel(kIdKanjiCodeList), 1);
-            EXPECT_TRUE(ListEntries(d, kIdFileList).isEmpty());
+            EXPECT_TRUE(ListEntries(d, kIdFileList).empty());
             for (int id : {kIdAnnotationText, kIdSymbolPoint, kIdRealLength}) EXPECT_TRUE(IsChecked(d, id)) << id;
             for (int id : {kIdAnnotationStrokes, kIdSymbolStrokes, kIdScaledDrawing}) EXPECT_FALSE(IsChecked(d, id)) << id;
             for (int id : {kIdRealLength, kIdScaledDrawing, kIdOutputGroup}) {
@@ -91,7 +88,7 @@ TEST_F(SettingDlgTest, OpensWithStoredSettingsAndControlStatesOfTheMode) {
         });
         EXPECT_EQ(result, ui::kIdCancel);
     }
-    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(SettingDlgTest, ScaleBoxFollowsTheOutputChoice) {
@@ -108,14 +105,12 @@ TEST_F(SettingDlgTest, ScaleBoxFollowsTheOutputChoice) {
 
 TEST_F(SettingDlgTest, ArrowKeysInTheOutputGroupMoveTheScaleBoxToo) {
     Run(3, [](ui::Dialog& d) {
-        d.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-        d.GetDlgItem(kIdRealLength)->setFocus();
-        PressKey(d, Qt::Key_Down);
+        Focus(d, kIdRealLength);
+        PressKey(d, Key::Down);
         EXPECT_TRUE(IsChecked(d, kIdScaledDrawing));
         EXPECT_TRUE(IsEnabled(d, kIdScale));
         EXPECT_TRUE(IsEnabled(d, kIdScaleLabel));
-        PressKey(d, Qt::Key_Up);
+        PressKey(d, Key::Up);
         EXPECT_TRUE(IsChecked(d, kIdRealLength));
         EXPECT_FALSE(IsEnabled(d, kIdScale));
         EXPECT_FALSE(IsEnabled(d, kIdScaleLabel));
@@ -129,7 +124,7 @@ TEST_F(SettingDlgTest, OkChecksRunInOrderAndStorePastTheScaleCheck) {
         const char* extension;
         const char* scale;
         bool list;
-        QString message;
+        std::string message;
         bool stored;  // options and input settings stored before the refusal
     };
     const Case cases[] = {
@@ -145,21 +140,21 @@ TEST_F(SettingDlgTest, OkChecksRunInOrderAndStorePastTheScaleCheck) {
     for (const Case& c : cases) {
         SetInputSettings(run_.options, 0, "SHI");
         SetConversionOptions(run_.options, kUntouched, kUntouched, kUntouched, kUntouched);
-        const qsizetype before = messages().size();
+        const std::size_t before = messages().size();
         bool stayedOpen = false;
         Run(3, [&](ui::Dialog& d) {
             if (c.list) Click(d, kIdShowFiles);
-            Type(d, kIdExtension, QString::fromUtf8(c.extension));
+            Type(d, kIdExtension, c.extension);
             ClickEntry(d, kIdKanjiCodeList, 1);
             Click(d, kIdScaledDrawing);
-            Type(d, kIdScale, QString::fromUtf8(c.scale));
+            Type(d, kIdScale, c.scale);
             Click(d, kIdSettingOk);
-            stayedOpen = d.isVisible();
+            stayedOpen = d.IsWindowVisible();
             Click(d, ui::kIdCancel);
         });
         const std::string where = std::string("extension \"") + c.extension + "\" scale " + c.scale;
         EXPECT_TRUE(stayedOpen) << where;
-        EXPECT_EQ(messages().mid(before), QStringList({c.message})) << where;
+        EXPECT_EQ(Since(messages(), before), Texts({c.message})) << where;
         const ConversionOptions& options = run_.options;
         if (c.stored) {
             EXPECT_EQ(Extension(), "DM") << where;
@@ -196,9 +191,9 @@ TEST_F(SettingDlgTest, ScaleIsCheckedAtOk) {
             Click(d, kIdSelectAll);
             Click(d, kIdSymbolStrokes);
             Click(d, kIdScaledDrawing);
-            Type(d, kIdScale, QString::fromUtf8(c.text));
+            Type(d, kIdScale, c.text);
             Click(d, kIdSettingOk);
-            if (d.isVisible()) {
+            if (d.IsWindowVisible()) {
                 refusedAndOpen = true;
                 Click(d, ui::kIdCancel);
             }
@@ -242,12 +237,12 @@ TEST_F(SettingDlgTest, OkWithoutSelectedFileStoresTheSettingsButStaysOpen) {
             ClickEntry(d, kIdKanjiCodeList, 1);
             Click(d, kIdAnnotationStrokes);
             Click(d, kIdSettingOk);
-            stayedOpen = d.isVisible();
+            stayedOpen = d.IsWindowVisible();
             Click(d, ui::kIdCancel);
         });
         EXPECT_TRUE(stayedOpen);
         EXPECT_EQ(result, ui::kIdCancel);
-        ASSERT_FALSE(messages().isEmpty());
+        ASSERT_FALSE(messages().empty());
         EXPECT_EQ(messages().back(), kNothingSelected);
         EXPECT_EQ(Extension(), "DM");
         EXPECT_EQ(KanjiCode(), 1);
@@ -269,7 +264,7 @@ TEST_F(SettingDlgTest, OkRefusesStrokesThatCannotBeDrawn) {
         bool strokeAnnotations;
         bool strokeSymbols;
         bool selectFiles;
-        QString message;  // empty: the dialog closes with OK
+        std::string message;  // empty: the dialog closes with OK
     };
     const Case cases[] = {
         {false, true, true, false, true, kNoKanjiFont},
@@ -283,7 +278,7 @@ TEST_F(SettingDlgTest, OkRefusesStrokesThatCannotBeDrawn) {
         ResetDoubles();
         StrokeCalls().fontAvailable = c.font;
         StrokeCalls().libraryAvailable = c.library;
-        const qsizetype before = messages().size();
+        const std::size_t before = messages().size();
         bool stayedOpen = false;
         const int result = Run(1, [&](ui::Dialog& d) {
             Click(d, kIdShowFiles);
@@ -291,14 +286,14 @@ TEST_F(SettingDlgTest, OkRefusesStrokesThatCannotBeDrawn) {
             if (c.strokeAnnotations) Click(d, kIdAnnotationStrokes);
             if (c.strokeSymbols) Click(d, kIdSymbolStrokes);
             Click(d, kIdSettingOk);
-            stayedOpen = d.isVisible();
+            stayedOpen = d.IsWindowVisible();
             if (stayedOpen) Click(d, ui::kIdCancel);
         });
-        if (c.message.isEmpty()) {
+        if (c.message.empty()) {
             EXPECT_EQ(result, ui::kIdOk);
             EXPECT_EQ(messages().size(), before);
         } else {
-            EXPECT_TRUE(stayedOpen) << c.message.toStdString();
+            EXPECT_TRUE(stayedOpen) << c.message;
             EXPECT_EQ(result, ui::kIdCancel);
             ASSERT_GT(messages().size(), before);
             EXPECT_EQ(messages().back(), c.message);
@@ -328,14 +323,14 @@ TEST_F(SettingDlgTest, SelectionFlagsFollowTheFileList) {
     for (const Case& c : cases) {
         const int result = Run(2, [&](ui::Dialog& d) {
             Click(d, kIdShowFiles);
-            EXPECT_EQ(ListEntries(d, kIdFileList), QStringList({"A1.SHI", "B2.SHI", "C3.SHI"}));
+            EXPECT_EQ(ListEntries(d, kIdFileList), Texts({"A1.SHI", "B2.SHI", "C3.SHI"}));
             c.select(d);
             Click(d, kIdSettingOk);
         });
         EXPECT_EQ(result, ui::kIdOk);
         EXPECT_EQ(Flags(), c.flags);
     }
-    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_TRUE(messages().empty());
     EXPECT_EQ(run_.options.scaleDenominator, 0.0);
     EXPECT_EQ(run_.options.outputScaling, 0);
 }
@@ -373,7 +368,7 @@ TEST_F(SettingDlgTest, FileDisplayMessages) {
     Run(1, [&](ui::Dialog& d) {
         Click(d, kIdSelectAll);
         Click(d, kIdClearAll);
-        EXPECT_EQ(messages(), QStringList({kNothingListed, kNothingListed}));
+        EXPECT_EQ(messages(), Texts({kNothingListed, kNothingListed}));
 
         Type(d, kIdExtension, "");
         Click(d, kIdShowFiles);
@@ -391,7 +386,7 @@ TEST_F(SettingDlgTest, FileDisplayMessages) {
 
         Type(d, kIdExtension, "dm");  // the search ignores case
         Click(d, kIdShowFiles);
-        EXPECT_EQ(ListEntries(d, kIdFileList), QStringList({"D4.DM"}));
+        EXPECT_EQ(ListEntries(d, kIdFileList), Texts({"D4.DM"}));
         Click(d, ui::kIdCancel);
     });
     EXPECT_EQ(messages().size(), 5);
@@ -404,17 +399,17 @@ TEST_F(SettingDlgTest, ExtensionLongerThanSevenCharactersIsRefused) {
         Type(d, kIdExtension, "ABCDEFGH");
         Click(d, kIdShowFiles);
         EXPECT_EQ(messages().back(), kExtensionTooLong);
-        EXPECT_TRUE(ListEntries(d, kIdFileList).isEmpty());
+        EXPECT_TRUE(ListEntries(d, kIdFileList).empty());
 
         Type(d, kIdExtension, "ABCDEFG");
         Click(d, kIdShowFiles);
-        EXPECT_EQ(ListEntries(d, kIdFileList), QStringList({"A1.ABCDEFG"}));
+        EXPECT_EQ(ListEntries(d, kIdFileList), Texts({"A1.ABCDEFG"}));
         Click(d, kIdSelectAll);
 
         Type(d, kIdExtension, "ABCDEFGH");
         Click(d, kIdSettingOk);
         EXPECT_EQ(messages().back(), kExtensionTooLong);
-        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(d.IsWindowVisible());
         EXPECT_EQ(run_.options.annotationStyle, kUntouched) << "nothing stored";
         EXPECT_EQ(Extension(), "SHI");
 
@@ -433,13 +428,13 @@ TEST_F(SettingDlgTest, KeyboardEndsTheDialog) {
                   [](ui::Dialog& d) {
                       Click(d, kIdShowFiles);
                       Click(d, kIdSelectAll);
-                      d.GetDlgItem(kIdExtension)->setFocus();
-                      PressKey(d, Qt::Key_Return);
+                      Focus(d, kIdExtension);
+                      PressKey(d, Key::Return);
                   }),
               ui::kIdOk);
-    EXPECT_EQ(Run(1, [](ui::Dialog& d) { PressKey(d, Qt::Key_Escape); }), ui::kIdCancel);
-    EXPECT_EQ(Run(1, [](ui::Dialog& d) { d.close(); }), ui::kIdCancel);
-    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(Run(1, [](ui::Dialog& d) { PressKey(d, Key::Escape); }), ui::kIdCancel);
+    EXPECT_EQ(Run(1, [](ui::Dialog& d) { CloseWindow(d); }), ui::kIdCancel);
+    EXPECT_TRUE(messages().empty());
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
+// The backend-independent part of the application object; Run and
+// Enable3dControls come from the backend.
 #include "app/dialog/Application.h"
-
-#include <QApplication>
-#include <QStyleFactory>
-#include <memory>
 
 namespace kelvorin::ui {
 
@@ -19,24 +17,5 @@ Application::~Application() {
 }
 
 Application* Application::Instance() { return instance; }
-
-int Application::Run(int argc, char** argv) {
-    std::unique_ptr<QApplication> ownApplication;
-    if (QCoreApplication::instance() == nullptr) {
-        argc_ = argc;
-        ownApplication = std::make_unique<QApplication>(argc_, argv);
-    }
-    // The program ends when InitInstance is done with its dialogs, not when
-    // the last window closes.
-    QApplication::setQuitOnLastWindowClosed(false);
-    if (InitInstance()) QApplication::exec();
-    const int exitCode = ExitInstance();
-    mainWindow_ = nullptr;
-    return exitCode;
-}
-
-void Application::Enable3dControls() {
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
-}
 
 }  // namespace kelvorin::ui

@@ -1,9 +1,9 @@
 // The application object: start-up, the main window and exit.
 #pragma once
 
-class QWidget;
-
 namespace kelvorin::ui {
+
+class Dialog;
 
 class Application {
 public:
@@ -18,22 +18,22 @@ public:
     // Exit; its result is the program's exit code.
     virtual int ExitInstance() { return 0; }
 
-    // Creates the Qt application object unless one exists, runs InitInstance,
-    // the event loop when InitInstance asked for it, and ExitInstance, whose
-    // result it returns.
+    // Sets up the backend (the Qt application object unless one exists),
+    // runs InitInstance, the event loop when InitInstance asked for it, and
+    // ExitInstance, whose result it returns.
     int Run(int argc, char** argv);
 
     // Gives the controls a raised three-dimensional look.
     void Enable3dControls();
 
-    QWidget* mainWindow() const { return mainWindow_; }
-    void setMainWindow(QWidget* window) { mainWindow_ = window; }
+    Dialog* mainWindow() const { return mainWindow_; }
+    void setMainWindow(Dialog* window) { mainWindow_ = window; }
 
     // The application object of the program, or nullptr.
     static Application* Instance();
 
 private:
-    QWidget* mainWindow_ = nullptr;
+    Dialog* mainWindow_ = nullptr;
     int argc_ = 0;
 };
 

@@ -1,18 +1,16 @@
 // Dialogs built from a dialog template, with a modal run that ends with a
 // result, data exchange between members and controls, and the control
-// operations the program's dialogs use. Controls are addressed by id; each
-// widget's object name is its id ("10202"), so tests can find it.
+// operations the program's dialogs use. Controls are addressed by id. Texts
+// are UTF-8. The windows come from a backend: Qt widgets on Linux, Win32
+// dialogs built in memory from the same templates on Windows; nothing of
+// either shows in this interface.
 #pragma once
 
-#include <QDialog>
-#include <QString>
+#include <memory>
+#include <string>
 #include <vector>
 
-#include "app/dialog/DialogFont.h"
 #include "app/dialog/DialogResource.h"
-
-class QButtonGroup;
-class QListWidget;
 
 namespace kelvorin::ui {
 
@@ -26,7 +24,7 @@ struct DataExchange {
 };
 
 // Text of an edit box or label.
-void DDX_Text(DataExchange& dx, int id, QString& value);
+void DDX_Text(DataExchange& dx, int id, std::string& value);
 // The radio group that holds firstId, counted from firstId: the index of the
 // checked button, or -1 when none is checked; -1 (or any index past the
 // group) unchecks them all.
@@ -38,22 +36,57 @@ enum class Notification {
     SelectionChange,  // the user changed the selection of a list box
 };
 
-class Dialog : public QDialog {
+// The program icon as the backend draws it; shared by the windows that show it.
+class Icon {
+public:
+    struct Image;
+    Icon() = default;
+    explicit Icon(std::shared_ptr<const Image> image) : image_(std::move(image)) {}
+    const Image* image() const { return image_.get(); }
+
+private:
+    std::shared_ptr<const Image> image_;
+};
+
+// Every dialog object that exists now, in the order of construction.
+std::vector<Dialog*> LiveDialogs();
+
+// Handles what waits for the windows (painting, the window system's
+// questions) but no user input: a long task on the dialogs' thread calls it
+// between its steps.
+void ProcessPendingEvents();
+
+// The icon resource with the given id.
+Icon LoadIconResource(int resourceId);
+
+struct Rect {
+    int left, top, right, bottom;
+};
+
+// The size of the primary screen in pixels.
+struct Size {
+    int width, height;
+};
+Size PrimaryScreenSize();
+
+class Dialog {
 public:
     explicit Dialog(const DialogResource& resource);
-    ~Dialog() override;
+    Dialog(const Dialog&) = delete;
+    Dialog& operator=(const Dialog&) = delete;
+    virtual ~Dialog();
 
     // Creates the controls, runs OnInitDialog and then the dialog modally
     // until EndDialog; returns the value given to EndDialog. Without an
     // owner, the application's main window owns the dialog (unless this is
     // the main window).
-    int DoModal(QWidget* owner = nullptr);
+    int DoModal(Dialog* owner = nullptr);
     // Creates the controls, runs OnInitDialog and shows the dialog without a
     // modal run, above its owner (without one, a window of its own). It stays
     // enabled when the owner is disabled. False when the dialog was ended
     // during OnInitDialog.
-    bool Create(QWidget* owner = nullptr);
-    // Hides a dialog made by Create.
+    bool Create(Dialog* owner = nullptr);
+    // Destroys the window of a dialog made by Create.
     void DestroyWindow();
     // Ends the modal run (or hides a modeless dialog) with result.
     void EndDialog(int result);
@@ -73,19 +106,36 @@ public:
 
     // Centres the dialog over its owner, or on the screen when it has none.
     void CenterWindow();
+    // The window's frame in screen pixels, and a move that keeps its size.
+    Rect GetWindowRect() const;
+    void MoveWindow(int x, int y);
+    // Enables or disables the whole window (a disabled owner takes no input).
+    void EnableWindow(bool enable);
+    bool IsWindowEnabled() const;
+    // Whether the window is on the screen.
+    bool IsWindowVisible() const;
+    // The window's icon, big and small.
+    void SetIcon(const Icon& icon);
+    // Paints the window now: the batch run blocks the event loop after it.
+    void UpdateWindow();
 
-    QWidget* GetDlgItem(int id) const;
-    void SetDlgItemText(int id, const QString& text);
-    QString GetDlgItemText(int id) const;
+    void SetDlgItemText(int id, const std::string& text);
+    std::string GetDlgItemText(int id) const;
     void EnableDlgItem(int id, bool enable);
+    bool IsDlgItemEnabled(int id) const;
     // Progress bar: value of maximum (a maximum below 1 counts as 1).
     void SetProgress(int id, int value, int maximum);
+    // Radio buttons: whether the button is checked; checking one.
+    bool IsDlgButtonChecked(int id) const;
+    void CheckDlgButton(int id, bool check);
 
     // List box operations. Indexes count from 0; -1 means none or failure.
     void ListResetContent(int id);
     // Appends text; the new entry's index, or -1 when it could not be added.
-    int ListAddString(int id, const QString& text);
+    int ListAddString(int id, const std::string& text);
     int ListGetCount(int id) const;
+    // The text of an entry ("" when there is none).
+    std::string ListGetText(int id, int index) const;
     // Single-selection list: the selected entry, or -1.
     int ListGetCurSel(int id) const;
     // Single-selection list: selects index; an index outside the list clears
@@ -99,33 +149,25 @@ public:
     int ListSetSel(int id, int index, bool select);
 
     const DialogResource& resource() const { return resource_; }
-    const BaseUnits& baseUnits() const { return baseUnits_; }
 
-protected:
-    void reject() override;
+    // The backend's window, for the backend itself and for test drivers.
+    struct Window;
+    Window& window() const { return *window_; }
 
 private:
-    struct Control {
-        int id;
-        ControlKind kind;
-        QWidget* widget;
-        int radioGroup;  // index into radioGroups_, -1 for other controls
-    };
-
-    void BuildControls();
-    void Prepare(QWidget* owner, bool ownedByMainWindow);
-    const Control* FindControl(int id) const;
-    QListWidget* ListBox(int id) const;
-
     const DialogResource& resource_;
-    BaseUnits baseUnits_{1, 1};
-    std::vector<Control> controls_;
-    std::vector<QButtonGroup*> radioGroups_;
-    bool built_ = false;
-    bool ended_ = false;
-    int endResult_ = kIdCancel;
-
-    friend void DDX_Radio(DataExchange& dx, int firstId, int& index);
+    std::unique_ptr<Window> window_;
 };
+
+// The radio buttons of the group that starts with firstId, in table order: up
+// to the next control that starts a group. Empty when firstId is no radio
+// button.
+std::vector<int> RadioGroupOf(const DialogResource& resource, int firstId);
+
+// Texts in the system's narrow encoding (file names as the platform layer
+// hands them out: UTF-8 on Linux, the ANSI code page on Windows) to UTF-8
+// for the controls, and back.
+std::string NarrowToText(const std::string& narrow);
+std::string TextToNarrow(const std::string& text);
 
 }  // namespace kelvorin::ui

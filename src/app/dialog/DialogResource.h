@@ -1,7 +1,7 @@
 // Dialog templates as data: each dialog and each of its controls with its id,
 // kind, text, style flags and rectangle in dialog units. The dialog layer
-// builds Qt widgets from these tables, in table order, so the table order is
-// also the tab order and the order of radio groups.
+// builds its backend's controls from these tables, in table order, so the
+// table order is also the tab order and the order of radio groups.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,5 @@
 #include "app/dialog/MessageBox.h"
 
-#include <QApplication>
-#include <QMessageBox>
-
 #include "app/dialog/DialogResource.h"
 
 namespace kelvorin::ui {
@@ -13,14 +10,12 @@ MessageHook messageHook;
 
 }  // namespace
 
-int ShowMessage(const QString& text) {
+int ShowMessage(const std::string& text) {
     if (messageHook) {
         messageHook(text);
         return kIdOk;
     }
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
+    ShowMessageBox(text);
     return kIdOk;
 }
 

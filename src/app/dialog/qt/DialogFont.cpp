@@ -1,4 +1,4 @@
-#include "app/dialog/DialogFont.h"
+#include "app/dialog/qt/DialogFont.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

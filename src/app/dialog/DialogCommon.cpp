@@ -1,0 +1,109 @@
+// The parts of the dialog layer that do not depend on the backend: data
+// exchange, the standard buttons and the narrow-text conversions.
+#include "app/dialog/Dialog.h"
+
+#include <string>
+#include <vector>
+
+#include "app/dialog/Backend.h"
+
+#ifdef _WIN32
+#include "app/dialog/win32/WindowsApi.h"
+#endif
+
+namespace kelvorin::ui {
+
+std::vector<Dialog*>& DialogRegistry() {
+    static std::vector<Dialog*> dialogs;
+    return dialogs;
+}
+
+std::vector<Dialog*> LiveDialogs() { return DialogRegistry(); }
+
+bool Dialog::UpdateData(bool saveAndValidate) {
+    DataExchange dx{*this, saveAndValidate};
+    DoDataExchange(dx);
+    return true;
+}
+
+void Dialog::DoDataExchange(DataExchange&) {}
+
+void Dialog::OnCommand(int id, Notification code) {
+    if (code != Notification::Clicked) return;
+    if (id == kIdOk) OnOK();
+    if (id == kIdCancel) OnCancel();
+}
+
+void Dialog::OnOK() {
+    if (UpdateData(true)) EndDialog(kIdOk);
+}
+
+void Dialog::OnCancel() { EndDialog(kIdCancel); }
+
+void DDX_Text(DataExchange& dx, int id, std::string& value) {
+    if (dx.saveAndValidate) {
+        value = dx.dialog.GetDlgItemText(id);
+    } else {
+        dx.dialog.SetDlgItemText(id, value);
+    }
+}
+
+std::vector<int> RadioGroupOf(const DialogResource& resource, int firstId) {
+    // A group runs from its first radio button up to the next control that
+    // starts a group; the radio buttons inside it belong together.
+    std::vector<int> ids;
+    const auto& controls = resource.controls;
+    std::size_t first = 0;
+    while (first < controls.size() && controls[first].id != firstId) ++first;
+    if (first == controls.size() || controls[first].kind != ControlKind::AutoRadioButton) return ids;
+    for (std::size_t i = first; i < controls.size(); ++i) {
+        if (i > first && (controls[i].flags & kStartsGroup) != 0) break;
+        if (controls[i].kind == ControlKind::AutoRadioButton) ids.push_back(controls[i].id);
+    }
+    return ids;
+}
+
+void DDX_Radio(DataExchange& dx, int firstId, int& index) {
+    const std::vector<int> buttons = RadioGroupOf(dx.dialog.resource(), firstId);
+    if (buttons.empty()) return;
+    if (dx.saveAndValidate) {
+        index = -1;
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            if (dx.dialog.IsDlgButtonChecked(buttons[i])) index = static_cast<int>(i);
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < buttons.size(); ++i) dx.dialog.CheckDlgButton(buttons[i], static_cast<int>(i) == index);
+}
+
+#ifdef _WIN32
+
+namespace {
+
+std::string Convert(const std::string& text, UINT from, UINT to) {
+    if (text.empty()) return {};
+    const int wideCount = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (wideCount <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(wideCount), L'\0');
+    MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), wide.data(), wideCount);
+    const int count = WideCharToMultiByte(to, 0, wide.data(), wideCount, nullptr, 0, nullptr, nullptr);
+    if (count <= 0) return {};
+    std::string out(static_cast<std::size_t>(count), '\0');
+    WideCharToMultiByte(to, 0, wide.data(), wideCount, out.data(), count, nullptr, nullptr);
+    return out;
+}
+
+}  // namespace
+
+std::string NarrowToText(const std::string& narrow) { return Convert(narrow, CP_ACP, CP_UTF8); }
+std::string TextToNarrow(const std::string& text) { return Convert(text, CP_UTF8, CP_ACP); }
+
+#else
+
+// Names on Linux are UTF-8 already.
+std::string NarrowToText(const std::string& narrow) { return narrow; }
+std::string TextToNarrow(const std::string& text) { return text; }
+
+#endif
+
+}  // namespace kelvorin::ui

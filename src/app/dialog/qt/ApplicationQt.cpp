@@ -1,0 +1,28 @@
+#include <QApplication>
+#include <QStyleFactory>
+#include <memory>
+
+#include "app/dialog/Application.h"
+
+namespace kelvorin::ui {
+
+int Application::Run(int argc, char** argv) {
+    std::unique_ptr<QApplication> ownApplication;
+    if (QCoreApplication::instance() == nullptr) {
+        argc_ = argc;
+        ownApplication = std::make_unique<QApplication>(argc_, argv);
+    }
+    // The program ends when InitInstance is done with its dialogs, not when
+    // the last window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (InitInstance()) QApplication::exec();
+    const int exitCode = ExitInstance();
+    mainWindow_ = nullptr;
+    return exitCode;
+}
+
+void Application::Enable3dControls() {
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
+}
+
+}  // namespace kelvorin::ui

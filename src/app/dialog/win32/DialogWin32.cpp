@@ -1,0 +1,449 @@
+// The Win32 backend of the dialog layer: every dialog is a Win32 dialog made
+// from a template built in memory from its resource table (ids, dialog-unit
+// geometry, styles, texts, font), run with DialogBoxIndirectParamW or created
+// modeless with CreateDialogIndirectParamW.
+#include "app/dialog/win32/WindowsApi.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/dialog/Application.h"
+#include "app/dialog/Backend.h"
+#include "app/dialog/Dialog.h"
+#include "app/dialog/win32/Win32Dialog.h"
+#include "app/dialog/win32/Win32Icon.h"
+
+namespace kelvorin::ui {
+
+namespace {
+
+std::wstring Wide(const std::string& text) {
+    if (text.empty()) return {};
+    const int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(count > 0 ? count : 0), L'\0');
+    if (count > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), count);
+    return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+    if (wide.empty()) return {};
+    const int count =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(count > 0 ? count : 0), '\0');
+    if (count > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), count, nullptr,
+                            nullptr);
+    }
+    return text;
+}
+
+// Template writer: WORDs, DWORDs as two WORDs, strings as UTF-16 with a
+// terminator, and DWORD alignment before each item.
+class TemplateWriter {
+public:
+    void Word(WORD value) { words_.push_back(value); }
+    void Dword(DWORD value) {
+        Word(LOWORD(value));
+        Word(HIWORD(value));
+    }
+    void Text(const char* text) {
+        for (wchar_t c : Wide(text != nullptr ? text : "")) Word(static_cast<WORD>(c));
+        Word(0);
+    }
+    void AlignDword() {
+        if (words_.size() % 2 != 0) Word(0);
+    }
+    std::vector<WORD> Take() { return std::move(words_); }
+
+private:
+    std::vector<WORD> words_;
+};
+
+// The predefined window classes of the controls (their class atoms).
+constexpr WORD kButtonClass = 0x0080;
+constexpr WORD kEditClass = 0x0081;
+constexpr WORD kStaticClass = 0x0082;
+constexpr WORD kListBoxClass = 0x0083;
+
+struct ItemClass {
+    WORD windowClass;
+    DWORD style;
+};
+
+ItemClass ClassOf(const ControlResource& control) {
+    switch (control.kind) {
+    case ControlKind::DefaultPushButton: return {kButtonClass, BS_DEFPUSHBUTTON | WS_TABSTOP};
+    case ControlKind::PushButton: return {kButtonClass, BS_PUSHBUTTON | WS_TABSTOP};
+    case ControlKind::StaticText:
+        // A label with room for one line only shows its text in one line.
+        return {kStaticClass, static_cast<DWORD>(control.cy < 16 ? SS_LEFTNOWORDWRAP : SS_LEFT)};
+    case ControlKind::CentredText: return {kStaticClass, SS_CENTER};
+    case ControlKind::GroupBox: return {kButtonClass, BS_GROUPBOX};
+    case ControlKind::AutoRadioButton: return {kButtonClass, BS_AUTORADIOBUTTON};
+    case ControlKind::EditBox: return {kEditClass, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP};
+    case ControlKind::SingleListBox:
+        // No integral height: the list keeps the size the table gives it.
+        return {kListBoxClass, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP};
+    case ControlKind::MultipleListBox:
+        return {kListBoxClass,
+                LBS_MULTIPLESEL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP};
+    case ControlKind::ProgressBar: return {0, 0};  // a class named by text
+    }
+    return {kStaticClass, SS_LEFT};
+}
+
+// Dialogs that are running modally, innermost last.
+std::vector<Dialog*> modalRuns;
+
+// The progress bar's window class comes from the common controls.
+void RegisterCommonControls() {
+    static const bool registered = [] {
+        INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+        return InitCommonControlsEx(&controls) != FALSE;
+    }();
+    (void)registered;
+}
+
+}  // namespace
+
+std::vector<WORD> BuildDialogTemplate(const DialogResource& resource, bool applicationWindow) {
+    TemplateWriter out;
+    out.Word(1);       // dlgVer
+    out.Word(0xFFFF);  // signature: an extended template
+    out.Dword(0);      // helpID
+    out.Dword(applicationWindow ? WS_EX_APPWINDOW : 0);
+    out.Dword(DS_SETFONT | DS_MODALFRAME | DS_3DLOOK | WS_POPUP | WS_CAPTION | WS_SYSMENU);
+    out.Word(static_cast<WORD>(resource.controls.size()));
+    out.Word(0);  // x, y: the dialog centres itself
+    out.Word(0);
+    out.Word(static_cast<WORD>(resource.cx));
+    out.Word(static_cast<WORD>(resource.cy));
+    out.Word(0);  // no menu
+    out.Word(0);  // the standard dialog class
+    out.Text(resource.caption);
+    out.Word(static_cast<WORD>(resource.pointSize));
+    out.Word(FW_NORMAL);
+    out.Word(MAKEWORD(FALSE, SHIFTJIS_CHARSET));  // italic, then the character set
+    out.Text(resource.fontFace);
+
+    bool previousWasRadio = false;
+    for (const ControlResource& control : resource.controls) {
+        out.AlignDword();
+        const ItemClass item = ClassOf(control);
+        DWORD style = WS_CHILD | WS_VISIBLE | item.style;
+        if ((control.flags & kStartsGroup) != 0) style |= WS_GROUP;
+        // The first button of a radio group takes the tab stop.
+        const bool radio = control.kind == ControlKind::AutoRadioButton;
+        if (radio && (!previousWasRadio || (control.flags & kStartsGroup) != 0)) style |= WS_TABSTOP;
+        previousWasRadio = radio;
+        out.Dword(0);  // helpID
+        out.Dword(0);  // exStyle
+        out.Dword(style);
+        out.Word(static_cast<WORD>(control.x));
+        out.Word(static_cast<WORD>(control.y));
+        out.Word(static_cast<WORD>(control.cx));
+        out.Word(static_cast<WORD>(control.cy));
+        out.Dword(static_cast<DWORD>(control.id == kIdStatic ? 0xFFFF : control.id));
+        if (item.windowClass != 0) {
+            out.Word(0xFFFF);
+            out.Word(item.windowClass);
+        } else {
+            out.Text("msctls_progress32");
+        }
+        out.Text(control.text);
+        out.Word(0);  // no creation data
+    }
+    return out.Take();
+}
+
+struct Dialog::Window {
+    explicit Window(Dialog& owner) : dialog(owner) {}
+
+    static INT_PTR CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    HWND OwnerWindow(Dialog* owner, bool ownedByMainWindow) const;
+    HWND Item(int id) const { return hwnd != nullptr ? GetDlgItem(hwnd, id) : nullptr; }
+    LRESULT Send(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
+        return hwnd != nullptr ? SendDlgItemMessageW(hwnd, id, message, wParam, lParam) : LB_ERR;
+    }
+
+    Dialog& dialog;
+    HWND hwnd = nullptr;
+    bool modal = false;
+    bool ended = false;
+    int endResult = kIdCancel;
+    Icon icon;
+};
+
+INT_PTR CALLBACK Dialog::Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        auto* self = reinterpret_cast<Window*>(lParam);
+        SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+        self->hwnd = hwnd;
+        self->dialog.OnInitDialog();
+        return TRUE;
+    }
+    auto* self = reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+    if (self == nullptr) return FALSE;
+    switch (message) {
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        const int code = HIWORD(wParam);
+        if (lParam == 0 || code == BN_CLICKED) {
+            // Buttons, and Enter (the default button) and Escape (cancel).
+            self->dialog.OnCommand(id, Notification::Clicked);
+            return TRUE;
+        }
+        if (code == LBN_SELCHANGE) {
+            self->dialog.OnCommand(id, Notification::SelectionChange);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    case WM_PAINT: {
+        if (!IsIconic(hwnd) || self->icon.image() == nullptr) return FALSE;
+        // Minimised: the icon in the middle of the client area.
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(hwnd, &paint);
+        SendMessageW(hwnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+        const int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+        DrawIcon(dc, x, y, self->icon.image()->big);
+        EndPaint(hwnd, &paint);
+        return TRUE;
+    }
+    case WM_QUERYDRAGICON:
+        if (self->icon.image() == nullptr) return FALSE;
+        SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(self->icon.image()->big));
+        return TRUE;
+    case WM_DESTROY:
+        self->hwnd = nullptr;
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+HWND Dialog::Window::OwnerWindow(Dialog* owner, bool ownedByMainWindow) const {
+    if (owner != nullptr) return owner->window_->hwnd;
+    if (!ownedByMainWindow) return nullptr;
+    Application* app = Application::Instance();
+    if (app == nullptr || app->mainWindow() == nullptr || app->mainWindow() == &dialog) return nullptr;
+    return app->mainWindow()->window_->hwnd;
+}
+
+Dialog::Dialog(const DialogResource& resource) : resource_(resource), window_(std::make_unique<Window>(*this)) {
+    DialogRegistry().push_back(this);
+}
+
+Dialog::~Dialog() {
+    if (window_->hwnd != nullptr) ::DestroyWindow(window_->hwnd);
+    auto& registry = DialogRegistry();
+    registry.erase(std::remove(registry.begin(), registry.end(), this), registry.end());
+}
+
+int Dialog::DoModal(Dialog* owner) {
+    RegisterCommonControls();
+    Window& w = *window_;
+    const HWND ownerWindow = w.OwnerWindow(owner, true);
+    const std::vector<WORD> templ = BuildDialogTemplate(resource_, ownerWindow == nullptr);
+    w.ended = false;
+    w.endResult = kIdCancel;
+    w.modal = true;
+    modalRuns.push_back(this);
+    const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
+                                                   reinterpret_cast<LPCDLGTEMPLATEW>(templ.data()), ownerWindow,
+                                                   &Window::Procedure, reinterpret_cast<LPARAM>(&w));
+    modalRuns.erase(std::find(modalRuns.begin(), modalRuns.end(), this));
+    w.modal = false;
+    w.hwnd = nullptr;
+    return result == -1 ? kIdCancel : w.endResult;
+}
+
+bool Dialog::Create(Dialog* owner) {
+    RegisterCommonControls();
+    Window& w = *window_;
+    const std::vector<WORD> templ = BuildDialogTemplate(resource_, false);
+    w.ended = false;
+    w.endResult = kIdCancel;
+    HWND hwnd = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(templ.data()),
+                                           w.OwnerWindow(owner, false), &Window::Procedure,
+                                           reinterpret_cast<LPARAM>(&w));
+    if (hwnd == nullptr) return false;
+    if (w.ended) {
+        ::DestroyWindow(hwnd);
+        return false;
+    }
+    // An owned window keeps its own enabled state when its owner is disabled.
+    ShowWindow(hwnd, SW_SHOW);
+    return true;
+}
+
+void Dialog::DestroyWindow() {
+    if (window_->hwnd != nullptr) ::DestroyWindow(window_->hwnd);
+}
+
+void Dialog::EndDialog(int result) {
+    Window& w = *window_;
+    w.ended = true;
+    w.endResult = result;
+    if (w.hwnd == nullptr) return;
+    if (w.modal) {
+        ::EndDialog(w.hwnd, result);
+    } else {
+        ShowWindow(w.hwnd, SW_HIDE);
+    }
+}
+
+void Dialog::CenterWindow() {
+    HWND hwnd = window_->hwnd;
+    if (hwnd == nullptr) return;
+    RECT area;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    RECT around = area;
+    HWND owner = GetWindow(hwnd, GW_OWNER);
+    if (owner != nullptr && ::IsWindowVisible(owner) && !IsIconic(owner)) ::GetWindowRect(owner, &around);
+    RECT frame;
+    ::GetWindowRect(hwnd, &frame);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    int x = around.left + (around.right - around.left - width) / 2;
+    int y = around.top + (around.bottom - around.top - height) / 2;
+    // Keep the whole dialog on the screen.
+    x = std::max(static_cast<int>(area.left), std::min(x, static_cast<int>(area.right) - width));
+    y = std::max(static_cast<int>(area.top), std::min(y, static_cast<int>(area.bottom) - height));
+    SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+Rect Dialog::GetWindowRect() const {
+    RECT frame{};
+    if (window_->hwnd != nullptr) ::GetWindowRect(window_->hwnd, &frame);
+    return Rect{frame.left, frame.top, frame.right, frame.bottom};
+}
+
+void Dialog::MoveWindow(int x, int y) {
+    if (window_->hwnd != nullptr) {
+        SetWindowPos(window_->hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void Dialog::EnableWindow(bool enable) {
+    if (window_->hwnd != nullptr) ::EnableWindow(window_->hwnd, enable ? TRUE : FALSE);
+}
+
+bool Dialog::IsWindowEnabled() const { return window_->hwnd != nullptr && ::IsWindowEnabled(window_->hwnd) != FALSE; }
+
+bool Dialog::IsWindowVisible() const { return window_->hwnd != nullptr && ::IsWindowVisible(window_->hwnd) != FALSE; }
+
+void Dialog::SetIcon(const Icon& icon) {
+    window_->icon = icon;
+    if (window_->hwnd == nullptr || icon.image() == nullptr) return;
+    SendMessageW(window_->hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon.image()->big));
+    SendMessageW(window_->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon.image()->small));
+}
+
+void Dialog::UpdateWindow() {
+    if (window_->hwnd != nullptr) {
+        RedrawWindow(window_->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+}
+
+void Dialog::SetDlgItemText(int id, const std::string& text) {
+    if (window_->hwnd != nullptr) SetDlgItemTextW(window_->hwnd, id, Wide(text).c_str());
+}
+
+std::string Dialog::GetDlgItemText(int id) const {
+    HWND item = window_->Item(id);
+    if (item == nullptr) return {};
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(item)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(item, text.data(), static_cast<int>(text.size()))));
+    return Utf8(text);
+}
+
+void Dialog::SetProgress(int id, int value, int maximum) {
+    window_->Send(id, PBM_SETRANGE32, 0, maximum > 0 ? maximum : 1);
+    window_->Send(id, PBM_SETPOS, static_cast<WPARAM>(value));
+}
+
+void ProcessPendingEvents() {
+    // Painting and what other threads and the system send; input stays queued.
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT | PM_QS_SENDMESSAGE | PM_QS_POSTMESSAGE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void Dialog::EnableDlgItem(int id, bool enable) {
+    if (HWND item = window_->Item(id)) ::EnableWindow(item, enable ? TRUE : FALSE);
+}
+
+bool Dialog::IsDlgItemEnabled(int id) const {
+    HWND item = window_->Item(id);
+    return item != nullptr && ::IsWindowEnabled(item) != FALSE;
+}
+
+bool Dialog::IsDlgButtonChecked(int id) const { return window_->Send(id, BM_GETCHECK) == BST_CHECKED; }
+
+void Dialog::CheckDlgButton(int id, bool check) { window_->Send(id, BM_SETCHECK, check ? BST_CHECKED : BST_UNCHECKED); }
+
+void Dialog::ListResetContent(int id) { window_->Send(id, LB_RESETCONTENT); }
+
+int Dialog::ListAddString(int id, const std::string& text) {
+    const std::wstring wide = Wide(text);
+    const LRESULT index = window_->Send(id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    return index < 0 ? -1 : static_cast<int>(index);
+}
+
+int Dialog::ListGetCount(int id) const {
+    const LRESULT count = window_->Send(id, LB_GETCOUNT);
+    return count < 0 ? -1 : static_cast<int>(count);
+}
+
+std::string Dialog::ListGetText(int id, int index) const {
+    const LRESULT length = window_->Send(id, LB_GETTEXTLEN, static_cast<WPARAM>(index));
+    if (length < 0) return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const LRESULT got = window_->Send(id, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    return Utf8(text);
+}
+
+int Dialog::ListGetCurSel(int id) const {
+    const LRESULT index = window_->Send(id, LB_GETCURSEL);
+    return index < 0 ? -1 : static_cast<int>(index);
+}
+
+int Dialog::ListSetCurSel(int id, int index) {
+    if (index < 0 || index >= ListGetCount(id)) {
+        window_->Send(id, LB_SETCURSEL, static_cast<WPARAM>(-1));
+        return -1;
+    }
+    return static_cast<int>(window_->Send(id, LB_SETCURSEL, static_cast<WPARAM>(index)));
+}
+
+int Dialog::ListGetSel(int id, int index) const {
+    if (index < 0 || index >= ListGetCount(id)) return -1;
+    return window_->Send(id, LB_GETSEL, static_cast<WPARAM>(index)) > 0 ? 1 : 0;
+}
+
+int Dialog::ListSetSel(int id, int index, bool select) {
+    if (index < 0 || index >= ListGetCount(id)) return -1;
+    return window_->Send(id, LB_SETSEL, select ? TRUE : FALSE, static_cast<LPARAM>(index)) == LB_ERR ? -1 : 0;
+}
+
+Size PrimaryScreenSize() { return Size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+HWND Win32WindowOf(const Dialog& dialog) { return dialog.window().hwnd; }
+
+Dialog* ActiveModalDialog() {
+    for (auto it = modalRuns.rbegin(); it != modalRuns.rend(); ++it) {
+        HWND hwnd = (*it)->window().hwnd;
+        if (hwnd != nullptr && ::IsWindowVisible(hwnd) && !(*it)->window().ended) return *it;
+    }
+    return nullptr;
+}
+
+}  // namespace kelvorin::ui

@@ -1,0 +1,162 @@
+// The Win32 backend: the dialogs made from the in-memory templates hold every
+// control of their table in table order, with its id, window class, style,
+// text and rectangle (dialog units mapped by the dialog's font), the font the
+// table asks for, and the table order as tab order.
+#include "app/dialog/win32/WindowsApi.h"
+
+#include <string>
+#include <vector>
+
+#include "DialogDriver.h"
+#include "app/ModeDlg.h"
+#include "app/ProgressDlg.h"
+#include "app/Resources.h"
+#include "app/SettingDlg.h"
+#include "app/dialog/win32/Win32Dialog.h"
+#include "batch/ConversionOptions.h"
+
+namespace kelvorin::test {
+namespace {
+
+using ui::ControlKind;
+
+class Win32DialogLayerTest : public DialogTest {};
+
+std::wstring Wide(const char* text) {
+    std::wstring wide(64 + 2 * std::string(text).size(), L'\0');
+    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(),
+                                                             static_cast<int>(wide.size()))) - 1);
+    return wide;
+}
+
+std::wstring WindowText(HWND window) {
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, 512);
+    return text;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+// The window class and the style bits a control of the kind must have.
+struct Expected {
+    const wchar_t* windowClass;
+    DWORD typeMask;  // the bits that hold the control's type
+    DWORD type;
+    DWORD flags;     // further bits that must be set
+};
+
+Expected ExpectedOf(const ui::ControlResource& c) {
+    switch (c.kind) {
+    case ControlKind::DefaultPushButton: return {L"Button", BS_TYPEMASK, BS_DEFPUSHBUTTON, WS_TABSTOP};
+    case ControlKind::PushButton: return {L"Button", BS_TYPEMASK, BS_PUSHBUTTON, WS_TABSTOP};
+    case ControlKind::StaticText:
+        return {L"Static", SS_TYPEMASK, static_cast<DWORD>(c.cy < 16 ? SS_LEFTNOWORDWRAP : SS_LEFT), 0};
+    case ControlKind::CentredText: return {L"Static", SS_TYPEMASK, SS_CENTER, 0};
+    case ControlKind::GroupBox: return {L"Button", BS_TYPEMASK, BS_GROUPBOX, 0};
+    case ControlKind::AutoRadioButton: return {L"Button", BS_TYPEMASK, BS_AUTORADIOBUTTON, 0};
+    // The list boxes show their scroll bar as their entries need it.
+    case ControlKind::EditBox: return {L"Edit", 0, 0, ES_AUTOHSCROLL | WS_TABSTOP};
+    case ControlKind::SingleListBox: return {L"ListBox", LBS_MULTIPLESEL, 0, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_TABSTOP};
+    case ControlKind::MultipleListBox:
+        return {L"ListBox", LBS_MULTIPLESEL, LBS_MULTIPLESEL, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_TABSTOP};
+    case ControlKind::ProgressBar: return {L"msctls_progress32", 0, 0, 0};
+    }
+    return {L"", 0, 0, 0};
+}
+
+TEST_F(Win32DialogLayerTest, ControlsAreBuiltFromTheTemplates) {
+    CModeDlg mode(run_);
+    CSettingDlg setting(run_);
+    CProgressDlg progress;
+    for (ui::Dialog* dialog : std::initializer_list<ui::Dialog*>{&mode, &setting, &progress}) {
+        WhenShown(dialog->resource().id, [](ui::Dialog& d) {
+            const ui::DialogResource& resource = d.resource();
+            HWND window = ui::Win32WindowOf(d);
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(WindowText(window), Wide(resource.caption));
+            RECT size{0, 0, resource.cx, resource.cy};
+            MapDialogRect(window, &size);
+            RECT client;
+            GetClientRect(window, &client);
+            EXPECT_EQ(client.right, size.right);
+            EXPECT_EQ(client.bottom, size.bottom);
+
+            // The font the table asks for, at its point size.
+            LOGFONTW font{};
+            GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font, &font);
+            EXPECT_EQ(std::wstring(font.lfFaceName), Wide(resource.fontFace));
+            HDC screen = GetDC(nullptr);
+            EXPECT_EQ(font.lfHeight, -MulDiv(resource.pointSize, GetDeviceCaps(screen, LOGPIXELSY), 72));
+            ReleaseDC(nullptr, screen);
+
+            // The children in creation (table) order.
+            std::vector<HWND> built;
+            for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+                built.push_back(child);
+            }
+            ASSERT_EQ(built.size(), resource.controls.size());
+            for (std::size_t i = 0; i < built.size(); ++i) {
+                const ui::ControlResource& c = resource.controls[i];
+                const std::string where = std::to_string(resource.id) + " control " + std::to_string(c.id) + " " + c.text;
+                HWND w = built[i];
+                EXPECT_EQ(GetDlgCtrlID(w), c.id == ui::kIdStatic ? 0xFFFF : c.id) << where;
+                const Expected expected = ExpectedOf(c);
+                EXPECT_EQ(ClassOf(w), expected.windowClass) << where;
+                const DWORD style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
+                EXPECT_EQ(style & expected.typeMask, expected.type) << where;
+                EXPECT_EQ(style & expected.flags, expected.flags) << where;
+                EXPECT_EQ((style & WS_GROUP) != 0, (c.flags & ui::kStartsGroup) != 0) << where;
+                if (c.kind == ControlKind::EditBox || c.kind == ControlKind::SingleListBox ||
+                    c.kind == ControlKind::MultipleListBox) {
+                    // A border; the three-dimensional look draws it sunken.
+                    const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(w, GWL_EXSTYLE));
+                    EXPECT_TRUE((style & WS_BORDER) != 0 || (exStyle & WS_EX_CLIENTEDGE) != 0) << where;
+                }
+                if (c.kind != ControlKind::EditBox && c.id != kIdProgressText && c.id != kIdProgressSheet &&
+                    c.kind != ControlKind::SingleListBox && c.kind != ControlKind::MultipleListBox &&
+                    c.kind != ControlKind::ProgressBar) {
+                    EXPECT_EQ(WindowText(w), Wide(c.text)) << where;
+                }
+                // The dialog manager maps the position and the size each.
+                RECT place{c.x, c.y, c.cx, c.cy};
+                MapDialogRect(window, &place);
+                const RECT expectedRect{place.left, place.top, place.left + place.right, place.top + place.bottom};
+                RECT rect;
+                GetWindowRect(w, &rect);
+                MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+                EXPECT_EQ(rect.left, expectedRect.left) << where;
+                EXPECT_EQ(rect.top, expectedRect.top) << where;
+                EXPECT_EQ(rect.right, expectedRect.right) << where;
+                EXPECT_EQ(rect.bottom, expectedRect.bottom) << where;
+            }
+            d.EndDialog(ui::kIdCancel);
+        });
+        dialog->DoModal();
+    }
+}
+
+TEST_F(Win32DialogLayerTest, TabOrderIsTemplateOrder) {
+    SetInputSettings(run_.options, 0, "SHI");
+    WhenShown(kSettingDialogResource, [](ui::Dialog& d) {
+        HWND window = ui::Win32WindowOf(d);
+        std::vector<int> order;
+        HWND control = GetDlgItem(window, kIdSettingOk);
+        for (int i = 0; i < 12 && control != nullptr; ++i) {
+            order.push_back(GetDlgCtrlID(control));
+            control = GetNextDlgTabItem(window, control, FALSE);
+        }
+        // Disabled controls (the output group in mode 1) take no tab stop.
+        EXPECT_EQ(order, std::vector<int>({10201, 2, 10202, 10203, 10204, 10205, 10206, 10207, 10211, 10213, 10201, 2}));
+        d.EndDialog(ui::kIdCancel);
+    });
+    CSettingDlg dialog(run_);
+    dialog.m_mode = 1;
+    dialog.DoModal();
+}
+
+}  // namespace
+}  // namespace kelvorin::test
