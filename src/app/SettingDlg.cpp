@@ -110,7 +110,7 @@ bool CSettingDlg::TakeExtension(std::string& extension) {
         return false;
     }
     // A wildcard would list other files and cut their names wrongly.
-    if (extension.contains('*') || extension.contains('?')) {
+    if (extension.find_first_of("*?") != std::string::npos) {
         Tell(kWildcardInExtension);
         return false;
     }

@@ -95,6 +95,8 @@ TEST_F(EndToEndTest, SecondProgramInTheSameDirectoryTouchesNothing) {
     EXPECT_FALSE(Exists("curInf.bin"));
 }
 
+#ifndef _WIN32
+// Links and FIFOs as POSIX file systems have them.
 TEST_F(EndToEndTest, LinkOrFifoAtTheSettingsFileKeepsTheDefaultsAndIsReplaced) {
     if (sheets_.empty()) GTEST_SKIP() << "no sample DM files in examples/DM";
     PutFile("elsewhere", "precious");
@@ -111,6 +113,7 @@ TEST_F(EndToEndTest, LinkOrFifoAtTheSettingsFileKeepsTheDefaultsAndIsReplaced) {
     EXPECT_EQ(FileBytes("curInf.bin").size(), 10u);
     EXPECT_FALSE(Exists("kelvorin.lock"));
 }
+#endif
 
 }  // namespace
 }  // namespace kelvorin::test
