@@ -65,6 +65,9 @@ void CheckReal(const std::string& text) {
     const bool decimal = consumed > 0 && !hex && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.');
 
     const NumberResult<double> plain = ReadReal(text, kDecimalGrammar);
+    // The quick path, where it takes the text, gives what the full reading gives.
+    double quick = 0.0;
+    if (kelvorin::platform::ReadShortDecimal(text, quick) && !SameDouble(quick, plain.value)) Fail("quick path", text);
     if (decimal) {
         if (!SameDouble(plain.value, expected) || plain.end != consumed) Fail("decimal real", text);
     } else if (hex) {

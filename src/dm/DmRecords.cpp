@@ -86,45 +86,9 @@ std::int16_t ParseDmInt16(std::string_view text) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(ParseDmInt(text))));
 }
 
-namespace {
-
-constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-// The usual coordinate field of a DM record: spaces, an optional sign, at
-// most 15 digits with an optional decimal point, then the end of the field or
-// a character that is no digit, point or exponent letter. Read in one pass,
-// with the value the general reading gives (the exact integer of the digits
-// over an exact power of ten, correctly rounded by the one division); false
-// for every other field, which the general reading takes.
-bool ReadPlainField(std::string_view field, double& value) {
-    const char* p = field.data();
-    const char* const end = p + field.size();
-    while (p < end && *p == ' ') ++p;
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    std::uint64_t mantissa = 0;
-    int digits = 0;
-    int fraction = 0;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-    if (p < end && *p == '.') {
-        for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++fraction) {
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-        }
-    }
-    if (digits + fraction == 0 || digits + fraction > 15) return false;
-    if (p < end && (*p == 'e' || *p == 'E' || *p == '.')) return false;
-    value = static_cast<double>(mantissa);
-    if (fraction > 0) value /= kExactPowersOfTen[fraction];
-    if (negative) value = -value;
-    return true;
-}
-
-}  // namespace
-
 double ParseDmReal(std::string_view text) {
     double value = 0.0;
-    if (ReadPlainField(text, value)) return value;
+    if (platform::ReadShortDecimal(text, value)) return value;
     return platform::ReadReal(text, platform::kDecimalGrammar).value;
 }
 
@@ -198,7 +162,7 @@ std::string FieldColumns(int first) {
 double CheckedCoordinate(DmInput& dm, const DmRecord& record, const DmElementHeader& header, int first) {
     const std::string_view field = DmField(record, first, first + 6);
     double plain = 0.0;
-    if (ReadPlainField(field, plain)) return plain;
+    if (platform::ReadShortDecimal(field, plain)) return plain;
     // One reading gives the value and whether the field held a number.
     const platform::NumberResult<double> read = platform::ReadReal(field, platform::kDecimalGrammar);
     const double value = read.value;

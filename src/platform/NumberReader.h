@@ -59,6 +59,43 @@ struct NumberResult {
 // Blanks, an optional sign, decimal digits up to the first other character.
 NumberResult<std::int64_t> ReadInteger(std::string_view text, const NumberGrammar& grammar = kDecimalGrammar);
 
+namespace detail {
+inline constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+}  // namespace detail
+
+// The quick path for the usual coordinate field, inline for the readers
+// that take millions of them: spaces, an optional sign, at most 15 digits
+// with an optional decimal point, then the end of the text or a character
+// that is no digit, point or exponent letter. Gives the value ReadReal gives
+// with the decimal grammar (the exact integer of the digits over an exact
+// power of ten, correctly rounded by the one division) and true; false, with
+// value untouched, for every other text, which ReadReal then reads.
+inline bool ReadShortDecimal(std::string_view text, double& value) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end && *p == ' ') ++p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction = 0;
+    for (; p < end && *p >= '0' && *p <= '9' && digits < 16; ++p, ++digits) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (p < end && *p == '.') {
+        for (++p; p < end && *p >= '0' && *p <= '9' && digits + fraction < 16; ++p, ++fraction) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        }
+    }
+    if (digits + fraction == 0 || digits + fraction > 15) return false;
+    if (p < end && ((*p >= '0' && *p <= '9') || *p == 'e' || *p == 'E' || *p == '.')) return false;
+    double result = static_cast<double>(mantissa);
+    if (fraction > 0) result /= detail::kExactPowersOfTen[fraction];
+    value = negative ? -result : result;
+    return true;
+}
+
 // Blanks, an optional sign, then the longest prefix that forms a decimal
 // number (digits, an optional point with digits, an optional exponent "e"
 // with an optional sign and digits), or a form the grammar allows besides.
