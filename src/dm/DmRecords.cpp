@@ -198,15 +198,7 @@ namespace {
 
 // Appends value as "%12.3f" at line + used; returns the new used count.
 std::size_t AppendCoordinate(char* line, std::size_t used, double value) {
-    constexpr std::size_t kWidth = 12;
-    char text[platform::kMaxFixedChars];
-    std::size_t n = platform::FormatFixed(text, value, 3);
-    if (n < kWidth) {
-        std::memset(line + used, ' ', kWidth - n);
-        used += kWidth - n;
-    }
-    std::memcpy(line + used, text, n);
-    return used + n;
+    return used + platform::FormatFixedPadded(line + used, value, 3, 12);
 }
 
 }  // namespace

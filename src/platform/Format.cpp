@@ -11,8 +11,27 @@ namespace {
 
 __extension__ typedef unsigned __int128 Uint128;
 
-constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 constexpr int kFastPrecisionLimit = 6;
+// 10^0 to 10^18.
+constexpr std::uint64_t kPowersOfTen[] = {1,
+                                          10,
+                                          100,
+                                          1000,
+                                          10000,
+                                          100000,
+                                          1000000,
+                                          10000000,
+                                          100000000,
+                                          1000000000,
+                                          10000000000,
+                                          100000000000,
+                                          1000000000000,
+                                          10000000000000,
+                                          100000000000000,
+                                          1000000000000000,
+                                          10000000000000000,
+                                          100000000000000000,
+                                          1000000000000000000};
 
 // Two decimal digits per entry: "00", "01", ..., "99".
 constexpr auto kDigitPairs = [] {
@@ -29,13 +48,13 @@ constexpr auto kDigitPairs = [] {
 // Exact "%.*f" for finite values below 2^40 in magnitude: the double is
 // m / 2^s with integers m and s, so value * 10^p = m * 10^p / 2^s is split
 // into an integer quotient and an exact remainder, and the quotient is
-// rounded half to even on that remainder, as glibc rounds. Returns 0 when the
-// value is outside the fast range.
-std::size_t FormatFixedFast(char* out, double value, int precision) {
-    if (precision < 0 || precision > kFastPrecisionLimit) return 0;
+// rounded half to even on that remainder, as glibc rounds. Returns false when
+// the value is outside the fast range.
+bool ScaleFixedFast(double value, int precision, bool& negative, std::uint64_t& quotient) {
+    if (precision < 0 || precision > kFastPrecisionLimit) return false;
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    const bool negative = (bits >> 63) != 0;
+    negative = (bits >> 63) != 0;
     const int biased = static_cast<int>((bits >> 52) & 0x7ff);
     std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
     int shift = 1074;  // subnormals and zero: mantissa / 2^1074
@@ -43,9 +62,9 @@ std::size_t FormatFixedFast(char* out, double value, int precision) {
         mantissa |= std::uint64_t{1} << 52;
         shift = 1075 - biased;
     }
-    if (shift < 13) return 0;  // |value| >= 2^40, or not finite
+    if (shift < 13) return false;  // |value| >= 2^40, or not finite
 
-    std::uint64_t quotient = 0;
+    quotient = 0;
     if (precision <= 3 && shift < 64) {
         // mantissa * 10^p stays below 2^63 here: 64-bit arithmetic suffices.
         std::uint64_t scaled = mantissa * kPowersOfTen[precision];
@@ -62,24 +81,38 @@ std::size_t FormatFixedFast(char* out, double value, int precision) {
         if (remainder > half || (remainder == half && (q & 1) != 0)) ++q;
         quotient = static_cast<std::uint64_t>(q);
     }
+    return true;
+}
 
-    // Written backwards: fraction digits, point, integer digits, sign.
-    char text[32];
-    char* const end = text + sizeof text;
-    char* p = end;
-    std::uint64_t whole = quotient;
+// Decimal digits of the integer part (at least one; it stays below 10^13).
+int IntegerDigits(std::uint64_t whole) {
+    int digits = 1;
+    while (digits < 19 && whole >= kPowersOfTen[digits]) ++digits;
+    return digits;
+}
+
+// Writes a scaled value straight into out, right-aligned in `width` columns
+// with spaces before it; the digits go backwards from their known end:
+// fraction digits, point, integer digits, sign.
+std::size_t WriteFixedFast(char* out, bool negative, std::uint64_t quotient, int precision, std::size_t width) {
+    std::uint64_t whole = precision == 3 ? quotient / 1000 : quotient / kPowersOfTen[precision];
+    std::size_t length = static_cast<std::size_t>(negative) + static_cast<std::size_t>(IntegerDigits(whole)) +
+                         (precision > 0 ? static_cast<std::size_t>(precision) + 1 : 0);
+    if (width > length) {
+        std::memset(out, ' ', width - length);
+        length = width;
+    }
+    char* p = out + length;
     if (precision == 3) {
-        // The common case, with a constant divisor the compiler turns into a
-        // multiplication.
-        whole = quotient / 1000;
         unsigned fraction = static_cast<unsigned>(quotient - whole * 1000);
         p -= 3;
         p[0] = static_cast<char>('0' + fraction / 100);
         std::memcpy(p + 1, kDigitPairs.text + 2 * (fraction % 100), 2);
     } else {
+        std::uint64_t rest = quotient;
         for (int i = 0; i < precision; ++i) {
-            *--p = static_cast<char>('0' + whole % 10);
-            whole /= 10;
+            *--p = static_cast<char>('0' + rest % 10);
+            rest /= 10;
         }
     }
     if (precision > 0) *--p = '.';
@@ -96,18 +129,15 @@ std::size_t FormatFixedFast(char* out, double value, int precision) {
         *--p = static_cast<char>('0' + whole);
     }
     if (negative) *--p = '-';
-    const std::size_t length = static_cast<std::size_t>(end - p);
-    std::memcpy(out, p, length);
     return length;
 }
 
 }  // namespace
 
 std::size_t FormatFixed(char* out, double value, int precision) {
-    if (std::isfinite(value)) {
-        std::size_t n = FormatFixedFast(out, value, precision);
-        if (n > 0) return n;
-    }
+    bool negative = false;
+    std::uint64_t quotient = 0;
+    if (ScaleFixedFast(value, precision, negative, quotient)) return WriteFixedFast(out, negative, quotient, precision, 0);
     if (std::isnan(value)) {
         // glibc prints the sign bit of a NaN.
         const char* text = std::signbit(value) ? "-nan" : "nan";
@@ -120,6 +150,20 @@ std::size_t FormatFixed(char* out, double value, int precision) {
     // digits without consulting the locale.
     auto result = std::to_chars(out, out + kMaxFixedChars, value, std::chars_format::fixed, precision);
     return static_cast<std::size_t>(result.ptr - out);
+}
+
+std::size_t FormatFixedPadded(char* out, double value, int precision, std::size_t width) {
+    bool negative = false;
+    std::uint64_t quotient = 0;
+    if (ScaleFixedFast(value, precision, negative, quotient)) {
+        return WriteFixedFast(out, negative, quotient, precision, width);
+    }
+    char text[kMaxFixedChars];
+    const std::size_t n = FormatFixed(text, value, precision);
+    const std::size_t fill = width > n ? width - n : 0;
+    std::memset(out, ' ', fill);
+    std::memcpy(out + fill, text, n);
+    return fill + n;
 }
 
 std::size_t FormatInt(char* out, long long value) {

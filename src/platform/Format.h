@@ -16,6 +16,10 @@ inline constexpr std::size_t kMaxFixedChars = 340;
 // "-0.000" for tiny negatives, "inf"/"-inf"/"nan"/"-nan" as printf writes them.
 std::size_t FormatFixed(char* out, double value, int precision);
 
+// Writes printf("%*.*f", width, precision, value) into out (which has room
+// for the larger of width and kMaxFixedChars) and returns the number of bytes; no terminator.
+std::size_t FormatFixedPadded(char* out, double value, int precision, std::size_t width);
+
 // Writes printf("%lld", value) into out (room for 21 bytes); returns the count.
 std::size_t FormatInt(char* out, long long value);
 

@@ -45,17 +45,15 @@ void TextWriter::put(char c) {
 }
 
 void TextWriter::writeFixed(double value, int precision, int width) {
-    char text[kMaxFixedChars];
-    std::size_t n = FormatFixed(text, value, precision);
-    const std::size_t fill = width > 0 && static_cast<std::size_t>(width) > n ? static_cast<std::size_t>(width) - n : 0;
+    const std::size_t columns = width > 0 ? static_cast<std::size_t>(width) : 0;
     // Padding and digits go into the buffer in one piece.
-    if (char* p = reserve(fill + n)) {
-        std::memset(p, ' ', fill);
-        std::memcpy(p + fill, text, n);
-        commit(fill + n);
+    if (char* p = reserve(std::max(columns, kMaxFixedChars))) {
+        commit(FormatFixedPadded(p, value, precision, columns));
         return;
     }
-    for (std::size_t i = 0; i < fill; ++i) append(" ", 1);
+    char text[kMaxFixedChars];
+    std::size_t n = FormatFixed(text, value, precision);
+    for (std::size_t i = n; i < columns; ++i) append(" ", 1);
     append(text, n);
 }
 

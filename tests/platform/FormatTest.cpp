@@ -86,6 +86,35 @@ TEST(FormatTest, PaddedForms) {
     EXPECT_EQ(IntString(-3, 5), "   -3");
 }
 
+TEST(FormatTest, PaddedFixedMatchesPrintfWithAWidth) {
+    // The padded form writes the spaces itself, before the digits; the
+    // bytes after what it returns are not its result and are not compared.
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<int> exponent(-60, 60);
+    std::uniform_real_distribution<double> mantissa(-2.0, 2.0);
+    const double specials[] = {0.0, -0.0, -0.0004, 999999999.9995, 1e20, -1e300,
+                               std::numeric_limits<double>::infinity(), std::nan("")};
+    auto check = [](double v, int precision, int width) {
+        char format[16];
+        std::snprintf(format, sizeof format, "%%%d.%df", width, precision);
+        std::string expected = Printf(format, v);
+        if (std::isnan(v)) expected = std::string(width > 3 ? static_cast<std::size_t>(width) - 3 : 0, ' ') + "nan";
+        char buffer[kMaxFixedChars + 8];
+        std::memset(buffer, 'x', sizeof buffer);
+        const std::size_t n = FormatFixedPadded(buffer, v, precision, static_cast<std::size_t>(width));
+        ASSERT_EQ(std::string(buffer, n), expected) << v << " precision " << precision << " width " << width;
+    };
+    for (double v : specials) {
+        for (int width : {0, 1, 6, 12, 20}) check(v, 3, width);
+    }
+    for (int i = 0; i < 50000; ++i) {
+        double v = std::ldexp(mantissa(random), exponent(random));
+        for (int precision : {0, 3, 6, 9}) {
+            for (int width : {0, 5, 12, 24}) check(v, precision, width);
+        }
+    }
+}
+
 TEST(FormatTest, IgnoresTheProcessLocale) {
     // Only a locale with a decimal comma can show a dependence on it.
     const char* found = test::SetCommaLocale();
