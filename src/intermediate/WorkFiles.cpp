@@ -119,7 +119,7 @@ bool WorkFileWriter::open(const std::string& path) {
     return file_.open(path, platform::BinaryFile::Mode::Write);
 }
 
-void WorkFileWriter::append(const unsigned char* bytes, std::size_t size) {
+void WorkFileWriter::appendFlushing(const unsigned char* bytes, std::size_t size) {
     if (used_ + size > kBufferSize) {
         if (!file_.write(buffer_, used_)) failed_ = true;
         used_ = 0;
@@ -148,7 +148,7 @@ bool WorkFileReader::open(const std::string& path) {
     return remaining_ >= 0;
 }
 
-bool WorkFileReader::read(unsigned char* bytes, std::size_t size) {
+bool WorkFileReader::readRefilling(unsigned char* bytes, std::size_t size) {
     while (size > 0) {
         if (pos_ == end_) {
             const auto n = static_cast<std::size_t>(std::min<long long>(remaining_, kBufferSize));

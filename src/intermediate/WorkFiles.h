@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "Records.h"
@@ -95,12 +96,23 @@ class WorkFileWriter {
 public:
     // Creates the file (or truncates it); false when it cannot be created.
     bool open(const std::string& path);
-    void append(const unsigned char* bytes, std::size_t size);
+    void append(const unsigned char* bytes, std::size_t size) {
+        // A record that fits the buffer is copied here, where its size is
+        // usually a constant: most records are vertices.
+        if (size <= kBufferSize - used_) {
+            std::memcpy(buffer_ + used_, bytes, size);
+            used_ += size;
+            return;
+        }
+        appendFlushing(bytes, size);
+    }
     // Writes what is buffered and closes; false when any write or the close
     // failed, or the file was never opened.
     bool close();
 
 private:
+    void appendFlushing(const unsigned char* bytes, std::size_t size);
+
     static constexpr std::size_t kBufferSize = 1 << 15;
     platform::BinaryFile file_;
     unsigned char buffer_[kBufferSize];
@@ -113,10 +125,19 @@ class WorkFileReader {
 public:
     bool open(const std::string& path);
     // Reads exactly `size` bytes; false at the end of the file.
-    bool read(unsigned char* bytes, std::size_t size);
+    bool read(unsigned char* bytes, std::size_t size) {
+        if (size <= end_ - pos_) {
+            std::memcpy(bytes, buffer_ + pos_, size);
+            pos_ += size;
+            return true;
+        }
+        return readRefilling(bytes, size);
+    }
     void close();
 
 private:
+    bool readRefilling(unsigned char* bytes, std::size_t size);
+
     static constexpr std::size_t kBufferSize = 1 << 15;
     platform::BinaryFile file_;
     unsigned char buffer_[kBufferSize];

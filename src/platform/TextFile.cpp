@@ -215,6 +215,29 @@ bool TextFileReader::readLine(char* buffer, int size, int* length) {
         if (length != nullptr) *length = 0;
         return false;
     }
+    // The usual case: the whole line, LF included, is buffered and fits. Only
+    // a CR right before the first LF can be part of a CR LF (any earlier CR
+    // is followed by another byte, so it is ordinary), so one scan for the
+    // LF finds the line's end; everything else takes the loop below.
+    if (size > 1 && end_ > pos_) {
+        const std::size_t limit = static_cast<std::size_t>(size - 1);
+        const char* run = buffer_.get() + pos_;
+        const std::size_t window = std::min(end_ - pos_, limit + 1);
+        if (const void* found = std::memchr(run, '\n', window)) {
+            const auto lf = static_cast<std::size_t>(static_cast<const char*>(found) - run);
+            const bool crlf = lf > 0 && run[lf - 1] == '\r';
+            // CR LF stores lf characters (the CR dropped), a bare LF lf + 1.
+            const std::size_t piece = crlf ? lf : lf + 1;
+            if (piece <= limit) {
+                std::memcpy(buffer, run, piece - 1);
+                buffer[piece - 1] = '\n';
+                buffer[piece] = '\0';
+                pos_ += lf + 1;
+                if (length != nullptr) *length = static_cast<int>(piece);
+                return true;
+            }
+        }
+    }
     while (stored < size - 1) {
         if (pos_ == end_ && !fill()) break;
         // Bytes up to the next CR or LF need no translation: copy them at once.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -91,6 +93,73 @@ TEST_F(TextFileReaderTest, CrLfAcrossTheReadBuffer) {
     PutFile("big.txt", bytes);
     auto pieces = ReadAll("big.txt", 70000);
     EXPECT_EQ(pieces, expected);
+}
+
+// A byte-at-a-time model of fgets in text mode over the first `available`
+// bytes of a file: at most size - 1 characters a piece, CR LF read as LF.
+std::vector<std::string> ModelPieces(const std::string& bytes, std::size_t available, int size) {
+    std::vector<std::string> pieces;
+    std::size_t at = 0;
+    const std::size_t end = std::min(bytes.size(), available);
+    while (at < end) {
+        std::string piece;
+        while (piece.size() < static_cast<std::size_t>(size - 1) && at < end) {
+            char c = bytes[at++];
+            if (c == '\r' && at < end && bytes[at] == '\n') c = bytes[at++];
+            piece += c;
+            if (c == '\n') break;
+        }
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+TEST_F(TextFileReaderTest, MatchesAByteModelOnGeneratedFiles) {
+    // Lines of every length around the piece size and the 64 KiB read
+    // buffer, with CR LF, bare LF, lone and doubled CRs and NUL bytes, read
+    // whole and cut off by the read-failure seam.
+    std::uint64_t state = 0x2545F4914F6CDD1Du;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\0', '7'};
+    for (int round = 0; round < 40; ++round) {
+        std::string bytes;
+        const std::size_t total = round % 4 == 0 ? 140000 + next() % 70000 : next() % 3000;
+        while (bytes.size() < total) {
+            const std::size_t length = next() % (round % 3 == 0 ? 300 : 40);
+            for (std::size_t i = 0; i < length; ++i) {
+                const std::uint64_t r = next() % 100;
+                bytes += r < 90 ? 'x' : alphabet[r % sizeof alphabet];
+            }
+            const std::uint64_t ending = next() % 6;
+            bytes += ending < 3 ? "\r\n" : ending < 4 ? "\n" : ending < 5 ? "\r" : "\r\r\n";
+        }
+        if (round % 5 == 1) bytes.pop_back();  // a last line without its LF
+        PutFile("gen.txt", bytes);
+        for (int size : {2, 3, 5, 33, 81, 129, 300}) {
+            SCOPED_TRACE("round " + std::to_string(round) + " size " + std::to_string(size));
+            EXPECT_EQ(ReadAll("gen.txt", size), ModelPieces(bytes, bytes.size(), size));
+
+            const std::size_t cut = next() % (bytes.size() + 1);
+            SetReadFailureAfter(static_cast<long long>(cut));
+            TextFileReader in("gen.txt");
+            std::vector<std::string> pieces;
+            std::vector<char> buffer(static_cast<std::size_t>(size));
+            int length = 0;
+            while (in.readLine(buffer.data(), size, &length)) {
+                pieces.emplace_back(buffer.data(), static_cast<std::size_t>(length));
+            }
+            SetReadFailureAfter(-1);
+            EXPECT_EQ(pieces, ModelPieces(bytes, cut, size)) << "failure after " << cut;
+            if (cut < bytes.size()) {
+                EXPECT_TRUE(in.failed()) << "failure after " << cut;
+            }
+        }
+    }
 }
 
 TEST_F(TextFileReaderTest, MissingFileAndErrorsAreNotEndOfFile) {
