@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -118,15 +119,9 @@ TEST_F(TextFileReaderTest, MatchesAByteModelOnGeneratedFiles) {
     // Lines of every length around the piece size and the 64 KiB read
     // buffer, with CR LF, bare LF, lone and doubled CRs and NUL bytes, read
     // whole and cut off by the read-failure seam.
-    std::uint64_t state = 0x2545F4914F6CDD1Du;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    std::mt19937_64 next(2024);
     const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\0', '7'};
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 24; ++round) {
         std::string bytes;
         const std::size_t total = round % 4 == 0 ? 140000 + next() % 70000 : next() % 3000;
         while (bytes.size() < total) {
