@@ -1,0 +1,102 @@
+#!/bin/bash
+# Takes the screenshots of the three dialogs of the Windows program in
+# docs/images (dialog-*-windows.png): kelvorin.exe of the Windows build under
+# Wine on a virtual X display with a window manager, driven with mouse clicks,
+# with a Wine prefix of its own and the ANSI code page 932. The dialog font
+# "ＭＳ Ｐゴシック" is replaced by IPAPGothic, as Windows replaces a face it lacks.
+#
+#   tests/app/screenshots-wine.sh [windows-build-dir]   (default: build/windows)
+#
+# Needs wine, xvfb, openbox, xdotool, imagemagick and fonts-ipafont-gothic.
+set -eu
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=${1:-build/windows}
+case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
+
+if [ -z "${KELVORIN_SCREENSHOT_DISPLAY:-}" ]; then
+  export KELVORIN_SCREENSHOT_DISPLAY=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$BUILD"
+fi
+
+EXE="$BUILD/src/app/kelvorin.exe"
+EX="$ROOT/examples"
+OUT="$ROOT/docs/images"
+WORK=$(mktemp -d)
+export WINEPREFIX="$WORK/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=ja_JP.UTF-8
+unset LC_ALL
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WORK"' EXIT
+wineboot -i >/dev/null 2>&1
+wineserver -w
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic' /f >/dev/null 2>&1
+
+openbox >/dev/null 2>&1 &
+wm=$!
+sleep 1
+
+shot() {
+  import -window root "$WORK/full.png"
+  convert "$WORK/full.png" -bordercolor black -border 1 -trim +repage "$OUT/$1.png"
+}
+# click WINDOW WIDTH_DU HEIGHT_DU X Y: a click at a point given in dialog
+# units, scaled by the window's client size in pixels over its size in units
+click() {
+  local geometry w h
+  geometry=$(xdotool getwindowgeometry --shell "$1")
+  w=$(echo "$geometry" | sed -n 's/^WIDTH=//p')
+  h=$(echo "$geometry" | sed -n 's/^HEIGHT=//p')
+  xdotool mousemove --window "$1" $(($4 * w / $2)) $(($5 * h / $3)) click 1
+  sleep 0.4
+}
+working() {
+  mkdir -p "$1/DM" "$1/DXF" "$1/Def"
+  cp "$ROOT"/data/Def/*.txt "$ROOT"/data/Def/*.bin "$1/Def/"
+}
+find_window() { xdotool search --sync --onlyvisible --name "$1" | head -1; }
+
+# The mode dialog with the third mode, then the settings dialog of that mode
+# with the sample sheets listed and selected and a scale typed in; Escape.
+working "$WORK/a"
+cp "$EX"/DM/*.SHI "$WORK/a/DM/"
+(cd "$WORK/a" && exec wine "$EXE") &
+app=$!
+mode=$(find_window '^Kelvorin$')
+sleep 2
+click "$mode" 262 172 30 114        # 10104
+shot dialog-mode-windows
+click "$mode" 262 172 55 157        # OK
+setting=$(find_window 'ＤＸＦ変換の設定')
+sleep 2
+click "$setting" 169 410 45 182     # ファイル表示
+click "$setting" 169 410 93 182     # 全選択
+click "$setting" 169 410 44 347     # 縮尺指定図面
+click "$setting" 169 410 104 362    # scale box
+xdotool type --delay 50 2500
+sleep 0.5
+shot dialog-settings-windows
+xdotool key Escape
+wait $app || true
+
+# The notice during a batch long enough to be seen: 1200 copies of the sheets.
+working "$WORK/b"
+i=0
+for n in $(seq 1 300); do
+  for f in "$EX"/DM/*.SHI; do
+    i=$((i + 1))
+    cp "$f" "$WORK/b/DM/$(printf 'S%04d.SHI' $i)"
+  done
+done
+(cd "$WORK/b" && exec wine "$EXE") &
+app=$!
+mode=$(find_window '^Kelvorin$')
+sleep 2
+click "$mode" 262 172 55 157        # OK
+setting=$(find_window 'ＤＸＦ変換の設定')
+sleep 2
+click "$setting" 169 410 45 182     # ファイル表示
+click "$setting" 169 410 93 182     # 全選択
+click "$setting" 169 410 39 400     # OK: the batch starts
+sleep 2
+shot dialog-progress-windows
+wait $app || true
+kill $wm
+echo "screenshots written to $OUT"
