@@ -1,6 +1,6 @@
 #!/bin/bash
-# Takes the screenshots of the three dialogs of the Windows program in
-# docs/images (dialog-*-windows.png): kelvorin.exe of the Windows build under
+# Takes the screenshots of the two dialogs of the Windows program in
+# docs/images (dialog-mode-windows.png, dialog-settings-windows.png): kelvorin.exe of the Windows build under
 # Wine on a virtual X display with a window manager, driven with mouse clicks,
 # with a Wine prefix of its own and the ANSI code page 932. The dialog font
 # "ＭＳ Ｐゴシック" is replaced by IPAPGothic, as Windows replaces a face it lacks.
@@ -76,27 +76,5 @@ shot dialog-settings-windows
 xdotool key Escape
 wait $app || true
 
-# The notice during a batch long enough to be seen: 1200 copies of the sheets.
-working "$WORK/b"
-i=0
-for n in $(seq 1 300); do
-  for f in "$EX"/DM/*.SHI; do
-    i=$((i + 1))
-    cp "$f" "$WORK/b/DM/$(printf 'S%04d.SHI' $i)"
-  done
-done
-(cd "$WORK/b" && exec wine "$EXE") &
-app=$!
-mode=$(find_window '^Kelvorin$')
-sleep 2
-click "$mode" 262 172 55 157        # OK
-setting=$(find_window 'ＤＸＦ変換の設定')
-sleep 2
-click "$setting" 169 410 45 182     # ファイル表示
-click "$setting" 169 410 93 182     # 全選択
-click "$setting" 169 410 39 400     # OK: the batch starts
-sleep 2
-shot dialog-progress-windows
-wait $app || true
 kill $wm
 echo "screenshots written to $OUT"
