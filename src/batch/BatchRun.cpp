@@ -109,7 +109,7 @@ SheetOutcome ConvertSheet(const ConversionRun& run, const BatchEntry& entry, Sec
         return outcome;
     }
     if (platform::KindOf(dmPath) == platform::EntryKind::Other) {
-        outcome.refusal = "not a regular file";
+        outcome.refusal = kRefusalNotRegularFile;
         return outcome;
     }
     // A piece of an earlier run would otherwise be merged as this sheet's.

@@ -23,6 +23,11 @@ struct MergedOutcome {
 };
 
 // Hears what the run does, file by file. Every method has an empty default.
+// The refusal of an entry that is no regular file (a FIFO, a device, a
+// folder): the front ends count it as left out of the run, while an entry
+// refused for its output name counts as not converted.
+inline constexpr const char* kRefusalNotRegularFile = "not a regular file";
+
 class BatchObserver {
 public:
     virtual ~BatchObserver() = default;
@@ -41,7 +46,7 @@ public:
     // when it failed, and when there are none).
     virtual void sheetWarnings(int /*index*/, const WarningCollector& /*warnings*/) {}
     // Entry `index` is not converted for a reason found before its
-    // conversion started (after entryStarted): "not a regular file", or "its
+    // conversion started (after entryStarted): kRefusalNotRegularFile, or "its
     // output DXF/X.DXF belongs to X.SHI" when an earlier entry of the table
     // writes the same output.
     virtual void entryRefused(int /*index*/, const char* /*reason*/) {}

@@ -1,5 +1,6 @@
 #include "cli/RunLog.h"
 
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -229,9 +230,12 @@ void RunLog::printWarnings(const SheetResult& sheet) {
 void RunLog::entryRefused(int, const char* reason) {
     SheetResult& sheet = sheets_.back();
     sheet.reason = reason;
-    sheet.status = SheetStatus::LeftOut;
+    // A special file is left out like a name the table cannot hold; an entry
+    // whose output another entry writes is a sheet that did not convert.
+    const bool leftOut = std::strcmp(reason, kRefusalNotRegularFile) == 0;
+    sheet.status = leftOut ? SheetStatus::LeftOut : SheetStatus::NotConverted;
     clearProgress();
-    err_ << sheet.dmName << ": left out: " << sheet.reason << "\n";
+    err_ << sheet.dmName << (leftOut ? ": left out: " : ": not converted: ") << sheet.reason << "\n";
 }
 
 void RunLog::interrupted(int index, int signal) {

@@ -262,8 +262,7 @@ def test_outputs_equal_but_for_case(root, ref):
         shutil.copy(SAMPLES[1], os.path.join(work, "DM", base + ".shi"))
         status, out, err = run(work, "--mode", mode)
         check(status == 1, "names equal but for case, mode %s: status %s (expected 1)" % (mode, status))
-        expected = "%s.shi: " % base
-        check("its output DXF/%s belongs to %s" % (output, sheet) in err, "names equal but for case: reason: %s" % err)
+        expected = "%s.shi: not converted: its output DXF/%s belongs to %s\n" % (base, output, sheet)
         check(expected in err, "names equal but for case, mode %s: %r not in %s" % (mode, expected, err))
         if mode == "1":
             check(read(os.path.join(work, "DXF", output)) == ref[("1", output)],
