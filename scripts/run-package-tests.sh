@@ -3,7 +3,8 @@
 # unpacked converts the sample sheets with its kelvorin-convert and its
 # support files, and the Windows .zip (build/windows, made by
 # scripts/run-windows-tests.sh) unpacked converts them from its own folder
-# under Wine. Both give the same DXF bytes as the Linux build in the tree.
+# under Wine with both programs (kelvorin.exe driven through its dialogs).
+# All give the same DXF bytes as the Linux build in the tree.
 # KELVORIN_SKIP_DEPS=1 skips the install step (scripts/run-tests.sh has done it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -60,6 +61,15 @@ if [ -f "$windows/CMakeCache.txt" ]; then
   (cd "$folder" && wine kelvorin-convert.exe --quiet --mode 1 --annotations strokes </dev/null) ||
     fail "the .zip's kelvorin-convert.exe"
   same_outputs "$scratch/reference" "$folder" ".zip"
+  # kelvorin.exe from the same folder, driven through its dialogs (mode 1,
+  # every sheet selected), against the Linux converter's defaults.
+  rm -f "$folder"/DXF/*
+  make_work "$scratch/reference-plain" "$root/data/Def"
+  "$release/src/cli/kelvorin-convert" -C "$scratch/reference-plain" --quiet --mode 1
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+  wine "$windows/tests/kelvorin_drive.exe" "$(winepath -w "$folder/kelvorin.exe")" "$(winepath -w "$folder")" \
+    </dev/null || fail "the .zip's kelvorin.exe"
+  same_outputs "$scratch/reference-plain" "$folder" ".zip (kelvorin.exe)"
   wineserver -k >/dev/null 2>&1 || true
   echo "package: $(basename "$zip") ($(ls "$folder" | tr '\n' ' '))"
 fi
