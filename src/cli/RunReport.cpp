@@ -1,5 +1,7 @@
 #include "cli/RunReport.h"
 
+#include "platform/TextEncoding.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -27,23 +29,12 @@ ordered_json Counts(const std::map<std::string, int>& counts) {
     return object;
 }
 
-// Names and texts of a sheet are Shift JIS, and JSON strings must be UTF-8:
-// a byte that is not printable ASCII is written as the four characters
-// "\xHH" (its value in hexadecimal), which keeps every name readable and
-// the report valid whatever the bytes are.
-std::string AsciiText(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-        }
-    }
-    return out;
-}
+// JSON strings are UTF-8. Texts from the DM content (sheet names, tags,
+// warning messages that quote annotation text) are Shift JIS; file names are
+// in the system's encoding. Bytes that cannot be converted are written as the
+// four characters "\\xHH", so the report stays valid whatever the bytes are.
+std::string DmText(const std::string& text) { return platform::ShiftJisToUtf8(text); }
+std::string NameText(const std::string& text) { return platform::SystemTextToUtf8(text); }
 
 ordered_json WarningsJson(const WarningCollector& warnings) {
     ordered_json byKind = ordered_json::array();
@@ -53,9 +44,9 @@ ordered_json WarningsJson(const WarningCollector& warnings) {
     ordered_json list = ordered_json::array();
     for (const Warning& w : warnings.warnings()) {
         ordered_json item = {{"kind", w.kind}, {"record", w.record}};
-        item["tag"] = w.hasCode ? ordered_json(AsciiText(w.tag)) : ordered_json(nullptr);
+        item["tag"] = w.hasCode ? ordered_json(DmText(w.tag)) : ordered_json(nullptr);
         item["code"] = w.hasCode ? ordered_json(w.code) : ordered_json(nullptr);
-        item["message"] = AsciiText(w.message);
+        item["message"] = DmText(w.message);
         list.push_back(std::move(item));
     }
     return {{"total", warnings.total()}, {"byKind", byKind}, {"list", list}, {"truncated", warnings.truncated()}};
@@ -63,13 +54,13 @@ ordered_json WarningsJson(const WarningCollector& warnings) {
 
 ordered_json SheetJson(const SheetResult& sheet) {
     ordered_json s;
-    s["dm"] = AsciiText(sheet.dmName);
+    s["dm"] = NameText(sheet.dmName);
     s["status"] = SheetStatusName(sheet.status);
-    s["reason"] = sheet.reason.empty() ? ordered_json(nullptr) : ordered_json(sheet.reason);
+    s["reason"] = sheet.reason.empty() ? ordered_json(nullptr) : ordered_json(NameText(sheet.reason));
     s["dmStatus"] = sheet.dmStatus;
     s["dxfStatus"] = sheet.dxfStatus ? ordered_json(*sheet.dxfStatus) : ordered_json(nullptr);
-    s["output"] = sheet.output.empty() ? ordered_json(nullptr) : ordered_json(AsciiText(sheet.output));
-    s["sheetName"] = sheet.converted ? ordered_json(AsciiText(sheet.sheetName)) : ordered_json(nullptr);
+    s["output"] = sheet.output.empty() ? ordered_json(nullptr) : ordered_json(NameText(sheet.output));
+    s["sheetName"] = sheet.converted ? ordered_json(DmText(sheet.sheetName)) : ordered_json(nullptr);
     if (sheet.zone) {
         s["zone"] = *sheet.zone;
         const ZoneEpsg epsg = ZoneEpsgCodes(*sheet.zone);
@@ -118,9 +109,9 @@ std::string RunReportJson(const RunInfo& run, const RunLog& log, const std::vect
     ordered_json report;
     report["program"] = "kelvorin-convert";
     report["version"] = run.version;
-    report["workingDirectory"] = AsciiText(run.workingDirectory);
+    report["workingDirectory"] = NameText(run.workingDirectory);
     report["options"] = {{"mode", run.mode},
-                         {"extension", AsciiText(run.extension)},
+                         {"extension", NameText(run.extension)},
                          {"kanji", run.kanji},
                          {"annotations", run.annotations},
                          {"symbols", run.symbols},
@@ -132,7 +123,7 @@ std::string RunReportJson(const RunInfo& run, const RunLog& log, const std::vect
                          {"format", run.format},
                          {"datum", run.datum.empty() ? ordered_json(nullptr) : ordered_json(run.datum)}};
     ordered_json files = ordered_json::array();
-    for (const std::string& f : run.files) files.push_back(AsciiText(f));
+    for (const std::string& f : run.files) files.push_back(NameText(f));
     report["options"]["files"] = files;
     report["startTime"] = run.startTime;
     report["endTime"] = run.endTime;
@@ -143,7 +134,7 @@ std::string RunReportJson(const RunInfo& run, const RunLog& log, const std::vect
                          {"notConverted", log.count(SheetStatus::NotConverted)},
                          {"leftOut", static_cast<int>(log.allLeftOut(leftOut).size())}};
     if (run.mode == 2) {
-        report["mergedDrawing"] = {{"path", AsciiText(log.mergedPath())}, {"written", log.mergedOk()}};
+        report["mergedDrawing"] = {{"path", NameText(log.mergedPath())}, {"written", log.mergedOk()}};
     } else {
         report["mergedDrawing"] = nullptr;
     }
@@ -151,7 +142,7 @@ std::string RunReportJson(const RunInfo& run, const RunLog& log, const std::vect
     for (const SheetResult& sheet : log.sheets()) sheets.push_back(SheetJson(sheet));
     report["sheets"] = sheets;
     ordered_json left = ordered_json::array();
-    for (const LeftOutDmFile& entry : leftOut) left.push_back({{"dm", AsciiText(entry.name)}, {"reason", entry.reason}});
+    for (const LeftOutDmFile& entry : leftOut) left.push_back({{"dm", NameText(entry.name)}, {"reason", NameText(entry.reason)}});
     report["leftOut"] = left;
     return report.dump(2) + "\n";
 }

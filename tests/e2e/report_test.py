@@ -108,6 +108,28 @@ with tempfile.TemporaryDirectory() as tmp:
     if data["leftOut"] != [{"dm": long_name, "reason": "name longer than 25 bytes"}]:
         fail("left out: %s" % data["leftOut"])
 
+    # A Japanese file name (UTF-8 on Linux) and a Shift JIS sheet name come
+    # out as UTF-8 text; a byte that is no Shift JIS stays escaped.
+    japanese = os.path.join(tmp, "japanese")
+    os.makedirs(os.path.join(japanese, "DM"))
+    os.makedirs(os.path.join(japanese, "DXF"))
+    shutil.copytree(os.path.join(work, "Def"), os.path.join(japanese, "Def"))
+    renamed = sample[:2] + b"09" + "日本地".encode("cp932") + sample[10:]
+    with open(os.path.join(japanese, "DM", "日本.SHI"), "wb") as f:
+        f.write(renamed)
+    with open(os.path.join(japanese, "DM", "LEAD.SHI"), "wb") as f:
+        f.write(sample[:2] + b"0912345\x93" + sample[10:])
+    data, result = run(japanese, [], report)
+    sheets = {s["dm"]: s for s in data["sheets"]}
+    named = sheets.get("日本.SHI")
+    if result.returncode != 0 or named is None or named["sheetName"] != "09日本地" or named["output"] != os.path.join(
+            "DXF", "日本.DXF") or named["status"] != "converted":
+        fail("Japanese names: %d %s %s" % (result.returncode, list(sheets), named))
+    if sheets.get("LEAD.SHI", {}).get("sheetName") != "0912345\\x93":
+        fail("a lone lead byte in a sheet name: %s" % sheets.get("LEAD.SHI"))
+    if not os.path.exists(os.path.join(japanese, "DXF", "日本.DXF")):
+        fail("Japanese names: no DXF/日本.DXF")
+
     # A report path that is a link is refused, and the link left alone.
     link = os.path.join(tmp, "link.json")
     os.symlink(os.path.join(tmp, "elsewhere.json"), link)

@@ -1,0 +1,167 @@
+#include "platform/TextEncoding.h"
+
+#include <cstdio>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <iconv.h>
+#endif
+
+namespace kelvorin::platform {
+
+namespace {
+
+void AppendEscape(std::string& out, unsigned char byte) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    out += escaped;
+}
+
+// Length of the well-formed UTF-8 sequence at the start of text, 0 when
+// there is none.
+std::size_t Utf8SequenceLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // overlong
+        if (lead == 0xED) high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;   // overlong
+        if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    }
+    return length;
+}
+
+#ifdef _WIN32
+
+void AppendWide(std::string& out, const wchar_t* wide, int count) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, count, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return;
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, count, utf8.data(), size, nullptr, nullptr);
+    out += utf8;
+}
+
+// One character at a time (one byte, or a lead byte and its trail byte), so
+// that a byte the code page cannot take costs only itself.
+std::string CodePageToUtf8(UINT codePage, std::string_view text) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        const int length = IsDBCSLeadByteEx(codePage, lead) && i + 1 < text.size() ? 2 : 1;
+        wchar_t wide[4];
+        const int count =
+            MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data() + i, length, wide, 4);
+        if (count > 0) {
+            AppendWide(out, wide, count);
+            i += static_cast<std::size_t>(length);
+        } else {
+            AppendEscape(out, lead);
+            ++i;
+        }
+    }
+    return out;
+}
+
+#else
+
+// iconv over the whole text; where it stops at a byte it cannot convert,
+// that byte is escaped and the conversion starts again after it.
+std::string IconvToUtf8(const char* from, std::string_view text) {
+    const iconv_t cd = iconv_open("UTF-8", from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c < 0x80) {
+                out += static_cast<char>(c);
+            } else {
+                AppendEscape(out, c);
+            }
+        }
+        return out;
+    }
+    std::string out;
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char buffer[256];
+    while (inLeft > 0) {
+        char* to = buffer;
+        std::size_t toLeft = sizeof buffer;
+        const std::size_t result = iconv(cd, &in, &inLeft, &to, &toLeft);
+        out.append(buffer, static_cast<std::size_t>(to - buffer));
+        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            // EILSEQ (no such character) or EINVAL (cut at the end).
+            AppendEscape(out, static_cast<unsigned char>(*in));
+            ++in;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+#endif
+
+}  // namespace
+
+std::string EscapeInvalidUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t length = Utf8SequenceLength(text.substr(i));
+        if (length == 0) {
+            AppendEscape(out, static_cast<unsigned char>(text[i]));
+            ++i;
+        } else {
+            out.append(text.data() + i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
+std::string ShiftJisToUtf8(std::string_view text) {
+#ifdef _WIN32
+    return CodePageToUtf8(932, text);
+#else
+    return IconvToUtf8("CP932", text);
+#endif
+}
+
+std::string SystemTextToUtf8(std::string_view text) {
+#ifdef _WIN32
+    const UINT codePage = GetACP();
+    if (codePage == CP_UTF8) return EscapeInvalidUtf8(text);
+    return CodePageToUtf8(codePage, text);
+#else
+    return EscapeInvalidUtf8(text);
+#endif
+}
+
+}  // namespace kelvorin::platform

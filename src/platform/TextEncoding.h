@@ -1,0 +1,29 @@
+// Text for outputs that must be UTF-8 (the JSON run report): the Shift JIS
+// texts of a DM file (code page 932) and file names in the system's
+// encoding, turned into UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kelvorin::platform {
+
+// Shift JIS (code page 932, with the vendor extensions) to UTF-8. ASCII bytes
+// stay as they are (0x5C is the backslash, 0x7E the tilde). A byte that
+// starts no character of the code page, or a lead byte without a valid trail
+// byte, becomes the four characters "\xHH" (its value in hexadecimal) and the
+// conversion goes on with the next byte, so the result is always valid UTF-8.
+std::string ShiftJisToUtf8(std::string_view text);
+
+// A file name as the system's narrow calls hand it out to UTF-8: on Windows
+// from the ANSI code page; elsewhere names are taken to be UTF-8 already, and
+// valid UTF-8 is kept as it is. Bytes that cannot be converted become "\xHH"
+// as above.
+std::string SystemTextToUtf8(std::string_view text);
+
+// Valid UTF-8 kept as it is; every byte that is not part of a well-formed
+// UTF-8 sequence (overlong forms, surrogates and code points above U+10FFFF
+// included) becomes "\xHH".
+std::string EscapeInvalidUtf8(std::string_view text);
+
+}  // namespace kelvorin::platform
