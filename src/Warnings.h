@@ -35,6 +35,8 @@ inline constexpr const char* kUnknownTag = "unknown-tag";
 // The header search found no "H " record; element records among the searched
 // records are not converted.
 inline constexpr const char* kNoHeaderRecord = "no-header-record";
+// A line (E1, E2) of a single point: no polyline is made of it; dropped.
+inline constexpr const char* kLineSinglePoint = "line-single-point";
 // A circle or arc whose three points give no circle; dropped.
 inline constexpr const char* kArcFailed = "arc-failed";
 // Direction marks whose points do not form whole pairs (the last is dropped),

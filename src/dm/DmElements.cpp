@@ -78,6 +78,10 @@ int ConvertLine(const DmRecord& element, DmElementHeader header, bool scaled, co
                     std::to_string(header.recordCount) + " record(s) hold " + std::to_string(written) +
                     ": the line entry cannot be read back");
     }
+    if (header.pointCount == 1) {
+        dm.warn(warn::kLineSinglePoint, element, header,
+                "the line has a single point: a polyline needs two, and the line is dropped");
+    }
     return kDmOk;
 }
 

@@ -104,6 +104,7 @@ TEST_F(WarningTableTest, EachDamagedSheetReportsItsKindsAndKeepsItsBytes) {
         {"no-line-ends", {{"no-line-ends", {1}}, {"line-too-long", {1}}, {"no-header-record", {1}}}, false},
         {"unknown-tag", {{"unknown-tag", {6}}}},
         {"no-header-record", {{"no-header-record", {4}}, {"unknown-tag", {7, 8}}}},
+        {"line-single-point", {{"line-single-point", {6}}}},
         {"arc-failed", {{"arc-failed", {6}}}},
         {"direction-unpaired", {{"direction-unpaired", {6}}}},
         {"text-cut", {{"text-cut", {6}}}},

@@ -61,6 +61,8 @@ SHEETS = {
     "line-too-long": [element("E1", 2101, points=2, records=1).ljust(150, "-"), coords(10, 20, 30, 40)],
     # 6: a tag E9 (passed over, its coordinate record with it).
     "unknown-tag": [element("E9", 2101, points=2, records=1), *LINE],
+    # 6: a line of a single point (a polyline needs two).
+    "line-single-point": [element("E1", 2101, points=1, records=1), coords(10, 20), *LINE],
     # 6: a circle through three points on one straight line.
     "arc-failed": [element("E3", 2110, points=3, records=1), coords(0, 0, 10, 10, 20, 20), *LINE],
     # 6: direction marks of five points, the fifth without a partner.
