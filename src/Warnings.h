@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -130,6 +131,25 @@ public:
     bool truncated() const { return static_cast<std::size_t>(total_) > warnings_.size(); }
     void clear() { *this = WarningCollector{}; }
 
+    // The sheet's collector reaches every loop of its conversion, so it also
+    // carries a progress hook for a front end that converts on its window's
+    // thread and must answer the window system during a long sheet. The
+    // loops call progress() once per DM record, intermediate entry and
+    // entity written; the hook runs on every kProgressInterval-th call, on
+    // the converting thread. It observes only: nothing converted depends on
+    // it. An empty hook (the default) costs a test per call.
+    static constexpr int kProgressInterval = 2000;
+    void setProgressHook(std::function<void()> hook) {
+        progressHook_ = std::move(hook);
+        progressCalls_ = 0;
+    }
+    void progress() {
+        if (progressHook_ && ++progressCalls_ >= kProgressInterval) {
+            progressCalls_ = 0;
+            progressHook_();
+        }
+    }
+
 private:
     WarningKindCount* find(std::string_view kind) {
         for (WarningKindCount& k : kinds_) {
@@ -141,12 +161,19 @@ private:
     int total_ = 0;
     std::vector<WarningKindCount> kinds_;
     std::vector<Warning> warnings_;
+    std::function<void()> progressHook_;
+    int progressCalls_ = 0;
 };
 
 // Reports a warning when `warnings` is not null; the conversion's parts take
 // their collector as a pointer, null when nobody listens.
 inline void Warn(WarningCollector* warnings, const char* kind, int record, std::string message) {
     if (warnings != nullptr) warnings->add(kind, record, std::move(message));
+}
+
+// One step of a conversion loop for the collector's progress hook.
+inline void Progress(WarningCollector* warnings) {
+    if (warnings != nullptr) warnings->progress();
 }
 
 }  // namespace kelvorin

@@ -21,7 +21,8 @@ namespace {
 // The notice's sheet line and bar while the batch runs, and what the run
 // left undone, for the messages at its end. The batch runs on this thread:
 // the notice is repainted (and the program answers the window system)
-// before and after each sheet.
+// before and after each sheet, and during a sheet whenever the run says it
+// is working.
 class RunObserver final : public BatchObserver {
 public:
     RunObserver(CProgressDlg& notice, int total) : notice_(notice), total_(total) {}
@@ -57,6 +58,7 @@ public:
         notice_.SetProgress(kIdProgressBar, started_, total_);
         KeepResponsive();
     }
+    void working() override { KeepResponsive(); }
     void entryRefused(int, const char* reason) override { failures_.push_back(name_ + ": " + reason); }
     void interrupted(int, int) override {
         mergedFailed_ = true;

@@ -97,28 +97,39 @@ std::vector<BatchEntry> SelectedEntries(const DmFileTable& table, std::size_t ex
     return entries;
 }
 
-SheetOutcome ConvertSheet(const ConversionRun& run, const BatchEntry& entry, SectionParserContext& parser,
-                          DxfOutputState& dxf, SheetExtents& sheetExtents) {
+namespace {
+
+void ConvertSheetInto(SheetOutcome& outcome, const ConversionRun& run, const BatchEntry& entry,
+                      SectionParserContext& parser, DxfOutputState& dxf, SheetExtents& sheetExtents) {
     const ConversionOptions& options = run.options;
     const std::string dmPath = run.path(platform::MakePath("DM", run.table.names[entry.index]));
     const std::string intermediatePath = platform::InDirectory(parser.workFolder, kIntermediateFileName);
-    SheetOutcome outcome;
     if (entry.sharesOutput) {
         const std::string output = platform::MakePath("DXF", entry.baseName + (options.mode == 2 ? ".dfTmp" : ".DXF"));
         outcome.refusal = "its output " + output + " belongs to " + entry.outputOwner;
-        return outcome;
+        return;
     }
     if (platform::KindOf(dmPath) == platform::EntryKind::Other) {
         outcome.refusal = kRefusalNotRegularFile;
-        return outcome;
+        return;
     }
     // A piece of an earlier run would otherwise be merged as this sheet's.
     if (options.mode == 2 && parser.output == nullptr) RemoveSheetBody(dxf, entry.baseName.c_str());
     const ConversionRun::DmConversion convertDm = run.convertDm != nullptr ? run.convertDm : &ConvertDmToIntermediate;
     outcome.dmStatus = convertDm(dmPath.c_str(), intermediatePath.c_str(), options.kanjiCode, 0, &outcome.warnings);
-    if (outcome.dmStatus < 0) return outcome;
+    if (outcome.dmStatus < 0) return;
     outcome.dxfStatus = ConvertIntermediateToDxf(parser, dxf, options.mode, entry.baseName.c_str(), &sheetExtents,
                                                  &outcome.warnings);
+}
+
+}  // namespace
+
+SheetOutcome ConvertSheet(const ConversionRun& run, const BatchEntry& entry, SectionParserContext& parser,
+                          DxfOutputState& dxf, SheetExtents& sheetExtents, BatchObserver* observer) {
+    SheetOutcome outcome;
+    if (observer != nullptr) outcome.warnings.setProgressHook([observer] { observer->working(); });
+    ConvertSheetInto(outcome, run, entry, parser, dxf, sheetExtents);
+    outcome.warnings.setProgressHook(nullptr);
     return outcome;
 }
 
@@ -176,7 +187,7 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
         for (const BatchEntry& entry : entries) {
             if (platform::InterruptRequested()) break;
             if (observer != nullptr) observer->entryStarted(entry.index, table.names[entry.index], entry.baseName.c_str());
-            const SheetOutcome outcome = ConvertSheet(run, entry, run.parser, run.dxf, state.sheetExtents);
+            const SheetOutcome outcome = ConvertSheet(run, entry, run.parser, run.dxf, state.sheetExtents, observer);
             if (CutShort(outcome)) {
                 state.cutShort = entry.index;
                 break;

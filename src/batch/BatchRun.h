@@ -56,6 +56,13 @@ public:
     virtual void interrupted(int /*index*/, int /*signal*/) {}
     // Mode 2: what became of the merged drawing.
     virtual void mergedWritten(const MergedOutcome& /*outcome*/) {}
+    // The run is busy: called on the thread of RunBatchConversion while a
+    // sheet converts there (every few thousand DM records, intermediate
+    // entries or entities written) and while the run waits for its parallel
+    // workers (every 50 ms), so that a front end on that thread can answer
+    // its window system. It says nothing of the run's state and must not
+    // call back into the run.
+    virtual void working() {}
 };
 
 // Converts every selected file of the run's table in table order, with the

@@ -8,6 +8,7 @@
 // is built from what the sheet set itself. Files left behind are those of
 // the serial run: the intermediate file of a last sheet whose DM conversion
 // failed is moved into the working directory at the end.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -167,7 +168,12 @@ private:
             if (!entry.sharesOutput) {
                 job = jobs_[k++].get();
                 std::unique_lock<std::mutex> lock(mutex_);
-                doneChanged_.wait(lock, [job] { return job->done; });
+                while (!doneChanged_.wait_for(lock, std::chrono::milliseconds(50), [job] { return job->done; })) {
+                    if (observer_ == nullptr) continue;
+                    lock.unlock();
+                    observer_->working();
+                    lock.lock();
+                }
             }
             const bool again =
                 job == nullptr || job->failed || (job->outcome.dmStatus >= 0 && job->parser.readCarriedState);
@@ -186,7 +192,7 @@ private:
                 continue;
             }
             if (again) {
-                outcome = ConvertSheet(run_, entry, serial, run_.dxf, state.sheetExtents);
+                outcome = ConvertSheet(run_, entry, serial, run_.dxf, state.sheetExtents, observer_);
                 if (CutShort(outcome)) {
                     if (state.cutShort < 0) state.cutShort = entry.index;
                     continue;

@@ -39,9 +39,11 @@ struct SheetOutcome {
 // intermediate file stays where the DM reader left it. An entry that shares
 // its output with an earlier one, or whose DM file is not a regular file, is
 // refused (outcome.refusal) without touching anything; in mode 2 the piece an
-// earlier run left for the sheet is removed before it converts.
+// earlier run left for the sheet is removed before it converts. With an
+// observer (only on the thread of RunBatchConversion), its working() is
+// called during the sheet.
 SheetOutcome ConvertSheet(const ConversionRun& run, const BatchEntry& entry, SectionParserContext& parser,
-                          DxfOutputState& dxf, SheetExtents& sheetExtents);
+                          DxfOutputState& dxf, SheetExtents& sheetExtents, BatchObserver* observer = nullptr);
 
 // Hands the outcome of a converted sheet to the observer, as the serial run
 // does right after the sheet: the DM result, then (after a DM success) what

@@ -47,6 +47,7 @@ bool ReadDmRecord(DmInput& in, DmRecord& record) {
     record.line = in.nextLine;
     record.continuation = in.midLine;
     if (!ok) return false;
+    Progress(in.warnings);
     if (record.continuation && in.reportedLine != record.line) {
         in.reportedLine = record.line;
         in.warn(warn::kLineTooLong, record.line,

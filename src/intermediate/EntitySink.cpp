@@ -20,6 +20,7 @@ bool PointHeight(int code, std::int32_t number, double* height) {
 }
 
 void DxfEntitySink::polyline(const PolylineEntity& line) {
+    Progress(dxf_.warnings);
     double elevation = 0.0;
     if (dxf_.heights && ContourElevation(line.code, line.number, &elevation)) {
         WriteElevatedPolyline(dxf_, out_, line.count, line.vertices, line.code, line.linetypeIndex, elevation, relative_);
@@ -31,6 +32,7 @@ void DxfEntitySink::polyline(const PolylineEntity& line) {
 }
 
 void DxfEntitySink::text(const TextEntity& t) {
+    Progress(dxf_.warnings);
     if (relative_) {
         WriteTextRelative(dxf_, out_, t.x, t.y, t.code, t.angle, t.height, t.width, t.spacing, t.textKind, t.vertical,
                           t.text);
@@ -40,6 +42,7 @@ void DxfEntitySink::text(const TextEntity& t) {
 }
 
 void DxfEntitySink::point(const PointEntity& p) {
+    Progress(dxf_.warnings);
     double z = 0.0;
     if (dxf_.heights && PointHeight(p.code, p.number, &z)) {
         WriteElevatedPoint(dxf_, out_, p.x, p.y, z, p.code, p.angle, relative_);

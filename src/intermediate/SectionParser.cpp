@@ -316,6 +316,7 @@ std::int32_t ParseFile(SectionParserContext& state, const char* path, SheetExten
     bool summaryRead = false;
     while (reading && in.readLine(state.line, kLineBufferSize)) {
         if (char* feed = std::strchr(state.line, '\n')) *feed = '\0';
+        Progress(state.warnings);
         if (std::strlen(state.line) < 2) continue;
         const EntryKind kind = LookupEntryKind(state.line);
         if (kind != kEntryNone && kind != kEntryEof) {

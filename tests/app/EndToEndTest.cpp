@@ -11,6 +11,10 @@
 #include "app/Resources.h"
 #include "platform/RunLock.h"
 
+#ifndef _WIN32
+#include <QTimer>
+#endif
+
 namespace kelvorin::test {
 namespace {
 
@@ -83,6 +87,29 @@ TEST_F(EndToEndTest, MergedModeWritesOneDrawing) {
         EXPECT_EQ(entry.path().filename(), "DMmap1.dxf") << "a piece was left behind";
     }
 }
+
+#ifndef _WIN32
+// The batch runs on the window's thread; during one large sheet the program
+// still handles its events (here a timer's), not only between sheets.
+TEST_F(EndToEndTest, EventsAreHandledWhileALargeSheetConverts) {
+    for (const std::string& sheet : sheets_) fs::remove(dir() / "DM" / sheet);
+    std::string dm = "M 09LD1234\r\n -50000  -8000 -49700  -7600                500\r\n"
+                     "H record three\r\nX1second header\r\nH end of header\r\n";
+    for (int i = 0; i < 30000; ++i) dm += "E12101              2         2   1\r\n     10     20     30     40\r\n";
+    PutFile("DM/BIG.SHI", dm);
+    sheets_ = {"BIG.SHI"};
+    int duringSheet = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [this, &duringSheet] {
+        if (Exists("ZavTmp") && !Exists("DXF/BIG.DXF")) ++duringSheet;
+    });
+    timer.start(0);
+    Convert(kIdModePerSheet);
+    timer.stop();
+    EXPECT_GT(duringSheet, 1) << "no event was handled while the sheet converted";
+    ExpectDxf("DXF/BIG.DXF");
+}
+#endif
 
 TEST_F(EndToEndTest, SecondProgramInTheSameDirectoryTouchesNothing) {
     platform::RunLock first;
