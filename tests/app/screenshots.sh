@@ -68,10 +68,10 @@ shot dialog-settings
 xdotool key Escape
 wait $app
 
-# The notice during a batch long enough to be seen: 1200 copies of the sheets.
+# The notice during a batch long enough to be seen: 1000 copies of the sheets.
 working "$WORK/b"
 i=0
-for n in $(seq 1 300); do
+for n in $(seq 1 1000); do
   for f in "$EX"/DM/*.SHI; do
     i=$((i + 1))
     cp "$f" "$WORK/b/DM/$(printf 'S%04d.SHI' $i)"
@@ -87,8 +87,15 @@ sleep 1
 click "$setting" 45 182     # ファイル表示
 click "$setting" 93 182     # 全選択
 click "$setting" 39 400     # OK: the batch starts
-sleep 0.8
+# The notice is captured once it is mapped and has painted its sheet line
+# and bar, and only while the batch still runs: a capture after the run has
+# ended shows an empty screen.
+find_window '処理中ダイアログ' >/dev/null
+sleep 0.5
 shot dialog-progress
+if [ -z "$(xdotool search --onlyvisible --name '処理中ダイアログ' 2>/dev/null)" ]; then
+  echo "the batch may have ended before the notice was captured: look at dialog-progress.png" >&2
+fi
 wait $app
 kill $wm
 echo "screenshots written to $OUT"
