@@ -1,6 +1,7 @@
 #!/bin/bash
 # Takes the screenshots of the two dialogs of the Windows program in
-# docs/images (dialog-mode-windows.png, dialog-settings-windows.png): kelvorin.exe of the Windows build under
+# docs/images (dialog-mode-windows.png, dialog-settings-windows.png,
+# dialog-progress-windows.png): kelvorin.exe of the Windows build under
 # Wine on a virtual X display with a window manager, driven with mouse clicks,
 # with a Wine prefix of its own and the ANSI code page 932. The dialog font
 # "ＭＳ Ｐゴシック" is replaced by IPAPGothic, as Windows replaces a face it lacks.
@@ -74,6 +75,36 @@ xdotool type --delay 50 2500
 sleep 0.5
 shot dialog-settings-windows
 xdotool key Escape
+wait $app || true
+
+# The notice during a batch long enough to be seen: 1000 copies of the
+# sheets, all selected, mode 1.
+working "$WORK/b"
+i=0
+for n in $(seq 1 1000); do
+  for f in "$EX"/DM/*.SHI; do
+    i=$((i + 1))
+    cp "$f" "$WORK/b/DM/$(printf 'S%04d.SHI' $i)"
+  done
+done
+(cd "$WORK/b" && exec wine "$EXE") &
+app=$!
+mode=$(find_window '^Kelvorin$')
+sleep 2
+click "$mode" 262 172 55 157        # OK
+setting=$(find_window 'ＤＸＦ変換の設定')
+sleep 2
+click "$setting" 169 410 45 182     # ファイル表示
+click "$setting" 169 410 93 182     # 全選択
+click "$setting" 169 410 39 400     # OK: the batch starts
+# Captured once the notice is mapped and has painted its sheet line and
+# bar, while the batch still runs.
+find_window '処理中ダイアログ' >/dev/null
+sleep 1
+shot dialog-progress-windows
+if [ -z "$(xdotool search --onlyvisible --name '処理中ダイアログ' 2>/dev/null)" ]; then
+  echo "the batch may have ended before the notice was captured: look at dialog-progress-windows.png" >&2
+fi
 wait $app || true
 
 kill $wm
