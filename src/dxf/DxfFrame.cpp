@@ -192,13 +192,19 @@ bool HasPlainLineEnds(platform::BinaryFile& piece, long long size, char* block) 
     for (long long done = 0; done < size;) {
         const auto n = static_cast<std::size_t>(std::min<long long>(size - done, kPieceBlockSize));
         if (!piece.read(block, n)) return false;
-        for (const char* p = block; (p = static_cast<const char*>(std::memchr(p, '\n', n - (p - block)))) != nullptr;
-             ++p) {
-            const std::size_t at = static_cast<std::size_t>(p - block);
+        // The first two bytes look back across the block's start; the rest
+        // in one branch-free pass (DXF lines are short, so a search per line
+        // feed would cost more than looking at every byte).
+        for (std::size_t at = 0; at < n && at < 2; ++at) {
             const char cr = at >= 1 ? block[at - 1] : before;
-            const char crBefore = at >= 2 ? block[at - 2] : at == 1 ? before : beforeThat;
-            if (cr != '\r' || crBefore == '\r') return false;
+            const char crBefore = at == 1 ? before : beforeThat;
+            if (block[at] == '\n' && (cr != '\r' || crBefore == '\r')) return false;
         }
+        unsigned char bad = 0;
+        for (std::size_t at = 2; at < n; ++at) {
+            bad |= static_cast<unsigned char>((block[at] == '\n') & ((block[at - 1] != '\r') | (block[at - 2] == '\r')));
+        }
+        if (bad != 0) return false;
         beforeThat = n >= 2 ? block[n - 2] : before;
         before = block[n - 1];
         done += static_cast<long long>(n);
