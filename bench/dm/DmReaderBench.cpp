@@ -78,9 +78,9 @@ int main(int argc, char** argv) {
         double reader = 1e300;
         for (int r = 0; r < kRepeats; ++r) {
             auto t0 = Clock::now();
-            int status = kelvorin::ConvertDmToIntermediate(dm.c_str(), zav.c_str(), 1, 0);
+            const kelvorin::dm::DmStatus status = kelvorin::ConvertDmToIntermediate(dm.c_str(), zav.c_str(), 1, 0);
             auto t1 = Clock::now();
-            if (status != 0) {
+            if (status != kelvorin::dm::kDmOk) {
                 std::fprintf(stderr, "%s: %s\n", dm.c_str(), kelvorin::dm::DmStatusText(status));
                 return 1;
             }

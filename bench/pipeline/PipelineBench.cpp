@@ -107,16 +107,19 @@ int main(int argc, char** argv) {
         StageTimes best;
         for (int r = 0; r < kRepeats; ++r) {
             const auto t0 = Clock::now();
-            const int dmStatus = kelvorin::ConvertDmToIntermediate(dmName.c_str(), "ZavTmp", kJis, 0);
+            const kelvorin::dm::DmStatus dmStatus = kelvorin::ConvertDmToIntermediate(dmName.c_str(), "ZavTmp", kJis, 0);
             const auto t1 = Clock::now();
             kelvorin::SheetExtents extents;
-            const int parsed = kelvorin::ParseIntermediateFile(parser, "ZavTmp", &extents);
+            const kelvorin::IntermediateStatus parsed = kelvorin::ParseIntermediateFile(parser, "ZavTmp", &extents);
             const auto t2 = Clock::now();
-            const int written = parsed == 1 ? kelvorin::WriteSheetOutput(parser, dxfState, 1, base.c_str()) : parsed;
+            const kelvorin::IntermediateStatus written = parsed == kelvorin::kIntermediateConverted
+                                                             ? kelvorin::WriteSheetOutput(parser, dxfState, 1, base.c_str())
+                                                             : parsed;
             const auto t3 = Clock::now();
             fs::remove("ZavTmp", ec);
-            if (dmStatus != 0 || written != 1) {
-                std::fprintf(stderr, "%s: DM reader %d, DXF conversion %d (%s)\n", dmName.c_str(), dmStatus, written,
+            if (dmStatus != kelvorin::dm::kDmOk || written != kelvorin::kIntermediateConverted) {
+                std::fprintf(stderr, "%s: DM reader %d, DXF conversion %d (%s)\n", dmName.c_str(),
+                             kelvorin::dm::DmStatusNumber(dmStatus), kelvorin::IntermediateStatusNumber(written),
                              kelvorin::DescribeIntermediateStatus(written));
                 return 1;
             }

@@ -57,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(dmPath, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    const int status = kelvorin::ConvertDmToIntermediate(dmPath.string().c_str(), outPath.string().c_str(),
-                                                         kanjiCode, scaleOverride);
+    const kelvorin::dm::DmStatus result = kelvorin::ConvertDmToIntermediate(
+        dmPath.string().c_str(), outPath.string().c_str(), kanjiCode, scaleOverride);
+    const int status = kelvorin::dm::DmStatusNumber(result);
     const bool known = status == 0 || (status <= -2 && status >= -13);
     const std::string written = ReadAll(outPath);
     const bool endsWithEofLine = written.size() >= 7 && written.compare(written.size() - 7, 7, "\r\nEOF\r\n") == 0;
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool afterSummary = status == 0 || status <= -6;
     if (!known || (status == 0 && !endsWithEofLine) || (beforeSummary && !written.empty()) ||
         (known && afterSummary && !startsWithSummary)) {
-        std::fprintf(stderr, "status %d (%s), %zu bytes written\n", status, kelvorin::dm::DmStatusText(status),
+        std::fprintf(stderr, "status %d (%s), %zu bytes written\n", status, kelvorin::dm::DmStatusText(result),
                      written.size());
         std::abort();
     }

@@ -71,8 +71,9 @@ bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-[[noreturn]] void Fail(const char* what, int status) {
-    std::fprintf(stderr, "%s (status %d: %s)\n", what, status, kelvorin::DescribeIntermediateStatus(status));
+[[noreturn]] void Fail(const char* what, kelvorin::IntermediateStatus status) {
+    std::fprintf(stderr, "%s (status %d: %s)\n", what, kelvorin::IntermediateStatusNumber(status),
+                 kelvorin::DescribeIntermediateStatus(status));
     std::abort();
 }
 
@@ -93,14 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     kelvorin::SheetExtents extents;
-    const std::int32_t status = kelvorin::ConvertIntermediateToDxf(parser, dxfState, mode, "S", &extents);
+    const kelvorin::IntermediateStatus status = kelvorin::ConvertIntermediateToDxf(parser, dxfState, mode, "S", &extents);
     const fs::path output = mode == 2 ? fs::path("DXF") / "S.dfTmp" : fs::path("DXF") / "S.DXF";
 
-    if (status != 1 && status != -21 && status != -22) Fail("unexpected status", status);
+    if (status != kelvorin::kIntermediateConverted && status != kelvorin::kIntermediateMalformedEntry &&
+        status != kelvorin::kIntermediateNothingToDraw)
+        Fail("unexpected status", status);
     for (const char* work : {"PntWrk.bin", "LinWrk.bin", "TfgWrk.bin"}) {
         if (fs::exists(work)) Fail("work file left behind", status);
     }
-    if (status == 1) {
+    if (status == kelvorin::kIntermediateConverted) {
         const std::string dxf = ReadAll(output);
         if (mode != 2 && (dxf.rfind("  0\r\nSECTION\r\n  2\r\nHEADER\r\n", 0) != 0 ||
                           !EndsWith(dxf, "  0\r\nENDSEC\r\n  0\r\nEOF\r\n"))) {

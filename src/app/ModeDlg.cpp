@@ -35,11 +35,11 @@ public:
         notice_.SetProgress(kIdProgressBar, started_ - 1, total_);
         KeepResponsive();
     }
-    void dmConverted(int, int status) override {
-        if (status < 0) failures_.push_back(name_ + ": " + dm::DmStatusText(status));
+    void dmConverted(int, dm::DmStatus status) override {
+        if (dm::DmFailed(status)) failures_.push_back(name_ + ": " + dm::DmStatusText(status));
     }
-    void dxfConverted(int, int status) override {
-        converted_ = status >= 0;
+    void dxfConverted(int, IntermediateStatus status) override {
+        converted_ = !IntermediateFailed(status);
         if (converted_) {
             ++convertedCount_;
         } else {

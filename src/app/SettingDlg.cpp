@@ -123,10 +123,12 @@ void CSettingDlg::OnShowFiles() {
     if (!TakeExtension(extension)) return;
 
     ListedFiles found;
-    ListDmFiles(m_run.table, m_run.directory, extension.c_str(), &found.count, &found.names, &found.selected);
-    if (found.count < 1) {
-        // The listing has emptied the table, so the names still shown can
-        // no longer be selected for conversion.
+    const ListDmFilesStatus listed =
+        ListDmFiles(m_run.table, m_run.directory, extension.c_str(), &found.count, &found.names, &found.selected);
+    if (listed != kListFilled || found.count < 1) {
+        // The listing has emptied the table (also when it ran out of
+        // memory), so the names still shown can no longer be selected for
+        // conversion.
         m_listed = ListedFiles{};
         Tell(kNoDmFiles);
         return;

@@ -117,7 +117,7 @@ void ConvertSheetInto(SheetOutcome& outcome, const ConversionRun& run, const Bat
     if (options.mode == 2 && parser.output == nullptr) RemoveSheetBody(dxf, entry.baseName.c_str());
     const ConversionRun::DmConversion convertDm = run.convertDm != nullptr ? run.convertDm : &ConvertDmToIntermediate;
     outcome.dmStatus = convertDm(dmPath.c_str(), intermediatePath.c_str(), options.kanjiCode, 0, &outcome.warnings);
-    if (outcome.dmStatus < 0) return;
+    if (dm::DmFailed(outcome.dmStatus)) return;
     outcome.dxfStatus = ConvertIntermediateToDxf(parser, dxf, options.mode, entry.baseName.c_str(), &sheetExtents,
                                                  &outcome.warnings);
 }
@@ -142,7 +142,7 @@ void ReportSheet(BatchObserver* observer, const BatchEntry& entry, const SheetOu
         return;
     }
     observer->dmConverted(i, outcome.dmStatus);
-    if (outcome.dmStatus >= 0) {
+    if (!dm::DmFailed(outcome.dmStatus)) {
         observer->sheetRead(i, summary, extents);
         observer->dxfConverted(i, outcome.dxfStatus);
     }
@@ -150,13 +150,13 @@ void ReportSheet(BatchObserver* observer, const BatchEntry& entry, const SheetOu
 }
 
 bool CutShort(const SheetOutcome& outcome) {
-    return platform::InterruptRequested() && (outcome.dmStatus < 0 || outcome.dxfStatus < 0);
+    return platform::InterruptRequested() && (dm::DmFailed(outcome.dmStatus) || IntermediateFailed(outcome.dxfStatus));
 }
 
 void TakeSheet(ConversionRun& run, const BatchEntry& entry, const SheetOutcome& outcome) {
-    if (run.options.mode != 2 || !outcome.refusal.empty() || outcome.dmStatus < 0) return;
+    if (run.options.mode != 2 || !outcome.refusal.empty() || dm::DmFailed(outcome.dmStatus)) return;
     MergeExtents(run.batch.mergedExtents, run.batch.sheetExtents);
-    if (outcome.dxfStatus >= 0 && run.parser.output == nullptr) run.batch.pieces.push_back(entry.baseName);
+    if (!IntermediateFailed(outcome.dxfStatus) && run.parser.output == nullptr) run.batch.pieces.push_back(entry.baseName);
 }
 
 int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
@@ -193,7 +193,7 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
                 break;
             }
             ReportSheet(observer, entry, outcome, run.parser.summary, state.sheetExtents);
-            if (!outcome.refusal.empty() || outcome.dmStatus < 0) continue;
+            if (!outcome.refusal.empty() || dm::DmFailed(outcome.dmStatus)) continue;
             platform::RemoveFile(intermediatePath);
             TakeSheet(run, entry, outcome);
         }

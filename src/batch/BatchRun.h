@@ -35,13 +35,13 @@ public:
     // base name).
     virtual void entryStarted(int /*index*/, const char* /*name*/, const char* /*baseName*/) {}
     // Result of the DM reader for the entry.
-    virtual void dmConverted(int /*index*/, int /*status*/) {}
+    virtual void dmConverted(int /*index*/, dm::DmStatus /*status*/) {}
     // What the entry's intermediate file said of its sheet: the summary as
     // the parser holds it and the sheet's extents, right before dxfConverted
     // (only after a DM success).
     virtual void sheetRead(int /*index*/, const SummaryRecord& /*summary*/, const SheetExtents& /*extents*/) {}
     // Result of the DXF conversion for the entry (only after a DM success).
-    virtual void dxfConverted(int /*index*/, int /*status*/) {}
+    virtual void dxfConverted(int /*index*/, IntermediateStatus /*status*/) {}
     // The warnings of the entry's conversion, after its last result (also
     // when it failed, and when there are none).
     virtual void sheetWarnings(int /*index*/, const WarningCollector& /*warnings*/) {}

@@ -135,7 +135,7 @@ private:
                 SheetExtents extents;
                 job.outcome = ConvertSheet(run_, *job.entry, parser, dxf, extents);
                 const std::string intermediate = platform::InDirectory(folder, kIntermediateFileName);
-                if (job.outcome.dmStatus < 0) {
+                if (dm::DmFailed(job.outcome.dmStatus)) {
                     std::error_code ec;
                     if (fs::exists(intermediate, ec)) {
                         job.keptIntermediate = intermediate + "." + std::to_string(job.entry->index);
@@ -176,7 +176,7 @@ private:
                 }
             }
             const bool again =
-                job == nullptr || job->failed || (job->outcome.dmStatus >= 0 && job->parser.readCarriedState);
+                job == nullptr || job->failed || (!dm::DmFailed(job->outcome.dmStatus) && job->parser.readCarriedState);
             // After an interruption only the sheets that the workers finished
             // are taken; the others are neither converted again nor reported.
             if (platform::InterruptRequested() && (again || CutShort(job->outcome))) {
@@ -202,7 +202,7 @@ private:
                     continue;
                 }
                 const std::string intermediate = platform::InDirectory(folder, kIntermediateFileName);
-                if (outcome.dmStatus < 0) {
+                if (dm::DmFailed(outcome.dmStatus)) {
                     std::error_code ec;
                     if (fs::exists(intermediate, ec)) {
                         const std::string kept = intermediate + "." + std::to_string(entry.index);
@@ -215,7 +215,7 @@ private:
                 }
             } else {
                 outcome = job->outcome;
-                if (outcome.dmStatus < 0) {
+                if (dm::DmFailed(outcome.dmStatus)) {
                     if (!job->keptIntermediate.empty()) {
                         intermediate_ = {IntermediateFile::State::From, job->keptIntermediate};
                     }

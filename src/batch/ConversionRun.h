@@ -11,7 +11,9 @@
 #include "Warnings.h"
 #include "batch/ConversionOptions.h"
 #include "batch/DmFileTable.h"
+#include "dm/DmRecords.h"
 #include "dxf/DxfFrame.h"
+#include "intermediate/IntermediateStatus.h"
 #include "intermediate/SectionParser.h"
 #include "platform/Paths.h"
 #include "stroke/SymbolLibrary.h"
@@ -39,8 +41,8 @@ struct ConversionRun {
     // The first step of every sheet, ConvertDmToIntermediate when null; a
     // seam through which tests hand the run intermediate files that no DM
     // file gives.
-    using DmConversion = int (*)(const char* dmPath, const char* intermediatePath, std::int16_t kanjiCode,
-                                 std::int16_t scaleOverride, WarningCollector* warnings);
+    using DmConversion = dm::DmStatus (*)(const char* dmPath, const char* intermediatePath, std::int16_t kanjiCode,
+                                          std::int16_t scaleOverride, WarningCollector* warnings);
     DmConversion convertDm = nullptr;
 
     ConversionRun() = default;

@@ -24,8 +24,8 @@ void ReleaseDmFileTable(DmFileTable& table) {
     table.held = false;
 }
 
-int ListDmFiles(DmFileTable& table, const std::string& directory, const char* extension, int* count,
-                DmFileName** names, std::int16_t** selected) {
+ListDmFilesStatus ListDmFiles(DmFileTable& table, const std::string& directory, const char* extension, int* count,
+                              DmFileName** names, std::int16_t** selected) {
     ReleaseDmFileTable(table);
     table.leftOut.clear();
     *count = 0;

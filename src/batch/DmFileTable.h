@@ -27,18 +27,19 @@ struct DmFileTable {
     std::vector<LeftOutDmFile> leftOut;
 };
 
-enum ListDmFilesStatus : int {
+enum class ListDmFilesStatus : int {
     kListFilled = 1,       // table filled, count at least 1
     kListNoMatch = -11,    // nothing matches, or DM cannot be searched
     kListNoMemory = -13,   // an array could not be allocated
 };
+using enum ListDmFilesStatus;
 
 // Lists "DM/*.<extension>" of `directory` ("" is the current one) into the
 // table (releasing the previous table first) and hands out count, names and
 // selection flags. Names longer than 25 bytes do not fit a name field and are
 // left out.
-int ListDmFiles(DmFileTable& table, const std::string& directory, const char* extension, int* count,
-                DmFileName** names, std::int16_t** selected);
+[[nodiscard]] ListDmFilesStatus ListDmFiles(DmFileTable& table, const std::string& directory, const char* extension,
+                                            int* count, DmFileName** names, std::int16_t** selected);
 
 // Releases the arrays; the table is empty afterwards.
 void ReleaseDmFileTable(DmFileTable& table);

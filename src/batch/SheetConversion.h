@@ -28,8 +28,8 @@ std::vector<BatchEntry> SelectedEntries(const DmFileTable& table, std::size_t ex
 // What the conversion of one sheet gave.
 struct SheetOutcome {
     std::string refusal;  // why the entry was not converted at all; empty when it was tried
-    int dmStatus = 0;
-    int dxfStatus = 0;  // only after a DM success
+    dm::DmStatus dmStatus = dm::kDmOk;
+    IntermediateStatus dxfStatus = kIntermediateConverted;  // only after a DM success
     WarningCollector warnings;
 };
 

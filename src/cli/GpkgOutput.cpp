@@ -435,13 +435,13 @@ GpkgOutput::GpkgOutput(std::string directory, bool merged, Datum datum, bool hei
 
 GpkgOutput::~GpkgOutput() { delete open_; }
 
-std::int32_t GpkgOutput::writeSheet(SectionParserContext& parser, std::int32_t, const char* baseName) {
+IntermediateStatus GpkgOutput::writeSheet(SectionParserContext& parser, std::int32_t, const char* baseName) {
     const SummaryRecord& summary = parser.summary;
     const int epsg = PlaneRectangularEpsg(datum_, summary.zone);
     auto fail = [this, &parser](const std::string& message) {
         lastError_ = message;
         RemoveWorkFiles(parser.workFolder);
-        return static_cast<std::int32_t>(kIntermediateOutputFailed);
+        return kIntermediateOutputFailed;
     };
     if (epsg == 0) return fail("plane rectangular zone " + std::to_string(summary.zone) + " does not exist");
     if (std::find(epsgCodes_.begin(), epsgCodes_.end(), epsg) == epsgCodes_.end()) epsgCodes_.push_back(epsg);
@@ -469,9 +469,9 @@ std::int32_t GpkgOutput::writeSheet(SectionParserContext& parser, std::int32_t, 
     }
     counts_ = EntityCounts{};
     GpkgSink sink(*data, baseName, counts_);
-    const std::int32_t replayed = ReplayWorkFiles(parser, sink);
+    const IntermediateStatus replayed = ReplayWorkFiles(parser, sink);
     RemoveWorkFiles(parser.workFolder);
-    if (replayed != 1) return replayed;
+    if (replayed != kIntermediateConverted) return replayed;
     if (data->failed) return fail("a feature cannot be written");
     if (!merged_ && !single.close()) return fail(single.target + " cannot be written");
     return kIntermediateConverted;

@@ -30,7 +30,7 @@ public:
     // directory: the run's working directory ("" is the current one).
     GpkgOutput(std::string directory, bool merged, Datum datum, bool heights);
     ~GpkgOutput() override;
-    std::int32_t writeSheet(SectionParserContext& parser, std::int32_t mode, const char* baseName) override;
+    IntermediateStatus writeSheet(SectionParserContext& parser, std::int32_t mode, const char* baseName) override;
     // Merged: writes the styles, closes and renames DXF/DMmap1.gpkg. True
     // when it was written (or nothing was merged).
     bool finish();

@@ -139,10 +139,10 @@ void RunLog::entryStarted(int index, const char* name, const char* baseName) {
     }
 }
 
-void RunLog::dmConverted(int, int status) {
+void RunLog::dmConverted(int, dm::DmStatus status) {
     SheetResult& sheet = sheets_.back();
-    sheet.dmStatus = status;
-    if (status >= 0) return;
+    sheet.dmStatus = dm::DmStatusNumber(status);
+    if (!dm::DmFailed(status)) return;
     sheet.reason = dm::DmStatusText(status);
     clearProgress();
     err_ << sheet.dmName << ": not converted: " << sheet.reason << "\n";
@@ -154,10 +154,10 @@ void RunLog::sheetRead(int, const SummaryRecord& summary, const SheetExtents& ex
     readExtents_ = extents;
 }
 
-void RunLog::dxfConverted(int, int status) {
+void RunLog::dxfConverted(int, IntermediateStatus status) {
     SheetResult& sheet = sheets_.back();
-    sheet.dxfStatus = status;
-    if (status < 0) {
+    sheet.dxfStatus = IntermediateStatusNumber(status);
+    if (IntermediateFailed(status)) {
         sheet.reason = DescribeIntermediateStatus(status);
         clearProgress();
         err_ << sheet.dmName << ": not converted: " << sheet.reason << "\n";

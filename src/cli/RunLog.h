@@ -65,9 +65,9 @@ public:
            std::ostream& err);
 
     void entryStarted(int index, const char* name, const char* baseName) override;
-    void dmConverted(int index, int status) override;
+    void dmConverted(int index, dm::DmStatus status) override;
     void sheetRead(int index, const SummaryRecord& summary, const SheetExtents& extents) override;
-    void dxfConverted(int index, int status) override;
+    void dxfConverted(int index, IntermediateStatus status) override;
     void sheetWarnings(int index, const WarningCollector& warnings) override;
     void entryRefused(int index, const char* reason) override;
     void interrupted(int index, int signal) override;

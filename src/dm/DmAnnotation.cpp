@@ -145,7 +145,7 @@ void WriteFigureText(platform::TextWriter& out, std::string_view text, DmInput& 
 
 }  // namespace
 
-int ConvertAnnotation(const DmRecord& record, const DmElementHeader& header, const SheetFrame& frame, DmInput& dm,
+DmStatus ConvertAnnotation(const DmRecord& record, const DmElementHeader& header, const SheetFrame& frame, DmInput& dm,
                       platform::TextWriter& out, std::int16_t kanjiCode) {
     TextFigure figure;
     figure.value = header.value;

@@ -35,7 +35,7 @@ constexpr std::int16_t MapAnnotationCode(std::int16_t code) {
 // Reported to dm's warnings: a text cut (capacity, the conversion buffer, the
 // line, or characters beyond its count), a line feed written as a blank, and
 // bytes that do not fit the declared kanji code.
-int ConvertAnnotation(const DmRecord& record, const DmElementHeader& header, const SheetFrame& frame, DmInput& dm,
+[[nodiscard]] DmStatus ConvertAnnotation(const DmRecord& record, const DmElementHeader& header, const SheetFrame& frame, DmInput& dm,
                       platform::TextWriter& out, std::int16_t kanjiCode);
 
 }  // namespace kelvorin::dm

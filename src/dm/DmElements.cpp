@@ -51,7 +51,7 @@ void CheckCount(DmInput& dm, const DmRecord& record, const DmElementHeader& head
 }
 
 // E1/E2: the LINE entry, written point by point as the records are read.
-int ConvertLine(const DmRecord& element, DmElementHeader header, bool scaled, const SheetFrame& frame, DmInput& dm,
+DmStatus ConvertLine(const DmRecord& element, DmElementHeader header, bool scaled, const SheetFrame& frame, DmInput& dm,
                 platform::TextWriter& out) {
     if (scaled && header.code >= 7100 && header.code <= 7199) {
         // C++ division truncates toward zero, as the value scaling requires.
@@ -86,7 +86,7 @@ int ConvertLine(const DmRecord& element, DmElementHeader header, bool scaled, co
 }
 
 // E5: one POINT entry at the element record's own pair.
-int ConvertPoint(const DmRecord& record, const DmElementHeader& header, const SheetFrame& frame, DmInput& dm,
+DmStatus ConvertPoint(const DmRecord& record, const DmElementHeader& header, const SheetFrame& frame, DmInput& dm,
                  platform::TextWriter& out) {
     WriteEntryHead(out, "POINT", header.value, header.code);
     WriteIntLine(out, 1);
@@ -100,7 +100,7 @@ int ConvertPoint(const DmRecord& record, const DmElementHeader& header, const Sh
 
 // E6: points taken two at a time, a POINT entry at the first of each pair
 // turned toward the second.
-int ConvertDirections(const DmRecord& element, const DmElementHeader& header, const SheetFrame& frame, DmInput& dm,
+DmStatus ConvertDirections(const DmRecord& element, const DmElementHeader& header, const SheetFrame& frame, DmInput& dm,
                       platform::TextWriter& out) {
     PlanePoint points[kDirectionListSize];
     const int perRecord = PointsPerRecord(header.dimension);
@@ -141,7 +141,7 @@ int ConvertDirections(const DmRecord& element, const DmElementHeader& header, co
 }
 
 // E3/E4: three points from the first following record, approximated.
-int ConvertCircleArc(const DmRecord& element, const DmElementHeader& header, bool arc, const SheetFrame& frame,
+DmStatus ConvertCircleArc(const DmRecord& element, const DmElementHeader& header, bool arc, const SheetFrame& frame,
                      DmInput& dm, platform::TextWriter& out) {
     double xs[3] = {};
     double ys[3] = {};
@@ -193,7 +193,7 @@ bool IsBlankRecord(const DmRecord& record) {
 
 }  // namespace
 
-int ConvertElementRecord(const DmRecord& record, const SheetFrame& frame, DmInput& dm, platform::TextWriter& out,
+DmStatus ConvertElementRecord(const DmRecord& record, const SheetFrame& frame, DmInput& dm, platform::TextWriter& out,
                          std::int16_t kanjiCode) {
     const DmElementHeader header = ReadElementHeader(record);
     if (header.tag[0] != 'E' || header.tag[1] < '1' || header.tag[1] > '8') {

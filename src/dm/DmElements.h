@@ -18,7 +18,7 @@ inline constexpr int kDirectionListSize = 512;
 // kDmOk or the element's status when one of its following records cannot be
 // read (E1 -7, E2 -8, E3 -11, E4 -12, E6 -13, E7 -9/-10). What the step
 // passes over, cuts, reads as zero or drops goes to dm's warnings.
-int ConvertElementRecord(const DmRecord& record, const SheetFrame& frame, DmInput& dm, platform::TextWriter& out,
+[[nodiscard]] DmStatus ConvertElementRecord(const DmRecord& record, const SheetFrame& frame, DmInput& dm, platform::TextWriter& out,
                          std::int16_t kanjiCode);
 
 }  // namespace kelvorin::dm

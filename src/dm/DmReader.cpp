@@ -51,7 +51,7 @@ void CheckCorners(DmInput& in, const DmRecord& record) {
 
 // Reads the records after the header (and the element records among them)
 // into the intermediate file; returns the conversion's status.
-int ConvertRecords(DmInput& in, platform::TextFileWriter& out, std::int16_t kanjiCode, std::int16_t scaleOverride) {
+dm::DmStatus ConvertRecords(DmInput& in, platform::TextFileWriter& out, std::int16_t kanjiCode, std::int16_t scaleOverride) {
     DmRecord record;
     if (!dm::ReadDmRecord(in, record)) return dm::kDmNoFirstRecord;
     SheetFrame frame;
@@ -84,8 +84,8 @@ int ConvertRecords(DmInput& in, platform::TextFileWriter& out, std::int16_t kanj
 
     while (dm::ReadDmRecord(in, record)) {
         if (dm::IsHRecord(record)) continue;
-        int status = dm::ConvertElementRecord(record, frame, in, out, kanjiCode);
-        if (status < 0) return status;
+        const dm::DmStatus status = dm::ConvertElementRecord(record, frame, in, out, kanjiCode);
+        if (dm::DmFailed(status)) return status;
     }
     if (!in.file.atEnd()) return dm::kDmReadFailed;
     out.write("EOF\n");
@@ -94,7 +94,7 @@ int ConvertRecords(DmInput& in, platform::TextFileWriter& out, std::int16_t kanj
 
 }  // namespace
 
-int ConvertDmToIntermediate(const char* dmPath, const char* intermediatePath, std::int16_t kanjiCode,
+dm::DmStatus ConvertDmToIntermediate(const char* dmPath, const char* intermediatePath, std::int16_t kanjiCode,
                             std::int16_t scaleOverride, WarningCollector* warnings) {
     if (dmPath == nullptr || intermediatePath == nullptr) return dm::kDmIntermediateNotCreated;
     platform::TextFileWriter out;
@@ -105,7 +105,7 @@ int ConvertDmToIntermediate(const char* dmPath, const char* intermediatePath, st
         return dm::kDmFileNotOpened;
     }
     DmInput input{in, warnings};
-    int status = ConvertRecords(input, out, kanjiCode, scaleOverride);
+    dm::DmStatus status = ConvertRecords(input, out, kanjiCode, scaleOverride);
     if (status != dm::kDmNoFirstRecord && !input.sawLineEnd && in.atEnd()) {
         input.warn(warn::kNoLineEnds, 1,
                    "the DM file has no line end at all: it is read as records of 100 characters, which do not "

@@ -10,7 +10,7 @@
 
 namespace kelvorin::dm {
 
-const char* DmStatusText(int status) {
+const char* DmStatusText(DmStatus status) {
     switch (status) {
     case kDmOk: return "converted";
     case kDmIntermediateNotCreated: return "the intermediate file cannot be created or written";

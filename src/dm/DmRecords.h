@@ -20,8 +20,9 @@ class TextWriter;
 namespace kelvorin::dm {
 
 // Results of ConvertDmToIntermediate and of the element steps. The values are
-// fixed: the batch run looks at the sign, tests and tools at the number.
-enum DmStatus : int {
+// fixed: the batch run looks at the sign (DmFailed), the run report, tests
+// and tools at the number (DmStatusNumber).
+enum class DmStatus : int {
     kDmOk = 0,                              // end of the DM file reached, intermediate file complete
     kDmIntermediateNotCreated = -2,         // the intermediate file cannot be created (or written)
     kDmFileNotOpened = -3,                  // the DM file cannot be opened
@@ -36,6 +37,13 @@ enum DmStatus : int {
     kDmArcRecordMissing = -12,              // E4: a following record cannot be read
     kDmDirectionRecordMissing = -13,        // E6: a following record cannot be read
 };
+using enum DmStatus;
+
+// The status as the number a report shows and stores.
+constexpr int DmStatusNumber(DmStatus status) { return static_cast<int>(status); }
+
+// Whether the status is a failure (every failure is negative).
+constexpr bool DmFailed(DmStatus status) { return DmStatusNumber(status) < 0; }
 
 // Every status above, in that order; a new status goes here too, so that
 // its words are checked.
@@ -57,7 +65,7 @@ inline constexpr DmStatus kDmStatuses[] = {
 
 // A short English description of a DM reader status ("unknown status" for a
 // value that is none of the above).
-const char* DmStatusText(int status);
+const char* DmStatusText(DmStatus status);
 
 struct DmElementHeader;
 

@@ -6,7 +6,7 @@
 
 namespace kelvorin {
 
-const char* DescribeIntermediateStatus(std::int32_t status) {
+const char* DescribeIntermediateStatus(IntermediateStatus status) {
     switch (status) {
         case kIntermediateConverted:
             return "converted";
@@ -33,16 +33,16 @@ const char* DescribeIntermediateStatus(std::int32_t status) {
     }
 }
 
-std::int32_t ConvertIntermediateToDxf(SectionParserContext& parser, DxfOutputState& dxf, std::int32_t mode,
-                                      const char* baseName, SheetExtents* extents, WarningCollector* warnings) {
+IntermediateStatus ConvertIntermediateToDxf(SectionParserContext& parser, DxfOutputState& dxf, std::int32_t mode,
+                                            const char* baseName, SheetExtents* extents, WarningCollector* warnings) {
     const std::string path = platform::InDirectory(parser.workFolder, kIntermediateDrawingFile);
-    const std::int32_t parsed = ParseIntermediateFile(parser, path.c_str(), extents, warnings);
+    const IntermediateStatus parsed = ParseIntermediateFile(parser, path.c_str(), extents, warnings);
     if (parsed != kIntermediateConverted) return parsed;
     // The stroke drawing reports into the sheet's warnings while this sheet
     // is written, and into nothing after.
     dxf.warnings = warnings;
-    const std::int32_t status = parser.output != nullptr ? parser.output->writeSheet(parser, mode, baseName)
-                                                         : WriteSheetOutput(parser, dxf, mode, baseName);
+    const IntermediateStatus status = parser.output != nullptr ? parser.output->writeSheet(parser, mode, baseName)
+                                                               : WriteSheetOutput(parser, dxf, mode, baseName);
     dxf.warnings = nullptr;
     return status;
 }

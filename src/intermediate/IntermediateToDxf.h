@@ -6,36 +6,10 @@
 #include "Records.h"
 #include "Warnings.h"
 #include "dxf/DxfFrame.h"
+#include "intermediate/IntermediateStatus.h"
 #include "intermediate/SectionParser.h"
 
 namespace kelvorin {
-
-// Results of ConvertIntermediateToDxf and of its two phases.
-enum IntermediateStatus : std::int32_t {
-    kIntermediateConverted = 1,             // output written, work files deleted
-    kIntermediateNoVertexBuffer = -9,       // the line replay could not allocate its vertex buffer
-    kIntermediateCannotOpen = -11,          // ZavTmp cannot be opened for reading
-    kIntermediateWorkFileFailed = -12,      // a work file cannot be created or written
-    kIntermediateOutputFailed = -13,        // the output file cannot be created or written
-    kIntermediateHeaderFailed = -14,        // the DXF head cannot be written (tables template missing)
-    kIntermediateMalformedEntry = -21,      // an entry of ZavTmp is malformed
-    kIntermediateNothingToDraw = -22,       // ZavTmp holds no stored POINT, LINE or TXTFIG entry
-    kIntermediateReadFailed = -23,          // a read of ZavTmp failed before its end
-    kIntermediateWorkFileReadFailed = -24,  // a work file cannot be read back whole
-};
-
-// Every status above, in that order; a new status goes here too, so that
-// its words are checked.
-inline constexpr IntermediateStatus kIntermediateStatuses[] = {
-    kIntermediateConverted,      kIntermediateNoVertexBuffer, kIntermediateCannotOpen,
-    kIntermediateWorkFileFailed, kIntermediateOutputFailed,   kIntermediateHeaderFailed,
-    kIntermediateMalformedEntry, kIntermediateNothingToDraw,  kIntermediateReadFailed,
-    kIntermediateWorkFileReadFailed,
-};
-
-// Short English description of a status, for messages ("unknown status" for
-// any other value).
-const char* DescribeIntermediateStatus(std::int32_t status);
 
 // Name of the intermediate drawing file.
 inline constexpr const char* kIntermediateDrawingFile = "ZavTmp";
@@ -57,8 +31,9 @@ inline constexpr const char* kIntermediateDrawingFile = "ZavTmp";
 //
 // Entries refused or cut, a missing SUMMARY and what the stroke drawing
 // cannot draw go to `warnings` (when not null).
-std::int32_t ConvertIntermediateToDxf(SectionParserContext& parser, DxfOutputState& dxf, std::int32_t mode,
-                                      const char* baseName, SheetExtents* extents,
-                                      WarningCollector* warnings = nullptr);
+[[nodiscard]] IntermediateStatus ConvertIntermediateToDxf(SectionParserContext& parser, DxfOutputState& dxf,
+                                                         std::int32_t mode, const char* baseName,
+                                                         SheetExtents* extents,
+                                                         WarningCollector* warnings = nullptr);
 
 }  // namespace kelvorin

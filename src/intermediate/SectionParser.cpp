@@ -295,7 +295,7 @@ const char* EntryKeyword(EntryKind kind) {
     }
 }
 
-std::int32_t ParseFile(SectionParserContext& state, const char* path, SheetExtents* extents) {
+IntermediateStatus ParseFile(SectionParserContext& state, const char* path, SheetExtents* extents) {
     platform::TextFileReader in;
     if (path == nullptr || !in.open(path)) return kIntermediateCannotOpen;
 
@@ -390,14 +390,14 @@ std::int32_t ParseFile(SectionParserContext& state, const char* path, SheetExten
 
 }  // namespace
 
-std::int32_t ParseIntermediateFile(SectionParserContext& state, const char* path, SheetExtents* extents,
+IntermediateStatus ParseIntermediateFile(SectionParserContext& state, const char* path, SheetExtents* extents,
                                    WarningCollector* warnings) {
     state.own = State::SheetFields{};
     state.readCarriedState = false;
     // The collector is the caller's and serves this one parse only.
     state.warnings = warnings;
     state.entryNumber = 0;
-    const std::int32_t status = ParseFile(state, path, extents);
+    const IntermediateStatus status = ParseFile(state, path, extents);
     state.warnings = nullptr;
     // Extents and text scale come from an earlier sheet without a whole
     // SUMMARY entry; a parse that stopped inside an entry (or never began)

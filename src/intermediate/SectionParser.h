@@ -8,6 +8,7 @@
 #include "Records.h"
 #include "Warnings.h"
 #include "intermediate/EntryGrammar.h"
+#include "intermediate/IntermediateStatus.h"
 #include "intermediate/WorkFiles.h"
 #include "platform/TextFile.h"
 
@@ -118,7 +119,7 @@ int ParseTextFigureEntry(SectionParserContext& parser, platform::TextFileReader&
 //
 // A file without a SUMMARY entry leaves the sheet extents at what *extents
 // held on entry, and the text scale at the last SUMMARY entry read before.
-std::int32_t ParseIntermediateFile(SectionParserContext& parser, const char* path, SheetExtents* extents,
-                                   WarningCollector* warnings = nullptr);
+[[nodiscard]] IntermediateStatus ParseIntermediateFile(SectionParserContext& parser, const char* path,
+                                                      SheetExtents* extents, WarningCollector* warnings = nullptr);
 
 }  // namespace kelvorin

@@ -57,7 +57,7 @@ std::string SheetOutputPath(const std::string& directory, std::int32_t mode, con
     }
 }
 
-int ReplayLines(const SectionParserContext& parser, EntitySink& sink) {
+IntermediateStatus ReplayLines(const SectionParserContext& parser, EntitySink& sink) {
     const ParseCounts& counts = parser.counts;
     const std::int32_t capacity = counts.largestPointCount;
     std::unique_ptr<PolylineVertex[]> vertices(new (std::nothrow) PolylineVertex[capacity > 0 ? capacity : 1]);
@@ -84,7 +84,7 @@ int ReplayLines(const SectionParserContext& parser, EntitySink& sink) {
     return kIntermediateConverted;
 }
 
-int ReplayTextFigures(const SectionParserContext& parser, EntitySink& sink) {
+IntermediateStatus ReplayTextFigures(const SectionParserContext& parser, EntitySink& sink) {
     const float factor = static_cast<float>(parser.summary.textScale * 0.0001);
     const bool complete = ForEachRecord<kTextFigureRecordSize>(
         WorkFilePath(parser.workFolder, kTextFigureWorkFileName), parser.counts.textFigureCount,
@@ -108,7 +108,7 @@ int ReplayTextFigures(const SectionParserContext& parser, EntitySink& sink) {
     return complete ? kIntermediateConverted : kIntermediateWorkFileReadFailed;
 }
 
-int ReplayPoints(const SectionParserContext& parser, EntitySink& sink) {
+IntermediateStatus ReplayPoints(const SectionParserContext& parser, EntitySink& sink) {
     const bool complete = ForEachRecord<kPointRecordSize>(
         WorkFilePath(parser.workFolder, kPointWorkFileName), parser.counts.pointCount, [&](const unsigned char* bytes) {
         PointRecord p{};
@@ -118,26 +118,26 @@ int ReplayPoints(const SectionParserContext& parser, EntitySink& sink) {
     return complete ? kIntermediateConverted : kIntermediateWorkFileReadFailed;
 }
 
-int ReplayWorkFiles(const SectionParserContext& parser, EntitySink& sink) {
+IntermediateStatus ReplayWorkFiles(const SectionParserContext& parser, EntitySink& sink) {
     const ParseCounts& counts = parser.counts;
     // A work file that does not come back whole would give an output with
     // features missing; it is reported like any other failed step.
     if (counts.lineCount > 0) {
-        const int replayed = ReplayLines(parser, sink);
+        const IntermediateStatus replayed = ReplayLines(parser, sink);
         if (replayed != kIntermediateConverted) return replayed;
     }
     if (counts.textFigureCount > 0) {
-        const int replayed = ReplayTextFigures(parser, sink);
+        const IntermediateStatus replayed = ReplayTextFigures(parser, sink);
         if (replayed != kIntermediateConverted) return replayed;
     }
     if (counts.pointCount > 0) {
-        const int replayed = ReplayPoints(parser, sink);
+        const IntermediateStatus replayed = ReplayPoints(parser, sink);
         if (replayed != kIntermediateConverted) return replayed;
     }
     return kIntermediateConverted;
 }
 
-std::int32_t WriteSheetOutput(SectionParserContext& parser, DxfOutputState& dxf, std::int32_t mode, const char* baseName) {
+IntermediateStatus WriteSheetOutput(SectionParserContext& parser, DxfOutputState& dxf, std::int32_t mode, const char* baseName) {
     const std::string path = SheetOutputPath(dxf.directory, mode, baseName);
     const SheetExtents& extents = parser.extents;
     if (Relative(mode)) SetRelativeFrame(dxf, extents.minX, extents.minY);
@@ -152,7 +152,7 @@ std::int32_t WriteSheetOutput(SectionParserContext& parser, DxfOutputState& dxf,
     }
     // A failed step leaves no file under the output's name: a drawing's
     // temporary file and an unfinished piece are removed.
-    auto fail = [&out, &parser](std::int32_t status) {
+    auto fail = [&out, &parser](IntermediateStatus status) {
         out.discard();
         RemoveWorkFiles(parser.workFolder);
         return status;
@@ -162,7 +162,7 @@ std::int32_t WriteSheetOutput(SectionParserContext& parser, DxfOutputState& dxf,
     if (Relative(mode) && WriteDxfHeaderRelative(dxf, out, extents) != 0) return fail(kIntermediateHeaderFailed);
 
     DxfEntitySink sink(dxf, out, Relative(mode));
-    const int replayed = ReplayWorkFiles(parser, sink);
+    const IntermediateStatus replayed = ReplayWorkFiles(parser, sink);
     if (replayed != kIntermediateConverted) return fail(replayed);
     if (mode != kPieceMode) WriteDxfTrailer(out);
 

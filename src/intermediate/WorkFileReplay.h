@@ -8,6 +8,7 @@
 
 #include "dxf/DxfFrame.h"
 #include "intermediate/EntitySink.h"
+#include "intermediate/IntermediateStatus.h"
 #include "intermediate/SectionParser.h"
 #include "platform/TextFile.h"
 
@@ -26,17 +27,17 @@ std::string SheetOutputPath(const std::string& directory, std::int32_t mode, con
 // buffer cannot be allocated (nothing handed on, the work file not opened),
 // or -24 when the work file cannot be opened or holds fewer records than the
 // parsing phase stored (the lines before are handed on).
-int ReplayLines(const SectionParserContext& parser, EntitySink& sink);
+[[nodiscard]] IntermediateStatus ReplayLines(const SectionParserContext& parser, EntitySink& sink);
 // Replays TfgWrk.bin: one text per stored TXTFIG entry, sizes times the
 // summary's text scale times 0.0001, held as floats. Returns 1, or -24 as
 // ReplayLines.
-int ReplayTextFigures(const SectionParserContext& parser, EntitySink& sink);
+[[nodiscard]] IntermediateStatus ReplayTextFigures(const SectionParserContext& parser, EntitySink& sink);
 // Replays PntWrk.bin: one point per stored POINT entry. Returns 1, or -24
 // as ReplayLines.
-int ReplayPoints(const SectionParserContext& parser, EntitySink& sink);
+[[nodiscard]] IntermediateStatus ReplayPoints(const SectionParserContext& parser, EntitySink& sink);
 // The three replays in this order, each when its count is positive.
 // Returns 1, or the first failure (the later replays are then not run).
-int ReplayWorkFiles(const SectionParserContext& parser, EntitySink& sink);
+[[nodiscard]] IntermediateStatus ReplayWorkFiles(const SectionParserContext& parser, EntitySink& sink);
 
 // An output phase other than the DXF file's (the parser context's `output`):
 // after parsing, ConvertIntermediateToDxf hands the sheet to it instead of
@@ -46,7 +47,7 @@ int ReplayWorkFiles(const SectionParserContext& parser, EntitySink& sink);
 class SheetOutput {
 public:
     virtual ~SheetOutput() = default;
-    virtual std::int32_t writeSheet(SectionParserContext& parser, std::int32_t mode, const char* baseName) = 0;
+    [[nodiscard]] virtual IntermediateStatus writeSheet(SectionParserContext& parser, std::int32_t mode, const char* baseName) = 0;
 };
 
 // The output phase, after ParseIntermediateFile returned 1: sets the
@@ -56,6 +57,6 @@ public:
 // -9 (no vertex buffer) or -24 (a work file not read back whole). A drawing
 // replaces the earlier file of its name only when it is complete; after a
 // failure an earlier drawing stays as it was and no piece is left.
-std::int32_t WriteSheetOutput(SectionParserContext& parser, DxfOutputState& dxf, std::int32_t mode, const char* baseName);
+[[nodiscard]] IntermediateStatus WriteSheetOutput(SectionParserContext& parser, DxfOutputState& dxf, std::int32_t mode, const char* baseName);
 
 }  // namespace kelvorin

@@ -49,8 +49,9 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
             batchRuns.sheetLines.push_back(dialog->GetDlgItemText(10302));
             batchRuns.barValues.push_back(test::ProgressValue(*dialog, 10303));
         }
-        observer->dmConverted(i, sheet.dmStatus);
-        if (sheet.dmStatus >= 0) observer->dxfConverted(i, sheet.dxfStatus);
+        // The script gives the statuses by their numbers.
+        observer->dmConverted(i, static_cast<dm::DmStatus>(sheet.dmStatus));
+        if (sheet.dmStatus >= 0) observer->dxfConverted(i, static_cast<IntermediateStatus>(sheet.dxfStatus));
         WarningCollector warnings;
         for (const auto& [kind, count] : sheet.warnings) {
             for (int k = 0; k < count; ++k) warnings.add(kind, 10 + k, "words");
@@ -67,9 +68,9 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
 }
 
 namespace dm {
-const char* DmStatusText(int) { return "the DM reader failed"; }
+const char* DmStatusText(DmStatus) { return "the DM reader failed"; }
 }  // namespace dm
-const char* DescribeIntermediateStatus(std::int32_t) { return "the DXF conversion failed"; }
+const char* DescribeIntermediateStatus(IntermediateStatus) { return "the DXF conversion failed"; }
 
 void LoadStrokeData(StrokeData&, const std::string&) {
     strokeCalls.loads++;

@@ -109,7 +109,7 @@ TEST_F(SettingsTest, UnwritableSettingsFileLosesOnlyTheSettings) {
     int count = 0;
     DmFileName* names = nullptr;
     std::int16_t* selected = nullptr;
-    ListDmFiles(run_.table, run_.directory, "SHI", &count, &names, &selected);
+    ASSERT_EQ(ListDmFiles(run_.table, run_.directory, "SHI", &count, &names, &selected), kListFilled);
 
     EXPECT_EQ(SaveSettings(run_), 1);
     EXPECT_EQ(StrokeCalls().frees, 1);

@@ -29,33 +29,33 @@ BatchDoubles& Doubles() { return doubles; }
 void ResetDoubles() { doubles = BatchDoubles{}; }
 }  // namespace test
 
-int ConvertDmToIntermediate(const char* dmPath, const char* intermediatePath, std::int16_t kanjiCode,
+dm::DmStatus ConvertDmToIntermediate(const char* dmPath, const char* intermediatePath, std::int16_t kanjiCode,
                             std::int16_t scaleOverride, WarningCollector*) {
     doubles.calls.push_back(std::string("dm ") + dmPath + " " + intermediatePath + " " + std::to_string(kanjiCode) +
                             " " + std::to_string(scaleOverride));
     platform::TextFileWriter out(intermediatePath);
     out.write("EOF\n");
     auto it = doubles.dmResults.find(dmPath);
-    return it == doubles.dmResults.end() ? 0 : it->second;
+    return it == doubles.dmResults.end() ? dm::kDmOk : static_cast<dm::DmStatus>(it->second);
 }
 
-std::int32_t ConvertIntermediateToDxf(SectionParserContext&, DxfOutputState&, std::int32_t mode, const char* baseName,
-                                      SheetExtents* extents, WarningCollector*) {
+IntermediateStatus ConvertIntermediateToDxf(SectionParserContext&, DxfOutputState&, std::int32_t mode, const char* baseName,
+                                            SheetExtents* extents, WarningCollector*) {
     doubles.calls.push_back("dxf " + std::to_string(mode) + " " + baseName);
     auto it = doubles.sheets.find(baseName);
     if (it != doubles.sheets.end()) *extents = it->second;
     if (doubles.interruptInDxf == baseName) {
         // As the real writers do once the flag is set: the output fails.
         platform::RequestInterrupt(SIGTERM);
-        return -13;
+        return kIntermediateOutputFailed;
     }
     auto result = doubles.dxfResults.find(baseName);
-    if (result != doubles.dxfResults.end() && result->second < 0) return result->second;
+    if (result != doubles.dxfResults.end() && result->second < 0) return static_cast<IntermediateStatus>(result->second);
     if (mode == 2) {
         platform::TextFileWriter piece(platform::MakePath("DXF", std::string(baseName) + ".dfTmp"));
         piece.write(std::string("body of ") + baseName + "\n");
     }
-    return 1;
+    return kIntermediateConverted;
 }
 
 void TakeSheetState(SectionParserContext& serial, const SectionParserContext& sheet) {

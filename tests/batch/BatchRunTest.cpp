@@ -40,7 +40,7 @@ protected:
         int count = 0;
         DmFileName* tableNames = nullptr;
         std::int16_t* selected = nullptr;
-        ASSERT_EQ(ListDmFiles(run_.table, run_.directory, listExtension, &count, &tableNames, &selected), 1);
+        ASSERT_EQ(ListDmFiles(run_.table, run_.directory, listExtension, &count, &tableNames, &selected), kListFilled);
         ASSERT_EQ(count, static_cast<int>(flags.size()));
         for (int i = 0; i < count; ++i) selected[i] = static_cast<std::int16_t>(flags[static_cast<std::size_t>(i)]);
     }
@@ -157,7 +157,9 @@ struct Recorder : BatchObserver {
     MergedOutcome merged;
     int mergedCalls = 0;
     void entryStarted(int, const char* name, const char*) override { heard.push_back(std::string("start ") + name); }
-    void dxfConverted(int, int status) override { heard.push_back("dxf " + std::to_string(status)); }
+    void dxfConverted(int, IntermediateStatus status) override {
+        heard.push_back("dxf " + std::to_string(IntermediateStatusNumber(status)));
+    }
     void entryRefused(int, const char* reason) override { heard.push_back(std::string("refused: ") + reason); }
     void interrupted(int index, int signal) override {
         heard.push_back("interrupted " + std::to_string(index) + " " + std::to_string(signal));

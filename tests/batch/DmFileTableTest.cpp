@@ -16,11 +16,11 @@ protected:
     ~DmFileTableTest() override { ReleaseDmFileTable(table_); }
     DmFileTable table_;
 
-    int List(const char* extension, std::vector<std::string>& names) {
+    ListDmFilesStatus List(const char* extension, std::vector<std::string>& names) {
         int count = -1;
         DmFileName* tableNames = nullptr;
         std::int16_t* selected = nullptr;
-        int status = ListDmFiles(table_, "", extension, &count, &tableNames, &selected);
+        const ListDmFilesStatus status = ListDmFiles(table_, "", extension, &count, &tableNames, &selected);
         names.clear();
         for (int i = 0; i < count; ++i) names.emplace_back(tableNames[i]);
         EXPECT_EQ(count, table_.count);
@@ -32,7 +32,7 @@ TEST_F(DmFileTableTest, ListsMatchingEntriesInSearchOrderWithoutFolder) {
     for (const char* name : {"b.shi", "A.SHI", "c.SHIX", "e.txt"}) PutFile(std::string("DM/") + name, "x");
     std::filesystem::create_directory("DM/D.SHI");
     std::vector<std::string> names;
-    EXPECT_EQ(List("SHI", names), 1);
+    EXPECT_EQ(List("SHI", names), kListFilled);
     EXPECT_EQ(names, (std::vector<std::string>{"A.SHI", "b.shi", "D.SHI"}));
     EXPECT_TRUE(table_.held);
 }
@@ -40,8 +40,8 @@ TEST_F(DmFileTableTest, ListsMatchingEntriesInSearchOrderWithoutFolder) {
 TEST_F(DmFileTableTest, SecondListingReleasesTheFirst) {
     PutFile("DM/A.SHI", "x");
     std::vector<std::string> names;
-    ASSERT_EQ(List("SHI", names), 1);
-    EXPECT_EQ(List("DM", names), -11);
+    ASSERT_EQ(List("SHI", names), kListFilled);
+    EXPECT_EQ(List("DM", names), kListNoMatch);
     EXPECT_TRUE(names.empty());
     EXPECT_FALSE(table_.held);
     EXPECT_EQ(table_.names, nullptr);
@@ -50,7 +50,7 @@ TEST_F(DmFileTableTest, SecondListingReleasesTheFirst) {
 TEST_F(DmFileTableTest, MissingFolderFindsNothing) {
     std::filesystem::remove_all("DM");
     std::vector<std::string> names;
-    EXPECT_EQ(List("SHI", names), -11);
+    EXPECT_EQ(List("SHI", names), kListNoMatch);
 }
 
 TEST_F(DmFileTableTest, NamesTooLongForAFieldAreLeftOut) {
@@ -59,7 +59,7 @@ TEST_F(DmFileTableTest, NamesTooLongForAFieldAreLeftOut) {
     PutFile("DM/" + fits + ".SHI", "x");
     PutFile("DM/" + tooLong + ".SHI", "x");
     std::vector<std::string> names;
-    EXPECT_EQ(List("SHI", names), 1);
+    EXPECT_EQ(List("SHI", names), kListFilled);
     EXPECT_EQ(names, std::vector<std::string>{fits + ".SHI"});
 }
 

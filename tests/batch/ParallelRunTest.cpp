@@ -37,14 +37,14 @@ using test::TextLine6;
 // writes: no SUMMARY entry, absent fields, entries cut short.
 constexpr const char* kVerbatim = "ZAVTMP\r\n";
 
-int ConvertDmOrVerbatim(const char* dmPath, const char* intermediatePath, std::int16_t kanjiCode,
+dm::DmStatus ConvertDmOrVerbatim(const char* dmPath, const char* intermediatePath, std::int16_t kanjiCode,
                         std::int16_t scaleOverride, WarningCollector* warnings) {
     const std::string bytes = test::ReadFileBytes(dmPath);
     if (bytes.rfind(kVerbatim, 0) != 0) {
         return ConvertDmToIntermediate(dmPath, intermediatePath, kanjiCode, scaleOverride, warnings);
     }
     test::WriteFileBytes(intermediatePath, bytes.substr(std::strlen(kVerbatim)));
-    return 0;
+    return dm::kDmOk;
 }
 
 // Every call the run makes, in order, as text.
@@ -53,15 +53,15 @@ public:
     void entryStarted(int index, const char* name, const char* baseName) override {
         calls.push_back("start " + std::to_string(index) + " " + name + " " + baseName);
     }
-    void dmConverted(int index, int status) override {
-        calls.push_back("dm " + std::to_string(index) + " " + std::to_string(status));
+    void dmConverted(int index, dm::DmStatus status) override {
+        calls.push_back("dm " + std::to_string(index) + " " + std::to_string(dm::DmStatusNumber(status)));
     }
     void sheetRead(int index, const SummaryRecord& summary, const SheetExtents& e) override {
         calls.push_back("read " + std::to_string(index) + " " + summary.sheetName + " " + Real(e.minX) + " " +
                         Real(e.minY) + " " + Real(e.maxX) + " " + Real(e.maxY) + " " + Real(summary.textScale));
     }
-    void dxfConverted(int index, int status) override {
-        calls.push_back("dxf " + std::to_string(index) + " " + std::to_string(status));
+    void dxfConverted(int index, IntermediateStatus status) override {
+        calls.push_back("dxf " + std::to_string(index) + " " + std::to_string(IntermediateStatusNumber(status)));
     }
     void sheetWarnings(int index, const WarningCollector& warnings) override {
         calls.push_back("warnings " + std::to_string(index) + " " + std::to_string(warnings.total()));

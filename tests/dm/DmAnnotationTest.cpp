@@ -29,7 +29,7 @@ struct GoldenCase {
     const char* dmFile;
     std::int16_t kanjiCode;
     const char* expectedFile;
-    int status;
+    DmStatus status;
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.dmFile << " kanji " << c.kanjiCode; }

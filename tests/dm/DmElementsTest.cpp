@@ -36,8 +36,8 @@ protected:
         for (const std::string& r : records) bytes += r + "\r\n";
         PutFile("DM/T.SHI", bytes);
         std::string dmPath = platform::MakePath("DM", "T.SHI");
-        int status = ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, scaleOverride);
-        EXPECT_EQ(status, 0) << dm::DmStatusText(status);
+        const dm::DmStatus status = ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, scaleOverride);
+        EXPECT_EQ(status, dm::kDmOk) << dm::DmStatusText(status);
         std::string out = FileBytes("ZavTmp");
         platform::RemoveFile("ZavTmp");
         std::size_t start = out.find("2500\r\n");

@@ -44,16 +44,16 @@ class DmReaderTest : public test::ScratchDirTest {
 protected:
     // Writes the records (CR LF ends) as DM/T.SHI, converts them and returns
     // the intermediate file's bytes; the file itself is removed.
-    std::string Convert(const std::vector<std::string>& records, int expectedStatus = 0,
+    std::string Convert(const std::vector<std::string>& records, dm::DmStatus expectedStatus = dm::kDmOk,
                         std::int16_t scaleOverride = 0) {
         std::string bytes;
         for (const std::string& r : records) bytes += r + "\r\n";
         PutFile("DM/T.SHI", bytes);
         return ConvertFile(expectedStatus, scaleOverride);
     }
-    std::string ConvertFile(int expectedStatus, std::int16_t scaleOverride = 0) {
+    std::string ConvertFile(dm::DmStatus expectedStatus, std::int16_t scaleOverride = 0) {
         std::string dmPath = platform::MakePath("DM", "T.SHI");
-        int status = ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, scaleOverride);
+        const dm::DmStatus status = ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, scaleOverride);
         EXPECT_EQ(status, expectedStatus) << dm::DmStatusText(status);
         std::string out = FileBytes("ZavTmp");
         platform::RemoveFile("ZavTmp");
@@ -64,7 +64,7 @@ protected:
                             std::int16_t scaleOverride = 0) {
         std::vector<std::string> records = Header(unit);
         records.insert(records.end(), elements.begin(), elements.end());
-        std::string out = Convert(records, 0, scaleOverride);
+        std::string out = Convert(records, dm::kDmOk, scaleOverride);
         std::size_t start = out.find("2500\r\n");
         if (start == std::string::npos || out.size() < start + 6 + 5 || out.substr(out.size() - 5) != "EOF\r\n") {
             ADD_FAILURE() << "not a complete intermediate file:\n" << out;
@@ -78,7 +78,7 @@ protected:
 TEST_F(DmReaderTest, GoldenFiles) {
     struct Case {
         const char* name;
-        int status;
+        dm::DmStatus status;
     };
     const Case cases[] = {
         {"elements", dm::kDmOk},
@@ -129,7 +129,7 @@ TEST_F(DmReaderTest, ShortRecordOneGivesANameWithoutItsLineEnd) {
     EXPECT_EQ(out.substr(0, 21), "SUMMARY\r\nAB12\r\n800 60");
     // A lone CR before the line end is no part of the name either.
     PutFile("DM/T.SHI", "  CD\r\r\n      0\r\n");
-    out = ConvertFile(0);
+    out = ConvertFile(dm::kDmOk);
     EXPECT_EQ(out.substr(0, 16), "SUMMARY\r\nCD\r\n800");
 }
 
@@ -171,7 +171,7 @@ TEST_F(DmReaderTest, ReadErrorAfterTheHeaderIsNotTheEndOfTheFile) {
     std::string dmPath = platform::MakePath("DM", "T.SHI");
     // The disk fails once the header has been read.
     platform::SetReadFailureAfter(static_cast<long long>(header.size()));
-    int failed = ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0);
+    const dm::DmStatus failed = ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0);
     platform::SetReadFailureAfter(-1);
     EXPECT_EQ(failed, dm::kDmReadFailed);
     // Without the failure the same file converts.

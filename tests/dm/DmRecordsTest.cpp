@@ -62,11 +62,12 @@ TEST(DmStatusTest, EveryStatusHasWordsOfItsOwn) {
     std::set<std::string> seen;
     for (DmStatus status : kDmStatuses) {
         const std::string words = DmStatusText(status);
-        EXPECT_NE(words, "unknown status") << status;
-        EXPECT_TRUE(seen.insert(words).second) << status << ": " << words;
+        EXPECT_NE(words, "unknown status") << DmStatusNumber(status);
+        EXPECT_TRUE(seen.insert(words).second) << DmStatusNumber(status) << ": " << words;
     }
-    EXPECT_STREQ(DmStatusText(-1), "unknown status");
-    EXPECT_STREQ(DmStatusText(-14), "unknown status");
+    // Numbers between and beyond the statuses have no words.
+    EXPECT_STREQ(DmStatusText(static_cast<DmStatus>(-1)), "unknown status");
+    EXPECT_STREQ(DmStatusText(static_cast<DmStatus>(-14)), "unknown status");
 }
 
 TEST(ParseDmIntTest, ConvertsAsAtoiWithSaturation) {

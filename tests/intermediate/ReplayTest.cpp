@@ -44,10 +44,10 @@ protected:
         test::ResetDxfDoubles();
     }
 
-    std::int32_t Convert(const std::string& text, std::int32_t mode = 1) {
+    IntermediateStatus Convert(const std::string& text, std::int32_t mode = 1) {
         PutFile("ZavTmp", OnDisk(text));
         SheetExtents extents;
-        const std::int32_t status = ConvertIntermediateToDxf(parser_, dxf_, mode, "A123", &extents);
+        const IntermediateStatus status = ConvertIntermediateToDxf(parser_, dxf_, mode, "A123", &extents);
         std::filesystem::remove(dir() / "ZavTmp");
         return status;
     }
@@ -232,7 +232,7 @@ TEST_F(ReplayTest, WorkFileThatDoesNotComeBackWholeIsAFailure) {
     };
     for (const auto& c : cases) {
         platform::SetBinaryReadFailureAfter(0);
-        const std::int32_t failed = Convert(c.sheet);
+        const IntermediateStatus failed = Convert(c.sheet);
         platform::SetBinaryReadFailureAfter(-1);
         EXPECT_EQ(failed, kIntermediateWorkFileReadFailed) << c.what;
         EXPECT_FALSE(Exists("DXF/A123.DXF")) << c.what;
@@ -303,10 +303,10 @@ TEST(IntermediateStatus, EveryStatusHasWordsOfItsOwn) {
     std::set<std::string> seen;
     for (IntermediateStatus status : kIntermediateStatuses) {
         const std::string words = DescribeIntermediateStatus(status);
-        EXPECT_NE(words, "unknown status") << status;
-        EXPECT_TRUE(seen.insert(words).second) << status << ": " << words;
+        EXPECT_NE(words, "unknown status") << IntermediateStatusNumber(status);
+        EXPECT_TRUE(seen.insert(words).second) << IntermediateStatusNumber(status) << ": " << words;
     }
-    EXPECT_STREQ(DescribeIntermediateStatus(0), "unknown status");
+    EXPECT_STREQ(DescribeIntermediateStatus(static_cast<IntermediateStatus>(0)), "unknown status");
 }
 
 }  // namespace

@@ -38,18 +38,18 @@ protected:
     void PutIntermediate(const std::string& text) { PutFile("ZavTmp", OnDisk(text)); }
 
     // Parses ZavTmp and keeps the work files for inspection.
-    std::int32_t Parse(SheetExtents* extents = nullptr) {
+    IntermediateStatus Parse(SheetExtents* extents = nullptr) {
         SheetExtents local;
         warnings_.clear();
         return ParseIntermediateFile(parser_, "ZavTmp", extents != nullptr ? extents : &local, &warnings_);
     }
 
     // Runs the whole conversion in mode 1 and removes ZavTmp afterwards.
-    std::int32_t Convert(const std::string& text, SheetExtents* extents = nullptr, std::int32_t mode = 1) {
+    IntermediateStatus Convert(const std::string& text, SheetExtents* extents = nullptr, std::int32_t mode = 1) {
         PutIntermediate(text);
         SheetExtents local;
         warnings_.clear();
-        const std::int32_t status =
+        const IntermediateStatus status =
             ConvertIntermediateToDxf(parser_, dxf_, mode, "A123", extents != nullptr ? extents : &local, &warnings_);
         std::filesystem::remove(dir() / "ZavTmp");
         return status;
@@ -366,7 +366,7 @@ TEST_F(SectionParserTest, ReadFailureIsNoEndOfTheFile) {
         const std::string onDisk = OnDisk(c.text.substr(0, c.failAfter));
         platform::SetReadFailureAfter(static_cast<long long>(onDisk.size()));
         SheetExtents extents;
-        const std::int32_t failed = ConvertIntermediateToDxf(parser_, dxf_, 1, "A123", &extents);
+        const IntermediateStatus failed = ConvertIntermediateToDxf(parser_, dxf_, 1, "A123", &extents);
         platform::SetReadFailureAfter(-1);
         EXPECT_EQ(failed, kIntermediateReadFailed) << c.what;
         EXPECT_FALSE(Exists("PntWrk.bin") || Exists("LinWrk.bin") || Exists("TfgWrk.bin")) << c.what;
