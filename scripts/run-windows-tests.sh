@@ -39,7 +39,11 @@ wine cmd /c exit </dev/null >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
 
 ctest_log="$build/ctest-summary.log"
-(cd "$build" && ctest --output-on-failure -j"$jobs") | tee "$ctest_log"
+# Under a heavy load Wine now and then fails to start a test program at all
+# (it ends at once, before the program prints anything); a failed test runs
+# once more, so such a start does not fail the run, while a test that fails
+# for a reason of its own fails both times.
+(cd "$build" && ctest --output-on-failure --repeat until-pass:2 -j"$jobs") | tee "$ctest_log"
 summary=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$ctest_log" | tail -n 1)
 failed=$(echo "$summary" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
 total=$(echo "$summary" | sed -E 's/.* failed out of ([0-9]+).*/\1/')
