@@ -1,16 +1,13 @@
 #include "cli/RunReport.h"
 
+#include "platform/BinaryFile.h"
 #include "platform/TextEncoding.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 namespace kelvorin::cli {
 
@@ -18,10 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
-
-#ifndef O_BINARY
-#define O_BINARY 0
-#endif
 
 ordered_json Counts(const std::map<std::string, int>& counts) {
     ordered_json object = ordered_json::object();
@@ -148,40 +141,15 @@ std::string RunReportJson(const RunInfo& run, const RunLog& log, const std::vect
 }
 
 std::string ReplaceFileAtomically(const std::string& path, const std::string& text) {
+    // A report path is named by the user: a link there is refused and left
+    // alone rather than replaced.
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     if (fs::exists(status) && !fs::is_regular_file(status)) return path + " is a link or not a regular file";
-    // Created exclusively beside the target, so the rename stays within one
-    // folder and nothing else can have opened the temporary file.
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = path + ".tmp" + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(attempt);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0644);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) return "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
-    const char* data = text.data();
-    std::size_t left = text.size();
-    bool ok = true;
-    while (left > 0 && ok) {
-        const auto n = ::write(fd, data, left);
-        ok = n > 0;
-        if (ok) {
-            data += n;
-            left -= static_cast<std::size_t>(n);
-        }
-    }
-    if (::close(fd) != 0) ok = false;
-    if (!ok) {
-        fs::remove(temporary, ec);
-        return "cannot write " + path;
-    }
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        return "cannot replace " + path + ": " + ec.message();
-    }
+    platform::BinaryFile file;
+    if (!file.open(path, platform::BinaryFile::Mode::Replace)) return "cannot create a temporary file beside " + path;
+    const bool written = file.write(text.data(), text.size());
+    if (!file.close() || !written) return "cannot write " + path;
     return {};
 }
 
