@@ -39,11 +39,11 @@ Point ToRelative(const DxfOutputState& s, double x, double y) {
 // With an elevation, the POLYLINE carries it as its own z (10, 20, 30 with
 // x and y 0) and every VERTEX as its z as well: CAD programs read the
 // former, GDAL only the latter (as 2.5D geometry), ezdxf both.
-int WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
-                    int linetypeIndex, bool relative, const double* elevation = nullptr) {
+void WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
+                     int linetypeIndex, bool relative, const double* elevation = nullptr) {
     // Nothing to draw: a POLYLINE without VERTEX entities is refused by
     // readers, so none is written.
-    if (count < 1 || vertices == nullptr) return 0;
+    if (count < 1 || vertices == nullptr) return;
     const PolylineVertex& first = vertices[0];
     const PolylineVertex& last = vertices[count - 1];
     // Decided on the coordinates as given, so the relative form closes the
@@ -72,7 +72,6 @@ int WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int 
     }
     WriteGroup(out, 0, "SEQEND");
     WriteGroup(out, 8, layer.view());
-    return 0;
 }
 
 // Turns the segments of a stroke drawing into LINE entities on one layer.
@@ -167,23 +166,23 @@ void WriteTextEntity(const DxfOutputState& state, platform::TextWriter& out, dou
 
 }  // namespace
 
-int WritePolyline(const DxfOutputState& state, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code, int linetypeIndex) {
-    return WritePolylineIn(state, out, count, vertices, code, linetypeIndex, false);
+void WritePolyline(const DxfOutputState& state, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code, int linetypeIndex) {
+    WritePolylineIn(state, out, count, vertices, code, linetypeIndex, false);
 }
 
-int WritePolylineRelative(const DxfOutputState& state, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
-                          int linetypeIndex) {
-    return WritePolylineIn(state, out, count, vertices, code, linetypeIndex, true);
+void WritePolylineRelative(const DxfOutputState& state, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
+                           int linetypeIndex) {
+    WritePolylineIn(state, out, count, vertices, code, linetypeIndex, true);
 }
 
-int WriteElevatedPolyline(const DxfOutputState& state, platform::TextWriter& out, int count,
-                          const PolylineVertex* vertices, int code, int linetypeIndex, double elevation, bool relative) {
+void WriteElevatedPolyline(const DxfOutputState& state, platform::TextWriter& out, int count,
+                           const PolylineVertex* vertices, int code, int linetypeIndex, double elevation, bool relative) {
     if (relative) elevation *= state.relativeFactor;
-    return WritePolylineIn(state, out, count, vertices, code, linetypeIndex, relative, &elevation);
+    WritePolylineIn(state, out, count, vertices, code, linetypeIndex, relative, &elevation);
 }
 
-int WriteElevatedPoint(const DxfOutputState& state, platform::TextWriter& out, double x, double y, double z, int code,
-                       float angle, bool relative) {
+void WriteElevatedPoint(const DxfOutputState& state, platform::TextWriter& out, double x, double y, double z, int code,
+                        float angle, bool relative) {
     if (relative) {
         const Point p = ToRelative(state, x, y);
         const double scaled = z * state.relativeFactor;
@@ -191,34 +190,30 @@ int WriteElevatedPoint(const DxfOutputState& state, platform::TextWriter& out, d
     } else {
         WritePointAt(state, out, x, y, code, angle, 1.0, &z);
     }
-    return 0;
 }
 
-int WritePoint(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle) {
+void WritePoint(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle) {
     // Plane coordinates are metres, as the symbols are.
     WritePointAt(state, out, x, y, code, angle, 1.0);
-    return 0;
 }
 
-int WritePointRelative(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle) {
+void WritePointRelative(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle) {
     Point p = ToRelative(state, x, y);
     WritePointAt(state, out, p.x, p.y, code, angle, state.symbolScale);
-    return 0;
 }
 
-int WriteText(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
-              float spacing, int textKind, int vertical, const char* text) {
+void WriteText(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
+               float spacing, int textKind, int vertical, const char* text) {
     if (text == nullptr) text = "";
     if (state.annotationStyle >= 1) {
         DrawTextAt(state, out, x, y, code, angle, height, width, spacing, textKind, vertical, text);
     } else {
         WriteTextEntity(state, out, x, y, code, angle, height, text);
     }
-    return 0;
 }
 
-int WriteTextRelative(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
-                      float spacing, int textKind, int vertical, const char* text) {
+void WriteTextRelative(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
+                       float spacing, int textKind, int vertical, const char* text) {
     if (text == nullptr) text = "";
     const DxfOutputState& s = state;
     Point p = ToRelative(state, x, y);
@@ -230,10 +225,9 @@ int WriteTextRelative(const DxfOutputState& state, platform::TextWriter& out, do
     } else {
         WriteTextEntity(state, out, p.x, p.y, code, angle, static_cast<double>(height) * s.relativeFactor, text);
     }
-    return 0;
 }
 
-int WriteLine(const DxfOutputState& state, platform::TextWriter& out, int code, double x1, double y1, double x2, double y2) {
+void WriteLine(const DxfOutputState& state, platform::TextWriter& out, int code, double x1, double y1, double x2, double y2) {
     LayerName layer(code);
     WriteGroup(out, 0, "LINE");
     WriteGroup(out, 8, layer.view());
@@ -243,7 +237,6 @@ int WriteLine(const DxfOutputState& state, platform::TextWriter& out, int code, 
     WriteRealGroup(out, 20, y1);
     WriteRealGroup(out, 11, x2);
     WriteRealGroup(out, 21, y2);
-    return 0;
 }
 
 }  // namespace kelvorin

@@ -3,7 +3,7 @@
 // Every entity is placed on the layer "0-%4d" of its classification code.
 // The absolute forms write plane coordinates unchanged; the relative forms
 // first map (x, y) to ((x - originX) * relativeFactor, (y - originY) *
-// relativeFactor) with the frame of DxfOutputState. All writers return 0;
+// relativeFactor) with the frame of DxfOutputState. The writers cannot fail:
 // write errors show in out.good().
 #pragma once
 
@@ -18,25 +18,25 @@ namespace kelvorin {
 // 9 means DASHED1 and any other value CONTINUOUS. The polyline is marked
 // closed (70 "1") when its last vertex lies less than 0.01 from the first in
 // x and in y, judged on the vertices as given. A count below 1 writes nothing.
-int WritePolyline(const DxfOutputState& state, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code, int linetypeIndex);
-int WritePolylineRelative(const DxfOutputState& state, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
-                          int linetypeIndex);
+void WritePolyline(const DxfOutputState& state, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code, int linetypeIndex);
+void WritePolylineRelative(const DxfOutputState& state, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
+                           int linetypeIndex);
 // The same with a height: the POLYLINE carries the elevation as its own z
 // and as the z of every VERTEX. The relative form scales the elevation by
 // relativeFactor like x and y.
-int WriteElevatedPolyline(const DxfOutputState& state, platform::TextWriter& out, int count,
-                          const PolylineVertex* vertices, int code, int linetypeIndex, double elevation, bool relative);
+void WriteElevatedPolyline(const DxfOutputState& state, platform::TextWriter& out, int count,
+                           const PolylineVertex* vertices, int code, int linetypeIndex, double elevation, bool relative);
 // A POINT entity, or with symbolStyle 1 or more the symbol of code drawn by
 // DrawSymbolStrokes from the state's stroke data, each segment a LINE entity
 // on the point's layer (nothing when the library cannot draw it). The angle
 // only turns a drawn symbol. The absolute form draws symbols at scale 1, the
 // relative form at the frame's symbolScale.
-int WritePoint(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle);
-int WritePointRelative(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle);
+void WritePoint(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle);
+void WritePointRelative(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle);
 // The same with z (group 30); a symbol drawn as strokes stays flat. The
 // relative form scales z by relativeFactor like x and y.
-int WriteElevatedPoint(const DxfOutputState& state, platform::TextWriter& out, double x, double y, double z, int code,
-                       float angle, bool relative);
+void WriteElevatedPoint(const DxfOutputState& state, platform::TextWriter& out, double x, double y, double z, int code,
+                        float angle, bool relative);
 // A TEXT entity (height, width factor 1, angle, the text's bytes), or with
 // annotationStyle 1 or more the text drawn by DrawTextStrokes, each segment
 // a LINE entity: textKind 1 takes the bytes as two-byte characters, any
@@ -44,11 +44,11 @@ int WriteElevatedPoint(const DxfOutputState& state, platform::TextWriter& out, d
 // writes downward. A text the stroke font refuses (more than 256 characters,
 // no font) is left out. The relative form scales height (and for strokes
 // width and spacing) by relativeFactor, never the angle.
-int WriteText(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
-              float spacing, int textKind, int vertical, const char* text);
-int WriteTextRelative(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
-                      float spacing, int textKind, int vertical, const char* text);
+void WriteText(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
+               float spacing, int textKind, int vertical, const char* text);
+void WriteTextRelative(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
+                       float spacing, int textKind, int vertical, const char* text);
 // One LINE entity with linetype CONTINUOUS, coordinates as given.
-int WriteLine(const DxfOutputState& state, platform::TextWriter& out, int code, double x1, double y1, double x2, double y2);
+void WriteLine(const DxfOutputState& state, platform::TextWriter& out, int code, double x1, double y1, double x2, double y2);
 
 }  // namespace kelvorin

@@ -76,13 +76,13 @@ TEST_F(DxfEntitiesTest, ElevatedEntitiesMatchGolden) {
     const PolylineVertex contour[] = {{100.0, 200.0}, {150.5, 200.25}, {150.5, 260.125}};
     const PolylineVertex ring[] = {{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {0.004, 0.0}};
     StringTextWriter out;
-    EXPECT_EQ(WriteElevatedPolyline(state_, out, 3, contour, 7101, 0, 40.0, false), 0);
-    EXPECT_EQ(WriteElevatedPolyline(state_, out, 4, ring, 7102, 0, -2.25, false), 0);
-    EXPECT_EQ(WriteElevatedPoint(state_, out, 1.0005, 2.0015, 57.9, 7301, 0.0f, false), 0);
+    WriteElevatedPolyline(state_, out, 3, contour, 7101, 0, 40.0, false);
+    WriteElevatedPolyline(state_, out, 4, ring, 7102, 0, -2.25, false);
+    WriteElevatedPoint(state_, out, 1.0005, 2.0015, 57.9, 7301, 0.0f, false);
     SetOutputOptions(state_, 0, 0, 1, 500.0);
     SetRelativeFrame(state_, 100.0, 200.0);
-    EXPECT_EQ(WriteElevatedPolyline(state_, out, 3, contour, 7101, 0, 40.0, true), 0);
-    EXPECT_EQ(WriteElevatedPoint(state_, out, 101.0, 201.0, 57.9, 7311, 0.0f, true), 0);
+    WriteElevatedPolyline(state_, out, 3, contour, 7101, 0, 40.0, true);
+    WriteElevatedPoint(state_, out, 101.0, 201.0, 57.9, 7311, 0.0f, true);
     EXPECT_TRUE(SameBytes(out.str(), Golden("entities-elevated.dxf")));
 
     // Without a height the same polyline and point are the plain ones plus
@@ -110,9 +110,9 @@ TEST_F(DxfEntitiesTest, RelativeEntitiesAtScaleMatchGolden) {
     SetRelativeFrame(state_, -1000.25, 2000.5);
     const PolylineVertex vertices[] = {{-1000.25, 2000.5}, {-900.25, 2000.5}, {-1000.242, 2000.508}};
     StringTextWriter out;
-    EXPECT_EQ(WritePolylineRelative(state_, out, 3, vertices, 2101, 0), 0);
-    EXPECT_EQ(WritePointRelative(state_, out, -990.25, 2010.5, 7101, 90.0f), 0);
-    EXPECT_EQ(WriteTextRelative(state_, out, -995.25, 2003.0, 6111, 12.5f, 1.5f, 1.5f, 0.2f, 0, 0, "AB"), 0);
+    WritePolylineRelative(state_, out, 3, vertices, 2101, 0);
+    WritePointRelative(state_, out, -990.25, 2010.5, 7101, 90.0f);
+    WriteTextRelative(state_, out, -995.25, 2003.0, 6111, 12.5f, 1.5f, 1.5f, 0.2f, 0, 0, "AB");
     EXPECT_TRUE(SameBytes(out.str(), Golden("entities-relative-500.dxf")));
 }
 
@@ -173,9 +173,9 @@ TEST_F(DxfEntitiesTest, ClosedTestNeedsBothDifferencesBelowOneCentimetre) {
 TEST_F(DxfEntitiesTest, EmptyPolylineWritesNothing) {
     const PolylineVertex one[] = {{1.0, 1.0}};
     StringTextWriter out;
-    EXPECT_EQ(WritePolyline(state_, out, 0, one, 1, 0), 0);
-    EXPECT_EQ(WritePolylineRelative(state_, out, -3, one, 1, 0), 0);
-    EXPECT_EQ(WritePolyline(state_, out, 2, nullptr, 1, 0), 0);
+    WritePolyline(state_, out, 0, one, 1, 0);
+    WritePolylineRelative(state_, out, -3, one, 1, 0);
+    WritePolyline(state_, out, 2, nullptr, 1, 0);
     EXPECT_EQ(out.str(), "");
 }
 
@@ -320,10 +320,10 @@ TEST_F(DxfEntitiesTest, UnavailableStrokeDataLeavesEntitiesOut) {
     for (const StrokeData* strokes : {static_cast<const StrokeData*>(&strokes_), static_cast<const StrokeData*>(nullptr)}) {
         state_.strokes = strokes;
         StringTextWriter out;
-        EXPECT_EQ(WritePoint(state_, out, 1.0, 2.0, 7101, 0.0f), 0);
-        EXPECT_EQ(WritePointRelative(state_, out, 1.0, 2.0, 7101, 0.0f), 0);
-        EXPECT_EQ(WriteText(state_, out, 1.0, 2.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0, "A"), 0);
-        EXPECT_EQ(WriteTextRelative(state_, out, 1.0, 2.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 1, 0, "\x88\x9f"), 0);
+        WritePoint(state_, out, 1.0, 2.0, 7101, 0.0f);
+        WritePointRelative(state_, out, 1.0, 2.0, 7101, 0.0f);
+        WriteText(state_, out, 1.0, 2.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0, "A");
+        WriteTextRelative(state_, out, 1.0, 2.0, 1, 0.0f, 1.0f, 1.0f, 0.0f, 1, 0, "\x88\x9f");
         EXPECT_EQ(out.str(), "");
     }
 }

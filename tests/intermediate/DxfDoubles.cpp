@@ -96,50 +96,42 @@ void WriteDxfTrailer(platform::TextWriter& out) {
     test::Record(&out, "TRAILER");
 }
 
-int WritePolyline(const DxfOutputState&, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code, int linetypeIndex) {
+void WritePolyline(const DxfOutputState&, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code, int linetypeIndex) {
     test::RecordPolyline(out, "POLYLINE", count, vertices, code, linetypeIndex);
-    return 0;
 }
 
-int WritePolylineRelative(const DxfOutputState&, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
-                          int linetypeIndex) {
+void WritePolylineRelative(const DxfOutputState&, platform::TextWriter& out, int count, const PolylineVertex* vertices, int code,
+                           int linetypeIndex) {
     test::RecordPolyline(out, "POLYLINE_RELATIVE", count, vertices, code, linetypeIndex);
-    return 0;
 }
 
-int WriteElevatedPolyline(const DxfOutputState&, platform::TextWriter& out, int count, const PolylineVertex* vertices,
-                          int code, int linetypeIndex, double, bool relative) {
+void WriteElevatedPolyline(const DxfOutputState&, platform::TextWriter& out, int count, const PolylineVertex* vertices,
+                           int code, int linetypeIndex, double, bool relative) {
     test::RecordPolyline(out, relative ? "POLYLINE_ELEVATED_RELATIVE" : "POLYLINE_ELEVATED", count, vertices, code,
                          linetypeIndex);
-    return 0;
 }
 
-int WriteElevatedPoint(const DxfOutputState&, platform::TextWriter& out, double x, double y, double, int code,
-                       float angle, bool relative) {
+void WriteElevatedPoint(const DxfOutputState&, platform::TextWriter& out, double x, double y, double, int code,
+                        float angle, bool relative) {
     test::RecordPoint(out, relative ? "POINT_ELEVATED_RELATIVE" : "POINT_ELEVATED", x, y, code, angle);
-    return 0;
 }
 
-int WritePoint(const DxfOutputState&, platform::TextWriter& out, double x, double y, int code, float angle) {
+void WritePoint(const DxfOutputState&, platform::TextWriter& out, double x, double y, int code, float angle) {
     test::RecordPoint(out, "POINT", x, y, code, angle);
-    return 0;
 }
 
-int WritePointRelative(const DxfOutputState&, platform::TextWriter& out, double x, double y, int code, float angle) {
+void WritePointRelative(const DxfOutputState&, platform::TextWriter& out, double x, double y, int code, float angle) {
     test::RecordPoint(out, "POINT_RELATIVE", x, y, code, angle);
-    return 0;
 }
 
-int WriteText(const DxfOutputState&, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
-              float spacing, int textKind, int vertical, const char* text) {
+void WriteText(const DxfOutputState&, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
+               float spacing, int textKind, int vertical, const char* text) {
     test::RecordText(out, "TEXT", x, y, code, angle, height, width, spacing, textKind, vertical, text);
-    return 0;
 }
 
-int WriteTextRelative(const DxfOutputState&, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
-                      float spacing, int textKind, int vertical, const char* text) {
+void WriteTextRelative(const DxfOutputState&, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
+                       float spacing, int textKind, int vertical, const char* text) {
     test::RecordText(out, "TEXT_RELATIVE", x, y, code, angle, height, width, spacing, textKind, vertical, text);
-    return 0;
 }
 
 }  // namespace kelvorin
