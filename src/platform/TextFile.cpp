@@ -207,37 +207,28 @@ bool TextFileReader::fill() {
     return end_ > pos_;
 }
 
-bool TextFileReader::readLine(char* buffer, int size, int* length) {
+std::size_t TextFileReader::takeBuffered(std::size_t limit, const char*& start) {
+    // Only a CR right before the first LF can be part of a CR LF (any earlier
+    // CR is followed by another byte, so it is ordinary), so one scan for the
+    // LF finds the piece's end.
+    char* run = buffer_.get() + pos_;
+    const std::size_t window = std::min(end_ - pos_, limit + 1);
+    const void* found = std::memchr(run, '\n', window);
+    if (found == nullptr) return 0;
+    const auto lf = static_cast<std::size_t>(static_cast<const char*>(found) - run);
+    const bool crlf = lf > 0 && run[lf - 1] == '\r';
+    // CR LF stores lf characters (the CR dropped), a bare LF lf + 1.
+    const std::size_t piece = crlf ? lf : lf + 1;
+    if (piece > limit) return 0;
+    // The consumed bytes are never read again: the CR may become the LF.
+    run[piece - 1] = '\n';
+    pos_ += lf + 1;
+    start = run;
+    return piece;
+}
+
+int TextFileReader::readPiece(char* dest, int size) {
     int stored = 0;
-    if (size <= 0 || buffer == nullptr) return false;
-    if (file_ == nullptr) {
-        buffer[0] = '\0';
-        if (length != nullptr) *length = 0;
-        return false;
-    }
-    // The usual case: the whole line, LF included, is buffered and fits. Only
-    // a CR right before the first LF can be part of a CR LF (any earlier CR
-    // is followed by another byte, so it is ordinary), so one scan for the
-    // LF finds the line's end; everything else takes the loop below.
-    if (size > 1 && end_ > pos_) {
-        const std::size_t limit = static_cast<std::size_t>(size - 1);
-        const char* run = buffer_.get() + pos_;
-        const std::size_t window = std::min(end_ - pos_, limit + 1);
-        if (const void* found = std::memchr(run, '\n', window)) {
-            const auto lf = static_cast<std::size_t>(static_cast<const char*>(found) - run);
-            const bool crlf = lf > 0 && run[lf - 1] == '\r';
-            // CR LF stores lf characters (the CR dropped), a bare LF lf + 1.
-            const std::size_t piece = crlf ? lf : lf + 1;
-            if (piece <= limit) {
-                std::memcpy(buffer, run, piece - 1);
-                buffer[piece - 1] = '\n';
-                buffer[piece] = '\0';
-                pos_ += lf + 1;
-                if (length != nullptr) *length = static_cast<int>(piece);
-                return true;
-            }
-        }
-    }
     while (stored < size - 1) {
         if (pos_ == end_ && !fill()) break;
         // Bytes up to the next CR or LF need no translation: copy them at once.
@@ -247,12 +238,12 @@ bool TextFileReader::readLine(char* buffer, int size, int* length) {
         if (const void* lf = std::memchr(run, '\n', span)) span = static_cast<std::size_t>(static_cast<const char*>(lf) - run);
         if (const void* cr = std::memchr(run, '\r', span)) span = static_cast<std::size_t>(static_cast<const char*>(cr) - run);
         if (span > 0) {
-            std::memcpy(buffer + stored, run, span);
+            std::memcpy(dest + stored, run, span);
             stored += static_cast<int>(span);
             pos_ += span;
             // The usual line end, CR LF, both bytes buffered: done at once.
             if (stored < size - 1 && end_ - pos_ >= 2 && buffer_[pos_] == '\r' && buffer_[pos_ + 1] == '\n') {
-                buffer[stored++] = '\n';
+                dest[stored++] = '\n';
                 pos_ += 2;
                 break;
             }
@@ -268,12 +259,47 @@ bool TextFileReader::readLine(char* buffer, int size, int* length) {
                 continue;
             }
         }
-        buffer[stored++] = c;
+        dest[stored++] = c;
         ++pos_;
         if (c == '\n') break;
     }
-    buffer[stored] = '\0';
+    dest[stored] = '\0';
+    return stored;
+}
+
+bool TextFileReader::readLine(char* buffer, int size, int* length) {
+    if (size <= 0 || buffer == nullptr) return false;
+    int stored = 0;
+    if (file_ != nullptr) {
+        const char* start = nullptr;
+        const std::size_t piece = size > 1 && end_ > pos_ ? takeBuffered(static_cast<std::size_t>(size - 1), start) : 0;
+        if (piece > 0) {
+            std::memcpy(buffer, start, piece);
+            buffer[piece] = '\0';
+            stored = static_cast<int>(piece);
+        } else {
+            stored = readPiece(buffer, size);
+        }
+    } else {
+        buffer[0] = '\0';
+    }
     if (length != nullptr) *length = stored;
+    return stored > 0;
+}
+
+bool TextFileReader::readLineView(std::string_view& line, int size) {
+    line = {};
+    if (size <= 0 || file_ == nullptr) return false;
+    const char* start = nullptr;
+    if (size > 1 && end_ > pos_) {
+        if (const std::size_t piece = takeBuffered(static_cast<std::size_t>(size - 1), start)) {
+            line = {start, piece};
+            return true;
+        }
+    }
+    if (scratch_.size() < static_cast<std::size_t>(size)) scratch_.resize(static_cast<std::size_t>(size));
+    const int stored = readPiece(scratch_.data(), size);
+    line = {scratch_.data(), static_cast<std::size_t>(stored)};
     return stored > 0;
 }
 

@@ -174,16 +174,36 @@ public:
     // stored, which may exceed strlen() when the line holds a NUL byte.
     bool readLine(char* buffer, int size, int* length = nullptr);
 
+    // The same read without the copy: `line` receives exactly the bytes that
+    // readLine(buffer, size, &length) would store (at most size - 1, CR LF
+    // as LF, NUL bytes included), but no terminator follows them. The view
+    // points into the reader's own buffer, so it stays valid only until the
+    // next read of any kind, close() or the reader's end; a caller that keeps
+    // a line longer copies it. Returns false, with an empty view, when
+    // readLine would. Both reads may be mixed on one file. Usage:
+    //
+    //     std::string_view line;
+    //     while (in.readLineView(line, 128)) Parse(line);  // line.back() == '\n' unless cut
+    bool readLineView(std::string_view& line, int size);
+
     // After readLine() returned false: which of the two it was.
     bool atEnd() const { return eof_ && !error_; }
     bool failed() const { return error_; }
 
 private:
     bool fill();
+    // A piece that lies whole in the read buffer, its line feed included:
+    // translated there (a CR before the LF becomes the LF) and consumed; its
+    // length, or 0 when the piece needs the general read.
+    std::size_t takeBuffered(std::size_t limit, const char*& start);
+    // The general read of one piece into dest (room for size bytes); the
+    // number of bytes stored, without the terminator it also writes.
+    int readPiece(char* dest, int size);
 
     static constexpr std::size_t kBufferSize = 1 << 16;
     FileHandle file_;
     std::unique_ptr<char[]> buffer_;
+    std::string scratch_;  // the pieces readLineView cannot show in buffer_
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     long long bytesRead_ = 0;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/BinaryFile.h"
@@ -47,13 +48,38 @@ TEST(TextWriterTest, LargeOutputCrossesTheBuffer) {
 
 class TextFileReaderTest : public ScratchDirTest {};
 
-// Reads the whole file with a buffer of `size` characters, as fgets would.
-std::vector<std::string> ReadAll(const std::string& path, int size) {
-    TextFileReader in(path);
+// How a test reads a file: copies (readLine), views of the reader's buffer
+// (readLineView), or the two in turn.
+enum class Read { Copies, Views, Mixed };
+constexpr Read kReads[] = {Read::Copies, Read::Views, Read::Mixed};
+
+// Reads pieces of `size` characters until the first failed read, as fgets
+// would, the way `how` says.
+std::vector<std::string> Pieces(TextFileReader& in, int size, Read how) {
     std::vector<std::string> pieces;
     std::vector<char> buffer(static_cast<std::size_t>(size));
-    int length = 0;
-    while (in.readLine(buffer.data(), size, &length)) pieces.emplace_back(buffer.data(), static_cast<std::size_t>(length));
+    for (bool view = how == Read::Views;; view = how == Read::Mixed ? !view : view) {
+        if (view) {
+            std::string_view line;
+            if (!in.readLineView(line, size)) {
+                EXPECT_TRUE(line.empty());
+                break;
+            }
+            pieces.emplace_back(line);
+        } else {
+            int length = 0;
+            if (!in.readLine(buffer.data(), size, &length)) break;
+            EXPECT_EQ(buffer[static_cast<std::size_t>(length)], '\0');
+            pieces.emplace_back(buffer.data(), static_cast<std::size_t>(length));
+        }
+    }
+    return pieces;
+}
+
+// Reads the whole file with a buffer of `size` characters, as fgets would.
+std::vector<std::string> ReadAll(const std::string& path, int size, Read how = Read::Copies) {
+    TextFileReader in(path);
+    std::vector<std::string> pieces = Pieces(in, size, how);
     EXPECT_TRUE(in.atEnd());
     EXPECT_FALSE(in.failed());
     return pieces;
@@ -78,7 +104,10 @@ TEST_F(TextFileReaderTest, SplitsLinesAsFgetsInTextMode) {
     };
     for (const Case& c : cases) {
         PutFile("f.txt", c.bytes);
-        EXPECT_EQ(ReadAll("f.txt", c.size), c.pieces) << "bytes: " << c.bytes << " size " << c.size;
+        for (Read how : kReads) {
+            EXPECT_EQ(ReadAll("f.txt", c.size, how), c.pieces)
+                << "bytes: " << c.bytes << " size " << c.size << " read " << static_cast<int>(how);
+        }
     }
 }
 
@@ -92,8 +121,7 @@ TEST_F(TextFileReaderTest, CrLfAcrossTheReadBuffer) {
         expected.push_back(line + "\n");
     }
     PutFile("big.txt", bytes);
-    auto pieces = ReadAll("big.txt", 70000);
-    EXPECT_EQ(pieces, expected);
+    for (Read how : kReads) EXPECT_EQ(ReadAll("big.txt", 70000, how), expected);
 }
 
 // A byte-at-a-time model of fgets in text mode over the first `available`
@@ -135,19 +163,16 @@ TEST_F(TextFileReaderTest, MatchesAByteModelOnGeneratedFiles) {
         }
         if (round % 5 == 1) bytes.pop_back();  // a last line without its LF
         PutFile("gen.txt", bytes);
-        for (int size : {2, 3, 5, 33, 81, 129, 300}) {
-            SCOPED_TRACE("round " + std::to_string(round) + " size " + std::to_string(size));
-            EXPECT_EQ(ReadAll("gen.txt", size), ModelPieces(bytes, bytes.size(), size));
+        for (int size : {2, 3, 5, 33, 81, 101, 129, 300}) {
+            const Read how = kReads[static_cast<std::size_t>(next() % 3)];
+            SCOPED_TRACE("round " + std::to_string(round) + " size " + std::to_string(size) + " read " +
+                         std::to_string(static_cast<int>(how)));
+            EXPECT_EQ(ReadAll("gen.txt", size, how), ModelPieces(bytes, bytes.size(), size));
 
             const std::size_t cut = next() % (bytes.size() + 1);
             SetReadFailureAfter(static_cast<long long>(cut));
             TextFileReader in("gen.txt");
-            std::vector<std::string> pieces;
-            std::vector<char> buffer(static_cast<std::size_t>(size));
-            int length = 0;
-            while (in.readLine(buffer.data(), size, &length)) {
-                pieces.emplace_back(buffer.data(), static_cast<std::size_t>(length));
-            }
+            const std::vector<std::string> pieces = Pieces(in, size, how);
             SetReadFailureAfter(-1);
             EXPECT_EQ(pieces, ModelPieces(bytes, cut, size)) << "failure after " << cut;
             if (cut < bytes.size()) {
@@ -155,6 +180,24 @@ TEST_F(TextFileReaderTest, MatchesAByteModelOnGeneratedFiles) {
             }
         }
     }
+}
+
+TEST_F(TextFileReaderTest, ViewsOfUnopenedAndClosedReaders) {
+    std::string_view line = "stale";
+    TextFileReader unopened;
+    EXPECT_FALSE(unopened.readLineView(line, 16));
+    EXPECT_TRUE(line.empty());
+
+    PutFile("f.txt", "abc\r\ndef");
+    TextFileReader in("f.txt");
+    EXPECT_FALSE(in.readLineView(line, 0));
+    EXPECT_FALSE(in.readLineView(line, 1));  // room for the terminator only, as fgets
+    ASSERT_TRUE(in.readLineView(line, 16));
+    EXPECT_EQ(line, "abc\n");
+    in.close();
+    line = "stale";
+    EXPECT_FALSE(in.readLineView(line, 16));
+    EXPECT_TRUE(line.empty());
 }
 
 TEST_F(TextFileReaderTest, MissingFileAndErrorsAreNotEndOfFile) {
