@@ -74,14 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.declareCodepage = (options & 2) != 0;
     platform::StringTextWriter out;
     SheetExtents extents{-1.5, 2.25, 1e20, -1e20};
+    DxfHeaderStatus head = kDxfHeaderWritten;
     if ((options & 1) != 0) {
         SetOutputOptions(state, 0, 0, 1, 500.0);
         SetRelativeFrame(state, extents.minX, extents.minY);
-        WriteDxfHeaderRelative(state, out, extents);
+        head = WriteDxfHeaderRelative(state, out, extents);
     } else {
-        WriteDxfHeader(state, out, extents);
+        head = WriteDxfHeader(state, out, extents);
     }
-    AppendSheetBody(state, out, "piece");
+    // Both files were written just now, whatever their bytes: they are read
+    // whole.
+    if (head != kDxfHeaderWritten || AppendSheetBody(state, out, "piece") != kSheetBodyAppended) std::abort();
     WriteDxfTrailer(out);
     // Every line the frame writes ends with CR LF.
     const std::string& bytes = out.str();

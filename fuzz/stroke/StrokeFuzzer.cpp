@@ -94,18 +94,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     const double scale = 1.0 + (options & 3);
-    DrawTextStrokes(strokes.font, out, 0.0, 0.0, count, chars, 3.0f, 2.0f, 0.5f, static_cast<float>(options), direction,
-                    alignment);
+    // What is drawn or refused does not matter here, only that nothing breaks.
+    static_cast<void>(DrawTextStrokes(strokes.font, out, 0.0, 0.0, count, chars, 3.0f, 2.0f, 0.5f,
+                                      static_cast<float>(options), direction, alignment));
     char wide[2 * kTextBytes + 1];
     std::string single(reinterpret_cast<const char*>(text), textLength);
     ToFullWidth(single.c_str(), wide, sizeof wide);
 
     const SymbolLibrary& library = strokes.symbols;
     for (int i = 0; i < SymbolCount(library) && i < 64; ++i) {
-        DrawSymbolStrokes(library, out, 7301 + i, 1.0, 2.0, 30.0f, scale);
+        static_cast<void>(DrawSymbolStrokes(library, out, 7301 + i, 1.0, 2.0, 30.0f, scale));
     }
-    DrawSymbolStrokes(library, out, 8199, 0.0, 0.0, 0.0f, scale);
-    DrawSymbolStrokes(library, out, textLength > 1 ? text[0] | text[1] << 8 : 0, 0.0, 0.0, 45.0f, scale);
+    static_cast<void>(DrawSymbolStrokes(library, out, 8199, 0.0, 0.0, 0.0f, scale));
+    static_cast<void>(
+        DrawSymbolStrokes(library, out, textLength > 1 ? text[0] | text[1] << 8 : 0, 0.0, 0.0, 45.0f, scale));
 
     FreeStrokeData(strokes);
     return 0;

@@ -51,8 +51,11 @@ MergedOutcome AssembleMergedDrawing(ConversionRun& run) {
         return outcome;
     }
     platform::TextFileWriter merged;
-    bool ok = merged.openReplacing(run.path(outcome.path)) && WriteDxfHeader(run.dxf, merged, run.batch.mergedExtents) >= 0;
-    for (std::size_t i = 0; ok && i < pieces.size(); ++i) ok = AppendSheetBody(run.dxf, merged, pieces[i].c_str()) >= 0;
+    bool ok = merged.openReplacing(run.path(outcome.path)) &&
+              WriteDxfHeader(run.dxf, merged, run.batch.mergedExtents) == kDxfHeaderWritten;
+    for (std::size_t i = 0; ok && i < pieces.size(); ++i) {
+        ok = AppendSheetBody(run.dxf, merged, pieces[i].c_str()) == kSheetBodyAppended;
+    }
     if (ok) {
         WriteDxfTrailer(merged);
         ok = merged.close();

@@ -111,7 +111,12 @@ void WritePointAt(const DxfOutputState& state, platform::TextWriter& out, double
         // A symbol the library cannot draw is left out.
         if (state.strokes == nullptr) return;
         LineEntitySink lines(state, out, code, "POINT");
-        DrawSymbolStrokes(state.strokes->symbols, lines, code, x, y, angle, symbolScale, lines.warnings());
+        // Nothing drawn is no fault of the output: a code with neither its
+        // symbol nor the fallback has been warned about by the drawing, and
+        // the front ends refuse a run with strokes before it starts when the
+        // library is unavailable.
+        static_cast<void>(
+            DrawSymbolStrokes(state.strokes->symbols, lines, code, x, y, angle, symbolScale, lines.warnings()));
         lines.report();
         return;
     }
@@ -132,12 +137,16 @@ void DrawTextAt(const DxfOutputState& state, platform::TextWriter& out, double x
     if (state.strokes == nullptr) return;
     const KanjiFont& font = state.strokes->font;
     LineEntitySink lines(state, out, code, "TXTFIG");
+    // The stroke font refuses only what is left out on purpose: an empty
+    // text (or a lone odd byte), a text longer than it draws (not handed
+    // over), or any text when the font is unavailable, which the front ends
+    // refuse before a run with strokes starts. So its result is not needed.
     if (textKind == 1) {
         // Two-byte characters as they are; an odd last byte is not drawn.
         std::size_t count = length / 2;
         if (count > kMaxStrokeChars) return;
-        DrawTextStrokes(font, lines, x, y, static_cast<int>(count), text, height, width, spacing, angle, direction,
-                        alignment, lines.warnings());
+        static_cast<void>(DrawTextStrokes(font, lines, x, y, static_cast<int>(count), text, height, width, spacing,
+                                          angle, direction, alignment, lines.warnings()));
         lines.report();
         return;
     }
@@ -145,8 +154,8 @@ void DrawTextAt(const DxfOutputState& state, platform::TextWriter& out, double x
     if (length > kMaxStrokeChars) return;
     char fullWidth[2 * kMaxStrokeChars + 1];
     ToFullWidth(text, fullWidth, sizeof fullWidth);
-    DrawTextStrokes(font, lines, x, y, static_cast<int>(length), fullWidth, height, width, spacing, angle, direction,
-                    alignment, lines.warnings());
+    static_cast<void>(DrawTextStrokes(font, lines, x, y, static_cast<int>(length), fullWidth, height, width, spacing,
+                                      angle, direction, alignment, lines.warnings()));
     lines.report();
 }
 

@@ -58,10 +58,12 @@ bool CopyLines(platform::TextFileReader& in, platform::TextWriter& out, bool sto
     return !in.failed();
 }
 
-int WriteHeader(const DxfOutputState& state, platform::TextWriter& out, double minX, double minY, double maxX,
-                double maxY) {
+DxfHeaderStatus WriteHeader(const DxfOutputState& state, platform::TextWriter& out, double minX, double minY,
+                            double maxX, double maxY) {
     platform::TextFileReader templ;
-    if (!templ.open(platform::MakePath(platform::InDirectory(state.directory, "Def"), "dxfhdr.txt"))) return -1;
+    if (!templ.open(platform::MakePath(platform::InDirectory(state.directory, "Def"), "dxfhdr.txt"))) {
+        return kDxfHeaderTemplateMissing;
+    }
     WriteGroup(out, 0, "SECTION");
     WriteGroup(out, 2, "HEADER");
     if (state.declareCodepage) {
@@ -81,7 +83,7 @@ int WriteHeader(const DxfOutputState& state, platform::TextWriter& out, double m
     WriteGroup(out, 0, "ENDSEC");
     WriteGroup(out, 0, "SECTION");
     WriteGroup(out, 2, "TABLES");
-    return CopyLines(templ, out, true) ? 0 : -1;
+    return CopyLines(templ, out, true) ? kDxfHeaderWritten : kDxfHeaderTemplateReadFailed;
 }
 
 }  // namespace
@@ -104,11 +106,12 @@ void SetRelativeFrame(DxfOutputState& state, double minX, double minY) {
     state.symbolScale = state.relativeFactor;
 }
 
-int WriteDxfHeader(const DxfOutputState& state, platform::TextWriter& out, const SheetExtents& extents) {
+DxfHeaderStatus WriteDxfHeader(const DxfOutputState& state, platform::TextWriter& out, const SheetExtents& extents) {
     return WriteHeader(state, out, extents.minX, extents.minY, extents.maxX, extents.maxY);
 }
 
-int WriteDxfHeaderRelative(const DxfOutputState& state, platform::TextWriter& out, const SheetExtents& extents) {
+DxfHeaderStatus WriteDxfHeaderRelative(const DxfOutputState& state, platform::TextWriter& out,
+                                       const SheetExtents& extents) {
     return WriteHeader(state, out, 0.0, 0.0, (extents.maxX - state.originX) * state.relativeFactor,
                        (extents.maxY - state.originY) * state.relativeFactor);
 }
@@ -239,25 +242,51 @@ BlockCopy CopyPieceBlocks(const std::string& path, platform::TextWriter& out) {
 
 }  // namespace
 
-int AppendSheetBody(const DxfOutputState& state, platform::TextWriter& out, const char* pieceName) {
-    if (pieceName == nullptr) return -1;
+SheetBodyStatus AppendSheetBody(const DxfOutputState& state, platform::TextWriter& out, const char* pieceName) {
+    if (pieceName == nullptr) return kSheetBodyMissing;
     const std::string path = PiecePath(state, pieceName);
     // The same bytes as the line copy below, without a line read per line.
     switch (CopyPieceBlocks(path, out)) {
         case BlockCopy::Copied:
-            return 0;
+            return kSheetBodyAppended;
         case BlockCopy::Failed:
-            return -1;
+            return kSheetBodyReadFailed;
         case BlockCopy::NotPlain:
             break;
     }
     platform::TextFileReader piece;
-    if (!piece.open(path)) return -1;
-    return CopyLines(piece, out, false) ? 0 : -1;
+    if (!piece.open(path)) return kSheetBodyMissing;
+    return CopyLines(piece, out, false) ? kSheetBodyAppended : kSheetBodyReadFailed;
 }
 
 void RemoveSheetBody(const DxfOutputState& state, const char* pieceName) {
     if (pieceName != nullptr) platform::RemoveFile(PiecePath(state, pieceName));
+}
+
+const char* DescribeDxfHeaderStatus(DxfHeaderStatus status) {
+    switch (status) {
+        case kDxfHeaderWritten:
+            return "written";
+        case kDxfHeaderTemplateMissing:
+            return "the tables template Def/dxfhdr.txt cannot be opened";
+        case kDxfHeaderTemplateReadFailed:
+            return "the tables template Def/dxfhdr.txt cannot be read to the end of its copied part";
+        default:
+            return "unknown status";
+    }
+}
+
+const char* DescribeSheetBodyStatus(SheetBodyStatus status) {
+    switch (status) {
+        case kSheetBodyAppended:
+            return "appended";
+        case kSheetBodyMissing:
+            return "the sheet's piece cannot be opened";
+        case kSheetBodyReadFailed:
+            return "the sheet's piece cannot be read to its end";
+        default:
+            return "unknown status";
+    }
 }
 
 }  // namespace kelvorin

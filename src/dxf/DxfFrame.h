@@ -2,6 +2,7 @@
 // pieces of the merged drawing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "Records.h"
@@ -52,16 +53,37 @@ void SetOutputOptions(DxfOutputState& state, int annotationStyle, int symbolStyl
 // follows relativeFactor.
 void SetRelativeFrame(DxfOutputState& state, double minX, double minY);
 
+// Results of WriteDxfHeader and WriteDxfHeaderRelative.
+enum class DxfHeaderStatus : std::int32_t {
+    kDxfHeaderWritten = 0,              // HEADER written and the template's copied part after it
+    kDxfHeaderTemplateMissing = -1,     // Def/dxfhdr.txt cannot be opened; nothing written
+    kDxfHeaderTemplateReadFailed = -2,  // a read of the template failed before the end of its copied part
+};
+using enum DxfHeaderStatus;
+
+// Every status above, in that order, so that each one's words are checked.
+inline constexpr DxfHeaderStatus kDxfHeaderStatuses[] = {
+    kDxfHeaderWritten,
+    kDxfHeaderTemplateMissing,
+    kDxfHeaderTemplateReadFailed,
+};
+
+// Short English description of a header status ("unknown status" for any
+// other value).
+const char* DescribeDxfHeaderStatus(DxfHeaderStatus status);
+
 // Writes the HEADER section with the extents, opens the TABLES section and
 // copies "Def/dxfhdr.txt" of the state's directory up to its first line that begins with "#". The
 // template must hold the table entries, the end of TABLES, any further
-// section, and the head of the ENTITIES section. Returns 0, or -1 when the
-// template cannot be opened (nothing has then been written) or a read of it
-// fails before the end of its copied part (the head is then incomplete).
-int WriteDxfHeader(const DxfOutputState& state, platform::TextWriter& out, const SheetExtents& extents);
+// section, and the head of the ENTITIES section. kDxfHeaderTemplateMissing
+// has written nothing; after kDxfHeaderTemplateReadFailed the head is
+// incomplete.
+[[nodiscard]] DxfHeaderStatus WriteDxfHeader(const DxfOutputState& state, platform::TextWriter& out,
+                                             const SheetExtents& extents);
 // The same with the extents in the relative frame: $EXTMIN is (0, 0),
 // $EXTMAX the transformed maximum corner.
-int WriteDxfHeaderRelative(const DxfOutputState& state, platform::TextWriter& out, const SheetExtents& extents);
+[[nodiscard]] DxfHeaderStatus WriteDxfHeaderRelative(const DxfOutputState& state, platform::TextWriter& out,
+                                                     const SheetExtents& extents);
 // Checks that the tables template at `path` makes a DXF that readers open.
 // Its copied part (the lines before the first line that begins with "#",
 // line ends removed) is read as groups of a code line and a value line; it
@@ -73,10 +95,29 @@ std::string CheckDxfTemplate(const std::string& path);
 
 // Ends the ENTITIES section and the file.
 void WriteDxfTrailer(platform::TextWriter& out);
-// Copies every line of the piece "DXF/<pieceName>.dfTmp" to out. Returns 0,
-// or -1 when the piece cannot be opened (nothing written) or a read of it
-// fails before its end (the copy is incomplete).
-int AppendSheetBody(const DxfOutputState& state, platform::TextWriter& out, const char* pieceName);
+
+// Results of AppendSheetBody.
+enum class SheetBodyStatus : std::int32_t {
+    kSheetBodyAppended = 0,     // every line of the piece copied
+    kSheetBodyMissing = -1,     // the piece cannot be opened (or no name was given); nothing written
+    kSheetBodyReadFailed = -2,  // a read of the piece failed before its end; the copy is incomplete
+};
+using enum SheetBodyStatus;
+
+// Every status above, in that order, so that each one's words are checked.
+inline constexpr SheetBodyStatus kSheetBodyStatuses[] = {
+    kSheetBodyAppended,
+    kSheetBodyMissing,
+    kSheetBodyReadFailed,
+};
+
+// Short English description of a piece status ("unknown status" for any
+// other value).
+const char* DescribeSheetBodyStatus(SheetBodyStatus status);
+
+// Copies every line of the piece "DXF/<pieceName>.dfTmp" to out.
+[[nodiscard]] SheetBodyStatus AppendSheetBody(const DxfOutputState& state, platform::TextWriter& out,
+                                              const char* pieceName);
 // Deletes the piece "DXF/<pieceName>.dfTmp"; a failure is not reported.
 void RemoveSheetBody(const DxfOutputState& state, const char* pieceName);
 

@@ -158,8 +158,12 @@ IntermediateStatus WriteSheetOutput(SectionParserContext& parser, DxfOutputState
         return status;
     };
 
-    if (mode == kSheetMode && WriteDxfHeader(dxf, out, extents) != 0) return fail(kIntermediateHeaderFailed);
-    if (Relative(mode) && WriteDxfHeaderRelative(dxf, out, extents) != 0) return fail(kIntermediateHeaderFailed);
+    if (mode == kSheetMode && WriteDxfHeader(dxf, out, extents) != kDxfHeaderWritten) {
+        return fail(kIntermediateHeaderFailed);
+    }
+    if (Relative(mode) && WriteDxfHeaderRelative(dxf, out, extents) != kDxfHeaderWritten) {
+        return fail(kIntermediateHeaderFailed);
+    }
 
     DxfEntitySink sink(dxf, out, Relative(mode));
     const IntermediateStatus replayed = ReplayWorkFiles(parser, sink);

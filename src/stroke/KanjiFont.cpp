@@ -223,10 +223,23 @@ CellOffset AlignmentOffset(int alignment) {
     return {-0.5 * column, -0.5 * row};
 }
 
-int DrawTextStrokes(const KanjiFont& font, SegmentSink& sink, double x, double y, int count, const char* chars,
-                    float height, float width, float spacing, float angle, int direction, int alignment,
-                    WarningCollector* warnings) {
-    if (!KanjiFontAvailable(font) || count < 1 || count > kMaxTextCharacters || chars == nullptr) return -1;
+const char* DescribeTextStrokeStatus(TextStrokeStatus status) {
+    switch (status) {
+        case kTextStrokesDrawn:
+            return "drawn";
+        case kTextStrokesRefused:
+            return "not drawn: the stroke font is unavailable, or the text holds no character or more than 256";
+        default:
+            return "unknown status";
+    }
+}
+
+TextStrokeStatus DrawTextStrokes(const KanjiFont& font, SegmentSink& sink, double x, double y, int count,
+                                 const char* chars, float height, float width, float spacing, float angle,
+                                 int direction, int alignment, WarningCollector* warnings) {
+    if (!KanjiFontAvailable(font) || count < 1 || count > kMaxTextCharacters || chars == nullptr) {
+        return kTextStrokesRefused;
+    }
 
     std::uint16_t jis[kMaxTextCharacters];
     for (int i = 0; i < count; ++i) {
@@ -278,7 +291,7 @@ int DrawTextStrokes(const KanjiFont& font, SegmentSink& sink, double x, double y
         }
     }
     if (leftOut) Warn(warnings, warn::kStrokePointNotFinite, 0, kStrokeNotFiniteMessage);
-    return 0;
+    return kTextStrokesDrawn;
 }
 
 }  // namespace kelvorin

@@ -84,17 +84,31 @@ struct CellOffset {
 // Other values give no offset, as alignment 1.
 CellOffset AlignmentOffset(int alignment);
 
+// Results of DrawTextStrokes.
+enum class TextStrokeStatus : std::int32_t {
+    kTextStrokesDrawn = 0,     // drawn; characters without a glyph as gaps
+    kTextStrokesRefused = -1,  // nothing drawn: the font is unavailable, or the count is below 1 or above 256
+};
+using enum TextStrokeStatus;
+
+// Every status above, in that order, so that each one's words are checked.
+inline constexpr TextStrokeStatus kTextStrokeStatuses[] = {kTextStrokesDrawn, kTextStrokesRefused};
+
+// Short English description of a text stroke status ("unknown status" for
+// any other value).
+const char* DescribeTextStrokeStatus(TextStrokeStatus status);
+
 // Draws count two-byte Shift JIS characters (2 * count bytes at chars) from
 // font into sink, one segment per pair of consecutive stroke points; (x, y)
 // is the insertion point in final drawing coordinates, height, width and
 // spacing are in drawing units, angle in degrees counter-clockwise. Vertical
 // forms are used for odd directions. A character without glyph leaves a gap
-// of one step. Returns 0, or -1 (nothing drawn) when the font is unavailable
-// or count is below 1 or above 256.
+// of one step.
 // A character drawn as a gap, or a glyph that the glyph file does not hold
 // whole, goes to `warnings` (when not null) as a glyph-missing warning.
-int DrawTextStrokes(const KanjiFont& font, SegmentSink& sink, double x, double y, int count, const char* chars,
-                    float height, float width, float spacing, float angle, int direction, int alignment,
-                    WarningCollector* warnings = nullptr);
+[[nodiscard]] TextStrokeStatus DrawTextStrokes(const KanjiFont& font, SegmentSink& sink, double x, double y, int count,
+                                               const char* chars, float height, float width, float spacing,
+                                               float angle, int direction, int alignment,
+                                               WarningCollector* warnings = nullptr);
 
 }  // namespace kelvorin

@@ -155,9 +155,20 @@ int FindSymbol(const SymbolLibrary& library, int code) {
     return -1;
 }
 
-int DrawSymbolStrokes(const SymbolLibrary& library, SegmentSink& sink, int code, double x, double y, float angle,
-                      double scale, WarningCollector* warnings) {
-    if (!SymbolLibraryAvailable(library)) return -1;
+const char* DescribeSymbolStrokeStatus(SymbolStrokeStatus status) {
+    switch (status) {
+        case kSymbolStrokesDrawn:
+            return "drawn";
+        case kSymbolStrokesNotDrawn:
+            return "not drawn: the symbol library is unavailable, or holds neither the code nor the fallback";
+        default:
+            return "unknown status";
+    }
+}
+
+SymbolStrokeStatus DrawSymbolStrokes(const SymbolLibrary& library, SegmentSink& sink, int code, double x, double y,
+                                     float angle, double scale, WarningCollector* warnings) {
+    if (!SymbolLibraryAvailable(library)) return kSymbolStrokesNotDrawn;
     int i = FindSymbol(library, code);
     if (i < 0) {
         i = FindSymbol(library, kFallbackSymbolCode);
@@ -170,7 +181,7 @@ int DrawSymbolStrokes(const SymbolLibrary& library, SegmentSink& sink, int code,
                  "the symbol library does not hold this code: the fallback symbol " + fallback + " is drawn");
         }
     }
-    if (i < 0) return -1;
+    if (i < 0) return kSymbolStrokesNotDrawn;
 
     const double theta = static_cast<double>(angle) * platform::kDegreesToRadians;
     const double c = std::cos(theta);
@@ -186,7 +197,7 @@ int DrawSymbolStrokes(const SymbolLibrary& library, SegmentSink& sink, int code,
         if (!drawn) leftOut = true;
     }
     if (leftOut) Warn(warnings, warn::kStrokePointNotFinite, 0, kStrokeNotFiniteMessage);
-    return 0;
+    return kSymbolStrokesDrawn;
 }
 
 }  // namespace kelvorin

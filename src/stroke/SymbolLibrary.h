@@ -68,14 +68,28 @@ bool SymbolLibraryAvailable(const SymbolLibrary& library);
 int SymbolCount(const SymbolLibrary& library);
 // Index of the first symbol for code, or -1.
 int FindSymbol(const SymbolLibrary& library, int code);
+// Results of DrawSymbolStrokes.
+enum class SymbolStrokeStatus : std::int32_t {
+    kSymbolStrokesDrawn = 0,      // the symbol of the code, or the fallback, drawn
+    kSymbolStrokesNotDrawn = -1,  // nothing drawn: the library is unavailable or holds neither symbol
+};
+using enum SymbolStrokeStatus;
+
+// Every status above, in that order, so that each one's words are checked.
+inline constexpr SymbolStrokeStatus kSymbolStrokeStatuses[] = {kSymbolStrokesDrawn, kSymbolStrokesNotDrawn};
+
+// Short English description of a symbol stroke status ("unknown status" for
+// any other value).
+const char* DescribeSymbolStrokeStatus(SymbolStrokeStatus status);
+
 // Draws the symbol of code (or, when the library has none, the fallback 8199)
 // from library into sink, one segment per pair of consecutive stroke points:
 // scaled by scale (drawing units per metre), rotated by angle degrees
-// counter-clockwise and placed at (x, y) (final drawing coordinates). 0, or
-// -1 (nothing drawn) when the library is unavailable or holds neither symbol.
+// counter-clockwise and placed at (x, y) (final drawing coordinates).
 // A code drawn with the fallback, or not at all, goes to `warnings` (when not
-// null).
-int DrawSymbolStrokes(const SymbolLibrary& library, SegmentSink& sink, int code, double x, double y, float angle,
-                      double scale, WarningCollector* warnings = nullptr);
+// null); an unavailable library is not reported there.
+[[nodiscard]] SymbolStrokeStatus DrawSymbolStrokes(const SymbolLibrary& library, SegmentSink& sink, int code, double x,
+                                                   double y, float angle, double scale,
+                                                   WarningCollector* warnings = nullptr);
 
 }  // namespace kelvorin

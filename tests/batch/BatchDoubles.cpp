@@ -69,20 +69,20 @@ void SetOutputOptions(DxfOutputState&, int annotationStyle, int symbolStyle, int
                             std::to_string(outputScaling) + " " + platform::FixedString(scaleDenominator, 1));
 }
 
-int WriteDxfHeader(const DxfOutputState&, platform::TextWriter& out, const SheetExtents& extents) {
+DxfHeaderStatus WriteDxfHeader(const DxfOutputState&, platform::TextWriter& out, const SheetExtents& extents) {
     doubles.calls.push_back("header " + Extents(extents));
-    if (doubles.headerFails) return -1;
+    if (doubles.headerFails) return kDxfHeaderTemplateMissing;
     out.write("HEADER " + Extents(extents) + "\n");
-    return 0;
+    return kDxfHeaderWritten;
 }
 
-int AppendSheetBody(const DxfOutputState&, platform::TextWriter& out, const char* pieceName) {
+SheetBodyStatus AppendSheetBody(const DxfOutputState&, platform::TextWriter& out, const char* pieceName) {
     doubles.calls.push_back(std::string("append ") + pieceName);
     platform::TextFileReader in(platform::MakePath("DXF", std::string(pieceName) + ".dfTmp"));
-    if (!in.isOpen()) return -1;
+    if (!in.isOpen()) return kSheetBodyMissing;
     char line[256];
     while (in.readLine(line, sizeof line)) out.write(line);
-    return 0;
+    return in.failed() ? kSheetBodyReadFailed : kSheetBodyAppended;
 }
 
 void RemoveSheetBody(const DxfOutputState&, const char* pieceName) {

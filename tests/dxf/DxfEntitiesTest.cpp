@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -224,7 +225,8 @@ protected:
     template <typename Draw>
     std::string LinesOf(int code, Draw draw) const {
         SegmentList drawn;
-        EXPECT_EQ(draw(drawn), 0);
+        // Both renderers say "drawn" with 0.
+        EXPECT_EQ(static_cast<std::int32_t>(draw(drawn)), 0);
         EXPECT_FALSE(drawn.segments.empty());
         StringTextWriter out;
         for (const Segment& s : drawn.segments) WriteLine(state_, out, code, s.x1, s.y1, s.x2, s.y2);

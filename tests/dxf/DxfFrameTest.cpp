@@ -8,6 +8,7 @@
 #include "dxf/DxfTestSupport.h"
 #include "platform/BinaryFile.h"
 #include "platform/TextFile.h"
+#include "support/StatusWords.h"
 
 namespace kelvorin::test {
 namespace {
@@ -30,7 +31,7 @@ TEST_F(DxfFrameTest, AbsoluteHeaderAndTrailerMatchGolden) {
     UseSmallTemplate();
     StringTextWriter out;
     SheetExtents extents{12345.6789, -0.5, 23456.0004, 3.14159};
-    EXPECT_EQ(WriteDxfHeader(state_, out, extents), 0);
+    EXPECT_EQ(WriteDxfHeader(state_, out, extents), kDxfHeaderWritten);
     WriteDxfTrailer(out);
     EXPECT_TRUE(SameBytes(out.str(), Golden("frame-absolute.dxf")));
 }
@@ -41,7 +42,7 @@ TEST_F(DxfFrameTest, RelativeHeaderAtScaleMatchesGolden) {
     SetOutputOptions(state_, 0, 0, 1, 500.0);
     SetRelativeFrame(state_, -1000.25, 2000.5);
     StringTextWriter out;
-    EXPECT_EQ(WriteDxfHeaderRelative(state_, out, SheetExtents{-1000.25, 2000.5, -400.25, 2450.5}), 0);
+    EXPECT_EQ(WriteDxfHeaderRelative(state_, out, SheetExtents{-1000.25, 2000.5, -400.25, 2450.5}), kDxfHeaderWritten);
     WriteDxfTrailer(out);
     EXPECT_TRUE(SameBytes(out.str(), Golden("frame-relative-500.dxf")));
 }
@@ -51,14 +52,14 @@ TEST_F(DxfFrameTest, DeclaredCodepageFollowsTheVersionInTheHeader) {
     EXPECT_FALSE(state_.declareCodepage);
     state_.declareCodepage = true;
     StringTextWriter out;
-    WriteDxfHeader(state_, out, SheetExtents{12345.6789, -0.5, 23456.0004, 3.14159});
+    ASSERT_EQ(WriteDxfHeader(state_, out, SheetExtents{12345.6789, -0.5, 23456.0004, 3.14159}), kDxfHeaderWritten);
     WriteDxfTrailer(out);
     EXPECT_TRUE(SameBytes(out.str(), Golden("frame-codepage.dxf")));
 
     // Off again: the bytes are those of the plain frame.
     state_.declareCodepage = false;
     StringTextWriter plain;
-    WriteDxfHeader(state_, plain, SheetExtents{12345.6789, -0.5, 23456.0004, 3.14159});
+    ASSERT_EQ(WriteDxfHeader(state_, plain, SheetExtents{12345.6789, -0.5, 23456.0004, 3.14159}), kDxfHeaderWritten);
     WriteDxfTrailer(plain);
     EXPECT_TRUE(SameBytes(plain.str(), Golden("frame-absolute.dxf")));
 }
@@ -66,8 +67,8 @@ TEST_F(DxfFrameTest, DeclaredCodepageFollowsTheVersionInTheHeader) {
 TEST_F(DxfFrameTest, MissingTemplateWritesNothing) {
     state_.declareCodepage = true;
     StringTextWriter out;
-    EXPECT_EQ(WriteDxfHeader(state_, out, SheetExtents{1, 2, 3, 4}), -1);
-    EXPECT_EQ(WriteDxfHeaderRelative(state_, out, SheetExtents{1, 2, 3, 4}), -1);
+    EXPECT_EQ(WriteDxfHeader(state_, out, SheetExtents{1, 2, 3, 4}), kDxfHeaderTemplateMissing);
+    EXPECT_EQ(WriteDxfHeaderRelative(state_, out, SheetExtents{1, 2, 3, 4}), kDxfHeaderTemplateMissing);
     EXPECT_EQ(out.str(), "");
 }
 
@@ -96,7 +97,7 @@ TEST_F(DxfFrameTest, TemplateCopyStopsAtFirstHashLineAndNormalisesLineEnds) {
         SCOPED_TRACE(c.name);
         UseTemplate(c.templ);
         StringTextWriter out;
-        ASSERT_EQ(WriteDxfHeader(state_, out, SheetExtents{}), 0);
+        ASSERT_EQ(WriteDxfHeader(state_, out, SheetExtents{}), kDxfHeaderWritten);
         EXPECT_TRUE(SameBytes(out.str(), kHeadToTables + c.copied));
     }
 }
@@ -107,7 +108,7 @@ TEST_F(DxfFrameTest, CrBeforeLfSplitAcrossReadsIsDropped) {
     const std::string body(254, 'z');
     UseTemplate(body + "\r\r\nnext\r\n");
     StringTextWriter out;
-    ASSERT_EQ(WriteDxfHeader(state_, out, SheetExtents{}), 0);
+    ASSERT_EQ(WriteDxfHeader(state_, out, SheetExtents{}), kDxfHeaderWritten);
     EXPECT_TRUE(SameBytes(out.str(), kHeadToTables + body + "\r\nnext\r\n"));
 }
 
@@ -134,14 +135,14 @@ TEST_F(DxfFrameTest, RelativeFrameFactor) {
     // Relative extents use the frame left by SetRelativeFrame.
     UseTemplate("");
     StringTextWriter out;
-    WriteDxfHeaderRelative(state_, out, SheetExtents{-5.0, 7.0, 595.0, 457.0});
+    ASSERT_EQ(WriteDxfHeaderRelative(state_, out, SheetExtents{-5.0, 7.0, 595.0, 457.0}), kDxfHeaderWritten);
     EXPECT_NE(out.str().find("  9\r\n$EXTMAX\r\n 10\r\n1200.000\r\n 20\r\n900.000\r\n"), std::string::npos);
 }
 
 TEST_F(DxfFrameTest, PieceIsAppendedLineByLineAndRemoved) {
     PutFile("DXF/A123.dfTmp", Golden("piece-mixed.dfTmp"));
     StringTextWriter out;
-    EXPECT_EQ(AppendSheetBody(state_, out, "A123"), 0);
+    EXPECT_EQ(AppendSheetBody(state_, out, "A123"), kSheetBodyAppended);
     EXPECT_TRUE(SameBytes(out.str(), Golden("piece-mixed.dxf")));
     EXPECT_TRUE(Exists("DXF/A123.dfTmp"));
     RemoveSheetBody(state_, "A123");
@@ -152,9 +153,9 @@ TEST_F(DxfFrameTest, PieceIsAppendedLineByLineAndRemoved) {
 TEST_F(DxfFrameTest, EmptyOrMissingPiece) {
     PutFile("DXF/EMPTY.dfTmp", "");
     StringTextWriter out;
-    EXPECT_EQ(AppendSheetBody(state_, out, "EMPTY"), 0);
-    EXPECT_EQ(AppendSheetBody(state_, out, "NOSUCH"), -1);
-    EXPECT_EQ(AppendSheetBody(state_, out, nullptr), -1);
+    EXPECT_EQ(AppendSheetBody(state_, out, "EMPTY"), kSheetBodyAppended);
+    EXPECT_EQ(AppendSheetBody(state_, out, "NOSUCH"), kSheetBodyMissing);
+    EXPECT_EQ(AppendSheetBody(state_, out, nullptr), kSheetBodyMissing);
     EXPECT_EQ(out.str(), "");
     RemoveSheetBody(state_, "EMPTY");
 }
@@ -210,7 +211,7 @@ TEST_F(DxfFrameTest, PieceCopyGivesTheLineCopyBytes) {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         PutFile("DXF/P.dfTmp", pieces[i]);
         StringTextWriter out;
-        ASSERT_EQ(AppendSheetBody(state_, out, "P"), 0);
+        ASSERT_EQ(AppendSheetBody(state_, out, "P"), kSheetBodyAppended);
         ASSERT_TRUE(SameBytes(out.str(), LineCopy(pieces[i]))) << "piece " << i;
     }
     RemoveSheetBody(state_, "P");
@@ -229,17 +230,22 @@ TEST_F(DxfFrameTest, ReadFailureInAPieceOrTheTemplateIsReported) {
         StringTextWriter out;
         platform::SetReadFailureAfter(10);
         platform::SetBinaryReadFailureAfter(binaryFailure);
-        const int appended = AppendSheetBody(state_, out, "A123");
-        const int head = WriteDxfHeader(state_, out, SheetExtents{0, 0, 1, 1});
+        const SheetBodyStatus appended = AppendSheetBody(state_, out, "A123");
+        const DxfHeaderStatus head = WriteDxfHeader(state_, out, SheetExtents{0, 0, 1, 1});
         platform::SetReadFailureAfter(-1);
         platform::SetBinaryReadFailureAfter(-1);
-        EXPECT_EQ(appended, -1) << binaryFailure;
-        EXPECT_EQ(head, -1) << binaryFailure;
+        EXPECT_EQ(appended, kSheetBodyReadFailed) << binaryFailure;
+        EXPECT_EQ(head, kDxfHeaderTemplateReadFailed) << binaryFailure;
     }
     // Read whole, both succeed.
     StringTextWriter out;
-    EXPECT_EQ(AppendSheetBody(state_, out, "A123"), 0);
-    EXPECT_EQ(WriteDxfHeader(state_, out, SheetExtents{0, 0, 1, 1}), 0);
+    EXPECT_EQ(AppendSheetBody(state_, out, "A123"), kSheetBodyAppended);
+    EXPECT_EQ(WriteDxfHeader(state_, out, SheetExtents{0, 0, 1, 1}), kDxfHeaderWritten);
+}
+
+TEST(DxfFrameStatus, EveryStatusHasWordsOfItsOwn) {
+    ExpectWordsOfTheirOwn(kDxfHeaderStatuses, DescribeDxfHeaderStatus, static_cast<DxfHeaderStatus>(1));
+    ExpectWordsOfTheirOwn(kSheetBodyStatuses, DescribeSheetBodyStatus, static_cast<SheetBodyStatus>(1));
 }
 
 }  // namespace

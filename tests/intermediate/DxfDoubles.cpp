@@ -8,7 +8,7 @@ namespace kelvorin::test {
 namespace {
 
 std::vector<DxfCall> calls;
-int headerResult = 0;
+DxfHeaderStatus headerResult = kDxfHeaderWritten;
 
 DxfCall& Record(platform::TextWriter* out, const char* name) {
     if (out != nullptr) {
@@ -64,10 +64,10 @@ std::vector<std::string> DxfCallNames() {
 
 void ResetDxfDoubles() {
     calls.clear();
-    headerResult = 0;
+    headerResult = kDxfHeaderWritten;
 }
 
-void SetHeaderResult(int result) { headerResult = result; }
+void SetHeaderResult(DxfHeaderStatus result) { headerResult = result; }
 
 }  // namespace kelvorin::test
 
@@ -80,16 +80,16 @@ void SetRelativeFrame(DxfOutputState&, double minX, double minY) {
     call.y = minY;
 }
 
-int WriteDxfHeader(const DxfOutputState&, platform::TextWriter& out, const SheetExtents& extents) {
-    if (test::headerResult != 0) return test::headerResult;
+DxfHeaderStatus WriteDxfHeader(const DxfOutputState&, platform::TextWriter& out, const SheetExtents& extents) {
+    if (test::headerResult != kDxfHeaderWritten) return test::headerResult;
     test::Record(&out, "HEADER").extents = extents;
-    return 0;
+    return kDxfHeaderWritten;
 }
 
-int WriteDxfHeaderRelative(const DxfOutputState&, platform::TextWriter& out, const SheetExtents& extents) {
-    if (test::headerResult != 0) return test::headerResult;
+DxfHeaderStatus WriteDxfHeaderRelative(const DxfOutputState&, platform::TextWriter& out, const SheetExtents& extents) {
+    if (test::headerResult != kDxfHeaderWritten) return test::headerResult;
     test::Record(&out, "HEADER_RELATIVE").extents = extents;
-    return 0;
+    return kDxfHeaderWritten;
 }
 
 void WriteDxfTrailer(platform::TextWriter& out) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Records.h"
+#include "dxf/DxfFrame.h"
 
 namespace kelvorin::test {
 
@@ -34,7 +35,8 @@ std::vector<DxfCall>& DxfCalls();
 std::vector<std::string> DxfCallNames();
 // Clears the record and makes the head writers succeed again.
 void ResetDxfDoubles();
-// Result of WriteDxfHeader and WriteDxfHeaderRelative (0 or -1).
-void SetHeaderResult(int result);
+// Result of WriteDxfHeader and WriteDxfHeaderRelative; any other than
+// kDxfHeaderWritten writes nothing.
+void SetHeaderResult(DxfHeaderStatus result);
 
 }  // namespace kelvorin::test

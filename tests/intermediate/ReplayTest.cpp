@@ -177,14 +177,16 @@ TEST_F(ReplayTest, OutputFileThatCannotBeCreated) {
 }
 
 TEST_F(ReplayTest, HeadThatCannotBeWrittenRemovesTheOutput) {
-    for (std::int32_t mode : {1, 3}) {
-        test::ResetDxfDoubles();
-        test::SetHeaderResult(-1);
-        EXPECT_EQ(Convert(kMixedSheet, mode), kIntermediateHeaderFailed) << mode;
-        EXPECT_FALSE(Exists("DXF/A123.DXF")) << mode;
+    for (DxfHeaderStatus head : {kDxfHeaderTemplateMissing, kDxfHeaderTemplateReadFailed}) {
+        for (std::int32_t mode : {1, 3}) {
+            test::ResetDxfDoubles();
+            test::SetHeaderResult(head);
+            EXPECT_EQ(Convert(kMixedSheet, mode), kIntermediateHeaderFailed) << mode;
+            EXPECT_FALSE(Exists("DXF/A123.DXF")) << mode;
+        }
     }
     // Mode 2 writes no head, so the template is not needed.
-    test::SetHeaderResult(-1);
+    test::SetHeaderResult(kDxfHeaderTemplateMissing);
     EXPECT_EQ(Convert(kMixedSheet, 2), kIntermediateConverted);
 }
 
