@@ -25,7 +25,7 @@ struct FieldTable {
 };
 
 // Kinds of entry that a keyword line opens.
-enum EntryKind : int {
+enum class EntryKind : int {
     kEntryNone = 0,        // no keyword: the line is skipped
     kEntrySummary = 1,     // "SUMMARY": sheet summary, 9 lines
     kEntryPoint = 2,       // "POINT": map symbol, 5 lines
@@ -35,6 +35,7 @@ enum EntryKind : int {
     kEntryTextFigure = 6,  // "TXTFIG": annotation, 7 lines
     kEntryEof = 7,         // "EOF": ends the reading of the file
 };
+using enum EntryKind;
 
 // Cuts a zero-terminated line in place at its first line feed, then at its
 // first "#" (a comment, also inside double quotes).

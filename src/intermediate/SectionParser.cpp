@@ -134,7 +134,7 @@ struct WorkFileSet {
 
 }  // namespace
 
-int ParseSummaryEntry(SectionParserContext& state, platform::TextFileReader& in) {
+EntryResult ParseSummaryEntry(SectionParserContext& state, platform::TextFileReader& in) {
     SummaryRecord& s = state.summary;
     if (!ReadEntryLine(state, in)) return kEntryMalformed;
     TakeString(state, s.sheetName, "sheet name");
@@ -154,7 +154,7 @@ int ParseSummaryEntry(SectionParserContext& state, platform::TextFileReader& in)
     return kEntryStored;
 }
 
-int ParsePointEntry(SectionParserContext& state, platform::TextFileReader& in, WorkFileWriter& pointFile) {
+EntryResult ParsePointEntry(SectionParserContext& state, platform::TextFileReader& in, WorkFileWriter& pointFile) {
     PointRecord& p = state.point;
     State::SheetFields& own = state.own;
     if (!ReadSymbolHead(state, in, p, own.pointNumber, own.pointCode, own.pointX, own.pointY)) return kEntryMalformed;
@@ -168,7 +168,7 @@ int ParsePointEntry(SectionParserContext& state, platform::TextFileReader& in, W
     return kEntryStored;
 }
 
-int ParseLineEntry(SectionParserContext& state, platform::TextFileReader& in, WorkFileWriter& lineFile) {
+EntryResult ParseLineEntry(SectionParserContext& state, platform::TextFileReader& in, WorkFileWriter& lineFile) {
     LineHead& head = state.lineHead;
     if (!ReadEntryLine(state, in) || !TakeKeptPair(state, head.number, head.code, state.own.lineNumber,
                                                     state.own.lineCode)) {
@@ -213,7 +213,8 @@ int ParseLineEntry(SectionParserContext& state, platform::TextFileReader& in, Wo
     return kEntryStored;
 }
 
-int ParseTextFigureEntry(SectionParserContext& state, platform::TextFileReader& in, WorkFileWriter& textFigureFile) {
+EntryResult ParseTextFigureEntry(SectionParserContext& state, platform::TextFileReader& in,
+                                 WorkFileWriter& textFigureFile) {
     TextFigureRecord& t = state.textFigure;
     State::SheetFields& own = state.own;
     if (!ReadSymbolHead(state, in, t, own.textNumber, own.textCode, own.textX, own.textY)) return kEntryMalformed;
@@ -335,7 +336,7 @@ IntermediateStatus ParseFile(SectionParserContext& state, const char* path, Shee
                 if (!malformed) ++state.counts.pointCount;
                 break;
             case kEntryLine: {
-                const int result = ParseLineEntry(state, in, work.lines);
+                const EntryResult result = ParseLineEntry(state, in, work.lines);
                 malformed = result == kEntryMalformed;
                 if (result == kEntryStored) ++state.counts.lineCount;
                 break;
@@ -448,6 +449,19 @@ void TakeSheetState(SectionParserContext& serial, const SectionParserContext& sh
     serial.counts = sheet.counts;
     serial.own = sheet.own;
     serial.readCarriedState = sheet.readCarriedState;
+}
+
+const char* DescribeEntryResult(EntryResult result) {
+    switch (result) {
+        case kEntryStored:
+            return "stored";
+        case kEntryDropped:
+            return "a LINE entry of fewer than 2 points, passed over";
+        case kEntryMalformed:
+            return "malformed (a line is missing, or lacks the fields it needs)";
+        default:
+            return "unknown status";
+    }
 }
 
 }  // namespace kelvorin

@@ -15,11 +15,19 @@
 namespace kelvorin {
 
 // Results of the entry readers.
-enum EntryResult : int {
+enum class EntryResult : std::int32_t {
     kEntryStored = 0,      // the entry was read (and appended to its work file)
     kEntryDropped = 1,     // a LINE entry of fewer than 2 points, passed over
     kEntryMalformed = -1,  // the entry is malformed; the sheet cannot be converted
 };
+using enum EntryResult;
+
+// Every result above, in that order, so that each one's words are checked.
+inline constexpr EntryResult kEntryResults[] = {kEntryStored, kEntryDropped, kEntryMalformed};
+
+// Short English description of an entry result ("unknown status" for any
+// other value).
+const char* DescribeEntryResult(EntryResult result);
 
 // What the parsing phase found, set to zero at the start of every parse.
 struct ParseCounts {
@@ -90,18 +98,21 @@ void TakeSheetState(SectionParserContext& serial, const SectionParserContext& sh
 //
 // ParseSummaryEntry: 9 lines into the SummaryRecord; kEntryMalformed when the
 // file ends early (lines not read keep their values).
-int ParseSummaryEntry(SectionParserContext& parser, platform::TextFileReader& in);
+[[nodiscard]] EntryResult ParseSummaryEntry(SectionParserContext& parser, platform::TextFileReader& in);
 // ParsePointEntry: 5 lines; appends one 80-byte PointRecord to `pointFile`.
-int ParsePointEntry(SectionParserContext& parser, platform::TextFileReader& in, WorkFileWriter& pointFile);
+[[nodiscard]] EntryResult ParsePointEntry(SectionParserContext& parser, platform::TextFileReader& in,
+                                          WorkFileWriter& pointFile);
 // ParseLineEntry: 3 + n lines; appends one 56-byte LineHead and n 16-byte
 // vertices to `lineFile` and raises largestPointCount. A count below 2 drops
 // the entry after passing over its n lines (kEntryDropped); a count above
 // kMaxLinePoints makes it malformed.
-int ParseLineEntry(SectionParserContext& parser, platform::TextFileReader& in, WorkFileWriter& lineFile);
+[[nodiscard]] EntryResult ParseLineEntry(SectionParserContext& parser, platform::TextFileReader& in,
+                                         WorkFileWriter& lineFile);
 // ParseTextFigureEntry: 7 lines; appends one 152-byte TextFigureRecord to
 // `textFigureFile`. A vertical text (vertical above 0) at an angle above 85
 // degrees is stored at angle 0 with y raised by a quarter of its height.
-int ParseTextFigureEntry(SectionParserContext& parser, platform::TextFileReader& in, WorkFileWriter& textFigureFile);
+[[nodiscard]] EntryResult ParseTextFigureEntry(SectionParserContext& parser, platform::TextFileReader& in,
+                                               WorkFileWriter& textFigureFile);
 
 // The parsing phase of ConvertIntermediateToDxf: reads the intermediate file
 // at `path` into the three work files of the context's work folder and writes

@@ -11,6 +11,7 @@
 #include "intermediate/WorkFiles.h"
 #include "platform/BinaryFile.h"
 #include "platform/TextFile.h"
+#include "support/StatusWords.h"
 
 namespace kelvorin {
 namespace {
@@ -460,6 +461,10 @@ TEST_F(SectionParserTest, FilesThatCannotBeOpenedOrCreated) {
     EXPECT_FALSE(Exists("DXF/A123.DXF"));
     std::filesystem::remove(dir() / "LinWrk.bin");
     std::filesystem::remove(dir() / "ZavTmp");
+}
+
+TEST(EntryResult, EveryResultHasWordsOfItsOwn) {
+    test::ExpectWordsOfTheirOwn(kEntryResults, DescribeEntryResult, static_cast<EntryResult>(2));
 }
 
 }  // namespace
