@@ -49,9 +49,8 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
             batchRuns.sheetLines.push_back(dialog->GetDlgItemText(10302));
             batchRuns.barValues.push_back(test::ProgressValue(*dialog, 10303));
         }
-        // The script gives the statuses by their numbers.
-        observer->dmConverted(i, static_cast<dm::DmStatus>(sheet.dmStatus));
-        if (sheet.dmStatus >= 0) observer->dxfConverted(i, static_cast<IntermediateStatus>(sheet.dxfStatus));
+        observer->dmConverted(i, sheet.dmStatus);
+        if (!dm::DmFailed(sheet.dmStatus)) observer->dxfConverted(i, sheet.dxfStatus);
         WarningCollector warnings;
         for (const auto& [kind, count] : sheet.warnings) {
             for (int k = 0; k < count; ++k) warnings.add(kind, 10 + k, "words");

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "batch/ConversionOptions.h"
+#include "dm/DmRecords.h"
+#include "intermediate/IntermediateStatus.h"
 
 namespace kelvorin::test {
 
 // How the stand-in batch run plays one selected entry to its observer.
 struct ScriptedSheet {
-    int dmStatus = 0;
-    int dxfStatus = 1;
+    dm::DmStatus dmStatus = dm::kDmOk;
+    IntermediateStatus dxfStatus = kIntermediateConverted;  // played only after a DM conversion that succeeded
     std::vector<std::pair<const char*, int>> warnings;  // kind, how many
 };
 

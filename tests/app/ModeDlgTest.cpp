@@ -156,14 +156,16 @@ TEST_F(ProgramTest, TheEndOfARunSaysWhatWasNotConvertedOrWarned) {
         int exitCode;
         Texts messages;  // the lines of each message
     };
+    constexpr dm::DmStatus ok = dm::kDmOk;
+    constexpr IntermediateStatus drawn = kIntermediateConverted;
     const Case cases[] = {
         {"a failure and warnings", kIdModePerSheet,
-         {{-3, 1, {}}, {0, 1, {{"number-missing", 3}, {"unknown-tag", 1}}}}, true, 1,
+         {{dm::kDmFileNotOpened, drawn, {}}, {ok, drawn, {{"number-missing", 3}, {"unknown-tag", 1}}}}, true, 1,
          {failedHeading + "\n\nA1.SHI: the DM reader failed",
           warnedHeading + "\n\nB2.SHI: number-missing ×3, unknown-tag ×1"}},
-        {"warnings only", kIdModePerSheet, {{0, 1, {}}, {0, 1, {{"text-cut", 2}}}}, true, 0,
+        {"warnings only", kIdModePerSheet, {{ok, drawn, {}}, {ok, drawn, {{"text-cut", 2}}}}, true, 0,
          {warnedHeading + "\n\nB2.SHI: text-cut ×2"}},
-        {"a DXF failure", kIdModePerSheet, {{0, -13, {{"text-cut", 1}}}}, true, 1,
+        {"a DXF failure", kIdModePerSheet, {{ok, kIntermediateOutputFailed, {{"text-cut", 1}}}}, true, 1,
          {failedHeading + "\n\nA1.SHI: the DXF conversion failed"}},
         {"no merged drawing", kIdModeMerged, {}, false, 1,
          {failedHeading + "\n\nDXF/DMmap1.dxf: the merged drawing could not be written"}},

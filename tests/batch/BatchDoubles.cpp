@@ -36,7 +36,7 @@ dm::DmStatus ConvertDmToIntermediate(const char* dmPath, const char* intermediat
     platform::TextFileWriter out(intermediatePath);
     out.write("EOF\n");
     auto it = doubles.dmResults.find(dmPath);
-    return it == doubles.dmResults.end() ? dm::kDmOk : static_cast<dm::DmStatus>(it->second);
+    return it == doubles.dmResults.end() ? dm::kDmOk : it->second;
 }
 
 IntermediateStatus ConvertIntermediateToDxf(SectionParserContext&, DxfOutputState&, std::int32_t mode, const char* baseName,
@@ -50,7 +50,7 @@ IntermediateStatus ConvertIntermediateToDxf(SectionParserContext&, DxfOutputStat
         return kIntermediateOutputFailed;
     }
     auto result = doubles.dxfResults.find(baseName);
-    if (result != doubles.dxfResults.end() && result->second < 0) return static_cast<IntermediateStatus>(result->second);
+    if (result != doubles.dxfResults.end() && IntermediateFailed(result->second)) return result->second;
     if (mode == 2) {
         platform::TextFileWriter piece(platform::MakePath("DXF", std::string(baseName) + ".dfTmp"));
         piece.write(std::string("body of ") + baseName + "\n");
@@ -71,7 +71,7 @@ void SetOutputOptions(DxfOutputState&, int annotationStyle, int symbolStyle, int
 
 DxfHeaderStatus WriteDxfHeader(const DxfOutputState&, platform::TextWriter& out, const SheetExtents& extents) {
     doubles.calls.push_back("header " + Extents(extents));
-    if (doubles.headerFails) return kDxfHeaderTemplateMissing;
+    if (doubles.header != kDxfHeaderWritten) return doubles.header;
     out.write("HEADER " + Extents(extents) + "\n");
     return kDxfHeaderWritten;
 }

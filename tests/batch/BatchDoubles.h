@@ -6,16 +6,21 @@
 #include <vector>
 
 #include "Records.h"
+#include "dm/DmRecords.h"
+#include "dxf/DxfFrame.h"
+#include "intermediate/IntermediateStatus.h"
 
 namespace kelvorin::test {
 
 struct BatchDoubles {
     std::vector<std::string> calls;             // one line per call, in order
-    std::map<std::string, int> dmResults;       // by DM path; default 0
-    std::map<std::string, SheetExtents> sheets; // extents a conversion reports, by base name
-    std::map<std::string, int> dxfResults;      // by base name; default 1 (a piece is written only on success)
-    std::string interruptInDxf;                 // base name whose DXF conversion SIGTERM cuts short
-    bool headerFails = false;
+    std::map<std::string, dm::DmStatus> dmResults;         // by DM path; default kDmOk
+    std::map<std::string, SheetExtents> sheets;            // extents a conversion reports, by base name
+    // By base name; default kIntermediateConverted (a piece is written only
+    // on success).
+    std::map<std::string, IntermediateStatus> dxfResults;
+    std::string interruptInDxf;                            // base name whose DXF conversion SIGTERM cuts short
+    DxfHeaderStatus header = kDxfHeaderWritten;            // what WriteDxfHeader answers; a failure writes nothing
 };
 
 BatchDoubles& Doubles();

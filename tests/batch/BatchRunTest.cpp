@@ -90,7 +90,7 @@ TEST_F(BatchRunTest, UnselectedAndFailedEntriesAreSkipped) {
     AllowLeftoverFiles();  // ZavTmp stays after a failed DM conversion
     SetConversionMode(run_.options, 1);
     List({"A.SHI", "B.SHI", "C.SHI", "D.SHI"}, "SHI", {0, -1, 1, 1});
-    test::Doubles().dmResults[MakePath("DM", "D.SHI")] = -5;
+    test::Doubles().dmResults[MakePath("DM", "D.SHI")] = dm::kDmNoSecondRecord;
     RunBatchConversion(run_);
     EXPECT_EQ(StepCalls(), (Calls{Dm("C.SHI"), "dxf 1 C", Dm("D.SHI")}));
     EXPECT_TRUE(Exists("ZavTmp"));
@@ -101,7 +101,7 @@ TEST_F(BatchRunTest, MergedDrawingFromPiecesInTableOrderWithAFailedSheet) {
     List({"S1.SHI", "S2.SHI", "S3.SHI"}, "SHI", {1, 1, 1});
     test::Doubles().sheets["S1"] = {0, 0, 10, 10};
     test::Doubles().sheets["S3"] = {5, -3, 8, 20};
-    test::Doubles().dmResults[MakePath("DM", "S2.SHI")] = -2;
+    test::Doubles().dmResults[MakePath("DM", "S2.SHI")] = dm::kDmIntermediateNotCreated;
     AllowLeftoverFiles();
     RunBatchConversion(run_);
 
@@ -199,20 +199,26 @@ TEST_F(MergedDrawingTest, SaysAndDoesTheSameThing) {
     using Result = MergedOutcome::Result;
     struct Case {
         const char* what;
-        std::vector<int> dmResults;   // per sheet S1, S2, S3
-        std::vector<int> dxfResults;  // per sheet
+        std::vector<dm::DmStatus> dmResults;          // per sheet S1, S2, S3
+        std::vector<IntermediateStatus> dxfResults;  // per sheet
         long long mergedFailsAfter;   // -1: the merged drawing can be written
         Result result;
         int sheets;
         std::vector<std::string> piecesLeft;
         bool earlierStays;
     };
+    constexpr dm::DmStatus ok = dm::kDmOk;
+    constexpr dm::DmStatus noZavTmp = dm::kDmIntermediateNotCreated;
+    constexpr IntermediateStatus drawn = kIntermediateConverted;
+    constexpr IntermediateStatus noPiece = kIntermediateOutputFailed;
     const Case cases[] = {
-        {"all convert", {0, 0, 0}, {1, 1, 1}, -1, Result::Written, 3, {}, false},
-        {"every sheet fails", {-2, -2, 0}, {1, 1, -13}, -1, Result::NothingConverted, 0, {}, true},
-        {"merged body cannot be written", {0, -2, 0}, {1, 1, 1}, 40, Result::NotWritten, 2,
+        {"all convert", {ok, ok, ok}, {drawn, drawn, drawn}, -1, Result::Written, 3, {}, false},
+        {"every sheet fails", {noZavTmp, noZavTmp, ok}, {drawn, drawn, noPiece}, -1, Result::NothingConverted, 0, {},
+         true},
+        {"merged body cannot be written", {ok, noZavTmp, ok}, {drawn, drawn, drawn}, 40, Result::NotWritten, 2,
          {"S1.dfTmp", "S3.dfTmp"}, true},
-        {"no piece could be written", {0, 0, 0}, {-13, -13, -13}, -1, Result::NothingConverted, 0, {}, true},
+        {"no piece could be written", {ok, ok, ok}, {noPiece, noPiece, noPiece}, -1, Result::NothingConverted, 0, {},
+         true},
     };
     AllowLeftoverFiles();
     for (const Case& c : cases) {
@@ -259,7 +265,7 @@ TEST_F(MergedDrawingTest, MissingOutputFolderIsReported) {
 
 TEST_F(MergedDrawingTest, HeadThatCannotBeWrittenLeavesThePiecesAndTheEarlierDrawing) {
     List({"S1.SHI"}, "SHI", {1});
-    test::Doubles().headerFails = true;
+    test::Doubles().header = kDxfHeaderTemplateMissing;
     RunBatchConversion(run_, &recorder_);
     EXPECT_EQ(recorder_.merged.result, MergedOutcome::Result::NotWritten);
     EXPECT_EQ(FileBytes(MakePath("DXF", "DMmap1.dxf")), kEarlier);
