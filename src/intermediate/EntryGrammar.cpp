@@ -1,5 +1,6 @@
 #include "intermediate/EntryGrammar.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/NumberReader.h"
@@ -103,7 +104,11 @@ void SplitFields(const char* line, FieldTable& fields) {
 }
 
 void CleanAndSplit(char* line, FieldTable& fields) {
-    const std::size_t length = CutAt(line, CutAt(line, std::strlen(line), '\n'), '#');
+    // Entry lines are short: one loop finds the first zero byte, line feed
+    // or "#", whichever comes first, where three library scans would each
+    // pay their start-up cost.
+    std::size_t length = 0;
+    while (line[length] != '\0' && line[length] != '\n' && line[length] != '#') ++length;
     line[length] = '\0';
     SplitLine(line, static_cast<int>(length), fields);
 }
@@ -132,11 +137,25 @@ void FieldText(const char* line, const FieldTable& fields, int index, char* text
 namespace {
 
 std::int32_t ParseInteger(const char* p, const char* end) {
+    // A field of at most 9 digits after an optional sign cannot saturate:
+    // its value is the digits' own, as the general reading gives it.
+    if (end - p <= 10) {
+        const char* q = p;
+        const bool negative = q < end && *q == '-';
+        if (q < end && (negative || *q == '+')) ++q;
+        if (q < end && end - q <= 9) {
+            std::int32_t value = 0;
+            for (; q < end && IsDigit(*q); ++q) value = value * 10 + (*q - '0');
+            if (q == end) return negative ? -value : value;
+        }
+    }
     return static_cast<std::int32_t>(
         platform::ReadInteger({p, static_cast<std::size_t>(end - p)}, platform::kDecimalGrammar).value);
 }
 
 double ParseReal(const char* p, const char* end) {
+    double value = 0.0;
+    if (platform::ReadShortDecimal({p, static_cast<std::size_t>(end - p)}, value)) return value;
     return platform::ReadReal({p, static_cast<std::size_t>(end - p)}, platform::kDecimalGrammar).value;
 }
 
@@ -184,7 +203,57 @@ const char* PlainField(const char* p) {
 
 }  // namespace
 
+namespace {
+
+// The usual field of a point line, read in the pass that finds its end: an
+// optional sign, at most 15 digits with an optional point among or after
+// them, ended by a blank, a line feed or the end of the line. Such a field
+// is a plain field, and its value is what ParseReal gives for it: the exact
+// integer of its digits over an exact power of ten, rounded once by the
+// division. Returns the field's end, or null for any other form.
+const char* ReadShortField(const char* p, double& value) {
+    const bool negative = *p == '-';
+    if (negative || *p == '+') ++p;
+    std::uint64_t mantissa = 0;
+    const char* const digits = p;
+    // Unsigned arithmetic wraps on runs too long to keep; those are refused below.
+    while (IsDigit(*p)) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    long count = p - digits;
+    long fraction = 0;
+    if (*p == '.') {
+        const char* const first = ++p;
+        while (IsDigit(*p)) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+        fraction = p - first;
+        count += fraction;
+    }
+    if (count == 0 || count > 15 || !(IsBlank(*p) || *p == '\n' || *p == '\0')) return nullptr;
+    double result = static_cast<double>(mantissa);
+    if (fraction > 0) result /= platform::detail::kExactPowersOfTen[fraction];
+    value = negative ? -result : result;
+    return p;
+}
+
+}  // namespace
+
 bool ReadPlainCoordinates(const char* line, double& x, double& y) {
+    // The writer's form ("%12.3f" twice) is read in one pass; every other
+    // line takes the plain reading below, which gives the same values for
+    // the lines the quick reading takes.
+    {
+        const char* p = line;
+        while (IsBlank(*p)) ++p;
+        double first = 0.0;
+        const char* q = ReadShortField(p, first);
+        if (q != nullptr && IsBlank(*q)) {
+            while (IsBlank(*q)) ++q;
+            double second = 0.0;
+            if (ReadShortField(q, second) != nullptr) {
+                x = first;
+                y = second;
+                return true;
+            }
+        }
+    }
     // Within this alphabet a field is a maximal run of non-blank characters,
     // as the splitter finds it; what follows field 2 cannot change fields 1
     // and 2 (a "#" there only cuts a comment).

@@ -316,9 +316,13 @@ IntermediateStatus ParseFile(SectionParserContext& state, const char* path, Shee
     bool reading = true;
     bool summaryRead = false;
     while (reading && in.readLine(state.line, kLineBufferSize)) {
-        if (char* feed = std::strchr(state.line, '\n')) *feed = '\0';
+        // The line ends at its line feed or its first zero byte, whichever
+        // comes first.
+        std::size_t length = 0;
+        while (state.line[length] != '\0' && state.line[length] != '\n') ++length;
+        state.line[length] = '\0';
         Progress(state.warnings);
-        if (std::strlen(state.line) < 2) continue;
+        if (length < 2) continue;
         const EntryKind kind = LookupEntryKind(state.line);
         if (kind != kEntryNone && kind != kEntryEof) {
             ++state.entryNumber;

@@ -4,11 +4,14 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
 
+#include "platform/NumberReader.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin {
@@ -300,6 +303,75 @@ TEST(ReadPlainCoordinates, AgreesWithTheGeneralReading) {
         }
     }
     EXPECT_GT(quick, 10000);
+}
+
+TEST(ReadPlainCoordinates, WritersFormAgreesWithTheGeneralReading) {
+    // The point lines as the DM reader writes them ("%12.3f%12.3f%5d"), with
+    // values from zero and negative zero to widths that overflow a column
+    // and merge with the next field, and more digits than a short decimal
+    // holds.
+    std::uint64_t state = 0x2545F4914F6CDD1Du;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const double scales[] = {1.0, 1e3, 1e5, 1e7, 1e9, 1e13};
+    for (int i = 0; i < 300000; ++i) {
+        double v[2];
+        for (double& c : v) {
+            const double scale = scales[next() % (sizeof scales / sizeof scales[0])];
+            c = (static_cast<double>(next() % 2000001) - 1000000.0) / 1e6 * scale;
+            if (next() % 50 == 0) c = next() % 2 == 0 ? 0.0 : -0.0;
+        }
+        char line[kLineBufferSize];
+        std::snprintf(line, sizeof line, "%12.3f%12.3f%5d\n", v[0], v[1], static_cast<int>(next() % 3));
+        double x = 7.0;
+        double y = 7.0;
+        double gx = 0.0;
+        double gy = 0.0;
+        const bool general = ReadCoordinatesGenerally(line, gx, gy);
+        if (ReadPlainCoordinates(line, x, y)) {
+            ASSERT_TRUE(general) << line;
+            ASSERT_EQ(x, gx) << line;
+            ASSERT_EQ(y, gy) << line;
+            ASSERT_EQ(std::signbit(x), std::signbit(gx)) << line;
+            ASSERT_EQ(std::signbit(y), std::signbit(gy)) << line;
+        } else {
+            ASSERT_EQ(x, 7.0) << line;
+        }
+    }
+}
+
+TEST(FieldConversions, AgreeWithTheGeneralReaders) {
+    // Fields of signs, digits and points, split as entry lines are: the
+    // in-place conversions give what the platform's readers give for the
+    // field's text, saturation and the short forms' quick paths included.
+    const char alphabet[] = "0123456789+-. ,";
+    unsigned state = 4242;
+    for (int i = 0; i < 200000; ++i) {
+        std::string line;
+        const int length = static_cast<int>((state = state * 1103515245u + 12345u) >> 16) % 28;
+        for (int j = 0; j < length; ++j) {
+            state = state * 1103515245u + 12345u;
+            const unsigned pick = (state >> 16) % 100;
+            line += pick < 60 ? static_cast<char>('0' + pick % 10) : alphabet[pick % (sizeof alphabet - 1)];
+        }
+        FieldTable table;
+        SplitFields(line.c_str(), table);
+        for (int f = 0; f < table.count; ++f) {
+            char text[kFieldTextSize];
+            FieldText(line.c_str(), table, f, text);
+            ASSERT_EQ(FieldInteger(line.c_str(), table, f),
+                      static_cast<std::int32_t>(platform::ReadInteger(text).value))
+                << "<" << line << "> field " << f;
+            const double real = FieldReal(line.c_str(), table, f);
+            const double general = platform::ReadReal(text).value;
+            ASSERT_EQ(real, general) << "<" << line << "> field " << f;
+            ASSERT_EQ(std::signbit(real), std::signbit(general)) << "<" << line << "> field " << f;
+        }
+    }
 }
 
 }  // namespace
