@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -181,82 +179,100 @@ void WriteDxfTrailer(platform::TextWriter& out) {
 
 namespace {
 
-constexpr std::size_t kPieceBlockSize = 1 << 20;
+// The block size of the piece copy: each block is read straight into the
+// output's buffer, which takes at most this much at once.
+constexpr std::size_t kPieceBlockSize = 1 << 16;
 
-// True when the piece's bytes, copied as they are, are what the line copy
-// writes: every line feed stands after a CR that does not itself follow a CR
-// (the line copy turns LF into CR LF and CR CR LF into CR LF), and the piece
-// is empty or ends with its line end (the line copy ends the last line).
-// Pieces the run wrote itself always pass; a piece from elsewhere may not.
-bool HasPlainLineEnds(platform::BinaryFile& piece, long long size, char* block) {
-    // The two bytes before the block, as if a line had just ended.
-    char before = '\n';
-    char beforeThat = '\n';
-    for (long long done = 0; done < size;) {
-        const auto n = static_cast<std::size_t>(std::min<long long>(size - done, kPieceBlockSize));
-        if (!piece.read(block, n)) return false;
-        // The first two bytes look back across the block's start; the rest
-        // in one branch-free pass (DXF lines are short, so a search per line
-        // feed would cost more than looking at every byte).
-        for (std::size_t at = 0; at < n && at < 2; ++at) {
-            const char cr = at >= 1 ? block[at - 1] : before;
-            const char crBefore = at == 1 ? before : beforeThat;
-            if (block[at] == '\n' && (cr != '\r' || crBefore == '\r')) return false;
-        }
-        unsigned char bad = 0;
-        for (std::size_t at = 2; at < n; ++at) {
-            bad |= static_cast<unsigned char>((block[at] == '\n') & ((block[at - 1] != '\r') | (block[at - 2] == '\r')));
-        }
-        if (bad != 0) return false;
-        beforeThat = n >= 2 ? block[n - 2] : before;
-        before = block[n - 1];
-        done += static_cast<long long>(n);
+// The end of the longest run of lines at the start of block[0, n) that the
+// line copy writes exactly as they stand: lines whose line feed follows a CR
+// that does not itself follow a CR (the line copy turns LF into CR LF and CR
+// CR LF into CR LF). The block begins at a line start. *plain is false when
+// the run ends before a line end that the line copy changes; the bytes after
+// the run's end then belong to the line copy.
+std::size_t PlainLinesEnd(const char* block, std::size_t n, bool* plain) {
+    // Every byte in one branch-free pass (DXF lines are a few bytes long, so
+    // a search per line feed would cost more); a line start stands after LF.
+    unsigned char bad = 0;
+    if (n >= 1) bad |= static_cast<unsigned char>(block[0] == '\n');
+    if (n >= 2) bad |= static_cast<unsigned char>((block[1] == '\n') & (block[0] != '\r'));
+    for (std::size_t at = 2; at < n; ++at) {
+        bad |= static_cast<unsigned char>((block[at] == '\n') & ((block[at - 1] != '\r') | (block[at - 2] == '\r')));
     }
-    return size == 0 || before == '\n';
+    std::size_t end = n;
+    if (bad != 0) {
+        // Rare (a piece from elsewhere): the first line end that changes.
+        for (std::size_t at = 0; at < n; ++at) {
+            if (block[at] == '\n' && (at < 1 || block[at - 1] != '\r' || (at >= 2 && block[at - 2] == '\r'))) {
+                end = at;
+                break;
+            }
+        }
+    }
+    *plain = bad == 0;
+    while (end > 0 && block[end - 1] != '\n') --end;
+    return end;
 }
 
-enum class BlockCopy {
-    Copied,    // the whole piece went out in blocks
-    NotPlain,  // nothing written: the line copy must do it
-    Failed,    // a read failed after the first block went out
-};
-
-// Copies a piece whose line ends are plain in large blocks; NotPlain when
-// they are not, or the piece cannot be checked as a whole.
-BlockCopy CopyPieceBlocks(const std::string& path, platform::TextWriter& out) {
-    platform::BinaryFile piece;
-    if (!piece.open(path, platform::BinaryFile::Mode::Read)) return BlockCopy::NotPlain;
-    const long long size = piece.size();
-    if (size < 0) return BlockCopy::NotPlain;
-    std::unique_ptr<char[]> block(new (std::nothrow) char[kPieceBlockSize]);
-    if (!block || !HasPlainLineEnds(piece, size, block.get()) || !piece.seek(0)) return BlockCopy::NotPlain;
-    for (long long done = 0; done < size;) {
-        const auto n = static_cast<std::size_t>(std::min<long long>(size - done, kPieceBlockSize));
-        // A read that fails now leaves the copy incomplete.
-        if (!piece.read(block.get(), n)) return done == 0 ? BlockCopy::NotPlain : BlockCopy::Failed;
-        out.writeRaw(block.get(), n);
-        done += static_cast<long long>(n);
+// Continues the line copy of a piece after its first `offset` bytes, which
+// end a line and hold only plain lines (each LF after a CR that does not
+// follow a CR), as copied by CopyPieceBlocks: those lines reach the reader
+// as their bytes less one CR each.
+SheetBodyStatus CopyLinesAfter(const std::string& path, long long offset, platform::TextWriter& out) {
+    platform::TextFileReader in;
+    if (!in.open(path)) return kSheetBodyMissing;
+    char buffer[kLineBufferSize];
+    int length = 0;
+    for (long long skipped = 0; skipped < offset;) {
+        if (!in.readLine(buffer, kLineBufferSize, &length)) return kSheetBodyReadFailed;
+        skipped += length + (buffer[length - 1] == '\n' ? 1 : 0);
+        if (skipped > offset) return kSheetBodyReadFailed;
     }
-    return BlockCopy::Copied;
+    return CopyLines(in, out, false) ? kSheetBodyAppended : kSheetBodyReadFailed;
+}
+
+// Copies a piece in one pass: each block is read into the output's buffer,
+// checked, and its plain lines go out as they are, with an unfinished last
+// line carried to the next block. From the first line that the line copy
+// would change (or a line too long for a block, or a last line without line
+// end) the line copy takes over, so the bytes are always those of the line
+// copy. When a read fails with nothing written yet, the line copy alone
+// decides.
+SheetBodyStatus CopyPieceBlocks(const std::string& path, platform::TextWriter& out) {
+    platform::BinaryFile piece;
+    const long long size = piece.open(path, platform::BinaryFile::Mode::Read) ? piece.size() : -1;
+    if (size < 0) return CopyLinesAfter(path, 0, out);
+    long long copied = 0;  // bytes of the piece that went out
+    long long read = 0;    // bytes of the piece read
+    std::string unfinished;
+    while (read < size) {
+        char* block = out.reserve(kPieceBlockSize);
+        if (block == nullptr) break;
+        const std::size_t carried = unfinished.size();
+        std::memcpy(block, unfinished.data(), carried);
+        const auto n = static_cast<std::size_t>(std::min<long long>(size - read, static_cast<long long>(kPieceBlockSize - carried)));
+        if (!piece.read(block + carried, n)) {
+            if (copied > 0) return kSheetBodyReadFailed;
+            break;
+        }
+        read += static_cast<long long>(n);
+        bool plain = false;
+        const std::size_t lines = PlainLinesEnd(block, carried + n, &plain);
+        out.commit(lines);
+        copied += static_cast<long long>(lines);
+        // A line that changes, or one longer than a block, goes to the line
+        // copy (its unfinished part not yet written).
+        if (!plain || lines == 0) break;
+        unfinished.assign(block + lines, carried + n - lines);
+    }
+    if (copied == size) return kSheetBodyAppended;
+    return CopyLinesAfter(path, copied, out);
 }
 
 }  // namespace
 
 SheetBodyStatus AppendSheetBody(const DxfOutputState& state, platform::TextWriter& out, const char* pieceName) {
     if (pieceName == nullptr) return kSheetBodyMissing;
-    const std::string path = PiecePath(state, pieceName);
-    // The same bytes as the line copy below, without a line read per line.
-    switch (CopyPieceBlocks(path, out)) {
-        case BlockCopy::Copied:
-            return kSheetBodyAppended;
-        case BlockCopy::Failed:
-            return kSheetBodyReadFailed;
-        case BlockCopy::NotPlain:
-            break;
-    }
-    platform::TextFileReader piece;
-    if (!piece.open(path)) return kSheetBodyMissing;
-    return CopyLines(piece, out, false) ? kSheetBodyAppended : kSheetBodyReadFailed;
+    return CopyPieceBlocks(PiecePath(state, pieceName), out);
 }
 
 void RemoveSheetBody(const DxfOutputState& state, const char* pieceName) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "dxf/DxfTestSupport.h"
 #include "platform/BinaryFile.h"
@@ -180,40 +182,90 @@ std::string LineCopy(const std::string& piece) {
     return out;
 }
 
-// The block copy of plain pieces and the line copy of the others give the
-// bytes of the line copy, over random pieces, also across the 1 MiB blocks.
-TEST_F(DxfFrameTest, PieceCopyGivesTheLineCopyBytes) {
+// The line copy alone: the first block read of the one-pass copy fails, and
+// with nothing written the line copy does the whole piece.
+std::string LineCopyOfPiece(DxfOutputState& state) {
+    StringTextWriter out;
+    platform::SetBinaryReadFailureAfter(0);
+    const SheetBodyStatus appended = AppendSheetBody(state, out, "P");
+    platform::SetBinaryReadFailureAfter(-1);
+    EXPECT_EQ(appended, kSheetBodyAppended);
+    return out.str();
+}
+
+// Generated pieces: short random ones, plain and not, and pieces of DXF-like
+// lines some 64 KiB blocks long (the one-pass copy's block size) with one
+// irregularity near a block end or anywhere: a bare LF, CR CR LF, a lone CR,
+// a NUL byte, a line longer than a block, a last line without its line end.
+std::vector<std::string> GeneratedPieces() {
     std::mt19937 random(1234);
-    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
     std::vector<std::string> pieces;
     for (int i = 0; i < 300; ++i) {
         const bool plain = i % 2 == 0;
         std::string piece;
-        const int lines = pick(40);
-        for (int l = 0; l < lines; ++l) {
-            const int length = pick(10) == 0 ? 200 + pick(400) : pick(12);
-            for (int c = 0; c < length; ++c) piece += "ab# \r\x00"[pick(plain ? 4 : 6)];
+        const std::size_t lines = pick(40);
+        for (std::size_t l = 0; l < lines; ++l) {
+            const std::size_t length = pick(10) == 0 ? 200 + pick(400) : pick(12);
+            for (std::size_t c = 0; c < length; ++c) piece += "ab# \r\x00"[pick(plain ? 4 : 6)];
             const char* ends[] = {"\r\n", "\n", "\r\r\n", ""};
             piece += plain ? "\r\n" : ends[pick(4)];
         }
         pieces.push_back(piece);
     }
-    // Line ends (plain and not) where one block of the copy ends and the
-    // next begins.
-    const std::size_t block = 1 << 20;
-    for (std::size_t at : {block - 2, block - 1, block, block + 1}) {
-        for (const char* end : {"\r\n", "\r\r\n", "\n"}) {
-            std::string piece(at, 'x');
-            for (std::size_t k = 100; k < at; k += 100) piece[k - 2] = '\r', piece[k - 1] = '\n';
-            pieces.push_back(piece + end + "tail\r\n");
+    const std::size_t block = 1 << 16;
+    const char* values[] = {"  0", "VERTEX", "  8", "0-2101", " 10", "-12345.678", " 20", "", "a\rb"};
+    const std::string irregular[] = {"\n", "\r\r\n", "\r", std::string(1, '\0'), std::string(block + 7, 'L')};
+    for (int i = 0; i < 120; ++i) {
+        std::string piece;
+        const std::size_t size = block * (1 + pick(4)) + pick(block);
+        while (piece.size() < size) piece += std::string(values[pick(9)]) + "\r\n";
+        // Near a block end (reads start at line starts, so blocks end a
+        // little before each multiple of 64 KiB) or anywhere; some stay plain.
+        const std::size_t near = block * (1 + pick(size / block)) - pick(40);
+        const std::size_t at = std::min(i % 3 == 0 ? pick(size) : near, piece.size());
+        if (i % 7 != 6) piece.insert(at, irregular[pick(5)]);
+        if (i % 5 == 4) piece.erase(piece.size() - 1 - pick(2));  // no line end at the end
+        pieces.push_back(piece);
+    }
+    // A block that ends right after a line end, or a few bytes into the next
+    // line, with that next line's end irregular at its very start.
+    for (std::size_t into : {0, 2}) {
+        for (const char* next : {"\n", "y\n", "\r\r\n", "y\r\r\n", "\r\n"}) {
+            pieces.push_back(std::string(block - 2 - into, 'x') + "\r\n" + std::string(into, 'z') + next + "tail\r\n");
         }
     }
+    return pieces;
+}
+
+// The one-pass copy gives the bytes of the line copy on every piece, and of
+// a model of it (each line without LF, CR LF or CR CR LF, then CR LF).
+TEST_F(DxfFrameTest, PieceCopyGivesTheLineCopyBytes) {
+    const std::vector<std::string> pieces = GeneratedPieces();
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         PutFile("DXF/P.dfTmp", pieces[i]);
         StringTextWriter out;
         ASSERT_EQ(AppendSheetBody(state_, out, "P"), kSheetBodyAppended);
+        ASSERT_TRUE(SameBytes(out.str(), LineCopyOfPiece(state_))) << "piece " << i;
         ASSERT_TRUE(SameBytes(out.str(), LineCopy(pieces[i]))) << "piece " << i;
     }
+    RemoveSheetBody(state_, "P");
+}
+
+// A plain piece is read once and never by the line copy: it copies whole
+// when binary reads stop right after its last byte and text reads fail.
+TEST_F(DxfFrameTest, PlainPieceIsReadOnceInBlocks) {
+    std::string piece;
+    while (piece.size() < 300000) piece += "  0\r\nVERTEX\r\n 10\r\n-12.500\r\n";
+    PutFile("DXF/P.dfTmp", piece);
+    StringTextWriter out;
+    platform::SetReadFailureAfter(0);
+    platform::SetBinaryReadFailureAfter(static_cast<long long>(piece.size()));
+    const SheetBodyStatus appended = AppendSheetBody(state_, out, "P");
+    platform::SetReadFailureAfter(-1);
+    platform::SetBinaryReadFailureAfter(-1);
+    EXPECT_EQ(appended, kSheetBodyAppended);
+    EXPECT_TRUE(SameBytes(out.str(), piece));
     RemoveSheetBody(state_, "P");
 }
 
@@ -222,20 +274,27 @@ TEST_F(DxfFrameTest, ReadFailureInAPieceOrTheTemplateIsReported) {
     const std::string pieceBytes = Golden("piece-mixed.dfTmp");
     PutFile("DXF/A123.dfTmp", pieceBytes);
     PutFile("Def/dxfhdr.txt", ReadFileBytes(TestDataPath("dxf/template-small.txt")));
-    const auto size = static_cast<long long>(pieceBytes.size());
-    // Both copies of a piece fail (its check before the block copy counts as
-    // a read of the whole piece); then only the block copy fails, after the
-    // check and 10 more bytes.
-    for (long long binaryFailure : {10LL, size + 10}) {
+    {
         StringTextWriter out;
         platform::SetReadFailureAfter(10);
-        platform::SetBinaryReadFailureAfter(binaryFailure);
+        platform::SetBinaryReadFailureAfter(10);
         const SheetBodyStatus appended = AppendSheetBody(state_, out, "A123");
         const DxfHeaderStatus head = WriteDxfHeader(state_, out, SheetExtents{0, 0, 1, 1});
         platform::SetReadFailureAfter(-1);
         platform::SetBinaryReadFailureAfter(-1);
-        EXPECT_EQ(appended, kSheetBodyReadFailed) << binaryFailure;
-        EXPECT_EQ(head, kDxfHeaderTemplateReadFailed) << binaryFailure;
+        EXPECT_EQ(appended, kSheetBodyReadFailed);
+        EXPECT_EQ(head, kDxfHeaderTemplateReadFailed);
+    }
+    // A plain piece whose read fails after its first blocks went out.
+    std::string plain;
+    while (plain.size() < 200000) plain += "  0\r\nPOINT\r\n";
+    PutFile("DXF/B.dfTmp", plain);
+    {
+        StringTextWriter out;
+        platform::SetBinaryReadFailureAfter(150000);
+        const SheetBodyStatus appended = AppendSheetBody(state_, out, "B");
+        platform::SetBinaryReadFailureAfter(-1);
+        EXPECT_EQ(appended, kSheetBodyReadFailed);
     }
     // Read whole, both succeed.
     StringTextWriter out;
