@@ -61,17 +61,65 @@ void WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int
         WriteRealGroup(out, 30, *elevation);
     }
     if (closed) WriteGroup(out, 70, "1");
+    // The groups around a VERTEX's coordinates are the same for all of them:
+    // they are formatted once, and each vertex goes into the output buffer
+    // in one piece.
+    GroupBytes head;
+    head.group(0, "VERTEX");
+    head.group(8, layer.view());
+    GroupBytes tail;
+    if (elevation != nullptr) tail.realGroup(30, *elevation);
+    const std::size_t room = head.size() + 2 * kRealGroupRoom + tail.size();
     for (int i = 0; i < count; ++i) {
         Point p{vertices[i].x, vertices[i].y};
         if (relative) p = ToRelative(state, p.x, p.y);
-        WriteGroup(out, 0, "VERTEX");
-        WriteGroup(out, 8, layer.view());
-        WriteRealGroup(out, 10, p.x);
-        WriteRealGroup(out, 20, p.y);
-        if (elevation != nullptr) WriteRealGroup(out, 30, *elevation);
+        char* const start = out.reserve(room);
+        if (start == nullptr) {
+            // Only for a buffer smaller than one vertex: group by group.
+            WriteGroupBytes(out, head);
+            WriteRealGroup(out, 10, p.x);
+            WriteRealGroup(out, 20, p.y);
+            WriteGroupBytes(out, tail);
+            continue;
+        }
+        char* end = head.put(start);
+        end = PutRealGroup(end, 10, p.x);
+        end = PutRealGroup(end, 20, p.y);
+        end = tail.put(end);
+        out.commit(static_cast<std::size_t>(end - start));
     }
     WriteGroup(out, 0, "SEQEND");
     WriteGroup(out, 8, layer.view());
+}
+
+// The groups of a LINE entity before its coordinates.
+GroupBytes LineEntityHead(const DxfOutputState& state, int code) {
+    GroupBytes head;
+    head.group(0, "LINE");
+    head.group(8, LayerName(code).view());
+    head.group(6, "CONTINUOUS");
+    head.group(62, EntityColour(state));
+    return head;
+}
+
+// A LINE entity from its head groups and its end points, in one piece.
+void WriteLineAfter(platform::TextWriter& out, const GroupBytes& head, double x1, double y1, double x2, double y2) {
+    char* const start = out.reserve(head.size() + 4 * kRealGroupRoom);
+    if (start == nullptr) {
+        // Only for a buffer smaller than one entity: group by group.
+        WriteGroupBytes(out, head);
+        WriteRealGroup(out, 10, x1);
+        WriteRealGroup(out, 20, y1);
+        WriteRealGroup(out, 11, x2);
+        WriteRealGroup(out, 21, y2);
+        return;
+    }
+    char* end = head.put(start);
+    end = PutRealGroup(end, 10, x1);
+    end = PutRealGroup(end, 20, y1);
+    end = PutRealGroup(end, 11, x2);
+    end = PutRealGroup(end, 21, y2);
+    out.commit(static_cast<std::size_t>(end - start));
 }
 
 // Turns the segments of a stroke drawing into LINE entities on one layer.
@@ -81,7 +129,7 @@ void WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int
 class LineEntitySink final : public SegmentSink {
 public:
     LineEntitySink(const DxfOutputState& state, platform::TextWriter& out, int code, const char* entity)
-        : state_(state), out_(out), code_(code), entity_(entity) {}
+        : state_(state), out_(out), code_(code), entity_(entity), head_(LineEntityHead(state, code)) {}
     // Hands what the drawing reported to the sheet's warnings; called once,
     // after the drawing.
     void report() {
@@ -93,7 +141,8 @@ public:
             state_.warnings->add(std::move(w));
         }
     }
-    void segment(const Segment& s) override { WriteLine(state_, out_, code_, s.x1, s.y1, s.x2, s.y2); }
+    // Every segment is a LINE on the same layer: its head groups are made once.
+    void segment(const Segment& s) override { WriteLineAfter(out_, head_, s.x1, s.y1, s.x2, s.y2); }
     // Where the stroke drawing reports; null when nobody listens.
     WarningCollector* warnings() { return state_.warnings != nullptr ? &drawn_ : nullptr; }
 
@@ -103,6 +152,7 @@ private:
     int code_;
     const char* entity_;
     WarningCollector drawn_;
+    GroupBytes head_;
 };
 
 void WritePointAt(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle,
@@ -237,15 +287,7 @@ void WriteTextRelative(const DxfOutputState& state, platform::TextWriter& out, d
 }
 
 void WriteLine(const DxfOutputState& state, platform::TextWriter& out, int code, double x1, double y1, double x2, double y2) {
-    LayerName layer(code);
-    WriteGroup(out, 0, "LINE");
-    WriteGroup(out, 8, layer.view());
-    WriteGroup(out, 6, "CONTINUOUS");
-    WriteGroup(out, 62, EntityColour(state));
-    WriteRealGroup(out, 10, x1);
-    WriteRealGroup(out, 20, y1);
-    WriteRealGroup(out, 11, x2);
-    WriteRealGroup(out, 21, y2);
+    WriteLineAfter(out, LineEntityHead(state, code), x1, y1, x2, y2);
 }
 
 }  // namespace kelvorin

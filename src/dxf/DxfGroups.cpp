@@ -11,7 +11,6 @@ namespace {
 // The code lines of the codes 0 to 999 ("%3d" and CR LF), made once: nearly
 // every line of a DXF file is one of them.
 constexpr int kTabledCodes = 1000;
-constexpr std::size_t kCodeLineSize = 5;
 constexpr auto kCodeLines = [] {
     struct Table {
         char text[kTabledCodes * kCodeLineSize];
@@ -38,6 +37,22 @@ void WriteCodeLine(platform::TextWriter& out, int code) {
 
 }  // namespace
 
+char* PutGroup(char* p, int code, std::string_view value) {
+    std::memcpy(p, kCodeLines.text + code * kCodeLineSize, kCodeLineSize);
+    std::memcpy(p + kCodeLineSize, value.data(), value.size());
+    std::memcpy(p + kCodeLineSize + value.size(), "\r\n", 2);
+    return p + kCodeLineSize + value.size() + 2;
+}
+
+char* PutRealGroup(char* p, int code, double value) {
+    std::memcpy(p, kCodeLines.text + code * kCodeLineSize, kCodeLineSize);
+    const std::size_t n = platform::FormatFixed(p + kCodeLineSize, value, 3);
+    std::memcpy(p + kCodeLineSize + n, "\r\n", 2);
+    return p + kCodeLineSize + n + 2;
+}
+
+void WriteGroupBytes(platform::TextWriter& out, const GroupBytes& groups) { out.writeRaw(groups.data(), groups.size()); }
+
 // The longest value a group is formatted in place for.
 constexpr std::size_t kInPlaceValue = 256;
 
@@ -47,10 +62,7 @@ void WriteGroup(platform::TextWriter& out, int code, std::string_view value) {
     if (code >= 0 && code < kTabledCodes && value.size() <= kInPlaceValue &&
         std::memchr(value.data(), '\n', value.size()) == nullptr) {
         if (char* p = out.reserve(kCodeLineSize + kInPlaceValue + 2)) {
-            std::memcpy(p, kCodeLines.text + code * kCodeLineSize, kCodeLineSize);
-            std::memcpy(p + kCodeLineSize, value.data(), value.size());
-            std::memcpy(p + kCodeLineSize + value.size(), "\r\n", 2);
-            out.commit(kCodeLineSize + value.size() + 2);
+            out.commit(static_cast<std::size_t>(PutGroup(p, code, value) - p));
             return;
         }
     }
@@ -61,11 +73,8 @@ void WriteGroup(platform::TextWriter& out, int code, std::string_view value) {
 
 void WriteRealGroup(platform::TextWriter& out, int code, double value) {
     if (code >= 0 && code < kTabledCodes) {
-        if (char* p = out.reserve(kCodeLineSize + platform::kMaxFixedChars + 2)) {
-            std::memcpy(p, kCodeLines.text + code * kCodeLineSize, kCodeLineSize);
-            const std::size_t n = platform::FormatFixed(p + kCodeLineSize, value, 3);
-            std::memcpy(p + kCodeLineSize + n, "\r\n", 2);
-            out.commit(kCodeLineSize + n + 2);
+        if (char* p = out.reserve(kRealGroupRoom)) {
+            out.commit(static_cast<std::size_t>(PutRealGroup(p, code, value) - p));
             return;
         }
     }

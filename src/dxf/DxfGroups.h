@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
+#include "platform/Format.h"
 #include "platform/TextFile.h"
 
 namespace kelvorin {
@@ -16,6 +18,44 @@ namespace kelvorin {
 void WriteGroup(platform::TextWriter& out, int code, std::string_view value);
 // Writes the code line ("%3d") and then the value with "%.3f".
 void WriteRealGroup(platform::TextWriter& out, int code, double value);
+
+// In-place forms, for writers that format a whole entity into the output
+// buffer at once (platform::TextWriter::reserve and commit): each writes
+// the same bytes as its Write form at `p` and returns their end. The code
+// is 0 to 999 and a text value holds no line feed.
+inline constexpr std::size_t kCodeLineSize = 5;
+// Room for one real group: code line, "%.3f" value, CR LF.
+inline constexpr std::size_t kRealGroupRoom = kCodeLineSize + platform::kMaxFixedChars + 2;
+char* PutGroup(char* p, int code, std::string_view value);
+char* PutRealGroup(char* p, int code, double value);
+
+// The bytes of a few groups formatted once, for entities that repeat them
+// (every VERTEX of a polyline carries the same layer).
+class GroupBytes {
+public:
+    // Appends a group; the code is 0 to 999, the value holds no line feed
+    // and all groups together fit in kCapacity bytes.
+    void group(int code, std::string_view value) { size_ = static_cast<std::size_t>(PutGroup(text_ + size_, code, value) - text_); }
+    void realGroup(int code, double value) {
+        size_ = static_cast<std::size_t>(PutRealGroup(text_ + size_, code, value) - text_);
+    }
+    const char* data() const { return text_; }
+    std::size_t size() const { return size_; }
+    // Copies the bytes to p; returns their end.
+    char* put(char* p) const {
+        std::memcpy(p, text_, size_);
+        return p + size_;
+    }
+
+    static constexpr std::size_t kCapacity = 2 * kRealGroupRoom;
+
+private:
+    char text_[kCapacity];
+    std::size_t size_ = 0;
+};
+
+// Writes the bytes of `groups` as they are.
+void WriteGroupBytes(platform::TextWriter& out, const GroupBytes& groups);
 
 // The layer name of a classification code: "0-" and the code with "%4d"
 // (code 12 gives "0-  12", a five-digit code takes five characters).

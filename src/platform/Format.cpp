@@ -1,5 +1,6 @@
 #include "platform/Format.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -12,7 +13,7 @@ namespace {
 __extension__ typedef unsigned __int128 Uint128;
 
 constexpr int kFastPrecisionLimit = 6;
-// 10^0 to 10^18.
+// 10^0 to 10^19.
 constexpr std::uint64_t kPowersOfTen[] = {1,
                                           10,
                                           100,
@@ -31,7 +32,8 @@ constexpr std::uint64_t kPowersOfTen[] = {1,
                                           1000000000000000,
                                           10000000000000000,
                                           100000000000000000,
-                                          1000000000000000000};
+                                          1000000000000000000,
+                                          10000000000000000000u};
 
 // Two decimal digits per entry: "00", "01", ..., "99".
 constexpr auto kDigitPairs = [] {
@@ -84,11 +86,32 @@ bool ScaleFixedFast(double value, int precision, bool& negative, std::uint64_t& 
     return true;
 }
 
-// Decimal digits of the integer part (at least one; it stays below 10^13).
-int IntegerDigits(std::uint64_t whole) {
-    int digits = 1;
-    while (digits < 19 && whole >= kPowersOfTen[digits]) ++digits;
-    return digits;
+// Decimal digits of n (at least one), without a loop: the bit width times
+// log10(2), rounded down, is the count or the count less one. Zero counts
+// as 1, which has one digit; the powers of ten above 1 are even, so the
+// low bit changes no other comparison.
+int IntegerDigits(std::uint64_t n) {
+    const int guess = (std::bit_width(n | 1) * 1233) >> 12;
+    return guess + ((n | 1) >= kPowersOfTen[guess] ? 1 : 0);
+}
+
+// Writes the decimal digits of n backwards, ending at p, two at a time;
+// returns the first digit's position.
+template <typename Unsigned>
+char* WriteDigitsBackwards(char* p, Unsigned n) {
+    while (n >= 100) {
+        const auto pair = static_cast<unsigned>(n % 100);
+        n /= 100;
+        p -= 2;
+        std::memcpy(p, kDigitPairs.text + 2 * pair, 2);
+    }
+    if (n >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs.text + 2 * n, 2);
+    } else {
+        *--p = static_cast<char>('0' + n);
+    }
+    return p;
 }
 
 // Writes a scaled value straight into out, right-aligned in `width` columns
@@ -116,18 +139,8 @@ std::size_t WriteFixedFast(char* out, bool negative, std::uint64_t quotient, int
         }
     }
     if (precision > 0) *--p = '.';
-    while (whole >= 100) {
-        std::uint64_t pair = whole % 100;
-        whole /= 100;
-        p -= 2;
-        std::memcpy(p, kDigitPairs.text + 2 * pair, 2);
-    }
-    if (whole >= 10) {
-        p -= 2;
-        std::memcpy(p, kDigitPairs.text + 2 * whole, 2);
-    } else {
-        *--p = static_cast<char>('0' + whole);
-    }
+    // Most integer parts fit 32 bits, whose divisions are cheaper.
+    p = whole <= 0xFFFFFFFFu ? WriteDigitsBackwards(p, static_cast<std::uint32_t>(whole)) : WriteDigitsBackwards(p, whole);
     if (negative) *--p = '-';
     return length;
 }
