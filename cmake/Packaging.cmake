@@ -1,7 +1,9 @@
 # Installation and packages.
 #
-# Linux (cmake --install, the .deb): both programs into bin/, the support
-# files into share/kelvorin/Def; a working directory takes a copy of them.
+# Linux (cmake --install, the .deb): both programs into bin/, the GeoPackage
+# converter that kelvorin-convert hands --format gpkg to into
+# libexec/kelvorin, the support files into share/kelvorin/Def; a working
+# directory takes a copy of them.
 # Windows (the .zip): a ready working folder, the programs beside DM\ and
 # DXF\ (empty) and Def\ with the support files and their licences, and a
 # short read-me.
@@ -32,6 +34,9 @@ if(WIN32)
 else()
   include(GNUInstallDirs)
   install(TARGETS ${kelvorin_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(TARGET kelvorin-convert-gpkg)
+    install(TARGETS kelvorin-convert-gpkg RUNTIME DESTINATION ${KELVORIN_GPKG_INSTALL_DIR})
+  endif()
   install(FILES ${kelvorin_support_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvorin/Def)
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -47,6 +47,22 @@ make_work "$scratch/deb-work" "$scratch/deb/usr/share/kelvorin/Def"
 same_outputs "$scratch/reference" "$scratch/deb-work" ".deb"
 echo "package: $(basename "$deb") ($(dpkg-deb -f "$deb" Depends | tr -d '\n'))"
 
+# --format gpkg: kelvorin-convert hands it to the GeoPackage converter in its
+# private folder, from the .deb as from cmake --install.
+if [ -e "$release/src/libexec/kelvorin/kelvorin-convert-gpkg" ]; then
+  [ -x "$scratch/deb/usr/libexec/kelvorin/kelvorin-convert-gpkg" ] ||
+    fail "$(basename "$deb") has no usr/libexec/kelvorin/kelvorin-convert-gpkg"
+  cmake --install "$release" --prefix "$scratch/install" >/dev/null
+  for installed in deb/usr install; do
+    work="$scratch/gpkg-${installed%%/*}"
+    make_work "$work" "$root/data/Def"
+    "$scratch/$installed/bin/kelvorin-convert" -C "$work" --quiet --mode 2 --format gpkg >/dev/null ||
+      fail "$installed/bin/kelvorin-convert --format gpkg"
+    [ -s "$work/DXF/DMmap1.gpkg" ] || fail "$installed/bin/kelvorin-convert --format gpkg wrote no DMmap1.gpkg"
+  done
+  echo "package: --format gpkg through usr/libexec/kelvorin/kelvorin-convert-gpkg"
+fi
+
 # The .zip: one folder with the programs, DM\, DXF\, Def\ and the read-me.
 if [ -f "$windows/CMakeCache.txt" ]; then
   (cd "$windows" && cpack -G ZIP >/dev/null)

@@ -406,7 +406,8 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     return status;
 }
 
-int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, const char* version) {
+int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, const char* version,
+                GeoPackageHandOver handOver) {
     CLI::App app{"Converts DM standard files (folder DM) into DXF drawings (folder DXF), using the support files of "
                  "the folder Def.",
                  "kelvorin-convert"};
@@ -461,6 +462,7 @@ int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, con
         err << "kelvorin-convert: " << e.what() << "\n" << "Run with --help for usage.\n";
         return kExitUsage;
     }
+    if (request.format == "gpkg" && !kHaveGdal && handOver != nullptr) return handOver(argc, argv, err);
     request.kanjiCode = kanji == "sjis" ? 1 : 0;
     request.annotationStyle = annotations == "strokes" ? 1 : 0;
     request.symbolStyle = symbols == "strokes" ? 1 : 0;

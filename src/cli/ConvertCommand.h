@@ -47,7 +47,14 @@ struct ConvertRequest {
 // Returns an ExitStatus.
 int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& err);
 
-// Parses the command line and runs it. Returns the exit status.
-int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, const char* version);
+// Hands a --format gpkg command line over to a converter that has the
+// GeoPackage output; returns an exit status only when it cannot.
+using GeoPackageHandOver = int (*)(int argc, char** argv, std::ostream& err);
+
+// Parses the command line and runs it. Returns the exit status. Built
+// without the GeoPackage output, a --format gpkg run goes to handOver when
+// one is given and is refused otherwise.
+int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, const char* version,
+                GeoPackageHandOver handOver = nullptr);
 
 }  // namespace kelvorin::cli

@@ -324,6 +324,26 @@ def check_geopackage(workdirs):
     if run.returncode != 2 or "strokes" not in run.stderr or os.listdir(os.path.join(refused, "DXF")):
         fail("strokes with gpkg are not refused: %d %s" % (run.returncode, run.stderr))
 
+    # kelvorin-convert maps no GDAL library: the GeoPackage output is the
+    # converter in its private folder, found from kelvorin-convert's own
+    # place. A copy elsewhere finds none and says so; a DXF run still works.
+    ldd = subprocess.run(["ldd", CONVERT], capture_output=True, text=True)
+    if ldd.returncode == 0 and "libgdal" in ldd.stdout:
+        fail("kelvorin-convert links GDAL itself")
+    alone = tempfile.mkdtemp(prefix="kelvorin-gis-")
+    workdirs.append(alone)
+    lonely = os.path.join(alone, "kelvorin-convert")
+    shutil.copy(CONVERT, lonely)
+    run = subprocess.run([lonely, "-C", refused, "--format", "gpkg", "09LD351.SHI"], capture_output=True, text=True)
+    if run.returncode != 2 or "GeoPackage converter" not in run.stderr or "missing" not in run.stderr or \
+            os.listdir(os.path.join(refused, "DXF")):
+        fail("a missing GeoPackage converter is not reported: %d %s" % (run.returncode, run.stderr))
+    shutil.copy(os.path.join(SOURCE_DIR, "data", "Def", "dxfhdr.txt"), os.path.join(refused, "Def"))
+    run = subprocess.run([lonely, "-C", refused, "--quiet", "09LD351.SHI"], capture_output=True, text=True)
+    if run.returncode != 0 or os.listdir(os.path.join(refused, "DXF")) != ["09LD351.DXF"]:
+        fail("a kelvorin-convert without its GeoPackage converter does not convert to DXF: %d %s" %
+             (run.returncode, run.stderr))
+
 
 def main():
     workdirs = []
