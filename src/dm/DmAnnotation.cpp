@@ -103,8 +103,7 @@ struct TextFigure {
 
 // The keyword line and lines 1 to 4.
 void WriteFigureHead(platform::TextWriter& out, const TextFigure& figure, double x, double y) {
-    WriteEntryHead(out, "TXTFIG", figure.value, figure.code);
-    WriteIntLine(out, 1);
+    WriteEntryHead(out, "TXTFIG", figure.value, figure.code, 1);
     WritePointLine(out, x, y);
 }
 

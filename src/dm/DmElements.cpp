@@ -57,8 +57,7 @@ DmStatus ConvertLine(const DmRecord& element, DmElementHeader header, bool scale
         // C++ division truncates toward zero, as the value scaling requires.
         header.value = frame.valueFactor < 0 ? header.value / 10 : header.value * frame.valueFactor;
     }
-    WriteEntryHead(out, "LINE", header.value, header.code);
-    WriteIntLine(out, header.pointCount);
+    WriteEntryHead(out, "LINE", header.value, header.code, header.pointCount);
     const int perRecord = PointsPerRecord(header.dimension);
     int written = 0;
     DmRecord coords;
@@ -88,8 +87,7 @@ DmStatus ConvertLine(const DmRecord& element, DmElementHeader header, bool scale
 // E5: one POINT entry at the element record's own pair.
 DmStatus ConvertPoint(const DmRecord& record, const DmElementHeader& header, const SheetFrame& frame, DmInput& dm,
                  platform::TextWriter& out) {
-    WriteEntryHead(out, "POINT", header.value, header.code);
-    WriteIntLine(out, 1);
+    WriteEntryHead(out, "POINT", header.value, header.code, 1);
     PlanePoint p = TakePair(dm, frame, record, header, 36, true);
     WritePointLine(out, p.x, p.y);
     out.writeFixed(0.0, 3, 9);
@@ -131,8 +129,7 @@ DmStatus ConvertDirections(const DmRecord& element, const DmElementHeader& heade
         const PlanePoint& p = points[k];
         const PlanePoint& q = points[k + 1];
         double angle = DirectionAngle(q.y - p.y, q.x - p.x) * platform::kDegreesPerRadian;
-        WriteEntryHead(out, "POINT", header.value, header.code);
-        WriteIntLine(out, 1);
+        WriteEntryHead(out, "POINT", header.value, header.code, 1);
         WritePointLine(out, p.x, p.y);
         out.writeFixed(angle, 3, 9);
         out.put('\n');
@@ -170,8 +167,7 @@ DmStatus ConvertCircleArc(const DmRecord& element, const DmElementHeader& header
                     " lie on one straight line or coincide: no circle passes through them, and it is dropped");
         return kDmOk;
     }
-    WriteEntryHead(out, "LINE", header.value, header.code);
-    WriteIntLine(out, n);
+    WriteEntryHead(out, "LINE", header.value, header.code, n);
     for (int i = 0; i < n; ++i) WritePointLine(out, px[i], py[i]);
     return kDmOk;
 }

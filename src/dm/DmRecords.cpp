@@ -1,7 +1,8 @@
 #include "dm/DmRecords.h"
 
-#include <cstring>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/Format.h"
@@ -29,24 +30,21 @@ const char* DmStatusText(DmStatus status) {
     }
 }
 
-bool ReadDmRecord(platform::TextFileReader& in, DmRecord& record) {
-    int stored = 0;
-    bool ok = in.readLine(record.text, kDmRecordChars + 1, &stored);
-    // A NUL byte ends the record's text; the bytes after it up to the line
-    // feed are consumed with the read but are not part of the record.
-    const void* nul = std::memchr(record.text, '\0', static_cast<std::size_t>(stored));
-    record.length = nul == nullptr ? stored : static_cast<int>(static_cast<const char*>(nul) - record.text);
-    return ok;
-}
-
 bool ReadDmRecord(DmInput& in, DmRecord& record) {
-    int stored = 0;
-    const bool ok = in.file.readLine(record.text, kDmRecordChars + 1, &stored);
-    const void* nul = std::memchr(record.text, '\0', static_cast<std::size_t>(stored));
-    record.length = nul == nullptr ? stored : static_cast<int>(static_cast<const char*>(nul) - record.text);
+    std::string_view read;
+    const bool ok = in.file.readLineView(read, kDmRecordChars + 1);
     record.line = in.nextLine;
     record.continuation = in.midLine;
-    if (!ok) return false;
+    if (!ok) {
+        record.text = "";
+        record.length = 0;
+        return false;
+    }
+    // A NUL byte ends the record's text; the bytes after it up to the line
+    // feed are consumed with the read but are not part of the record.
+    const void* nul = std::memchr(read.data(), '\0', read.size());
+    record.text = read.data();
+    record.length = static_cast<int>(nul == nullptr ? read.size() : static_cast<std::size_t>(static_cast<const char*>(nul) - read.data()));
     Progress(in.warnings);
     if (record.continuation && in.reportedLine != record.line) {
         in.reportedLine = record.line;
@@ -54,14 +52,14 @@ bool ReadDmRecord(DmInput& in, DmRecord& record) {
                 "line " + std::to_string(record.line) + " is longer than " + std::to_string(kDmRecordChars) +
                     " characters and is read as several records");
     }
-    if (record.text[stored - 1] == '\n') {
+    if (read.back() == '\n') {
         ++in.nextLine;
         in.midLine = false;
         in.sawLineEnd = true;
     } else {
         // A full record without its line feed: the line goes on in the
         // next record (at the end of the file there is none).
-        in.midLine = stored == kDmRecordChars;
+        in.midLine = read.size() == kDmRecordChars;
     }
     return true;
 }
@@ -79,7 +77,83 @@ std::string_view DmField(const DmRecord& record, int firstColumn, int lastColumn
     return {record.text + firstColumn - 1, static_cast<std::size_t>(lastColumn - firstColumn + 1)};
 }
 
+namespace {
+
+// The n bytes at p (sizeof(Word) to 2 * sizeof(Word) of them) from two
+// overlapping loads; the overlap holds the same bytes in both.
+template <typename Word>
+[[gnu::always_inline]] inline std::uint64_t LoadEnds(const char* p, std::size_t n) {
+    Word low = 0;
+    Word high = 0;
+    std::memcpy(&low, p, sizeof low);
+    std::memcpy(&high, p + n - sizeof high, sizeof high);
+    return low | std::uint64_t{high} << (8 * (n - sizeof high));
+}
+
+// The field's bytes (1 to 7 of them) as a little-endian word, the first byte
+// lowest; the bytes above the field are 0. Reads no byte outside the field.
+[[gnu::always_inline]] inline std::uint64_t LoadField(const char* p, std::size_t n) {
+    if (n >= 4) return LoadEnds<std::uint32_t>(p, n);
+    if (n >= 2) return LoadEnds<std::uint16_t>(p, n);
+    return static_cast<unsigned char>(p[0]);
+}
+
+constexpr std::uint64_t Bytes(unsigned char c) { return 0x0101010101010101ULL * c; }
+
+// The words above hold a text's first byte in their lowest byte.
+static_assert(std::endian::native == std::endian::little);
+
+
+// ReadPlainField on the n bytes at p (1 to 7), inline for the coordinate
+// pairs, where n is a constant.
+[[gnu::always_inline]] inline bool ReadPlainBytes(const char* p, std::size_t n, PlainField& field) {
+    // All bytes are looked at at once (SWAR): the high bit of each byte of
+    // `other` marks a byte that is no digit.
+    const std::uint64_t bytes = (std::uint64_t{1} << (8 * n)) - 1;
+    const std::uint64_t high = Bytes(0x80) & bytes;
+    const std::uint64_t word = LoadField(p, n);
+    const std::uint64_t values = (word ^ Bytes('0')) & bytes;  // a digit byte holds its value 0-9
+    const std::uint64_t other = (((values & Bytes(0x7f)) + Bytes(0x76)) | values) & high;
+    const std::uint64_t digits = high & ~other;
+    if (digits == 0) return false;
+    // The digits must run to the field's end: every byte below the first
+    // digit, and no byte above it, is another character.
+    const std::uint64_t first = digits & (~digits + 1);
+    if (other != ((first - 1) & high)) return false;
+    // Below the first digit: spaces, the byte right before it may be a sign.
+    const std::uint64_t leadBytes = (first >> 7) - 1;
+    const std::uint64_t lead = word & leadBytes;
+    const std::uint64_t spaces = Bytes(' ') & leadBytes;
+    bool negative = false;
+    if (lead != spaces) {
+        const auto sign = static_cast<unsigned char>(lead >> (std::bit_width(leadBytes) - 8));
+        if ((sign != '-' && sign != '+') || (lead & (leadBytes >> 8)) != (spaces >> 8)) return false;
+        negative = sign == '-';
+    }
+    // The digit values, the last one in the top byte, summed in three
+    // multiplications (pairs, fours, the eight).
+    std::uint64_t v = (values & ((digits >> 7) * 0xff)) << (8 * (8 - n));
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+         (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+        32;
+    field.digits = static_cast<std::uint32_t>(v);
+    field.negative = negative;
+    return true;
+}
+
+}  // namespace
+
+bool ReadPlainField(std::string_view text, PlainField& field) {
+    return !text.empty() && text.size() <= 7 && ReadPlainBytes(text.data(), text.size(), field);
+}
+
 std::int32_t ParseDmInt(std::string_view text) {
+    PlainField plain;
+    if (ReadPlainField(text, plain)) {
+        const auto magnitude = static_cast<std::int32_t>(plain.digits);
+        return plain.negative ? -magnitude : magnitude;
+    }
     return static_cast<std::int32_t>(platform::ReadInteger(text, platform::kDecimalGrammar).value);
 }
 
@@ -87,13 +161,26 @@ std::int16_t ParseDmInt16(std::string_view text) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(ParseDmInt(text))));
 }
 
+namespace {
+
+double PlainValue(const PlainField& plain) {
+    const auto magnitude = static_cast<double>(plain.digits);
+    return plain.negative ? -magnitude : magnitude;
+}
+
+}  // namespace
+
 double ParseDmReal(std::string_view text) {
+    PlainField plain;
+    if (ReadPlainField(text, plain)) return PlainValue(plain);
     double value = 0.0;
     if (platform::ReadShortDecimal(text, value)) return value;
     return platform::ReadReal(text, platform::kDecimalGrammar).value;
 }
 
 bool HoldsNumber(std::string_view text) {
+    PlainField plain;
+    if (ReadPlainField(text, plain)) return true;
     const platform::NumberStatus status = platform::ReadReal(text, platform::kDecimalGrammar).status;
     return status != platform::NumberStatus::Blank && status != platform::NumberStatus::NotANumber;
 }
@@ -162,6 +249,8 @@ std::string FieldColumns(int first) {
 
 double CheckedCoordinate(DmInput& dm, const DmRecord& record, const DmElementHeader& header, int first) {
     const std::string_view field = DmField(record, first, first + 6);
+    PlainField plainField;
+    if (ReadPlainField(field, plainField)) return PlainValue(plainField);
     double plain = 0.0;
     if (platform::ReadShortDecimal(field, plain)) return plain;
     // One reading gives the value and whether the field held a number.
@@ -181,24 +270,99 @@ double CheckedCoordinate(DmInput& dm, const DmRecord& record, const DmElementHea
 
 PlanePoint MapCheckedPair(DmInput& dm, const SheetFrame& frame, const DmRecord& record,
                           const DmElementHeader& header, int firstColumn) {
+    // The usual pair: both fields whole in the record and plain.
+    if (firstColumn >= 1 && firstColumn + 13 <= record.length) {
+        const char* at = record.text + firstColumn - 1;
+        PlainField y;
+        PlainField x;
+        if (ReadPlainBytes(at, 7, y) && ReadPlainBytes(at + 7, 7, x)) return MapDmPair(frame, PlainValue(y), PlainValue(x));
+    }
     const double first = CheckedCoordinate(dm, record, header, firstColumn);
     const double second = CheckedCoordinate(dm, record, header, firstColumn + 7);
     return MapDmPair(frame, first, second);
 }
 
-void WriteEntryHead(platform::TextWriter& out, std::string_view keyword, std::int32_t value, std::int16_t code) {
-    out.write(keyword);
-    out.put('\n');
-    out.writeInt(value);
-    out.put(' ');
-    out.writeInt(code, 4, true);
-    out.write("\n\"\"\n");
+namespace {
+
+// Appends "%0*d" of value at out; returns the number of bytes.
+std::size_t FormatZeroPadded(char* out, long long value, std::size_t width) {
+    char digits[24];
+    std::size_t n = platform::FormatInt(digits, value);
+    std::size_t used = 0;
+    const char* from = digits;
+    if (digits[0] == '-') {
+        out[used++] = '-';
+        ++from;
+    }
+    for (std::size_t i = n; i < width; ++i) out[used++] = '0';
+    const std::size_t rest = n - static_cast<std::size_t>(from - digits);
+    std::memcpy(out + used, from, rest);
+    return used + rest;
+}
+
+}  // namespace
+
+void WriteEntryHead(platform::TextWriter& out, std::string_view keyword, std::int32_t value, std::int16_t code,
+                    long long count) {
+    // The four lines are built whole and written at once: one entry head
+    // comes with every element.
+    char head[96];
+    if (keyword.size() > 32) keyword = keyword.substr(0, 32);
+    std::size_t used = keyword.size();
+    std::memcpy(head, keyword.data(), used);
+    std::memcpy(head + used, "\r\n", 2);
+    used += 2;
+    used += platform::FormatInt(head + used, value);
+    head[used++] = ' ';
+    used += FormatZeroPadded(head + used, code, 4);
+    std::memcpy(head + used, "\r\n\"\"\r\n", 6);
+    used += 6;
+    used += platform::FormatInt(head + used, count);
+    std::memcpy(head + used, "\r\n", 2);
+    out.writeRaw(head, used + 2);
 }
 
 namespace {
 
+// The eight decimal digits of n (below 10^8) as ASCII bytes, the most
+// significant one first in memory: the two halves of four digits are split
+// into pairs and the pairs into digits, all lanes at once (each division is
+// a multiplication that is exact in this range).
+[[gnu::always_inline]] inline std::uint64_t EightDigits(std::uint32_t n) {
+    std::uint64_t v = (n / 10000) | (std::uint64_t{n % 10000} << 32);
+    const std::uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007FULL;
+    v = hundreds | ((v - hundreds * 100) << 16);
+    const std::uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000FULL;
+    v = tens | ((v - tens * 10) << 8);
+    return v + Bytes('0');
+}
+
+// "%12.3f" of a whole number below 10^7 in magnitude, the usual plane
+// coordinate (whole DM units from a whole corner), written as the 12 bytes
+// at out: eight columns of blanks, sign and digits, then ".000". False,
+// with nothing written, for any other value.
+[[gnu::always_inline]] inline bool FormatWholeCoordinate(char* out, double value) {
+    if (!(std::fabs(value) < 1e7)) return false;  // NaN fails as well
+    const auto whole = static_cast<std::int32_t>(value);
+    if (static_cast<double>(whole) != value) return false;
+    std::uint64_t digits = EightDigits(static_cast<std::uint32_t>(whole < 0 ? -whole : whole));
+    // The leading zeros but the units digit become blanks; below 10^7 there
+    // is at least one, and the last of them takes the sign (of -0.0 too).
+    const int zeros = std::countr_zero((digits ^ Bytes('0')) | (std::uint64_t{1} << 56)) / 8;
+    const std::uint64_t blanks = (std::uint64_t{1} << (8 * zeros)) - 1;
+    digits = (digits & ~blanks) | (Bytes(' ') & blanks);
+    if (std::signbit(value)) {
+        const int sign = 8 * (zeros - 1);
+        digits = (digits & ~(std::uint64_t{0xff} << sign)) | (std::uint64_t{'-'} << sign);
+    }
+    std::memcpy(out, &digits, 8);
+    std::memcpy(out + 8, ".000", 4);
+    return true;
+}
+
 // Appends value as "%12.3f" at line + used; returns the new used count.
 std::size_t AppendCoordinate(char* line, std::size_t used, double value) {
+    if (FormatWholeCoordinate(line + used, value)) return used + 12;
     return used + platform::FormatFixedPadded(line + used, value, 3, 12);
 }
 

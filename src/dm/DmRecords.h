@@ -70,23 +70,23 @@ const char* DmStatusText(DmStatus status);
 struct DmElementHeader;
 
 // One record of a DM file: one read of at most 100 characters, the line feed
-// counted among them, so a longer line arrives as several records. The text
-// is a C string: a NUL byte in the line ends it.
+// counted among them, so a longer line arrives as several records. A NUL byte
+// in the line ends the record's text.
 inline constexpr int kDmRecordChars = 100;
 
 struct DmRecord {
-    char text[kDmRecordChars + 1] = {};
-    int length = 0;  // strlen(text)
+    // The record's characters, not terminated; never null. A record read by
+    // ReadDmRecord points into the reader's buffer and stays valid only
+    // until the next read from the same file: an element that reads its
+    // following records keeps no more of its own record than the header and
+    // the line number.
+    const char* text = "";
+    int length = 0;
     int line = 0;    // line of the DM file the record comes from, from 1 (0: not counted)
     bool continuation = false;  // a later piece of a line longer than one record
 
     std::string_view view() const { return {text, static_cast<std::size_t>(length)}; }
 };
-
-// Reads the next record. False when nothing could be read (end of file or a
-// read error; the reader's atEnd()/failed() tell which); the record is then
-// empty.
-bool ReadDmRecord(platform::TextFileReader& in, DmRecord& record);
 
 // The DM file being read with the count of its lines, which numbers the
 // records of the warnings, and the sheet's warnings (null: none collected).
@@ -104,8 +104,9 @@ struct DmInput {
     void warn(const char* kind, int line, std::string message) { Warn(warnings, kind, line, std::move(message)); }
 };
 
-// Reads the next record as above and numbers it; reports a line read in
-// pieces (once per line).
+// Reads the next record and numbers it; reports a line read in pieces (once
+// per line). False when nothing could be read (end of file or a read error;
+// the file's atEnd()/failed() tell which); the record is then empty.
 bool ReadDmRecord(DmInput& in, DmRecord& record);
 
 // Columns firstColumn..lastColumn (1-based, inclusive) of the record; only the
@@ -138,6 +139,21 @@ inline double DmFieldReal(const DmRecord& r, int first, int last) { return Parse
 // digit. A field that does not reads as 0.
 bool HoldsNumber(std::string_view field);
 
+// A field of the plain form that nearly every field has: spaces, a sign
+// right before the digits or none, and digits up to the field's end, at most
+// 7 characters in all. Its value is (negative ? -digits : digits) for
+// ParseDmInt and ParseDmReal (-0.0 for a negative zero), and it holds a
+// number.
+struct PlainField {
+    std::uint32_t digits = 0;
+    bool negative = false;
+};
+
+// Reads a field of the plain form in one pass; false, with `field` untouched,
+// for any other text (longer, empty, other blanks, a point, an exponent,
+// characters after the digits), which the general conversions then read.
+bool ReadPlainField(std::string_view text, PlainField& field);
+
 // The per-sheet values of records 1 and 2, filled before the first element
 // record and only read afterwards.
 struct SheetFrame {
@@ -168,6 +184,8 @@ struct PlanePoint {
 // A DM coordinate pair (first field y, second field x, DM units from the
 // lower-left corner) as a plane point.
 inline PlanePoint MapDmPair(const SheetFrame& frame, double first, double second) {
+    // Division by 1 is exact: the usual unit skips the two divisions.
+    if (frame.divisor == 1.0) return {second + frame.lowerLeftX, first + frame.lowerLeftY};
     return {second / frame.divisor + frame.lowerLeftX, first / frame.divisor + frame.lowerLeftY};
 }
 // The pair whose first 7-character field starts at firstColumn, mapped.
@@ -221,9 +239,12 @@ inline bool IsHRecord(const DmRecord& record) {
     return record.length >= 2 && record.text[0] == 'H' && record.text[1] == ' ';
 }
 
-// Entry lines of the intermediate file. The head: the keyword line, line 1
-// "%ld %04d" with value and code, line 2 the empty quoted name.
-void WriteEntryHead(platform::TextWriter& out, std::string_view keyword, std::int32_t value, std::int16_t code);
+// Entry lines of the intermediate file. The head: the keyword line (a
+// keyword of this reader, at most 32 characters), line 1 "%ld %04d" with
+// value and code, line 2 the empty quoted name, line 3 "%d" with the count
+// of points that follow.
+void WriteEntryHead(platform::TextWriter& out, std::string_view keyword, std::int32_t value, std::int16_t code,
+                    long long count);
 // A point line "%12.3lf%12.3lf%5d" with x, y and 0.
 void WritePointLine(platform::TextWriter& out, double x, double y);
 // A line "%d" with one integer.

@@ -193,7 +193,7 @@ TEST(SheetFrameTest, ZoneAndSearchLimitFromRecordOne) {
     for (const Case& c : cases) {
         dm::DmRecord r;
         std::string text = Rec({{3, c.name}, {66, c.count}}) + "\n";
-        text.copy(r.text, dm::kDmRecordChars);
+        r.text = text.c_str();
         r.length = static_cast<int>(text.size());
         dm::SheetFrame frame;
         dm::ReadSheetRecord1(r, frame);
@@ -220,7 +220,7 @@ TEST(SheetFrameTest, UnitValueDivisorAndValueFactor) {
     for (const Case& c : cases) {
         dm::DmRecord r;
         std::string text = Rec({{1, "-45000"}, {8, "  30000"}, {45, c.unit}}) + "\n";
-        text.copy(r.text, dm::kDmRecordChars);
+        r.text = text.c_str();
         r.length = static_cast<int>(text.size());
         dm::SheetFrame frame;
         dm::ReadSheetRecord2(r, c.scaleOverride, frame);

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/Format.h"
 #include "platform/NumberReader.h"
@@ -21,15 +23,18 @@
 namespace kelvorin::dm {
 namespace {
 
+// A record over `text` (at most one record's characters), which must
+// outlive it.
 DmRecord MakeRecord(const std::string& text) {
     DmRecord r;
-    text.copy(r.text, kDmRecordChars);
+    r.text = text.c_str();
     r.length = static_cast<int>(text.size() < kDmRecordChars ? text.size() : kDmRecordChars);
     return r;
 }
 
 TEST(DmFieldTest, TakesOnlyTheCharactersThatAreThere) {
-    DmRecord r = MakeRecord("E1210100\n");
+    const std::string text = "E1210100\n";
+    DmRecord r = MakeRecord(text);
     EXPECT_EQ(DmField(r, 1, 2), "E1");
     EXPECT_EQ(DmField(r, 3, 6), "2101");
     EXPECT_EQ(DmField(r, 7, 12), "00\n");
@@ -42,7 +47,8 @@ TEST(DmFieldTest, TakesOnlyTheCharactersThatAreThere) {
 TEST(DmFieldTest, EmptyFieldsPointIntoTheRecord) {
     // Callers copy from a field's data whatever its size; an empty field
     // must never hand out a null pointer, also for an empty record.
-    const DmRecord records[] = {MakeRecord(""), MakeRecord("A"), MakeRecord("AB\n")};
+    const std::string texts[] = {"", "A", "AB\n"};
+    const DmRecord records[] = {MakeRecord(texts[0]), MakeRecord(texts[1]), MakeRecord(texts[2])};
     for (const DmRecord& r : records) {
         for (auto [first, last] : {std::pair{1, 0}, std::pair{3, 10}, std::pair{200, 300}}) {
             std::string_view field = DmField(r, first, last);
@@ -140,6 +146,67 @@ TEST(ParseDmRealTest, PlainFieldsReadAsTheGeneralReadingReadsThem) {
     }
 }
 
+// The one-pass reading of plain fields (spaces, a sign, digits to the end)
+// gives what the general readings give: the value of ParseDmInt and
+// ParseDmReal, and a number for HoldsNumber; every other field is left to
+// the general readings.
+TEST(PlainFieldTest, AgreesWithTheGeneralReadings) {
+    const struct {
+        const char* text;
+        bool plain;
+        std::uint32_t digits;
+        bool negative;
+    } cases[] = {
+        {"     14", true, 14, false},  {"-42000", true, 42000, true},   {"+7", true, 7, false},
+        {"0000000", true, 0, false},   {"9999999", true, 9999999, false}, {"     -0", true, 0, true},
+        {"5", true, 5, false},         {"  -1234", true, 1234, true},   {"", false, 0, false},
+        {"   ", false, 0, false},      {"12 ", false, 0, false},        {"1.5", false, 0, false},
+        {"- 5", false, 0, false},      {"--5", false, 0, false},        {"+-5", false, 0, false},
+        {"\t5", false, 0, false},      {"12345678", false, 0, false},   {"5-", false, 0, false},
+        {"1e3", false, 0, false},      {"-", false, 0, false},          {" 1 2", false, 0, false},
+        {"\n", false, 0, false},       {"  12\n", false, 0, false},     {"1\x80", false, 0, false},
+    };
+    for (const auto& c : cases) {
+        PlainField field;
+        EXPECT_EQ(ReadPlainField(c.text, field), c.plain) << '"' << c.text << '"';
+        if (c.plain) {
+            EXPECT_EQ(field.digits, c.digits) << '"' << c.text << '"';
+            EXPECT_EQ(field.negative, c.negative) << '"' << c.text << '"';
+        }
+    }
+
+    // Generated fields, most of them close to the plain form.
+    std::mt19937 random(1313);
+    const char others[] = " +-.e\t\nx0\xb5";
+    int plainCount = 0;
+    for (int i = 0; i < 300000; ++i) {
+        std::string text(random() % 5, ' ');
+        if (random() % 3 == 0) text += "+-"[random() % 2];
+        for (std::uint32_t d = random() % 8; d > 0; --d) text += static_cast<char>('0' + random() % 10);
+        for (std::uint32_t k = random() % 6 == 0 ? 1 + random() % 2 : 0; k > 0; --k) {
+            text.insert(random() % (text.size() + 1), 1, others[random() % (sizeof others - 1)]);
+        }
+        const auto integer = platform::ReadInteger(text, platform::kDecimalGrammar);
+        const auto real = platform::ReadReal(text, platform::kDecimalGrammar);
+        const bool holds = real.status != platform::NumberStatus::Blank &&
+                           real.status != platform::NumberStatus::NotANumber;
+        PlainField field;
+        if (ReadPlainField(text, field)) {
+            ++plainCount;
+            ASSERT_TRUE(holds) << '"' << text << '"';
+            const double value = field.negative ? -static_cast<double>(field.digits) : field.digits;
+            ASSERT_EQ(std::memcmp(&value, &real.value, sizeof value), 0) << '"' << text << '"';
+            ASSERT_EQ(field.negative ? -static_cast<std::int64_t>(field.digits) : field.digits, integer.value)
+                << '"' << text << '"';
+        }
+        const double got = ParseDmReal(text);
+        ASSERT_EQ(std::memcmp(&got, &real.value, sizeof got), 0) << '"' << text << '"';
+        ASSERT_EQ(ParseDmInt(text), static_cast<std::int32_t>(integer.value)) << '"' << text << '"';
+        ASSERT_EQ(HoldsNumber(text), holds) << '"' << text << '"';
+    }
+    EXPECT_GT(plainCount, 100000);  // the quick path is what the comparison covers
+}
+
 TEST(ParseDmRealTest, RefusesFormsOutsideTheGrammarAndSaturatesExponents) {
     EXPECT_EQ(ParseDmReal("inf"), 0.0);
     EXPECT_EQ(ParseDmReal("nan"), 0.0);
@@ -164,6 +231,40 @@ TEST(PointLineTest, WritesTwoRightAlignedCoordinatesAndAZero) {
               "   -8000.000   31000.062    0\r\n"
               "1000000000.000      -0.000    0\r\n"
               "123456789012.500       0.000    0\r\n");
+}
+
+// Whole coordinates below 10^7 take a one-pass form; on values of every
+// kind (mapped DM coordinates of the usual units, both zeros, values next to
+// the form's limits, random bit patterns) the lines are those of the
+// general formatting.
+TEST(PointLineTest, MatchesTheGeneralFormattingOnGeneratedValues) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> values = {0.0,        -0.0,       1.0,        -1.0,       9999999.0, -9999999.0,
+                                  10000000.0, -10000000.0, 9999999.5, -9999998.5, 0.5,       -0.25,
+                                  1e-300,     -1e-300,    inf,        -inf,       std::nan(""), 4294967296.0,
+                                  2147483648.0, -2147483649.0};
+    std::mt19937_64 random(4242);
+    const double divisors[] = {1.0, 1.0, 1.0, 2.0, 4.0, 10.0, 1000.0 / 3.0, 1000.0};
+    for (int i = 0; i < 100000; ++i) {
+        const double divisor = divisors[random() % std::size(divisors)];
+        const double corner = static_cast<double>(static_cast<std::int64_t>(random() % 2000001) - 1000000);
+        const double field = static_cast<double>(static_cast<std::int64_t>(random() % 19999999) - 9999999);
+        values.push_back(field / divisor + corner);
+        values.push_back(static_cast<double>(static_cast<std::int64_t>(random() % 40000001) - 20000000));
+        std::uint64_t bits = random();
+        double any = 0.0;
+        std::memcpy(&any, &bits, sizeof any);
+        values.push_back(any);
+        values.push_back(std::ldexp(static_cast<double>(random() % (std::uint64_t{1} << 53)),
+                                    -static_cast<int>(random() % 60)));
+    }
+    for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+        platform::StringTextWriter out;
+        WritePointLine(out, values[i], values[i + 1]);
+        const std::string expected =
+            platform::FixedString(values[i], 3, 12) + platform::FixedString(values[i + 1], 3, 12) + "    0\r\n";
+        ASSERT_EQ(out.str(), expected) << values[i] << ' ' << values[i + 1];
+    }
 }
 
 }  // namespace
