@@ -1,5 +1,6 @@
 #include "intermediate/EntryGrammar.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -235,8 +236,86 @@ const char* ReadShortField(const char* p, double& value) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+
+// The integer part of a "%12.3f" column, its first 8 characters taken as a
+// little-endian word: blanks, an optional minus and at least one digit,
+// right-aligned. False for any other bytes; otherwise the digits' value and
+// the sign, with a few word operations instead of a loop per character.
+bool ReadColumnInteger(std::uint64_t word, std::uint64_t& value, bool& negative) {
+    // A byte is a digit when its bits 0-6 less '0' (the XOR below) stay below
+    // 10 and its bit 7 is clear; adding 0x76 to the low 7 bits carries into
+    // bit 7 exactly for the values 10 and above, never into the next byte.
+    const std::uint64_t offsets = word ^ (0x30 * kEachByte);
+    const std::uint64_t high = 0x80 * kEachByte;
+    const std::uint64_t digits = ~(((offsets & (0x7F * kEachByte)) + 0x76 * kEachByte) | offsets) & high;
+    // The last character (the word's top byte) is a digit, and the digits run
+    // down from it to the first byte that is none.
+    if ((digits >> 63) == 0) return false;
+    const std::uint64_t others = ~digits & high;
+    const int lead = others == 0 ? 0 : 8 - std::countl_zero(others) / 8;  // bytes before the digits, 0 to 7
+    if (digits != ((high << (8 * lead)) & high)) return false;
+    // The bytes before the digits: blanks, the last of them perhaps a minus.
+    negative = false;
+    if (lead > 0) {
+        const std::uint64_t leadMask = (std::uint64_t{1} << (8 * lead)) - 1;
+        const std::uint64_t blanks = 0x20 * kEachByte & leadMask;
+        const std::uint64_t minus = blanks ^ (std::uint64_t{0x20 ^ 0x2D} << (8 * (lead - 1)));
+        const std::uint64_t front = word & leadMask;
+        if (front == minus) {
+            negative = true;
+        } else if (front != blanks) {
+            return false;
+        }
+    }
+    // The digits' values, zero in the bytes before them (leading zeros), then
+    // joined in pairs, fours and eights; the first byte is the highest digit.
+    std::uint64_t d = offsets & (0x0F * kEachByte) & (digits >> 7) * 0xFF;
+    d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFu;
+    d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFu;
+    d = (d * 10000 + (d >> 32)) & 0xFFFFFFFFu;
+    value = d;
+    return true;
+}
+
+// One "%12.3f" column at p (12 characters): an integer part as above, a
+// point and three digits. The value is what ReadReal gives for the field.
+bool ReadColumn(const char* p, double& value) {
+    if (p[8] != '.' || !IsDigit(p[9]) || !IsDigit(p[10]) || !IsDigit(p[11])) return false;
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    std::uint64_t whole = 0;
+    bool negative = false;
+    if (!ReadColumnInteger(word, whole, negative)) return false;
+    const std::uint64_t mantissa = whole * 1000 + static_cast<unsigned>((p[9] - '0') * 100 + (p[10] - '0') * 10 + (p[11] - '0'));
+    const double result = static_cast<double>(mantissa) / 1e3;
+    value = negative ? -result : result;
+    return true;
+}
+
+}  // namespace
+
+bool ReadColumnCoordinates(std::string_view line, double& x, double& y) {
+    // Two "%12.3f" columns, the second beginning with a blank, then a blank
+    // or the line's end. Such a line is a plain line of two short decimals,
+    // and each column's value is the integer of its digits over 1000, as the
+    // plain reading gives it.
+    if (line.size() < 25 || line[12] != ' ') return false;
+    const char end = line[24];
+    if (!IsBlank(end) && end != '\n' && end != '\0') return false;
+    double first = 0.0;
+    double second = 0.0;
+    if (!ReadColumn(line.data(), first) || !ReadColumn(line.data() + 12, second)) return false;
+    x = first;
+    y = second;
+    return true;
+}
+
 bool ReadPlainCoordinates(const char* line, double& x, double& y) {
-    // The writer's form ("%12.3f" twice) is read in one pass; every other
+    // The usual form of short decimals is read in one pass; every other
     // line takes the plain reading below, which gives the same values for
     // the lines the quick reading takes.
     {

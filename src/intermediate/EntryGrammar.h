@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace kelvorin {
 
@@ -88,6 +89,11 @@ double FieldReal(const char* line, const FieldTable& fields, int index);
 // splitting and the field conversions give them, or false (x and y
 // untouched) when the line needs that general reading.
 bool ReadPlainCoordinates(const char* line, double& x, double& y);
+// The same for a line in the writer's exact form only: two "%12.3f"
+// columns, the second beginning with a blank, followed by a blank, a line
+// feed or a zero byte, read column by column. Returns false (x and y
+// untouched) for any other line, which ReadPlainCoordinates then reads.
+bool ReadColumnCoordinates(std::string_view line, double& x, double& y);
 
 // Copies a zero-terminated Shift JIS string into a character field of
 // `fieldSize` bytes. A string that does not fit is cut after the last whole

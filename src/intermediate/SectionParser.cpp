@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "intermediate/EntryGrammar.h"
@@ -196,14 +197,20 @@ EntryResult ParseLineEntry(SectionParserContext& state, platform::TextFileReader
 
     unsigned char vertexBytes[kVertexRecordSize];
     for (std::int32_t i = 0; i < count; ++i) {
-        // Most point lines have the writer's plain form and are read without
-        // the field table.
-        if (!in.readLine(state.line, kLineBufferSize)) return kEntryMalformed;
-        if (!ReadPlainCoordinates(state.line, state.vertex.x, state.vertex.y)) {
-            CleanAndSplit(state.line, state.fields);
-            if (state.fields.count < 2 || !Present(state, 0) || !Present(state, 1)) return kEntryMalformed;
-            state.vertex.x = Real(state, 0);
-            state.vertex.y = Real(state, 1);
+        // Nearly every point line has the writer's column form and is read
+        // where the reader holds it; others are copied out, and most of
+        // those have a plain form read without the field table.
+        std::string_view view;
+        if (!in.readLineView(view, kLineBufferSize)) return kEntryMalformed;
+        if (!ReadColumnCoordinates(view, state.vertex.x, state.vertex.y)) {
+            std::memcpy(state.line, view.data(), view.size());
+            state.line[view.size()] = '\0';
+            if (!ReadPlainCoordinates(state.line, state.vertex.x, state.vertex.y)) {
+                CleanAndSplit(state.line, state.fields);
+                if (state.fields.count < 2 || !Present(state, 0) || !Present(state, 1)) return kEntryMalformed;
+                state.vertex.x = Real(state, 0);
+                state.vertex.y = Real(state, 1);
+            }
         }
         EncodeVertex(state.vertex, vertexBytes);
         lineFile.append(vertexBytes, sizeof vertexBytes);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "platform/NumberReader.h"
 #include "support/ScratchDir.h"
@@ -305,7 +306,7 @@ TEST(ReadPlainCoordinates, AgreesWithTheGeneralReading) {
     EXPECT_GT(quick, 10000);
 }
 
-TEST(ReadPlainCoordinates, WritersFormAgreesWithTheGeneralReading) {
+TEST(ReadPlainCoordinates, WritersColumnFormAgreesWithTheGeneralReading) {
     // The point lines as the DM reader writes them ("%12.3f%12.3f%5d"), with
     // values from zero and negative zero to widths that overflow a column
     // and merge with the next field, and more digits than a short decimal
@@ -318,6 +319,7 @@ TEST(ReadPlainCoordinates, WritersFormAgreesWithTheGeneralReading) {
         return state;
     };
     const double scales[] = {1.0, 1e3, 1e5, 1e7, 1e9, 1e13};
+    int columns = 0;
     for (int i = 0; i < 300000; ++i) {
         double v[2];
         for (double& c : v) {
@@ -327,21 +329,39 @@ TEST(ReadPlainCoordinates, WritersFormAgreesWithTheGeneralReading) {
         }
         char line[kLineBufferSize];
         std::snprintf(line, sizeof line, "%12.3f%12.3f%5d\n", v[0], v[1], static_cast<int>(next() % 3));
-        double x = 7.0;
-        double y = 7.0;
+        std::size_t size = std::strlen(line);
+        // Every third line has one byte changed, or is cut, so that the
+        // column reading meets near misses: a sign, point or digit out of
+        // place, a zero byte, a line end right after the columns.
+        const char changes[] = " -+.09x\t#,\n";
+        if (i % 3 == 1) {
+            line[next() % 26] = changes[next() % (sizeof changes)];
+        } else if (i % 3 == 2) {
+            size = 20 + next() % 8;
+            line[size] = '\0';
+        }
         double gx = 0.0;
         double gy = 0.0;
         const bool general = ReadCoordinatesGenerally(line, gx, gy);
-        if (ReadPlainCoordinates(line, x, y)) {
-            ASSERT_TRUE(general) << line;
-            ASSERT_EQ(x, gx) << line;
-            ASSERT_EQ(y, gy) << line;
-            ASSERT_EQ(std::signbit(x), std::signbit(gx)) << line;
-            ASSERT_EQ(std::signbit(y), std::signbit(gy)) << line;
-        } else {
-            ASSERT_EQ(x, 7.0) << line;
-        }
+        // A quick reading that takes the line gives the general values, signs
+        // included; one that refuses it leaves x and y alone.
+        auto check = [&](bool taken, double x, double y) {
+            if (!taken) return x == 7.0 && y == 7.0;
+            return general && x == gx && y == gy && std::signbit(x) == std::signbit(gx) &&
+                   std::signbit(y) == std::signbit(gy);
+        };
+        double x = 7.0;
+        double y = 7.0;
+        const bool column = ReadColumnCoordinates(std::string_view(line, size), x, y);
+        ASSERT_TRUE(check(column, x, y)) << "columns: " << line;
+        columns += column ? 1 : 0;
+        x = 7.0;
+        y = 7.0;
+        const bool plain = ReadPlainCoordinates(line, x, y);
+        ASSERT_TRUE(check(plain, x, y)) << "plain: " << line;
     }
+    // Most unchanged lines fit the columns.
+    EXPECT_GT(columns, 60000);
 }
 
 TEST(FieldConversions, AgreeWithTheGeneralReaders) {
