@@ -1,5 +1,6 @@
 #include "platform/Format.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -114,10 +115,63 @@ char* WriteDigitsBackwards(char* p, Unsigned n) {
     return p;
 }
 
+// The eight decimal digits of n < 10^8, zero-padded, as the bytes of a
+// little-endian word (the first digit in the lowest byte): n is split into
+// two lanes of four digits, each into two of two, each into two of one, with
+// multiplications by reciprocals that are exact in these ranges.
+std::uint64_t EightDigits(std::uint32_t n) {
+    std::uint64_t v = (n / 10000) | (static_cast<std::uint64_t>(n % 10000) << 32);
+    const std::uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007Fu;
+    v = hundreds | ((v - hundreds * 100) << 16);
+    const std::uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000Fu;
+    v = tens | ((v - tens * 10) << 8);
+    return v + 0x3030303030303030u;
+}
+
+// Three decimals of a quotient below 10^16 written with whole words: the
+// integer digits and the fraction go out as the bytes of one or two digit
+// words, and the point with the three fraction digits as a word of four
+// over the fraction's place. The words reach up to 3 bytes past the number,
+// which the callers' room holds. Returns the number's end.
+char* WriteThreeDecimalsWords(char* p, std::uint64_t quotient, int digits) {
+    std::uint64_t low = quotient;
+    if (digits > 8) {
+        // The digits above the last eight, right-aligned in their word.
+        const int top = digits - 8;
+        const std::uint64_t high = EightDigits(static_cast<std::uint32_t>(quotient / 100000000)) >> (8 * (8 - top));
+        std::memcpy(p, &high, 8);
+        p += top;
+        low = quotient % 100000000;
+        digits = 8;
+    }
+    const std::uint64_t word = EightDigits(static_cast<std::uint32_t>(low));
+    const std::uint64_t front = word >> (8 * (8 - digits));
+    std::memcpy(p, &front, 8);
+    const auto fraction = static_cast<std::uint32_t>('.' | ((word >> 40) << 8));
+    std::memcpy(p + digits - 3, &fraction, 4);
+    return p + digits + 1;
+}
+
 // Writes a scaled value straight into out, right-aligned in `width` columns
 // with spaces before it; the digits go backwards from their known end:
 // fraction digits, point, integer digits, sign.
 std::size_t WriteFixedFast(char* out, bool negative, std::uint64_t quotient, int precision, std::size_t width) {
+    if (std::endian::native == std::endian::little && precision == 3 && quotient < kPowersOfTen[16] &&
+        width + 3 <= kMaxFixedChars) {
+        // At least "0.000": four digits.
+        const int digits = std::max(IntegerDigits(quotient), 4);
+        std::size_t length = static_cast<std::size_t>(negative) + static_cast<std::size_t>(digits) + 1;
+        char* p = out;
+        if (width > length) {
+            std::memset(p, ' ', width - length);
+            p += width - length;
+            length = width;
+        }
+        *p = '-';
+        p += negative ? 1 : 0;
+        WriteThreeDecimalsWords(p, quotient, digits);
+        return length;
+    }
     std::uint64_t whole = precision == 3 ? quotient / 1000 : quotient / kPowersOfTen[precision];
     std::size_t length = static_cast<std::size_t>(negative) + static_cast<std::size_t>(IntegerDigits(whole)) +
                          (precision > 0 ? static_cast<std::size_t>(precision) + 1 : 0);
