@@ -1,7 +1,10 @@
 #include "dxf/DxfEntities.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "dxf/DxfFrame.h"
 #include "dxf/DxfGroups.h"
@@ -102,8 +105,61 @@ GroupBytes LineEntityHead(const DxfOutputState& state, int code) {
     return head;
 }
 
-// A LINE entity from its head groups and its end points, in one piece.
-void WriteLineAfter(platform::TextWriter& out, const GroupBytes& head, double x1, double y1, double x2, double y2) {
+// The value lines of the end point of the LINE written last, for a LINE
+// that starts where it ended (the next segment of a stroke): its start
+// groups take those bytes instead of formatting the same numbers again.
+class LineEnd {
+public:
+    // True when (x, y) is the kept end point, bit for bit (0.0 and -0.0 are
+    // written differently).
+    bool startsAt(double x, double y) const {
+        return held_ && std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(x_) &&
+               std::bit_cast<std::uint64_t>(y) == std::bit_cast<std::uint64_t>(y_);
+    }
+    // The groups 10 and 20 of the kept point; returns their end.
+    char* putStart(char* p) const {
+        p = PutGroup(p, 10, std::string_view(text_, xSize_));
+        return PutGroup(p, 20, std::string_view(text_ + yAt_, ySize_));
+    }
+    // Keeps the point of the groups 11 (at x11) and 21 (at y21, ending at
+    // end) just formatted: the bytes from the first value to the second
+    // value's end, in one copy.
+    void keep(double x, double y, const char* x11, const char* y21, const char* end) {
+        const char* const from = x11 + kCodeLineSize;
+        const auto size = static_cast<std::size_t>(end - 2 - from);
+        xSize_ = static_cast<std::size_t>(y21 - 2 - from);
+        yAt_ = static_cast<std::size_t>(y21 + kCodeLineSize - from);
+        ySize_ = size - yAt_;
+        // Usually a copy of constant size, which needs no call; the bytes
+        // beyond the values lie in the room reserved for the entity.
+        if (size <= kShortCopy) {
+            std::memcpy(text_, from, kShortCopy);
+        } else {
+            std::memcpy(text_, from, size);
+        }
+        x_ = x;
+        y_ = y;
+        held_ = true;
+    }
+    void forget() { held_ = false; }
+
+private:
+    static constexpr std::size_t kShortCopy = 48;
+    bool held_ = false;
+    double x_ = 0.0;
+    double y_ = 0.0;
+    std::size_t xSize_ = 0;
+    std::size_t yAt_ = 0;
+    std::size_t ySize_ = 0;
+    // Two values with the groups between them.
+    char text_[kRealGroupRoom + platform::kMaxFixedChars];
+};
+
+// A LINE entity from its head groups and its end points, in one piece. With
+// `last`, a start point equal to the end point kept there takes its bytes,
+// and the new end point is kept.
+void WriteLineAfter(platform::TextWriter& out, const GroupBytes& head, double x1, double y1, double x2, double y2,
+                    LineEnd* last = nullptr) {
     char* const start = out.reserve(head.size() + 4 * kRealGroupRoom);
     if (start == nullptr) {
         // Only for a buffer smaller than one entity: group by group.
@@ -112,13 +168,21 @@ void WriteLineAfter(platform::TextWriter& out, const GroupBytes& head, double x1
         WriteRealGroup(out, 20, y1);
         WriteRealGroup(out, 11, x2);
         WriteRealGroup(out, 21, y2);
+        if (last != nullptr) last->forget();
         return;
     }
     char* end = head.put(start);
-    end = PutRealGroup(end, 10, x1);
-    end = PutRealGroup(end, 20, y1);
+    if (last != nullptr && last->startsAt(x1, y1)) {
+        end = last->putStart(end);
+    } else {
+        end = PutRealGroup(end, 10, x1);
+        end = PutRealGroup(end, 20, y1);
+    }
+    char* const x11 = end;
     end = PutRealGroup(end, 11, x2);
+    char* const y21 = end;
     end = PutRealGroup(end, 21, y2);
+    if (last != nullptr) last->keep(x2, y2, x11, y21, end);
     out.commit(static_cast<std::size_t>(end - start));
 }
 
@@ -141,8 +205,10 @@ public:
             state_.warnings->add(std::move(w));
         }
     }
-    // Every segment is a LINE on the same layer: its head groups are made once.
-    void segment(const Segment& s) override { WriteLineAfter(out_, head_, s.x1, s.y1, s.x2, s.y2); }
+    // Every segment is a LINE on the same layer: its head groups are made
+    // once, and a segment that goes on from the last one (as the segments of
+    // a stroke do) takes its start point's bytes from that one's end.
+    void segment(const Segment& s) override { WriteLineAfter(out_, head_, s.x1, s.y1, s.x2, s.y2, &lastEnd_); }
     // Where the stroke drawing reports; null when nobody listens.
     WarningCollector* warnings() { return state_.warnings != nullptr ? &drawn_ : nullptr; }
 
@@ -153,6 +219,7 @@ private:
     const char* entity_;
     WarningCollector drawn_;
     GroupBytes head_;
+    LineEnd lastEnd_;
 };
 
 void WritePointAt(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle,

@@ -30,6 +30,19 @@ protected:
 // inf. False when the stroke was left out for it.
 template <typename PointAt>
 bool DrawStroke(SegmentSink& sink, int count, PointAt pointAt) {
+    // A stroke of up to kKeptPoints points (every glyph stroke, most symbol
+    // strokes) has its points computed once and kept for the segments.
+    constexpr int kKeptPoints = 256;
+    if (count <= kKeptPoints) {
+        double xs[kKeptPoints];
+        double ys[kKeptPoints];
+        for (int i = 0; i < count; ++i) {
+            pointAt(i, xs[i], ys[i]);
+            if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) return false;
+        }
+        for (int i = 1; i < count; ++i) sink.segment({xs[i - 1], ys[i - 1], xs[i], ys[i]});
+        return true;
+    }
     double x = 0.0;
     double y = 0.0;
     for (int i = 0; i < count; ++i) {

@@ -317,6 +317,36 @@ TEST_F(DxfStrokeTest, SymbolStrokesReplacePoints) {
     EXPECT_EQ(unknown.str(), "");
 }
 
+// A LINE that starts where the last one ended takes that point's bytes: the
+// lines are still those of each segment on its own, for strokes longer than
+// the renderers keep at once, and for a stroke that starts at +0.0 where the
+// one before ended at -0.0 (equal numbers, written differently).
+TEST_F(DxfStrokeTest, ChainedLinesAreThoseOfEachSegment) {
+    SymbolStroke longStroke;
+    for (int i = 0; i < 300; ++i) {
+        longStroke.push_back({static_cast<float>(i % 7) * 0.37f - 1.0f, static_cast<float>(i % 5) * -0.0004f});
+    }
+    InstallLibrary({{7103, {{{1.0f, 1.0f}, {-0.0f, 0.0f}}, {{0.0f, 0.0f}, {1.0f, 1.0f}, {1.0f, 1.0f}}}},
+                    {7104, {longStroke, {{0.0f, 0.0f}}, {{2.0f, 0.0f}, {2.0f, 0.0f}, {2.5f, -0.0001f}}}}});
+    LoadStrokeData(strokes_, "Def");
+    ASSERT_TRUE(SymbolLibraryAvailable(strokes_.symbols));
+    SetOutputOptions(state_, 0, 1, 0, 0.0);
+    const SymbolLibrary& library = strokes_.symbols;
+    for (int code : {7103, 7104}) {
+        for (float angle : {0.0f, 90.0f, 33.3f}) {
+            StringTextWriter out;
+            WritePoint(state_, out, -0.0, -0.0, code, angle);
+            const std::string lines = out.str();
+            EXPECT_EQ(lines, LinesOf(code, [&](SegmentSink& sink) {
+                          return DrawSymbolStrokes(library, sink, code, -0.0, -0.0, angle, 1.0);
+                      })) << code << " at " << angle;
+            if (code == 7103 && angle == 0.0f) {
+                EXPECT_NE(lines.find(" 10\r\n0.000\r\n"), std::string::npos);
+            }
+        }
+    }
+}
+
 TEST_F(DxfEntitiesTest, UnavailableStrokeDataLeavesEntitiesOut) {
     SetOutputOptions(state_, 1, 1, 0, 0.0);
     for (const StrokeData* strokes : {static_cast<const StrokeData*>(&strokes_), static_cast<const StrokeData*>(nullptr)}) {
