@@ -53,17 +53,21 @@ void WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int
     // same polylines as the absolute one.
     bool closed = std::fabs(last.x - first.x) < 0.01 && std::fabs(last.y - first.y) < 0.01;
     LayerName layer(code);
-    WriteGroup(out, 0, "POLYLINE");
-    WriteGroup(out, 8, layer.view());
-    WriteGroup(out, 6, LinetypeName(linetypeIndex));
-    WriteGroup(out, 62, EntityColour(state));
-    WriteGroup(out, 66, "1");
+    // The POLYLINE's own groups go out in one piece (with an elevation they
+    // hold one real of any length and two zeros, well within the capacity).
+    GroupBytes polyline;
+    polyline.group(0, "POLYLINE");
+    polyline.group(8, layer.view());
+    polyline.group(6, LinetypeName(linetypeIndex));
+    polyline.group(62, EntityColour(state));
+    polyline.group(66, "1");
     if (elevation != nullptr) {
-        WriteRealGroup(out, 10, 0.0);
-        WriteRealGroup(out, 20, 0.0);
-        WriteRealGroup(out, 30, *elevation);
+        polyline.realGroup(10, 0.0);
+        polyline.realGroup(20, 0.0);
+        polyline.realGroup(30, *elevation);
     }
-    if (closed) WriteGroup(out, 70, "1");
+    if (closed) polyline.group(70, "1");
+    WriteGroupBytes(out, polyline);
     // The groups around a VERTEX's coordinates are the same for all of them:
     // they are formatted once, and each vertex goes into the output buffer
     // in one piece.

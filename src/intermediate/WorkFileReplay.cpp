@@ -66,7 +66,6 @@ IntermediateStatus ReplayLines(const SectionParserContext& parser, EntitySink& s
     WorkFileReader file;
     if (!file.open(WorkFilePath(parser.workFolder, kLineWorkFileName))) return kIntermediateWorkFileReadFailed;
     unsigned char headBytes[kLineHeadSize];
-    unsigned char vertexBytes[kVertexRecordSize];
     LineHead head{};
     for (std::int32_t line = 0; line < counts.lineCount; ++line) {
         if (!file.read(headBytes, sizeof headBytes)) return kIntermediateWorkFileReadFailed;
@@ -75,10 +74,11 @@ IntermediateStatus ReplayLines(const SectionParserContext& parser, EntitySink& s
         // The parser wrote these records just before; a count outside the
         // buffer means the file was damaged meanwhile.
         if (n < 0 || n > capacity) return kIntermediateWorkFileReadFailed;
-        for (int i = 0; i < n; ++i) {
-            if (!file.read(vertexBytes, sizeof vertexBytes)) return kIntermediateWorkFileReadFailed;
-            DecodeVertex(vertexBytes, vertices[i]);
-        }
+        // The vertices come in one read into the buffer and are decoded in
+        // place (PolylineVertex has the record's size).
+        auto* const bytes = reinterpret_cast<unsigned char*>(vertices.get());
+        if (!file.read(bytes, static_cast<std::size_t>(n) * kVertexRecordSize)) return kIntermediateWorkFileReadFailed;
+        for (int i = 0; i < n; ++i) DecodeVertex(bytes + static_cast<std::size_t>(i) * kVertexRecordSize, vertices[i]);
         sink.polyline({n, vertices.get(), head.code, kReplayLinetype, head.number});
     }
     return kIntermediateConverted;

@@ -79,16 +79,6 @@ void DecodeLineHead(const unsigned char* bytes, LineHead& head) {
     head.pointCount = static_cast<std::int16_t>(GetLE16(bytes + 52));
 }
 
-void EncodeVertex(const PolylineVertex& vertex, unsigned char* bytes) {
-    PutDouble(bytes + 0, vertex.x);
-    PutDouble(bytes + 8, vertex.y);
-}
-
-void DecodeVertex(const unsigned char* bytes, PolylineVertex& vertex) {
-    vertex.x = GetDouble(bytes + 0);
-    vertex.y = GetDouble(bytes + 8);
-}
-
 void EncodeTextFigureRecord(const TextFigureRecord& record, unsigned char* bytes) {
     EncodeSymbolHead(record, bytes);
     PutInt32(bytes + 72, record.textKind);

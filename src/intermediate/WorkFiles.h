@@ -84,8 +84,15 @@ void DecodePointRecord(const unsigned char* bytes, PointRecord& record);
 // Bytes 54 and 55 are written as zero and never read.
 void EncodeLineHead(const LineHead& head, unsigned char* bytes);
 void DecodeLineHead(const unsigned char* bytes, LineHead& head);
-void EncodeVertex(const PolylineVertex& vertex, unsigned char* bytes);
-void DecodeVertex(const unsigned char* bytes, PolylineVertex& vertex);
+// Inline: a line feature's vertices are most of the records.
+inline void EncodeVertex(const PolylineVertex& vertex, unsigned char* bytes) {
+    platform::PutDouble(bytes + 0, vertex.x);
+    platform::PutDouble(bytes + 8, vertex.y);
+}
+inline void DecodeVertex(const unsigned char* bytes, PolylineVertex& vertex) {
+    vertex.x = platform::GetDouble(bytes + 0);
+    vertex.y = platform::GetDouble(bytes + 8);
+}
 void EncodeTextFigureRecord(const TextFigureRecord& record, unsigned char* bytes);
 // The character fields come back zero-terminated even from damaged bytes.
 void DecodeTextFigureRecord(const unsigned char* bytes, TextFigureRecord& record);
