@@ -1,5 +1,6 @@
 #include "dm/DmElements.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -15,8 +16,6 @@ namespace {
 // Points per coordinate record: 4 with three fields per point, otherwise 6.
 int PointsPerRecord(int dimension) { return dimension == 3 ? 4 : 6; }
 
-// First column of point j's first field.
-int PointColumn(int dimension, int j) { return 1 + 7 * dimension * j; }
 
 std::string Columns(int first, int last) { return "columns " + std::to_string(first) + "-" + std::to_string(last); }
 
@@ -65,11 +64,10 @@ DmStatus ConvertLine(const DmRecord& element, DmElementHeader header, bool scale
         if (!ReadElementRecord(dm, coords, header, element, r, header.recordCount)) {
             return scaled ? kDmValueLineRecordMissing : kDmLineRecordMissing;
         }
-        const bool check = !IsElementRecord(coords);
-        for (int j = 0; j < perRecord && written < header.pointCount; ++j, ++written) {
-            PlanePoint p = TakePair(dm, frame, coords, header, PointColumn(header.dimension, j), check);
-            WritePointLine(out, p.x, p.y);
-        }
+        const int count = std::min(perRecord, header.pointCount - written);
+        if (count <= 0) continue;
+        WriteRecordPoints(out, dm, frame, coords, header, count, !IsElementRecord(coords));
+        written += count;
     }
     if (written < header.pointCount && header.recordCount > 0) {
         dm.warn(warn::kElementCutShort, element, header,

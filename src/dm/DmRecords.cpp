@@ -100,6 +100,11 @@ template <typename Word>
 
 constexpr std::uint64_t Bytes(unsigned char c) { return 0x0101010101010101ULL * c; }
 
+// The low 16 bits of a value (two's complement), for 16-bit fields.
+std::int16_t LowBits(std::int32_t value) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value)));
+}
+
 // The words above hold a text's first byte in their lowest byte.
 static_assert(std::endian::native == std::endian::little);
 
@@ -157,9 +162,7 @@ std::int32_t ParseDmInt(std::string_view text) {
     return static_cast<std::int32_t>(platform::ReadInteger(text, platform::kDecimalGrammar).value);
 }
 
-std::int16_t ParseDmInt16(std::string_view text) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(ParseDmInt(text))));
-}
+std::int16_t ParseDmInt16(std::string_view text) { return LowBits(ParseDmInt(text)); }
 
 namespace {
 
@@ -210,15 +213,31 @@ void ReadSheetRecord2(const DmRecord& record, std::int16_t scaleOverride, SheetF
     frame.valueFactor = chosen == 1 ? std::int16_t{-1} : chosen == 999 ? std::int16_t{100} : std::int16_t{1};
 }
 
+namespace {
+
+// DmFieldInt of a header field, the plain form of a field that lies whole in
+// the record read inline (its width is a constant here).
+template <int First, int Last>
+std::int32_t HeaderInt(const DmRecord& record) {
+    PlainField plain;
+    if (record.length >= Last && ReadPlainBytes(record.text + First - 1, Last - First + 1, plain)) {
+        const auto magnitude = static_cast<std::int32_t>(plain.digits);
+        return plain.negative ? -magnitude : magnitude;
+    }
+    return DmFieldInt(record, First, Last);
+}
+
+}  // namespace
+
 DmElementHeader ReadElementHeader(const DmRecord& record) {
     DmElementHeader header;
     std::string_view tag = DmField(record, 1, 2);
     std::memcpy(header.tag, tag.data(), tag.size());
-    header.code = DmFieldInt16(record, 3, 6);
-    header.dimension = DmFieldInt(record, 21, 21);
-    header.pointCount = DmFieldInt16(record, 28, 31);
-    header.recordCount = DmFieldInt16(record, 32, 35);
-    header.value = KeepsElementValue(header.code) ? DmFieldInt(record, 50, 56) : 0;
+    header.code = LowBits(HeaderInt<3, 6>(record));
+    header.dimension = HeaderInt<21, 21>(record);
+    header.pointCount = LowBits(HeaderInt<28, 31>(record));
+    header.recordCount = LowBits(HeaderInt<32, 35>(record));
+    header.value = KeepsElementValue(header.code) ? HeaderInt<50, 56>(record) : 0;
     return header;
 }
 
@@ -268,15 +287,27 @@ double CheckedCoordinate(DmInput& dm, const DmRecord& record, const DmElementHea
 
 }  // namespace
 
+namespace {
+
+// The usual pair: both fields whole in the record and plain, mapped; false
+// for any other pair, which the general readings then take.
+[[gnu::always_inline]] inline bool MapPlainPair(const SheetFrame& frame, const DmRecord& record, int firstColumn,
+                                                PlanePoint& point) {
+    if (firstColumn < 1 || firstColumn + 13 > record.length) return false;
+    const char* at = record.text + firstColumn - 1;
+    PlainField first;
+    PlainField second;
+    if (!ReadPlainBytes(at, 7, first) || !ReadPlainBytes(at + 7, 7, second)) return false;
+    point = MapDmPair(frame, PlainValue(first), PlainValue(second));
+    return true;
+}
+
+}  // namespace
+
 PlanePoint MapCheckedPair(DmInput& dm, const SheetFrame& frame, const DmRecord& record,
                           const DmElementHeader& header, int firstColumn) {
-    // The usual pair: both fields whole in the record and plain.
-    if (firstColumn >= 1 && firstColumn + 13 <= record.length) {
-        const char* at = record.text + firstColumn - 1;
-        PlainField y;
-        PlainField x;
-        if (ReadPlainBytes(at, 7, y) && ReadPlainBytes(at + 7, 7, x)) return MapDmPair(frame, PlainValue(y), PlainValue(x));
-    }
+    PlanePoint plain;
+    if (MapPlainPair(frame, record, firstColumn, plain)) return plain;
     const double first = CheckedCoordinate(dm, record, header, firstColumn);
     const double second = CheckedCoordinate(dm, record, header, firstColumn + 7);
     return MapDmPair(frame, first, second);
@@ -361,14 +392,16 @@ namespace {
 }
 
 // Appends value as "%12.3f" at line + used; returns the new used count.
-std::size_t AppendCoordinate(char* line, std::size_t used, double value) {
+[[gnu::always_inline]] inline std::size_t AppendCoordinate(char* line, std::size_t used, double value) {
     if (FormatWholeCoordinate(line + used, value)) return used + 12;
     return used + platform::FormatFixedPadded(line + used, value, 3, 12);
 }
 
 }  // namespace
 
-void WritePointLine(platform::TextWriter& out, double x, double y) {
+namespace {
+
+[[gnu::always_inline]] inline void PutPointLine(platform::TextWriter& out, double x, double y) {
     // Built whole in the output buffer, line end included: point lines are
     // most of what the reader writes.
     constexpr std::size_t kLongest = 2 * platform::kMaxFixedChars + 8;
@@ -384,6 +417,22 @@ void WritePointLine(platform::TextWriter& out, double x, double y) {
     used = AppendCoordinate(line, used, y);
     std::memcpy(line + used, "    0\n", 6);
     out.write(std::string_view(line, used + 6));
+}
+
+}  // namespace
+
+void WritePointLine(platform::TextWriter& out, double x, double y) { PutPointLine(out, x, y); }
+
+void WriteRecordPoints(platform::TextWriter& out, DmInput& dm, const SheetFrame& frame, const DmRecord& record,
+                       const DmElementHeader& header, int count, bool check) {
+    for (int j = 0; j < count; ++j) {
+        const int column = PointColumn(header.dimension, j);
+        PlanePoint point;
+        if (!MapPlainPair(frame, record, column, point)) {
+            point = check ? MapCheckedPair(dm, frame, record, header, column) : MapDmPairAt(frame, record, column);
+        }
+        PutPointLine(out, point.x, point.y);
+    }
 }
 
 void WriteIntLine(platform::TextWriter& out, long long value) {

@@ -211,6 +211,10 @@ constexpr bool KeepsElementValue(std::int16_t code) {
     return (code >= 7101 && code <= 7107) || (code >= 7301 && code <= 7312);
 }
 
+// First column of point j's first field in a coordinate record with
+// `dimension` 7-character fields per point.
+inline int PointColumn(int dimension, int j) { return 1 + 7 * dimension * j; }
+
 // Reads the header fields and applies the value rule.
 DmElementHeader ReadElementHeader(const DmRecord& record);
 
@@ -247,6 +251,11 @@ void WriteEntryHead(platform::TextWriter& out, std::string_view keyword, std::in
                     long long count);
 // A point line "%12.3lf%12.3lf%5d" with x, y and 0.
 void WritePointLine(platform::TextWriter& out, double x, double y);
+// The point lines of the first `count` points of a coordinate record (point
+// j's pair at PointColumn(header.dimension, j)), each pair mapped as
+// MapCheckedPair maps it when `check` is set, else as MapDmPairAt does.
+void WriteRecordPoints(platform::TextWriter& out, DmInput& dm, const SheetFrame& frame, const DmRecord& record,
+                       const DmElementHeader& header, int count, bool check);
 // A line "%d" with one integer.
 void WriteIntLine(platform::TextWriter& out, long long value);
 
