@@ -368,26 +368,32 @@ namespace {
     return v + Bytes('0');
 }
 
-// "%12.3f" of a whole number below 10^7 in magnitude, the usual plane
-// coordinate (whole DM units from a whole corner), written as the 12 bytes
-// at out: eight columns of blanks, sign and digits, then ".000". False,
-// with nothing written, for any other value.
-[[gnu::always_inline]] inline bool FormatWholeCoordinate(char* out, double value) {
-    if (!(std::fabs(value) < 1e7)) return false;  // NaN fails as well
-    const auto whole = static_cast<std::int32_t>(value);
-    if (static_cast<double>(whole) != value) return false;
-    std::uint64_t digits = EightDigits(static_cast<std::uint32_t>(whole < 0 ? -whole : whole));
+// "%12.3f" of a whole number below 10^7 in magnitude, given as its
+// magnitude and sign, written as the 12 bytes at out: eight columns of
+// blanks, sign and digits, then ".000".
+[[gnu::always_inline]] inline void FormatWholeNumber(char* out, std::uint32_t magnitude, bool negative) {
+    std::uint64_t digits = EightDigits(magnitude);
     // The leading zeros but the units digit become blanks; below 10^7 there
-    // is at least one, and the last of them takes the sign (of -0.0 too).
+    // is at least one, and the last of them takes the sign.
     const int zeros = std::countr_zero((digits ^ Bytes('0')) | (std::uint64_t{1} << 56)) / 8;
     const std::uint64_t blanks = (std::uint64_t{1} << (8 * zeros)) - 1;
     digits = (digits & ~blanks) | (Bytes(' ') & blanks);
-    if (std::signbit(value)) {
+    if (negative) {
         const int sign = 8 * (zeros - 1);
         digits = (digits & ~(std::uint64_t{0xff} << sign)) | (std::uint64_t{'-'} << sign);
     }
     std::memcpy(out, &digits, 8);
     std::memcpy(out + 8, ".000", 4);
+}
+
+// The same for a double that holds a whole number below 10^7 in magnitude,
+// the usual plane coordinate (the sign of -0.0 kept); false, with nothing
+// written, for any other value.
+[[gnu::always_inline]] inline bool FormatWholeCoordinate(char* out, double value) {
+    if (!(std::fabs(value) < 1e7)) return false;  // NaN fails as well
+    const auto whole = static_cast<std::int32_t>(value);
+    if (static_cast<double>(whole) != value) return false;
+    FormatWholeNumber(out, static_cast<std::uint32_t>(whole < 0 ? -whole : whole), std::signbit(value));
     return true;
 }
 
@@ -423,10 +429,52 @@ namespace {
 
 void WritePointLine(platform::TextWriter& out, double x, double y) { PutPointLine(out, x, y); }
 
+namespace {
+
+// A corner that is a whole number below 10^9 in magnitude, and not -0.0,
+// as an integer: with whole units added to it the plane coordinate is the
+// exact sum, and a zero sum is +0.0 as the double sum gives it.
+bool WholeCorner(double corner, std::int64_t& whole) {
+    if (!(std::fabs(corner) < 1e9) || (corner == 0.0 && std::signbit(corner))) return false;
+    whole = static_cast<std::int64_t>(corner);
+    return static_cast<double>(whole) == corner;
+}
+
+constexpr std::size_t kWholePointLine = 31;  // two "%12.3f", "    0", CR LF
+
+// The point line of a plain pair when the unit divides by 1 and the corners
+// are whole: the coordinates are the integer sums, formatted without going
+// through doubles. False when the pair or the sums do not fit that form.
+[[gnu::always_inline]] inline bool PutWholePointLine(platform::TextWriter& out, const DmRecord& record, int firstColumn,
+                                                     std::int64_t cornerX, std::int64_t cornerY) {
+    if (firstColumn < 1 || firstColumn + 13 > record.length) return false;
+    const char* at = record.text + firstColumn - 1;
+    PlainField first;
+    PlainField second;
+    if (!ReadPlainBytes(at, 7, first) || !ReadPlainBytes(at + 7, 7, second)) return false;
+    const std::int64_t x = (second.negative ? -std::int64_t{second.digits} : std::int64_t{second.digits}) + cornerX;
+    const std::int64_t y = (first.negative ? -std::int64_t{first.digits} : std::int64_t{first.digits}) + cornerY;
+    if (x <= -10000000 || x >= 10000000 || y <= -10000000 || y >= 10000000) return false;
+    char* line = out.reserve(kWholePointLine);
+    if (line == nullptr) return false;
+    FormatWholeNumber(line, static_cast<std::uint32_t>(x < 0 ? -x : x), x < 0);
+    FormatWholeNumber(line + 12, static_cast<std::uint32_t>(y < 0 ? -y : y), y < 0);
+    std::memcpy(line + 24, "    0\r\n", 7);
+    out.commit(kWholePointLine);
+    return true;
+}
+
+}  // namespace
+
 void WriteRecordPoints(platform::TextWriter& out, DmInput& dm, const SheetFrame& frame, const DmRecord& record,
                        const DmElementHeader& header, int count, bool check) {
+    std::int64_t cornerX = 0;
+    std::int64_t cornerY = 0;
+    const bool whole = frame.divisor == 1.0 && WholeCorner(frame.lowerLeftX, cornerX) &&
+                       WholeCorner(frame.lowerLeftY, cornerY);
     for (int j = 0; j < count; ++j) {
         const int column = PointColumn(header.dimension, j);
+        if (whole && PutWholePointLine(out, record, column, cornerX, cornerY)) continue;
         PlanePoint point;
         if (!MapPlainPair(frame, record, column, point)) {
             point = check ? MapCheckedPair(dm, frame, record, header, column) : MapDmPairAt(frame, record, column);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "dm/DmTestRecords.h"
 #include "platform/Format.h"
 #include "platform/NumberReader.h"
 #include "platform/TextFile.h"
@@ -264,6 +265,52 @@ TEST(PointLineTest, MatchesTheGeneralFormattingOnGeneratedValues) {
         const std::string expected =
             platform::FixedString(values[i], 3, 12) + platform::FixedString(values[i + 1], 3, 12) + "    0\r\n";
         ASSERT_EQ(out.str(), expected) << values[i] << ' ' << values[i + 1];
+    }
+}
+
+// The point lines of a coordinate record, generated with plain and other
+// fields under whole and other corners and units, are those of the general
+// path: each field read on its own, divided by the unit's divisor, the
+// corner added, each coordinate formatted as "%12.3f".
+TEST(PointLineTest, RecordPointsMatchTheGeneralPath) {
+    platform::TextFileReader unopened;
+    DmInput input{unopened, nullptr};
+    DmElementHeader header;  // no tag: nothing is reported against it
+    header.dimension = 2;
+    const double corners[] = {0.0, -0.0, -20000.0, 42000.0, 0.5, -1234.25, 999999999.0, 1e9, -9999999.0, 5e6};
+    const double divisors[] = {1.0, 1.0, 1.0, 2.0, 1000.0 / 3.0};
+    const char* const odd[] = {"  -0   ", "      ", " 1.5   ", "     -0", "9999999", "-9999999", "  12 34", "1e3    "};
+    std::mt19937_64 random(99);
+    for (int round = 0; round < 20000; ++round) {
+        SheetFrame frame;
+        frame.lowerLeftX = corners[random() % std::size(corners)];
+        frame.lowerLeftY = corners[random() % std::size(corners)];
+        frame.divisor = divisors[random() % std::size(divisors)];
+        std::string text;
+        for (int field = 0; field < 12; ++field) {
+            if (random() % 8 == 0) {
+                std::string other = odd[random() % std::size(odd)];
+                other.resize(7, ' ');
+                text += other;
+            } else {
+                const std::int64_t range = random() % 2 == 0 ? 10000 : 9999999;
+                text += test::Right(static_cast<std::int64_t>(random() % (2 * range + 1)) - range, 7);
+            }
+        }
+        text.resize(random() % 4 == 0 ? random() % text.size() : text.size());  // a short record now and then
+        text += "\n";
+        const DmRecord record = MakeRecord(text);
+        platform::StringTextWriter out;
+        WriteRecordPoints(out, input, frame, record, header, 6, round % 2 == 0);
+        std::string expected;
+        for (int j = 0; j < 6; ++j) {
+            const int column = PointColumn(2, j);
+            const double y = DmFieldReal(record, column, column + 6) / frame.divisor + frame.lowerLeftY;
+            const double x = DmFieldReal(record, column + 7, column + 13) / frame.divisor + frame.lowerLeftX;
+            expected += platform::FixedString(x, 3, 12) + platform::FixedString(y, 3, 12) + "    0\r\n";
+        }
+        ASSERT_EQ(out.str(), expected) << text << " corners " << frame.lowerLeftX << ' ' << frame.lowerLeftY
+                                       << " divisor " << frame.divisor;
     }
 }
 
