@@ -138,8 +138,17 @@ void WriteFigureText(platform::TextWriter& out, std::string_view text, DmInput& 
         dm.warn(warn::kTextCharReplaced, element, header,
                 "a line feed in the text (its record ends before its characters do) is written as a blank");
     }
-    for (char c : text) out.put(c == '\n' ? ' ' : c);
-    out.put('\n');
+    // Built in the output buffer; with the line feeds gone no byte needs
+    // translating.
+    char* line = out.reserve(text.size() + 2);
+    if (line == nullptr) {
+        for (char c : text) out.put(c == '\n' ? ' ' : c);
+        out.put('\n');
+        return;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) line[i] = text[i] == '\n' ? ' ' : text[i];
+    std::memcpy(line + text.size(), "\r\n", 2);
+    out.commit(text.size() + 2);
 }
 
 }  // namespace

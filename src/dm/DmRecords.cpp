@@ -335,9 +335,12 @@ std::size_t FormatZeroPadded(char* out, long long value, std::size_t width) {
 
 void WriteEntryHead(platform::TextWriter& out, std::string_view keyword, std::int32_t value, std::int16_t code,
                     long long count) {
-    // The four lines are built whole and written at once: one entry head
+    // The four lines are built whole in the output buffer: one entry head
     // comes with every element.
-    char head[96];
+    constexpr std::size_t kLongest = 96;
+    char local[kLongest];
+    char* const reserved = out.reserve(kLongest);
+    char* const head = reserved != nullptr ? reserved : local;
     if (keyword.size() > 32) keyword = keyword.substr(0, 32);
     std::size_t used = keyword.size();
     std::memcpy(head, keyword.data(), used);
@@ -350,7 +353,11 @@ void WriteEntryHead(platform::TextWriter& out, std::string_view keyword, std::in
     used += 6;
     used += platform::FormatInt(head + used, count);
     std::memcpy(head + used, "\r\n", 2);
-    out.writeRaw(head, used + 2);
+    if (reserved != nullptr) {
+        out.commit(used + 2);
+    } else {
+        out.writeRaw(local, used + 2);
+    }
 }
 
 namespace {
