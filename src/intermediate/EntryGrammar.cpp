@@ -114,6 +114,23 @@ void CleanAndSplit(char* line, FieldTable& fields) {
     SplitLine(line, static_cast<int>(length), fields);
 }
 
+void CleanAndSplit(std::string_view line, FieldTable& fields) {
+    std::size_t length = 0;
+    while (length < line.size() && line[length] != '\0' && line[length] != '\n' && line[length] != '#') ++length;
+    SplitLine(line.data(), static_cast<int>(length), fields);
+}
+
+EntryKind LookupEntryKind(std::string_view line) {
+    for (const KeywordRow& row : kKeywords) {
+        const std::size_t size = std::strlen(row.keyword);
+        if (line.size() != size) continue;
+        std::size_t i = 0;
+        while (i < size && FoldCase(line[i]) == FoldCase(row.keyword[i])) ++i;
+        if (i == size) return row.kind;
+    }
+    return kEntryNone;
+}
+
 EntryKind LookupEntryKind(const char* line) {
     for (const KeywordRow& row : kKeywords) {
         if (EqualIgnoringAsciiCase(line, row.keyword)) return row.kind;

@@ -51,11 +51,17 @@ void SplitFields(const char* line, FieldTable& fields);
 
 // CleanEntryLine followed by SplitFields, in one pass over the line.
 void CleanAndSplit(char* line, FieldTable& fields);
+// The same for a line that is not zero-terminated (a view of a reader's
+// buffer), left as it is: the fields are those of its bytes up to the first
+// zero byte, line feed or "#".
+void CleanAndSplit(std::string_view line, FieldTable& fields);
 
 // The kind of entry that a keyword line opens, comparing the whole line (its
 // line feed already removed) with the keywords, ASCII letters without regard
 // to case; kEntryNone for any other line.
 EntryKind LookupEntryKind(const char* line);
+// The same for the whole of `line`.
+EntryKind LookupEntryKind(std::string_view line);
 
 // True when field `index` exists (index below count) and is not absent.
 bool FieldPresent(const FieldTable& fields, int index);

@@ -16,24 +16,28 @@ using State = SectionParserContext;
 
 // Reads the next entry line, cleans and splits it. False at the end of the
 // file (or on a read error), which makes the entry malformed.
+// The line is read where the reader holds it and split there: its fields
+// are taken before the next read.
 bool ReadEntryLine(State& state, platform::TextFileReader& in) {
-    if (!in.readLine(state.line, kLineBufferSize)) {
+    if (!in.readLineView(state.current, kLineBufferSize)) {
         state.fields.count = 0;
         return false;
     }
-    CleanAndSplit(state.line, state.fields);
+    CleanAndSplit(state.current, state.fields);
     return true;
 }
 
 bool Present(const State& state, int index) { return FieldPresent(state.fields, index); }
 
 const char* Text(State& state, int index) {
-    FieldText(state.line, state.fields, index, state.fieldText);
+    FieldText(state.current.data(), state.fields, index, state.fieldText);
     return state.fieldText;
 }
 
-std::int32_t Integer(const State& state, int index) { return FieldInteger(state.line, state.fields, index); }
-double Real(const State& state, int index) { return FieldReal(state.line, state.fields, index); }
+std::int32_t Integer(const State& state, int index) {
+    return FieldInteger(state.current.data(), state.fields, index);
+}
+double Real(const State& state, int index) { return FieldReal(state.current.data(), state.fields, index); }
 
 // The words that place a warning: the entry's keyword and its number.
 std::string EntryName(const State& state) {
@@ -195,7 +199,6 @@ EntryResult ParseLineEntry(SectionParserContext& state, platform::TextFileReader
     EncodeLineHead(head, headBytes);
     lineFile.append(headBytes, sizeof headBytes);
 
-    unsigned char vertexBytes[kVertexRecordSize];
     for (std::int32_t i = 0; i < count; ++i) {
         // Nearly every point line has the writer's column form and is read
         // where the reader holds it; others are copied out, and most of
@@ -207,13 +210,13 @@ EntryResult ParseLineEntry(SectionParserContext& state, platform::TextFileReader
             state.line[view.size()] = '\0';
             if (!ReadPlainCoordinates(state.line, state.vertex.x, state.vertex.y)) {
                 CleanAndSplit(state.line, state.fields);
+                state.current = state.line;
                 if (state.fields.count < 2 || !Present(state, 0) || !Present(state, 1)) return kEntryMalformed;
                 state.vertex.x = Real(state, 0);
                 state.vertex.y = Real(state, 1);
             }
         }
-        EncodeVertex(state.vertex, vertexBytes);
-        lineFile.append(vertexBytes, sizeof vertexBytes);
+        lineFile.appendVertex(state.vertex);
     }
     if (count > state.counts.largestPointCount) state.counts.largestPointCount = count;
     state.own.line = true;
@@ -322,15 +325,15 @@ IntermediateStatus ParseFile(SectionParserContext& state, const char* path, Shee
     bool malformed = false;
     bool reading = true;
     bool summaryRead = false;
-    while (reading && in.readLine(state.line, kLineBufferSize)) {
+    std::string_view view;
+    while (reading && in.readLineView(view, kLineBufferSize)) {
         // The line ends at its line feed or its first zero byte, whichever
         // comes first.
         std::size_t length = 0;
-        while (state.line[length] != '\0' && state.line[length] != '\n') ++length;
-        state.line[length] = '\0';
+        while (length < view.size() && view[length] != '\0' && view[length] != '\n') ++length;
         Progress(state.warnings);
         if (length < 2) continue;
-        const EntryKind kind = LookupEntryKind(state.line);
+        const EntryKind kind = LookupEntryKind(view.substr(0, length));
         if (kind != kEntryNone && kind != kEntryEof) {
             ++state.entryNumber;
             state.entryKeyword = EntryKeyword(kind);

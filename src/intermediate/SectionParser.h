@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "Records.h"
 #include "Warnings.h"
@@ -47,6 +48,9 @@ struct SectionParserContext {
     // The folder of the work files ("" is the current directory).
     std::string workFolder;
     char line[kLineBufferSize] = {};
+    // The entry line being read: a view of the text reader's buffer (or of
+    // `line`), valid only until the next read.
+    std::string_view current;
     FieldTable fields;
     char fieldText[kFieldTextSize] = {};
     SummaryRecord summary{};

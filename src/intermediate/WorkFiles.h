@@ -4,6 +4,7 @@
 // structures in memory.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -84,14 +85,25 @@ void DecodePointRecord(const unsigned char* bytes, PointRecord& record);
 // Bytes 54 and 55 are written as zero and never read.
 void EncodeLineHead(const LineHead& head, unsigned char* bytes);
 void DecodeLineHead(const unsigned char* bytes, LineHead& head);
-// Inline: a line feature's vertices are most of the records.
+// Inline: a line feature's vertices are most of the records. On a
+// little-endian machine a double's bytes are already its bytes on disk.
 inline void EncodeVertex(const PolylineVertex& vertex, unsigned char* bytes) {
-    platform::PutDouble(bytes + 0, vertex.x);
-    platform::PutDouble(bytes + 8, vertex.y);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes, &vertex.x, 8);
+        std::memcpy(bytes + 8, &vertex.y, 8);
+    } else {
+        platform::PutDouble(bytes + 0, vertex.x);
+        platform::PutDouble(bytes + 8, vertex.y);
+    }
 }
 inline void DecodeVertex(const unsigned char* bytes, PolylineVertex& vertex) {
-    vertex.x = platform::GetDouble(bytes + 0);
-    vertex.y = platform::GetDouble(bytes + 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&vertex.x, bytes, 8);
+        std::memcpy(&vertex.y, bytes + 8, 8);
+    } else {
+        vertex.x = platform::GetDouble(bytes + 0);
+        vertex.y = platform::GetDouble(bytes + 8);
+    }
 }
 void EncodeTextFigureRecord(const TextFigureRecord& record, unsigned char* bytes);
 // The character fields come back zero-terminated even from damaged bytes.
@@ -103,6 +115,17 @@ class WorkFileWriter {
 public:
     // Creates the file (or truncates it); false when it cannot be created.
     bool open(const std::string& path);
+    // A vertex encoded straight into the buffer.
+    void appendVertex(const PolylineVertex& vertex) {
+        if (kVertexRecordSize <= kBufferSize - used_) {
+            EncodeVertex(vertex, buffer_ + used_);
+            used_ += kVertexRecordSize;
+            return;
+        }
+        unsigned char bytes[kVertexRecordSize];
+        EncodeVertex(vertex, bytes);
+        appendFlushing(bytes, sizeof bytes);
+    }
     void append(const unsigned char* bytes, std::size_t size) {
         // A record that fits the buffer is copied here, where its size is
         // usually a constant: most records are vertices.

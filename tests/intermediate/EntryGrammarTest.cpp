@@ -107,7 +107,10 @@ TEST(LookupEntryKind, WholeLineWithoutRegardToCase) {
         {" SUMMARY", kEntryNone},   {"SUMMARY#x", kEntryNone},  {"SUMMARYX", kEntryNone},
         {"SUMMAR", kEntryNone},     {"", kEntryNone},           {"LINE\r", kEntryNone},
     };
-    for (const auto& c : cases) EXPECT_EQ(LookupEntryKind(c.line), c.kind) << "line <" << c.line << ">";
+    for (const auto& c : cases) {
+        EXPECT_EQ(LookupEntryKind(c.line), c.kind) << "line <" << c.line << ">";
+        EXPECT_EQ(LookupEntryKind(std::string_view(c.line)), c.kind) << "view <" << c.line << ">";
+    }
 }
 
 TEST(FieldConversions, IntegersAsDecimalPrefixes) {
@@ -222,22 +225,31 @@ namespace kelvorin {
 namespace {
 
 TEST(CleanAndSplit, SameAsCleaningThenSplitting) {
-    const char* lines[] = {"  1.0  2.0    0 # note\n", "a,b#c,d\n", "\"x#y\" z", "1\n2#3", "", "#", "  \t\n"};
-    for (const char* line : lines) {
+    // The view form reads the line's bytes without a terminator: the lines
+    // are given with bytes behind them that must not count.
+    const std::string lines[] = {"  1.0  2.0    0 # note\n", "a,b#c,d\n", "\"x#y\" z", "1\n2#3", "", "#", "  \t\n",
+                                 std::string("1 2\0 3", 7)};
+    for (const std::string& line : lines) {
         char one[kLineBufferSize];
         char two[kLineBufferSize];
-        std::strcpy(one, line);
-        std::strcpy(two, line);
+        std::snprintf(one, sizeof one, "%s", line.c_str());
+        std::snprintf(two, sizeof two, "%s", line.c_str());
+        const std::string trailed = line + " 9 9";
         FieldTable a;
         FieldTable b;
+        FieldTable c;
         CleanEntryLine(one);
         SplitFields(one, a);
         CleanAndSplit(two, b);
+        CleanAndSplit(std::string_view(trailed).substr(0, line.size()), c);
         EXPECT_STREQ(one, two) << line;
         ASSERT_EQ(a.count, b.count) << line;
+        ASSERT_EQ(a.count, c.count) << line;
         for (int i = 0; i < a.count; ++i) {
             EXPECT_EQ(a.start[i], b.start[i]) << line;
             EXPECT_EQ(a.end[i], b.end[i]) << line;
+            EXPECT_EQ(a.start[i], c.start[i]) << line;
+            EXPECT_EQ(a.end[i], c.end[i]) << line;
         }
     }
 }
