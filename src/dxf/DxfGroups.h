@@ -41,9 +41,16 @@ public:
     }
     const char* data() const { return text_; }
     std::size_t size() const { return size_; }
-    // Copies the bytes to p; returns their end.
+    // Copies the bytes to p; returns their end. The usual sizes (a VERTEX's
+    // head, a LINE's, nothing) are copied inline: 16 to 32 bytes as two
+    // overlapping blocks of 16.
     char* put(char* p) const {
-        std::memcpy(p, text_, size_);
+        if (size_ >= 16 && size_ <= 32) {
+            std::memcpy(p, text_, 16);
+            std::memcpy(p + size_ - 16, text_ + size_ - 16, 16);
+        } else if (size_ > 0) {
+            std::memcpy(p, text_, size_);
+        }
         return p + size_;
     }
 

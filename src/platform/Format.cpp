@@ -133,23 +133,28 @@ std::uint64_t EightDigits(std::uint32_t n) {
 // words, and the point with the three fraction digits as a word of four
 // over the fraction's place. The words reach up to 3 bytes past the number,
 // which the callers' room holds. Returns the number's end.
-char* WriteThreeDecimalsWords(char* p, std::uint64_t quotient, int digits) {
-    std::uint64_t low = quotient;
-    if (digits > 8) {
+char* WriteThreeDecimalsWords(char* p, std::uint64_t quotient) {
+    std::uint64_t word = 0;
+    int count = 8;  // digits of `word` written
+    if (quotient >= 100000000) {
         // The digits above the last eight, right-aligned in their word.
-        const int top = digits - 8;
+        const int top = IntegerDigits(quotient) - 8;
         const std::uint64_t high = EightDigits(static_cast<std::uint32_t>(quotient / 100000000)) >> (8 * (8 - top));
         std::memcpy(p, &high, 8);
         p += top;
-        low = quotient % 100000000;
-        digits = 8;
+        word = EightDigits(static_cast<std::uint32_t>(quotient % 100000000));
+    } else {
+        // The digit count from the word itself: its leading zero digits are
+        // its low bytes equal to '0'; at least "0.000" is written.
+        word = EightDigits(static_cast<std::uint32_t>(quotient));
+        const std::uint64_t zeros = word - 0x3030303030303030u;
+        count = zeros == 0 ? 4 : std::max(8 - std::countr_zero(zeros) / 8, 4);
     }
-    const std::uint64_t word = EightDigits(static_cast<std::uint32_t>(low));
-    const std::uint64_t front = word >> (8 * (8 - digits));
+    const std::uint64_t front = word >> (8 * (8 - count));
     std::memcpy(p, &front, 8);
     const auto fraction = static_cast<std::uint32_t>('.' | ((word >> 40) << 8));
-    std::memcpy(p + digits - 3, &fraction, 4);
-    return p + digits + 1;
+    std::memcpy(p + count - 3, &fraction, 4);
+    return p + count + 1;
 }
 
 // Writes a scaled value straight into out, right-aligned in `width` columns
@@ -158,19 +163,20 @@ char* WriteThreeDecimalsWords(char* p, std::uint64_t quotient, int digits) {
 std::size_t WriteFixedFast(char* out, bool negative, std::uint64_t quotient, int precision, std::size_t width) {
     if (std::endian::native == std::endian::little && precision == 3 && quotient < kPowersOfTen[16] &&
         width + 3 <= kMaxFixedChars) {
-        // At least "0.000": four digits.
-        const int digits = std::max(IntegerDigits(quotient), 4);
-        std::size_t length = static_cast<std::size_t>(negative) + static_cast<std::size_t>(digits) + 1;
         char* p = out;
-        if (width > length) {
-            std::memset(p, ' ', width - length);
-            p += width - length;
-            length = width;
+        if (width > 0) {
+            // The padding comes first, so the length is counted up front;
+            // at least "0.000" has four digits.
+            const std::size_t length =
+                static_cast<std::size_t>(negative) + static_cast<std::size_t>(std::max(IntegerDigits(quotient), 4)) + 1;
+            if (width > length) {
+                std::memset(p, ' ', width - length);
+                p += width - length;
+            }
         }
         *p = '-';
         p += negative ? 1 : 0;
-        WriteThreeDecimalsWords(p, quotient, digits);
-        return length;
+        return static_cast<std::size_t>(WriteThreeDecimalsWords(p, quotient) - out);
     }
     std::uint64_t whole = precision == 3 ? quotient / 1000 : quotient / kPowersOfTen[precision];
     std::size_t length = static_cast<std::size_t>(negative) + static_cast<std::size_t>(IntegerDigits(whole)) +
