@@ -180,7 +180,12 @@ public:
     // points into the reader's own buffer, so it stays valid only until the
     // next read of any kind, close() or the reader's end; a caller that keeps
     // a line longer copies it. Returns false, with an empty view, when
-    // readLine would. Both reads may be mixed on one file. Usage:
+    // readLine would. Both reads may be mixed on one file. A piece that does
+    // not end with a line feed inside the buffer (a line across its end, one
+    // longer than size - 1 characters, a last line without line feed) is
+    // gathered into a line buffer of `size` bytes that the reader keeps, so
+    // `size` is a line buffer's size here too, not a bound to be generous
+    // with. Usage:
     //
     //     std::string_view line;
     //     while (in.readLineView(line, 128)) Parse(line);  // line.back() == '\n' unless cut
