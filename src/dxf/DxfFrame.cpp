@@ -268,11 +268,44 @@ SheetBodyStatus CopyPieceBlocks(const std::string& path, platform::TextWriter& o
     return CopyLinesAfter(path, copied, out);
 }
 
+// The bytes of the piece checked in place and written to the output at once,
+// this many at a time (while they are still in the cache).
+constexpr std::size_t kMappedWriteSize = 16 * kPieceBlockSize;
+
+// The one-pass copy on a mapping of the piece: the same blocks as
+// CopyPieceBlocks reads (each from a line start, at most a block long) are
+// checked in place and their plain lines written straight from the mapping,
+// without a read into the output's buffer; the line copy takes over where
+// the block copy would hand over.
+SheetBodyStatus CopyMappedPiece(const platform::MappedFile& piece, const std::string& path,
+                                platform::TextWriter& out) {
+    const char* bytes = piece.data();
+    const std::size_t size = piece.size();
+    std::size_t checked = 0;  // bytes of plain lines from the start
+    std::size_t written = 0;  // of those, the bytes handed to the output
+    while (checked < size) {
+        bool plain = false;
+        const std::size_t lines = PlainLinesEnd(bytes + checked, std::min(size - checked, kPieceBlockSize), &plain);
+        checked += lines;
+        if (!plain || lines == 0) break;
+        if (checked - written >= kMappedWriteSize) {
+            out.writeThrough(bytes + written, checked - written);
+            written = checked;
+        }
+    }
+    out.writeThrough(bytes + written, checked - written);
+    if (checked == size) return kSheetBodyAppended;
+    return CopyLinesAfter(path, static_cast<long long>(checked), out);
+}
+
 }  // namespace
 
 SheetBodyStatus AppendSheetBody(const DxfOutputState& state, platform::TextWriter& out, const char* pieceName) {
     if (pieceName == nullptr) return kSheetBodyMissing;
-    return CopyPieceBlocks(PiecePath(state, pieceName), out);
+    const std::string path = PiecePath(state, pieceName);
+    platform::MappedFile piece;
+    if (piece.open(path)) return CopyMappedPiece(piece, path, out);
+    return CopyPieceBlocks(path, out);
 }
 
 void RemoveSheetBody(const DxfOutputState& state, const char* pieceName) {

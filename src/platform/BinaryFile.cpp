@@ -1,6 +1,12 @@
 #include "platform/BinaryFile.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#ifndef _WIN32
+#include <sys/mman.h>
+#include <sys/stat.h>
+#endif
 
 #include "platform/TextFile.h"
 
@@ -14,6 +20,45 @@ long long binaryReadFailureAfter = -1;
 }  // namespace
 
 void SetBinaryReadFailureAfter(long long bytes) { binaryReadFailureAfter = bytes < 0 ? -1 : bytes; }
+
+#ifdef _WIN32
+
+bool MappedFile::open(const std::string&) {
+    close();
+    return false;
+}
+
+void MappedFile::close() {}
+
+#else
+
+bool MappedFile::open(const std::string& path) {
+    close();
+    if (binaryReadFailureAfter >= 0) return false;
+    // Opened as every read is (a regular file only); the mapping outlives
+    // the descriptor.
+    const FileHandle file = OpenForReading(path);
+    if (file == nullptr) return false;
+    const int fd = fileno(file.get());
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return false;
+    if (static_cast<std::uintmax_t>(info.st_size) > SIZE_MAX) return false;
+    const auto size = static_cast<std::size_t>(info.st_size);
+    void* view = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (view == MAP_FAILED) return false;
+    madvise(view, size, MADV_SEQUENTIAL);
+    data_ = static_cast<const char*>(view);
+    size_ = size;
+    return true;
+}
+
+void MappedFile::close() {
+    if (data_ != nullptr) munmap(const_cast<char*>(data_), size_);
+    data_ = nullptr;
+    size_ = 0;
+}
+
+#endif
 
 bool BinaryFile::open(const std::string& path, Mode mode) {
     close();

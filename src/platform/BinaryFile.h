@@ -58,6 +58,28 @@ private:
 // turns the failure off.
 void SetBinaryReadFailureAfter(long long bytes);
 
+// A regular file mapped read-only, for a caller that reads it through once
+// without copying it into a buffer of its own. open() is false, and the
+// caller reads the file instead, where no mapping is made (Windows), for an
+// empty file, when the mapping fails, and while the read failure seam above
+// is set, so that a failing disk stays testable through the reads.
+class MappedFile {
+public:
+    MappedFile() = default;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile() { close(); }
+
+    bool open(const std::string& path);
+    void close();
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // Little-endian encoding into and decoding from byte buffers.
 inline void PutLE16(unsigned char* p, std::uint16_t v) {
     p[0] = static_cast<unsigned char>(v);

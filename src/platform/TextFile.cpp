@@ -83,6 +83,21 @@ bool TextWriter::flush() {
     return !failed_;
 }
 
+bool TextWriter::writeThrough(const char* data, std::size_t size) {
+    constexpr std::size_t kPiece = 1 << 20;
+    if (!flush()) return false;
+    while (size > 0) {
+        const std::size_t n = std::min(size, kPiece);
+        if (!sink(data, n)) {
+            failed_ = true;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
 TextFileWriter::~TextFileWriter() { finish(); }
 
 void TextFileWriter::finish() {

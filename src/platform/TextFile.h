@@ -51,6 +51,13 @@ public:
     }
     void commit(std::size_t size) { used_ += size; }
 
+    // Writes bytes prepared by the caller, their own CR LF included, after
+    // the buffered ones but without passing them through the buffer (for
+    // large spans, such as the lines of a mapped file). They go out in
+    // pieces of at most a megabyte, so that an interrupt or a failing disk
+    // stops them as it stops buffered bytes. False once a write has failed.
+    bool writeThrough(const char* data, std::size_t size);
+
     // False once any write has failed (disk full, closed file).
     bool good() const { return !failed_; }
     // Hands buffered bytes to the destination; false on failure.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -193,6 +194,17 @@ std::string LineCopyOfPiece(DxfOutputState& state) {
     return out.str();
 }
 
+// The block copy through reads: the read failure seam, set beyond every
+// piece's end, keeps the piece from being mapped.
+std::string BlockCopyOfPiece(DxfOutputState& state) {
+    StringTextWriter out;
+    platform::SetBinaryReadFailureAfter(std::numeric_limits<long long>::max());
+    const SheetBodyStatus appended = AppendSheetBody(state, out, "P");
+    platform::SetBinaryReadFailureAfter(-1);
+    EXPECT_EQ(appended, kSheetBodyAppended);
+    return out.str();
+}
+
 // Generated pieces: short random ones, plain and not, and pieces of DXF-like
 // lines some 64 KiB blocks long (the one-pass copy's block size) with one
 // irregularity near a block end or anywhere: a bare LF, CR CR LF, a lone CR,
@@ -238,8 +250,9 @@ std::vector<std::string> GeneratedPieces() {
     return pieces;
 }
 
-// The one-pass copy gives the bytes of the line copy on every piece, and of
-// a model of it (each line without LF, CR LF or CR CR LF, then CR LF).
+// The one-pass copy (from a mapping where one is made, and through reads)
+// gives the bytes of the line copy on every piece, and of a model of it (each
+// line without LF, CR LF or CR CR LF, then CR LF).
 TEST_F(DxfFrameTest, PieceCopyGivesTheLineCopyBytes) {
     const std::vector<std::string> pieces = GeneratedPieces();
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -247,6 +260,7 @@ TEST_F(DxfFrameTest, PieceCopyGivesTheLineCopyBytes) {
         StringTextWriter out;
         ASSERT_EQ(AppendSheetBody(state_, out, "P"), kSheetBodyAppended);
         ASSERT_TRUE(SameBytes(out.str(), LineCopyOfPiece(state_))) << "piece " << i;
+        ASSERT_TRUE(SameBytes(out.str(), BlockCopyOfPiece(state_))) << "piece " << i;
         ASSERT_TRUE(SameBytes(out.str(), LineCopy(pieces[i]))) << "piece " << i;
     }
     RemoveSheetBody(state_, "P");
@@ -294,6 +308,16 @@ TEST_F(DxfFrameTest, ReadFailureInAPieceOrTheTemplateIsReported) {
         platform::SetBinaryReadFailureAfter(150000);
         const SheetBodyStatus appended = AppendSheetBody(state_, out, "B");
         platform::SetBinaryReadFailureAfter(-1);
+        EXPECT_EQ(appended, kSheetBodyReadFailed);
+    }
+    // The same piece with a bare LF near its end: its plain lines go out
+    // (from a mapping where one is made), then the line copy's reads fail.
+    PutFile("DXF/B.dfTmp", plain + "x\n");
+    {
+        StringTextWriter out;
+        platform::SetReadFailureAfter(10);
+        const SheetBodyStatus appended = AppendSheetBody(state_, out, "B");
+        platform::SetReadFailureAfter(-1);
         EXPECT_EQ(appended, kSheetBodyReadFailed);
     }
     // Read whole, both succeed.

@@ -46,7 +46,54 @@ TEST(TextWriterTest, LargeOutputCrossesTheBuffer) {
     EXPECT_EQ(out.str(), expected);
 }
 
+// Bytes written through come after the buffered ones and before later ones,
+// untranslated, also when they span several of the pieces they go out in.
+TEST(TextWriterTest, WriteThroughKeepsTheOrderOfTheBytes) {
+    StringTextWriter out;
+    std::string large;
+    while (large.size() < (3u << 20) + 5) large += "  0\r\nLINE\r\n";
+    out.write("head\n");
+    EXPECT_TRUE(out.writeThrough(large.data(), large.size()));
+    EXPECT_TRUE(out.writeThrough("", 0));
+    out.write("tail\n");
+    EXPECT_EQ(out.str(), "head\r\n" + large + "tail\r\n");
+}
+
 class TextFileReaderTest : public ScratchDirTest {};
+
+// A full disk fails a write through, and the writer stays failed.
+TEST_F(TextFileReaderTest, FailedWriteThroughFailsTheFile) {
+    const std::string block(1 << 21, 'x');
+    SetWriteFailureAfter(1 << 20);
+    TextFileWriter out("t.txt");
+    ASSERT_TRUE(out.isOpen());
+    EXPECT_FALSE(out.writeThrough(block.data(), block.size()));
+    SetWriteFailureAfter(-1);
+    EXPECT_FALSE(out.good());
+    EXPECT_FALSE(out.close());
+}
+
+// A mapping shows the file's bytes; where none is made (Windows, an empty
+// file, a folder, a missing file, the read failure seam set) open() is false.
+TEST_F(TextFileReaderTest, MappedFileShowsTheBytesOrRefuses) {
+    PutFile("f.bin", std::string("ab\r\n\0z", 7));
+    PutFile("empty.bin", "");
+    std::filesystem::create_directory("folder");
+    MappedFile map;
+#ifndef _WIN32
+    ASSERT_TRUE(map.open("f.bin"));
+    EXPECT_EQ(std::string(map.data(), map.size()), std::string("ab\r\n\0z", 7));
+#else
+    EXPECT_FALSE(map.open("f.bin"));
+#endif
+    for (const char* path : {"empty.bin", "folder", "missing.bin"}) {
+        EXPECT_FALSE(map.open(path)) << path;
+        EXPECT_EQ(map.data(), nullptr) << path;
+    }
+    SetBinaryReadFailureAfter(100);
+    EXPECT_FALSE(map.open("f.bin"));
+    SetBinaryReadFailureAfter(-1);
+}
 
 // How a test reads a file: copies (readLine), views of the reader's buffer
 // (readLineView), or the two in turn.
