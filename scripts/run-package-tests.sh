@@ -74,6 +74,10 @@ if [ -f "$windows/CMakeCache.txt" ]; then
   done
   cp "$root"/examples/DM/*.SHI "$folder/DM/"
   export WINEPREFIX="$windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Wine's null graphics driver for kelvorin.exe below, set before any other
+  # Wine process of this session starts: each takes its driver when it starts.
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+  wineserver -w
   (cd "$folder" && wine kelvorin-convert.exe --quiet --mode 1 --annotations strokes </dev/null) ||
     fail "the .zip's kelvorin-convert.exe"
   same_outputs "$scratch/reference" "$folder" ".zip"
@@ -82,7 +86,6 @@ if [ -f "$windows/CMakeCache.txt" ]; then
   rm -f "$folder"/DXF/*
   make_work "$scratch/reference-plain" "$root/data/Def"
   "$release/src/cli/kelvorin-convert" -C "$scratch/reference-plain" --quiet --mode 1
-  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
   wine "$windows/tests/kelvorin_drive.exe" "$(winepath -w "$folder/kelvorin.exe")" "$(winepath -w "$folder")" \
     </dev/null || fail "the .zip's kelvorin.exe"
   same_outputs "$scratch/reference-plain" "$folder" ".zip (kelvorin.exe)"

@@ -25,18 +25,28 @@ cmake --build "$build" -j"$jobs"
 # ja_JP.UTF-8 locale is there (scripts/install-deps.sh makes it).
 export WINEPREFIX="$build/wineprefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then export LANG=ja_JP.UTF-8; unset LC_ALL; fi
-# Start the server first and keep it for the whole run, or every test waits
-# for one to start; it must not hold this script's output open, and it is
-# ended whatever happens.
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i </dev/null >/dev/null 2>&1
   wineserver -w
 fi
+# The dialogs of kelvorin.exe are tested headless: Wine's null graphics driver.
+# A Wine process takes its graphics driver when it starts, and the desktop
+# process of a session keeps the one it started with; so the driver is set
+# first, and the session that set it is ended before any test starts one of
+# its own. Otherwise a new prefix's desktop comes up without a display driver
+# and no test window can be created.
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+wineserver -w
+if ! grep -q '^"Graphics"="null"' "$WINEPREFIX/user.reg"; then
+  echo "error: Wine's null graphics driver could not be set in $WINEPREFIX" >&2
+  exit 1
+fi
+# Start the server now and keep it for the whole run, or every test waits
+# for one to start; it must not hold this script's output open, and it is
+# ended whatever happens.
 wineserver -p </dev/null >/dev/null 2>&1 || true  # one already running serves as well
 wine cmd /c exit </dev/null >/dev/null 2>&1
-# The dialogs of kelvorin.exe are tested headless: Wine's null graphics driver.
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
 
 ctest_log="$build/ctest-summary.log"
 # Under a heavy load Wine now and then fails to start a test program at all

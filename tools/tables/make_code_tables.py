@@ -11,6 +11,7 @@ usage: make_code_tables.py OUTDIR          writes the tables
        make_code_tables.py --check DIR     exit 1 when DIR's tables differ
 (Linux with glibc only)
 """
+import argparse
 import ctypes
 import ctypes.util
 import os
@@ -57,16 +58,22 @@ TABLES = ("jis-to-sjis.txt", "sjis-to-jis.txt", "cp932-fullwidth.txt")
 
 
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--check":
+    parser = argparse.ArgumentParser(
+        description="Writes the code tables the kanji tests compare with, as glibc's iconv gives them.")
+    parser.add_argument("--check", metavar="DIR",
+                        help="compare DIR's tables with a fresh set instead; exit 1 when one differs")
+    parser.add_argument("outdir", nargs="?", default=".", help="the folder to write the tables to")
+    args = parser.parse_args()
+    if args.check is not None:
         with tempfile.TemporaryDirectory() as fresh:
             make(fresh)
             differ = [name for name in TABLES
                       if open(os.path.join(fresh, name), "rb").read()
-                      != open(os.path.join(sys.argv[2], name), "rb").read()]
+                      != open(os.path.join(args.check, name), "rb").read()]
         for name in differ:
             print(f"{name} differs from what the C library gives; run tools/tables/make_code_tables.py")
         sys.exit(1 if differ else 0)
-    make(sys.argv[1] if len(sys.argv) > 1 else ".")
+    make(args.outdir)
 
 
 def make(outdir):
