@@ -371,8 +371,11 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
 #ifdef KELVORIN_HAVE_GDAL
     if (gpkg) {
         run.parser.output = nullptr;
-        gpkgOk = gpkg->finish();
-        if (request.mode == 2) log.geoPackageMergedWritten(gpkgOk, platform::MakePath("DXF", "DMmap1.gpkg").c_str());
+        const MergedOutcome::Result merged = gpkg->finish();
+        if (request.mode == 2) {
+            gpkgOk = merged == MergedOutcome::Result::Written;
+            log.geoPackageMergedWritten(merged, platform::MakePath("DXF", "DMmap1.gpkg").c_str());
+        }
         if (!gpkg->lastError().empty()) err << "kelvorin-convert: " << gpkg->lastError() << "\n";
         for (int epsg : gpkg->epsgCodes()) out << "coordinate system EPSG:" << epsg << "\n";
     }

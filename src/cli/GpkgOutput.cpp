@@ -21,6 +21,7 @@
 #include "intermediate/SectionParser.h"
 #include "intermediate/WorkFiles.h"
 #include "platform/FileAccess.h"
+#include "platform/Interrupt.h"
 #include "platform/Paths.h"
 
 namespace kelvorin::cli {
@@ -192,6 +193,7 @@ struct GpkgOutput::Dataset {
     std::map<std::pair<CodeCategory, Kind>, OGRLayerH> layers;
     std::map<OGRLayerH, std::pair<Kind, std::set<int>>> codes;
     bool failed = false;
+    long long features = 0;  // added so far
 
     ~Dataset() {
         if (handle != nullptr) GDALClose(handle);
@@ -279,6 +281,7 @@ struct GpkgOutput::Dataset {
         if (f == nullptr) return;
         if (OGR_L_CreateFeature(layer(code, kind), f) != OGRERR_NONE) failed = true;
         OGR_F_Destroy(f);
+        ++features;
     }
 
     // The QGIS styles, then commit, close and rename over the target.
@@ -347,8 +350,10 @@ public:
     GpkgSink(GpkgOutput::Dataset& data, std::string sheet, EntityCounts& counts)
         : data_(data), sheet_(std::move(sheet)), counts_(counts) {}
 
+    // Once the run is interrupted the sheet's output is discarded, so the
+    // rest of its entities are passed over rather than written.
     void polyline(const PolylineEntity& line) override {
-        if (line.count < 1 || line.vertices == nullptr) return;
+        if (line.count < 1 || line.vertices == nullptr || platform::InterruptRequested()) return;
         count("POLYLINE", line.code);
         double z = 0.0;
         const bool elevated = data_.heights && ContourElevation(line.code, line.number, &z);
@@ -386,6 +391,7 @@ public:
     }
 
     void text(const TextEntity& t) override {
+        if (platform::InterruptRequested()) return;
         count("TEXT", t.code);
         OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
         OGR_G_SetPoint_2D(point, 0, t.x, t.y);
@@ -400,6 +406,7 @@ public:
     }
 
     void point(const PointEntity& p) override {
+        if (platform::InterruptRequested()) return;
         count("POINT", p.code);
         double z = 0.0;
         const bool elevated = data_.heights && PointHeight(p.code, p.number, &z);
@@ -468,21 +475,41 @@ IntermediateStatus GpkgOutput::writeSheet(SectionParserContext& parser, std::int
         return fail(platform::MakePath("DXF", std::string(baseName) + ".gpkg") + " cannot be created");
     }
     counts_ = EntityCounts{};
+    const long long featuresBefore = data->features;
     GpkgSink sink(*data, baseName, counts_);
     const IntermediateStatus replayed = ReplayWorkFiles(parser, sink);
     RemoveWorkFiles(parser.workFolder);
-    if (replayed != kIntermediateConverted) return replayed;
+    // An interrupted sheet fails as a DXF sheet does when its writer stops:
+    // its file is not renamed into place, and the run ends after it.
+    if (platform::InterruptRequested()) return kIntermediateOutputFailed;
+    if (replayed != kIntermediateConverted) {
+        // Part of a failed sheet in the merged file cannot be taken out again:
+        // the merged file is then not written, and an earlier one stays.
+        if (merged_ && data->features != featuresBefore) {
+            data->failed = true;
+            lastError_ = platform::MakePath("DXF", "DMmap1.gpkg") + " not written: sheet " + baseName +
+                         " failed after part of it went in";
+        }
+        return replayed;
+    }
     if (data->failed) return fail("a feature cannot be written");
     if (!merged_ && !single.close()) return fail(single.target + " cannot be written");
+    if (merged_) ++mergedSheets_;
     return kIntermediateConverted;
 }
 
-bool GpkgOutput::finish() {
-    if (open_ == nullptr) return true;
-    const bool ok = open_->close();
+MergedOutcome::Result GpkgOutput::finish() {
+    using Result = MergedOutcome::Result;
+    if (open_ == nullptr) return Result::NothingConverted;
+    // An interrupted run, or one in which no sheet went in, leaves an earlier
+    // merged file as it was; the temporary file goes with the dataset.
+    const Result result = platform::InterruptRequested() ? Result::Interrupted
+                          : mergedSheets_ == 0           ? Result::NothingConverted
+                          : open_->close()               ? Result::Written
+                                                         : Result::NotWritten;
     delete open_;
     open_ = nullptr;
-    return ok;
+    return result;
 }
 
 }  // namespace kelvorin::cli

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/BatchRun.h"
 #include "cli/RunLog.h"
 #include "intermediate/WorkFileReplay.h"
 
@@ -31,9 +32,9 @@ public:
     GpkgOutput(std::string directory, bool merged, Datum datum, bool heights);
     ~GpkgOutput() override;
     IntermediateStatus writeSheet(SectionParserContext& parser, std::int32_t mode, const char* baseName) override;
-    // Merged: writes the styles, closes and renames DXF/DMmap1.gpkg. True
-    // when it was written (or nothing was merged).
-    bool finish();
+    // Merged: writes the styles, closes and renames DXF/DMmap1.gpkg, unless
+    // the run was interrupted or no sheet went into it.
+    MergedOutcome::Result finish();
     // The EPSG codes used so far, and the path of the last file written.
     const std::vector<int>& epsgCodes() const { return epsgCodes_; }
     const std::string& lastError() const { return lastError_; }
@@ -50,6 +51,7 @@ private:
     Datum datum_;
     bool heights_;
     Dataset* open_ = nullptr;  // the merged dataset while the batch runs
+    int mergedSheets_ = 0;     // sheets written whole into it
     std::vector<int> epsgCodes_;
     std::string lastError_;
     EntityCounts counts_;

@@ -279,18 +279,31 @@ void RunLog::mergedWritten(const MergedOutcome& outcome) {
     }
 }
 
-void RunLog::geoPackageMergedWritten(bool ok, const char* path) {
-    mergedOk_ = ok;
+void RunLog::geoPackageMergedWritten(MergedOutcome::Result result, const char* path) {
+    using Result = MergedOutcome::Result;
+    mergedOk_ = result == Result::Written;
     mergedPath_ = path;
     clearProgress();
-    if (!ok) {
-        err_ << "merged drawing not written: " << path << " could not be written\n";
+    if (!mergedOk_) {
         for (SheetResult& sheet : sheets_) sheet.output.clear();
-        return;
     }
-    if (verbosity_ == Verbosity::Quiet) return;
-    out_ << "merged drawing " << (count(SheetStatus::Converted) + count(SheetStatus::ConvertedWithWarnings))
-         << " sheet(s) -> " << path << "\n";
+    switch (result) {
+        case Result::Written:
+            if (verbosity_ == Verbosity::Quiet) return;
+            out_ << "merged drawing " << (count(SheetStatus::Converted) + count(SheetStatus::ConvertedWithWarnings))
+                 << " sheet(s) -> " << path << "\n";
+            return;
+        case Result::NothingConverted:
+            err_ << "no sheet converted; " << path << " not written\n";
+            return;
+        case Result::NotWritten:
+            err_ << "merged drawing not written: " << path << " could not be written (an earlier one stays as it was)\n";
+            return;
+        case Result::Interrupted:
+            err_ << "merged drawing not written: the run was interrupted; an earlier " << path
+                 << " stays as it was\n";
+            return;
+    }
 }
 
 void RunLog::finish() { clearProgress(); }

@@ -73,7 +73,7 @@ public:
     void interrupted(int index, int signal) override;
     void mergedWritten(const MergedOutcome& outcome) override;
     // Mode 2 with GeoPackage output: whether DXF/DMmap1.gpkg was written.
-    void geoPackageMergedWritten(bool ok, const char* path);
+    void geoPackageMergedWritten(MergedOutcome::Result result, const char* path);
 
     // The working directory the run's files are named from ("" is the
     // current one); the counts of --report read the sheets' DXF files there.

@@ -24,6 +24,8 @@ import sys
 import tempfile
 import time
 
+from large_sheet import write_large_sheet
+
 CONVERT, SOURCE_DIR = os.path.abspath(sys.argv[1]), sys.argv[2]
 SAMPLES = sorted(glob.glob(os.path.join(SOURCE_DIR, "examples", "DM", "*.SHI")))
 TEMPLATE = os.path.join(SOURCE_DIR, "data", "Def", "dxfhdr.txt")
@@ -155,13 +157,7 @@ def test_special_files_among_the_dm_files(root):
 
 
 def large_sheet(path, copies):
-    """A valid sheet made large: the first sample's elements repeated."""
-    with open(SAMPLES[0], "rb") as f:
-        lines = f.read().split(b"\r\n")
-    first = next(i for i, line in enumerate(lines) if line.startswith(b"H "))
-    head, body = lines[:first], [line for line in lines[first:] if line]
-    with open(path, "wb") as f:
-        f.write(b"\r\n".join(head + body * copies) + b"\r\n")
+    write_large_sheet(SAMPLES[0], path, copies)
 
 
 def test_second_run_in_the_same_directory(root):

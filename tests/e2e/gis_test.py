@@ -18,7 +18,9 @@ Usage: gis_test.py KELVORIN_CONVERT SOURCE_DIR
   per code equal to the entities per code of the DXF run, the same
   coordinates, closed and valid polygons, Z on contours with --heights, the
   Japanese texts of the DXF, the report's counts those of the DXF run; mode
-  3, strokes and mixed zones in mode 2 are refused.
+  3, strokes and mixed zones in mode 2 are refused. An earlier GeoPackage
+  stays as it was when mode 2 converts no sheet and when SIGTERM interrupts
+  a run in mode 1 or 2, and no temporary file is left.
 
 Exit status 0 on success, 1 on failure, 77 when a reader is not installed.
 """
@@ -27,9 +29,13 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
+
+from large_sheet import write_large_sheet
 
 try:
     import ezdxf
@@ -345,6 +351,61 @@ def check_geopackage(workdirs):
              (run.returncode, run.stderr))
 
 
+def large_sheet(path, copies):
+    write_large_sheet(os.path.join(DM_DIR, "09LD351.SHI"), path, copies)
+
+
+def check_geopackage_keeps_earlier(workdirs):
+    """An earlier GeoPackage stays as it was when a run writes none."""
+    earlier = b"an earlier GeoPackage\n"
+
+    # Mode 2 with no sheet converted: nothing is written, and it says so.
+    work = tempfile.mkdtemp(prefix="kelvorin-gis-")
+    workdirs.append(work)
+    for folder in ("DM", "DXF", "Def"):
+        os.mkdir(os.path.join(work, folder))
+    shutil.copy(os.path.join(SOURCE_DIR, "data", "Def", "dxfhdr.txt"), os.path.join(work, "Def"))
+    open(os.path.join(work, "DM", "BAD.SHI"), "wb").write(b"not a DM file\r\n")
+    open(os.path.join(work, "DXF", "DMmap1.gpkg"), "wb").write(earlier)
+    run = subprocess.run([CONVERT, "-C", work, "--mode", "2", "--format", "gpkg"], capture_output=True, text=True)
+    if run.returncode != 1 or "no sheet converted; DXF/DMmap1.gpkg not written" not in run.stderr or \
+            "merged drawing 0" in run.stdout or open(os.path.join(work, "DXF", "DMmap1.gpkg"), "rb").read() != earlier:
+        fail("mode 2 gpkg with no sheet converted: %d %s %s" % (run.returncode, run.stdout.strip(), run.stderr.strip()))
+
+    # Interrupted while the large sheet goes in: neither the merged file nor
+    # the sheet's own file is replaced, and no temporary file stays.
+    for mode, target, partial in (("2", "DMmap1.gpkg", "DMmap1.partial.gpkg"), ("1", "BIG.gpkg", "BIG.partial.gpkg")):
+        work = tempfile.mkdtemp(prefix="kelvorin-gis-")
+        workdirs.append(work)
+        for folder in ("DM", "DXF", "Def"):
+            os.mkdir(os.path.join(work, folder))
+        shutil.copy(os.path.join(SOURCE_DIR, "data", "Def", "dxfhdr.txt"), os.path.join(work, "Def"))
+        shutil.copy(os.path.join(DM_DIR, "09LD351.SHI"), os.path.join(work, "DM"))
+        large_sheet(os.path.join(work, "DM", "BIG.SHI"), 400)
+        open(os.path.join(work, "DXF", target), "wb").write(earlier)
+        process = subprocess.Popen([CONVERT, "-C", work, "--mode", mode, "--format", "gpkg", "--jobs", "1"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        deadline = time.time() + 30
+        while time.time() < deadline and process.poll() is None and \
+                not os.path.exists(os.path.join(work, "DXF", partial)):
+            time.sleep(0.005)
+        process.send_signal(signal.SIGTERM)
+        try:
+            out, err = process.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            fail("mode %s gpkg: the interrupted run did not end" % mode)
+            continue
+        if process.returncode == 0:
+            print("mode %s gpkg: the run ended before the signal; interruption not checked" % mode)
+            continue
+        left = sorted(os.listdir(os.path.join(work, "DXF")))
+        if process.returncode != 143 or "interrupted by SIGTERM" not in err or \
+                open(os.path.join(work, "DXF", target), "rb").read() != earlier or partial in left:
+            fail("mode %s gpkg interrupted: %d, %s: %s" % (mode, process.returncode, left, err.strip()))
+
+
 def main():
     workdirs = []
     print("layer styles: the template's colours and the Japanese text style")
@@ -359,6 +420,7 @@ def main():
             print("kelvorin-convert was built without GDAL; GeoPackage checks skipped")
         else:
             check_geopackage(workdirs)
+            check_geopackage_keeps_earlier(workdirs)
     for work in workdirs:
         shutil.rmtree(work, ignore_errors=True)
     if failures:

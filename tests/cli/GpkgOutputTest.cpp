@@ -1,0 +1,76 @@
+// The GeoPackage output of kelvorin-convert, run in-process where the work
+// files' reads can be made to fail part-way.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/ConvertCommand.h"
+#include "platform/BinaryFile.h"
+#include "support/ScratchDir.h"
+
+namespace kelvorin::cli {
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class GpkgOutputTest : public test::ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        InstallDefFile("dxfhdr.txt");
+        const std::string sample = test::ReadFileBytes(test::SourcePath("examples/DM/09LD351.SHI"));
+        PutFile("DM/A.SHI", sample);
+        // The same sheet with its elements repeated: its work files are far
+        // larger than the small sheet's.
+        const std::size_t body = sample.find("\r\nH ") + 2;
+        std::string large = sample.substr(0, body);
+        for (int i = 0; i < 40; ++i) large += sample.substr(body);
+        PutFile("DM/B.SHI", large);
+    }
+    void TearDown() override {
+        platform::SetBinaryReadFailureAfter(-1);
+        ScratchDirTest::TearDown();
+    }
+
+    Result Run(std::vector<std::string> args) {
+        args.insert(args.begin(), "kelvorin-convert");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        std::ostringstream out, err;
+        const int status = ConvertMain(static_cast<int>(argv.size()), argv.data(), out, err, "test");
+        return {status, out.str(), err.str()};
+    }
+};
+
+// A sheet whose work files fail to read part-way has already put some of its
+// features into the merged file, where they cannot be told from a whole
+// sheet's: the merged file is not written, and an earlier one stays.
+TEST_F(GpkgOutputTest, ASheetThatFailsPartWayKeepsTheEarlierMergedFile) {
+    const std::string earlier = "an earlier GeoPackage\n";
+    PutFile("DXF/DMmap1.gpkg", earlier);
+    Result whole = Run({"--mode", "2", "--format", "gpkg", "--jobs", "1", "--quiet"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_NE(FileBytes("DXF/DMmap1.gpkg"), earlier);
+
+    PutFile("DXF/DMmap1.gpkg", earlier);
+    // Larger than every work file of A.SHI, smaller than B.SHI's largest.
+    platform::SetBinaryReadFailureAfter(200000);
+    Result cut = Run({"--mode", "2", "--format", "gpkg", "--jobs", "1"});
+    platform::SetBinaryReadFailureAfter(-1);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find("B.SHI: not converted"), std::string::npos) << cut.err;
+    EXPECT_NE(cut.err.find("DXF/DMmap1.gpkg not written: sheet B failed after part of it went in"), std::string::npos) << cut.err;
+    EXPECT_NE(cut.err.find("merged drawing not written"), std::string::npos) << cut.err;
+    EXPECT_EQ(cut.out.find("merged drawing 1 sheet(s)"), std::string::npos) << cut.out;
+    EXPECT_EQ(FileBytes("DXF/DMmap1.gpkg"), earlier);
+    EXPECT_FALSE(Exists("DXF/DMmap1.partial.gpkg"));
+}
+
+}  // namespace
+}  // namespace kelvorin::cli
