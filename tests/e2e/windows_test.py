@@ -3,6 +3,10 @@
 sample sheets into the same bytes as the Linux build's kelvorin-convert, in
 every mode and option set, and converts a DM file named in Shift JIS under
 the ANSI code page 932, also with a working directory named in it (-C).
+Generated sheets (tools/samples/make_sample_dm.py with several seeds, each
+also damaged in the ways real files are) give the same DXF bytes, the same
+files left in the working directory, the same status and the same messages
+in four option sets, the Windows build with three workers.
 
 Usage: windows_test.py WINE KELVORIN_CONVERT_EXE LINUX_KELVORIN_CONVERT SOURCE_DIR
 
@@ -12,6 +16,7 @@ Exit status 0 on success, 1 on failure.
 """
 import glob
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -82,6 +87,104 @@ def compare(linux_work, windows_work, label):
                  f"expected {len(expected[name])})")
 
 
+# Generated sheets: every seed gives four valid sheets, and each gets a
+# damaged copy as well; both builds convert all of them in one run per option
+# set, the Windows build with several workers.
+SEEDS = range(1, 9)
+GENERATED_OPTION_SETS = [
+    ["--mode", "1"],
+    ["--mode", "2"],
+    ["--mode", "3", "--scale", "500", "--annotations", "strokes", "--symbols", "strokes"],
+    ["--mode", "1", "--kanji", "sjis", "--heights"],
+]
+
+
+def damage(data, rng):
+    """The sheet with one to three faults of the kinds real files have."""
+    for _ in range(rng.randint(1, 3)):
+        kind = rng.randrange(6)
+        if kind == 0 and len(data) > 2:  # cut short
+            data = data[:rng.randrange(1, len(data))]
+        elif kind == 1:  # characters overwritten, numbers and controls among them
+            data = bytearray(data)
+            for _ in range(rng.randint(1, 40)):
+                if data:
+                    data[rng.randrange(len(data))] = rng.choice(b" 0123456789+-.eE\x00\rABZ\x82\xa0")
+            data = bytes(data)
+        elif kind == 2:  # an overlong line
+            at = data.find(b"\r\n", rng.randrange(len(data) + 1))
+            at = len(data) if at < 0 else at + 2
+            data = data[:at] + bytes(rng.choice(b"0123456789 ") for _ in range(rng.randint(80, 3000))) + b"\r\n" + data[at:]
+        elif kind == 3:  # a line lost or doubled
+            lines = data.split(b"\r\n")
+            i = rng.randrange(len(lines))
+            lines[i:i + 1] = [] if rng.random() < 0.5 else [lines[i], lines[i]]
+            data = b"\r\n".join(lines)
+        elif kind == 4:  # line ends of other systems
+            data = data.replace(b"\r\n", rng.choice([b"\n", b"\r", b"\r\r\n"]), rng.randint(1, 50))
+        else:  # Shift JIS bytes where digits belong
+            data = bytearray(data)
+            at = rng.randrange(len(data) + 1)
+            data[at:at] = rng.choice([b"\x93\x8c\x8b\x9e", b"\x82", b"\x81\x40", b"\xff\xfe"])
+            data = bytes(data)
+    return data
+
+
+def generated_sheets(scratch):
+    generator = os.path.join(SOURCE_DIR, "tools", "samples", "make_sample_dm.py")
+    sheets = []
+    for seed in SEEDS:
+        folder = os.path.join(scratch, f"seed{seed}")
+        subprocess.run([sys.executable, generator, "--seed", str(seed), "--quiet", folder], check=True)
+        for i, name in enumerate(sorted(os.listdir(folder))):
+            path = os.path.join(folder, name)
+            sheets.append((path, f"G{seed:02d}{i}.SHI"))
+            damaged = os.path.join(folder, "damaged-" + name)
+            with open(path, "rb") as f, open(damaged, "wb") as out:
+                out.write(damage(f.read(), random.Random(seed * 100 + i)))
+            sheets.append((damaged, f"D{seed:02d}{i}.SHI"))
+    # A last sheet that the DM reader fails on part-way: its intermediate file
+    # stays in the working directory.
+    last = os.path.join(scratch, "last.SHI")
+    with open(sheets[0][0], "rb") as f, open(last, "wb") as out:
+        out.write(f.read()[:3000])
+    sheets.append((last, "ZLAST.SHI"))
+    return sheets
+
+
+def run_anyhow(command, cwd):
+    """Runs a conversion that may fail: its status and its messages, with
+    the path separators of one system."""
+    env = dict(os.environ, LANG="ja_JP.UTF-8")
+    env.pop("LC_ALL", None)
+    result = subprocess.run(command, cwd=cwd, env=env, capture_output=True)
+    said = (result.stdout + result.stderr).replace(b"\\", b"/").replace(b"\r\n", b"\n")
+    return result.returncode, sorted(said.decode("utf-8", errors="replace").splitlines())
+
+
+def left_in(work):
+    """The files of the working directory itself, with their bytes."""
+    return {name: open(os.path.join(work, name), "rb").read() for name in sorted(os.listdir(work))
+            if os.path.isfile(os.path.join(work, name))}
+
+
+def compare_generated(scratch):
+    sheets = generated_sheets(scratch)
+    for i, options in enumerate(GENERATED_OPTION_SETS):
+        label = "generated " + " ".join(options)
+        linux = make_work(scratch, f"linux-generated{i}", sheets)
+        windows = make_work(scratch, f"windows-generated{i}", sheets)
+        linux_said = run_anyhow([LINUX, "--jobs", "1"] + options, linux)
+        windows_said = run_anyhow([WINE, EXE, "--jobs", "3"] + options, windows)
+        if linux_said != windows_said:
+            fail(f"{label}: status and messages differ:\nlinux {linux_said}\nwindows {windows_said}")
+        compare(linux, windows, label)
+        if left_in(linux) != left_in(windows):
+            fail(f"{label}: the working directory holds {sorted(left_in(windows))}, "
+                 f"expected {sorted(left_in(linux))}, or their bytes differ")
+    return len(sheets)
+
+
 def main():
     if not SAMPLES:
         fail("no sample sheets in examples/DM")
@@ -111,8 +214,10 @@ def main():
         if "東京.DXF" not in outputs(windows):
             fail(f"Shift JIS names: no 東京.DXF in {sorted(outputs(windows))}")
 
-    print(f"{len(OPTION_SETS)} option sets and the Shift JIS names compared: "
-          f"{'FAILED' if failures else 'byte-identical'}")
+        generated = compare_generated(scratch)
+
+    print(f"{len(OPTION_SETS)} option sets, the Shift JIS names and {generated} generated sheets in "
+          f"{len(GENERATED_OPTION_SETS)} option sets compared: {'FAILED' if failures else 'byte-identical'}")
     sys.exit(1 if failures else 0)
 
 
