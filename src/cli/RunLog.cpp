@@ -248,14 +248,19 @@ void RunLog::interrupted(int index, int signal) {
     }
 }
 
-void RunLog::mergedWritten(const MergedOutcome& outcome) {
-    using Result = MergedOutcome::Result;
-    mergedOk_ = outcome.result == Result::Written;
-    mergedPath_ = outcome.path;
+void RunLog::noteMergedResult(MergedOutcome::Result result, const std::string& path) {
+    mergedOk_ = result == MergedOutcome::Result::Written;
+    mergedPath_ = path;
     clearProgress();
+    // No sheet's output is in a merged file that was not written.
     if (!mergedOk_) {
         for (SheetResult& sheet : sheets_) sheet.output.clear();
     }
+}
+
+void RunLog::mergedWritten(const MergedOutcome& outcome) {
+    using Result = MergedOutcome::Result;
+    noteMergedResult(outcome.result, outcome.path);
     // What stays in DXF when no merged drawing was written.
     const std::string pieces = outcome.sheets == 0
                                    ? std::string("no piece was written")
@@ -281,12 +286,7 @@ void RunLog::mergedWritten(const MergedOutcome& outcome) {
 
 void RunLog::geoPackageMergedWritten(MergedOutcome::Result result, const char* path) {
     using Result = MergedOutcome::Result;
-    mergedOk_ = result == Result::Written;
-    mergedPath_ = path;
-    clearProgress();
-    if (!mergedOk_) {
-        for (SheetResult& sheet : sheets_) sheet.output.clear();
-    }
+    noteMergedResult(result, path);
     switch (result) {
         case Result::Written:
             if (verbosity_ == Verbosity::Quiet) return;

@@ -108,6 +108,8 @@ public:
 
 private:
     void clearProgress();
+    // What a merged drawing's result, DXF or GeoPackage, changes in the log.
+    void noteMergedResult(MergedOutcome::Result result, const std::string& path);
     void showProgress(const std::string& line);
     void printWarnings(const SheetResult& sheet);
 

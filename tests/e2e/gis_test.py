@@ -70,14 +70,21 @@ def read_codes():
     return codes
 
 
-def convert(args, workdirs):
+def new_work(workdirs, template=True):
+    """A new working directory with DM, DXF and Def, the template in Def."""
     work = tempfile.mkdtemp(prefix="kelvorin-gis-")
     workdirs.append(work)
     for folder in ("DM", "DXF", "Def"):
         os.mkdir(os.path.join(work, folder))
+    if template:
+        shutil.copy(os.path.join(SOURCE_DIR, "data", "Def", "dxfhdr.txt"), os.path.join(work, "Def"))
+    return work
+
+
+def convert(args, workdirs):
+    work = new_work(workdirs)
     for sample in sorted(os.listdir(DM_DIR)):
         shutil.copy(os.path.join(DM_DIR, sample), os.path.join(work, "DM"))
-    shutil.copy(os.path.join(SOURCE_DIR, "data", "Def", "dxfhdr.txt"), os.path.join(work, "Def"))
     run = subprocess.run([CONVERT, "-C", work] + args, capture_output=True, text=True)
     if run.returncode != 0:
         fail("kelvorin-convert %s: exit %d: %s" % (" ".join(args), run.returncode, run.stderr.strip()))
@@ -307,10 +314,7 @@ def check_geopackage(workdirs):
     if open(victim).read() != "keep" or os.path.islink(os.path.join(blocked, "DXF", "09LD351.gpkg")):
         fail("a link at a GeoPackage's place was followed")
 
-    refused = tempfile.mkdtemp(prefix="kelvorin-gis-")
-    workdirs.append(refused)
-    for folder in ("DM", "DXF", "Def"):
-        os.mkdir(os.path.join(refused, folder))
+    refused = new_work(workdirs, template=False)
     for sample in ("09LD351.SHI", "09LD352.SHI"):
         data = open(os.path.join(DM_DIR, sample), "rb").read()
         if sample == "09LD352.SHI":
@@ -351,20 +355,12 @@ def check_geopackage(workdirs):
              (run.returncode, run.stderr))
 
 
-def large_sheet(path, copies):
-    write_large_sheet(os.path.join(DM_DIR, "09LD351.SHI"), path, copies)
-
-
 def check_geopackage_keeps_earlier(workdirs):
     """An earlier GeoPackage stays as it was when a run writes none."""
     earlier = b"an earlier GeoPackage\n"
 
     # Mode 2 with no sheet converted: nothing is written, and it says so.
-    work = tempfile.mkdtemp(prefix="kelvorin-gis-")
-    workdirs.append(work)
-    for folder in ("DM", "DXF", "Def"):
-        os.mkdir(os.path.join(work, folder))
-    shutil.copy(os.path.join(SOURCE_DIR, "data", "Def", "dxfhdr.txt"), os.path.join(work, "Def"))
+    work = new_work(workdirs)
     open(os.path.join(work, "DM", "BAD.SHI"), "wb").write(b"not a DM file\r\n")
     open(os.path.join(work, "DXF", "DMmap1.gpkg"), "wb").write(earlier)
     run = subprocess.run([CONVERT, "-C", work, "--mode", "2", "--format", "gpkg"], capture_output=True, text=True)
@@ -375,13 +371,9 @@ def check_geopackage_keeps_earlier(workdirs):
     # Interrupted while the large sheet goes in: neither the merged file nor
     # the sheet's own file is replaced, and no temporary file stays.
     for mode, target, partial in (("2", "DMmap1.gpkg", "DMmap1.partial.gpkg"), ("1", "BIG.gpkg", "BIG.partial.gpkg")):
-        work = tempfile.mkdtemp(prefix="kelvorin-gis-")
-        workdirs.append(work)
-        for folder in ("DM", "DXF", "Def"):
-            os.mkdir(os.path.join(work, folder))
-        shutil.copy(os.path.join(SOURCE_DIR, "data", "Def", "dxfhdr.txt"), os.path.join(work, "Def"))
+        work = new_work(workdirs)
         shutil.copy(os.path.join(DM_DIR, "09LD351.SHI"), os.path.join(work, "DM"))
-        large_sheet(os.path.join(work, "DM", "BIG.SHI"), 400)
+        write_large_sheet(os.path.join(DM_DIR, "09LD351.SHI"), os.path.join(work, "DM", "BIG.SHI"), 400)
         open(os.path.join(work, "DXF", target), "wb").write(earlier)
         process = subprocess.Popen([CONVERT, "-C", work, "--mode", mode, "--format", "gpkg", "--jobs", "1"],
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)

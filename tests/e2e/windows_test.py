@@ -64,10 +64,16 @@ def outputs(work):
     return {name: open(os.path.join(folder, name), "rb").read() for name in sorted(os.listdir(folder))}
 
 
-def run(command, cwd, label):
+def wine_env():
+    """The environment of a run: code page 932 under Wine, and the same
+    locale for the Linux build."""
     env = dict(os.environ, LANG="ja_JP.UTF-8")
     env.pop("LC_ALL", None)
-    result = subprocess.run(command, cwd=cwd, env=env, capture_output=True)
+    return env
+
+
+def run(command, cwd, label):
+    result = subprocess.run(command, cwd=cwd, env=wine_env(), capture_output=True)
     if result.returncode != 0:
         fail(f"{label}: exit status {result.returncode}\n{result.stdout.decode(errors='replace')}"
              f"{result.stderr.decode(errors='replace')}")
@@ -155,9 +161,7 @@ def generated_sheets(scratch):
 def run_anyhow(command, cwd):
     """Runs a conversion that may fail: its status and its messages, with
     the path separators of one system."""
-    env = dict(os.environ, LANG="ja_JP.UTF-8")
-    env.pop("LC_ALL", None)
-    result = subprocess.run(command, cwd=cwd, env=env, capture_output=True)
+    result = subprocess.run(command, cwd=cwd, env=wine_env(), capture_output=True)
     said = (result.stdout + result.stderr).replace(b"\\", b"/").replace(b"\r\n", b"\n")
     return result.returncode, sorted(said.decode("utf-8", errors="replace").splitlines())
 
