@@ -17,10 +17,14 @@ namespace kelvorin {
 // The stable kinds. Front ends and reports group by them; the words of a
 // warning may change, a kind does not.
 namespace warn {
-// An element whose records end before its declared points or records: the
-// end of the file, or a record with an element tag where a coordinate record
-// was expected (its count is too large).
+// An element whose records hold fewer points than it declares, or a record
+// with an element tag where a coordinate record was expected (its count is
+// too large).
 inline constexpr const char* kElementCutShort = "element-cut-short";
+// A sheet that ends early: inside its header, inside an element's records, or
+// before its last layer holds the elements that its layer header record
+// ("H ") states.
+inline constexpr const char* kSheetTruncated = "sheet-truncated";
 // A point or record count of an element that is zero or negative.
 inline constexpr const char* kCountNotPositive = "count-not-positive";
 // A coordinate or count field that is blank or holds no number; read as 0.

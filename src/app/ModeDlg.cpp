@@ -1,8 +1,10 @@
 #include "app/ModeDlg.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "Warnings.h"
 #include "app/ProgressDlg.h"
 #include "app/Resources.h"
 #include "app/SettingDlg.h"
@@ -17,6 +19,13 @@
 namespace kelvorin {
 
 namespace {
+
+// Japanese words shown after a warning kind in the end message, for the
+// kinds that lose data the user cannot see in the drawing.
+const char* KindWords(std::string_view kind) {
+    if (kind == warn::kSheetTruncated) return "（ファイルが途中で切れています）";
+    return "";
+}
 
 // The notice's sheet line and bar while the batch runs, and what the run
 // left undone, for the messages at its end. The batch runs on this thread:
@@ -51,7 +60,7 @@ public:
             std::string kinds;
             for (const WarningKindCount& kind : warnings.kinds()) {
                 if (!kinds.empty()) kinds += ", ";
-                kinds += std::string(kind.kind) + " ×" + std::to_string(kind.count);
+                kinds += std::string(kind.kind) + KindWords(kind.kind) + " ×" + std::to_string(kind.count);
             }
             warned_.push_back(name_ + ": " + kinds);
         }

@@ -49,6 +49,16 @@ void CheckCorners(DmInput& in, const DmRecord& record) {
     }
 }
 
+// The file ended before the header search met a layer header record ("H "):
+// the sheet holds no layer at all, so its header is cut.
+void ReportCutHeader(DmInput& in, const SheetFrame& frame, int lastLine, int searched) {
+    const int stated = (frame.searchLimit - 3) / 3;
+    in.warn(warn::kSheetTruncated, lastLine,
+            "the file ends inside its header, before any layer header record (\"H \"): record 1 states " +
+                std::to_string(stated) + " further header record(s) after record 3, the file holds " +
+                std::to_string(searched));
+}
+
 // Reads the records after the header (and the element records among them)
 // into the intermediate file; returns the conversion's status.
 dm::DmStatus ConvertRecords(DmInput& in, platform::TextFileWriter& out, std::int16_t kanjiCode, std::int16_t scaleOverride) {
@@ -64,15 +74,22 @@ dm::DmStatus ConvertRecords(DmInput& in, platform::TextFileWriter& out, std::int
     // Record 3 carries nothing this reader needs. The header search then ends
     // at the first "H " record among the next searchLimit records; at the end
     // of the file its remaining reads simply yield nothing.
-    dm::ReadDmRecord(in, record);
+    int lastLine = record.line;
+    if (dm::ReadDmRecord(in, record)) lastLine = record.line;
+    bool headerEnded = false;
     bool found = false;
     int firstSearched = 0;
     int searched = 0;
     for (int i = 0; i < frame.searchLimit; ++i) {
-        if (!dm::ReadDmRecord(in, record)) break;  // every later read fails as well
+        if (!dm::ReadDmRecord(in, record)) {
+            headerEnded = true;  // every later read fails as well
+            break;
+        }
         if (searched++ == 0) firstSearched = record.line;
+        lastLine = record.line;
         if (dm::IsHRecord(record)) {
             found = true;
+            dm::OpenLayer(in, record);
             break;
         }
     }
@@ -81,13 +98,20 @@ dm::DmStatus ConvertRecords(DmInput& in, platform::TextFileWriter& out, std::int
                 "the header search found no \"H \" record among the " + std::to_string(searched) +
                     " records after record 3; elements among them are not converted");
     }
+    // A file without line ends is read in records that do not match its
+    // lines (reported as such), so no count can be judged in it.
+    if (headerEnded && in.file.atEnd() && in.sawLineEnd) ReportCutHeader(in, frame, lastLine, searched);
 
     while (dm::ReadDmRecord(in, record)) {
-        if (dm::IsHRecord(record)) continue;
+        if (dm::IsHRecord(record)) {
+            dm::OpenLayer(in, record);
+            continue;
+        }
         const dm::DmStatus status = dm::ConvertElementRecord(record, frame, in, out, kanjiCode);
         if (dm::DmFailed(status)) return status;
     }
     if (!in.file.atEnd()) return dm::kDmReadFailed;
+    if (in.sawLineEnd) dm::CheckLastLayer(in);
     out.write("EOF\n");
     return dm::kDmOk;
 }

@@ -46,6 +46,7 @@ bool ReadDmRecord(DmInput& in, DmRecord& record) {
     record.text = read.data();
     record.length = static_cast<int>(nul == nullptr ? read.size() : static_cast<std::size_t>(static_cast<const char*>(nul) - read.data()));
     Progress(in.warnings);
+    if (!record.continuation && IsElementRecord(record)) ++in.elementRecords;
     if (record.continuation && in.reportedLine != record.line) {
         in.reportedLine = record.line;
         in.warn(warn::kLineTooLong, record.line,
@@ -241,13 +242,48 @@ DmElementHeader ReadElementHeader(const DmRecord& record) {
     return header;
 }
 
+namespace {
+
+std::string LayerName(const DmInput& dm) {
+    return "layer " + (dm.layer.number.empty() ? std::string("without number") : dm.layer.number);
+}
+
+// " (layer N)" for the layer being read, when there is one.
+std::string LayerWords(const DmInput& dm) { return dm.layer.line == 0 ? std::string() : " (" + LayerName(dm) + ")"; }
+
+}  // namespace
+
+void OpenLayer(DmInput& dm, const DmRecord& record) {
+    std::string_view number = DmField(record, 3, 4);
+    while (!number.empty() && number.front() == ' ') number.remove_prefix(1);
+    while (!number.empty() && (number.back() == ' ' || number.back() == '\n' || number.back() == '\r')) {
+        number.remove_suffix(1);
+    }
+    const std::string_view count = DmField(record, 5, 10);
+    dm.layer.line = record.line;
+    dm.layer.number = std::string(number);
+    dm.layer.countStated = HoldsNumber(count);
+    dm.layer.count = dm.layer.countStated ? ParseDmInt(count) : 0;
+    dm.layer.elementRecordsBefore = dm.elementRecords;
+}
+
+void CheckLastLayer(DmInput& dm) {
+    if (dm.layer.line == 0 || !dm.layer.countStated) return;
+    const long long read = dm.elementRecords - dm.layer.elementRecordsBefore;
+    if (read >= dm.layer.count) return;
+    dm.warn(warn::kSheetTruncated, dm.layer.line,
+            "the file ends early: the layer header record of " + LayerName(dm) + " states " +
+                std::to_string(dm.layer.count) + " elements, the file holds " + std::to_string(read) +
+                " of them; the missing elements are not converted");
+}
+
 bool ReadElementRecord(DmInput& dm, DmRecord& record, const DmElementHeader& header, const DmRecord& element,
                        int index, int declared) {
     if (!ReadDmRecord(dm, record)) {
         if (dm.file.atEnd()) {
-            dm.warn(warn::kElementCutShort, element, header,
+            dm.warn(warn::kSheetTruncated, element, header,
                     "the file ends after " + std::to_string(index) + " of the " + std::to_string(declared) +
-                        " records the element declares");
+                        " records the element declares" + LayerWords(dm));
         }
         return false;
     }

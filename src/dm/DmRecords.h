@@ -97,6 +97,19 @@ struct DmInput {
     bool midLine = false;      // the next record continues the current line
     bool sawLineEnd = false;   // a record so far ended with a line feed
     int reportedLine = 0;      // the last line reported as too long
+    // Records read so far that start with an element tag (later pieces of a
+    // long line not counted): element records, and those taken as an
+    // element's following records.
+    int elementRecords = 0;
+    // The layer being read: its layer header record ("H "), the layer number
+    // and element count that record states, and elementRecords at that record.
+    struct Layer {
+        int line = 0;  // 0: no layer header record read yet
+        std::string number;
+        bool countStated = false;
+        std::int32_t count = 0;
+        int elementRecordsBefore = 0;
+    } layer{};
 
     // Reports a warning of the element whose record is given.
     void warn(const char* kind, const DmRecord& at, const DmElementHeader& element, std::string message);
@@ -242,6 +255,14 @@ PlanePoint MapCheckedPair(DmInput& dm, const SheetFrame& frame, const DmRecord& 
 inline bool IsHRecord(const DmRecord& record) {
     return record.length >= 2 && record.text[0] == 'H' && record.text[1] == ' ';
 }
+
+// Opens the layer of a layer header record ("H "): columns 3-4 the layer
+// number, columns 5-10 the number of elements in the layer (not stated when
+// the field holds no number).
+void OpenLayer(DmInput& dm, const DmRecord& record);
+// At the end of the file: reports the last layer when it holds fewer
+// elements than its header record states.
+void CheckLastLayer(DmInput& dm);
 
 // Entry lines of the intermediate file. The head: the keyword line (a
 // keyword of this reader, at most 32 characters), line 1 "%ld %04d" with

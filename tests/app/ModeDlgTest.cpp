@@ -165,6 +165,8 @@ TEST_F(ProgramTest, TheEndOfARunSaysWhatWasNotConvertedOrWarned) {
           warnedHeading + "\n\nB2.SHI: number-missing ×3, unknown-tag ×1"}},
         {"warnings only", kIdModePerSheet, {{ok, drawn, {}}, {ok, drawn, {{"text-cut", 2}}}}, true, 0,
          {warnedHeading + "\n\nB2.SHI: text-cut ×2"}},
+        {"a truncated sheet", kIdModePerSheet, {{ok, drawn, {{"sheet-truncated", 1}}}, {ok, drawn, {}}}, true, 0,
+         {warnedHeading + "\n\nA1.SHI: sheet-truncated（ファイルが途中で切れています） ×1"}},
         {"a DXF failure", kIdModePerSheet, {{ok, kIntermediateOutputFailed, {{"text-cut", 1}}}}, true, 1,
          {failedHeading + "\n\nA1.SHI: the DXF conversion failed"}},
         {"no merged drawing", kIdModeMerged, {}, false, 1,

@@ -115,6 +115,8 @@ TEST_F(WarningTableTest, EachDamagedSheetReportsItsKindsAndKeepsItsBytes) {
         {"entry-string-cut", {{"entry-string-cut", {0}}}},
         {"glyph-missing", {{"glyph-missing", {0}}}, true, 1},
         {"symbol-missing", {{"symbol-missing", {0}}}, true, 0, 1},
+        {"sheet-truncated", {{"sheet-truncated", {6}}}},
+        {"sheet-truncated-in-element", {{"number-missing", {11}}, {"sheet-truncated", {6}}}},
     };
     for (const Case& c : cases) Check(c);
 }

@@ -255,6 +255,82 @@ TEST_F(DmReaderTest, HeaderSearchDecidesWhereElementsStart) {
     EXPECT_EQ(out.substr(out.size() - 5), "EOF\r\n");
 }
 
+// A sheet that ends early is reported as sheet-truncated with the record
+// that states what is missing: inside its header, inside an element's
+// records, or before its last layer holds the elements its "H " record
+// states. A sheet that holds what it states, or states no count, gives none.
+TEST_F(DmReaderTest, SheetThatEndsEarlyIsReportedTruncated) {
+    const std::string record1 = Rec({{3, "09LD0000"}, {66, "02"}});  // two further header records
+    const std::string record2 = Header()[1];
+    const std::string line = Elem("E1", 2101, 2, 2, 1);
+    const std::string coords = Fields({5, 7, 9, 11});
+    const std::string point = Elem("E5", 3509, 2, 1, 2);
+    struct Case {
+        const char* what;
+        std::vector<std::string> records;
+        dm::DmStatus status;
+        int truncatedAt;  // record of the sheet-truncated warning; 0: none
+    };
+    const Case cases[] = {
+        {"only records 1 and 2", {record1, record2}, dm::kDmOk, 2},
+        {"the header ends before its further records", {record1, record2, "M", "N one"}, dm::kDmOk, 4},
+        {"the header ends before any layer", {record1, record2, "M", "N one", "N two"}, dm::kDmOk, 5},
+        {"an empty layer that states none", {record1, record2, "M", "N", "N", "H 21     0"}, dm::kDmOk, 0},
+        {"a layer header record without a count", {record1, record2, "M", "N", "N", "H 21", line, coords},
+         dm::kDmOk, 0},
+        {"a layer that holds what it states", {record1, record2, "M", "N", "N", "H 21     1", line, coords},
+         dm::kDmOk, 0},
+        {"a layer that holds more than it states",
+         {record1, record2, "M", "N", "N", "H 21     1", line, coords, line, coords}, dm::kDmOk, 0},
+        {"the last layer ends early",
+         {record1, record2, "M", "N", "N", "H 21     1", line, coords, "H 35     3", line, coords}, dm::kDmOk,
+         9},
+        {"a layer whose element record swallows the next element still holds both",
+         {record1, record2, "M", "N", "N", "H 21     2", Elem("E1", 2101, 2, 2, 2), coords, point}, dm::kDmOk, 0},
+        {"the file ends among a line's records",
+         {record1, record2, "M", "N", "N", "H 21     1", Elem("E1", 2101, 2, 8, 2), coords},
+         dm::kDmLineRecordMissing, 7},
+        {"the file ends among a point's passed-over records",
+         {record1, record2, "M", "N", "N", "H 35     1", point}, dm::kDmOk, 7},
+        {"the file ends before an annotation's text record",
+         {record1, record2, "M", "N", "N", "H 81     1", Elem("E7", 8131, 2, 4, 1)}, dm::kDmAnnotationTextMissing,
+         7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes;
+        for (const std::string& r : c.records) bytes += r + "\r\n";
+        PutFile("DM/T.SHI", bytes);
+        WarningCollector warnings;
+        const std::string dmPath = platform::MakePath("DM", "T.SHI");
+        EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0, &warnings), c.status);
+        platform::RemoveFile("ZavTmp");
+        std::vector<int> truncated;
+        for (const Warning& w : warnings.warnings()) {
+            if (w.kind == warn::kSheetTruncated) truncated.push_back(w.record);
+        }
+        EXPECT_EQ(truncated, c.truncatedAt == 0 ? std::vector<int>{} : std::vector<int>{c.truncatedAt});
+    }
+}
+
+// The words of a truncated layer name the layer and both counts; those of a
+// truncated element the records declared and read.
+TEST_F(DmReaderTest, TruncatedSheetNamesTheLayerAndTheCounts) {
+    PutFile("DM/T.SHI", Rec({{3, "09LD0000"}}) + "\r\n" + Header()[1] + "\r\nM\r\nH 21    40\r\n" + Elem("E1", 2101, 2, 2, 1) +
+                            "\r\n" + Fields({5, 7, 9, 11}) + "\r\n" + Elem("E8", 2101, 2, 0, 3) + "\r\nX\r\n");
+    WarningCollector warnings;
+    const std::string dmPath = platform::MakePath("DM", "T.SHI");
+    EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0, &warnings), dm::kDmOk);
+    platform::RemoveFile("ZavTmp");
+    ASSERT_EQ(warnings.count(warn::kSheetTruncated), 2);
+    EXPECT_EQ(warnings.warnings()[0].message, "the file ends after 1 of the 3 records the element declares (layer 21)");
+    EXPECT_EQ(warnings.warnings()[0].record, 7);
+    EXPECT_EQ(warnings.warnings()[1].message,
+              "the file ends early: the layer header record of layer 21 states 40 elements, the file holds 2 of "
+              "them; the missing elements are not converted");
+    EXPECT_EQ(warnings.warnings()[1].record, 4);
+}
+
 TEST_F(DmReaderTest, LongLinesArriveAsRecordsOfAHundredCharacters) {
     // A line of 150 characters: its characters 101-150 form a record of their
     // own, here an E1 element whose coordinate record follows.

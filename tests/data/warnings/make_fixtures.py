@@ -89,6 +89,12 @@ SHEETS = {
                       text_record("\x30\x21\x2f\x21")],
     # 6: a symbol of a code the library does not hold.
     "symbol-missing": [element("E5", 1111, pos=(300, 400))],
+    # 6: the layer header record states 3 elements; the file ends after the first.
+    "sheet-truncated": ["H 21     3", *LINE],
+    # 6: the layer states 3 elements; the file ends inside the second one's
+    # last record (11), before its last point and without a line end.
+    "sheet-truncated-in-element": ["H 21     3", *LINE, element("E1", 2101, points=8, records=2),
+                                   coords(*range(1, 13)), coords(13, 14, 15)],
 }
 
 # The header search ends at the first "H " record among the searched ones;
@@ -101,7 +107,10 @@ for name, body in SHEETS.items():
         lines = HEADER[:2] + ["X record three", *LINE, "X4", "X5", "X6", *LINE]
     else:
         lines = HEADER + body
-    data = "".join(line + "\r\n" for line in lines).encode("latin-1")
+    data = "".join(line + "\r\n" for line in lines)
+    if name == "sheet-truncated-in-element":
+        data = data[:-2]  # cut: the last record has no line end
+    data = data.encode("latin-1")
     with open(os.path.join(here, name + ".dm"), "wb") as f:
         f.write(data)
 # 2: a corner field of record 2 that holds no number.
