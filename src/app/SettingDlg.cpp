@@ -27,6 +27,10 @@ constexpr const char* kNothingSelected = "変換すべきファイルがあり�
 constexpr const char* kNoKanjiFont = "注記を線形状に変換するファイル（Def の kstidx.bin と kstrok.bin）がありません";
 constexpr const char* kNoSymbolLibrary =
     "地図記号を線形状に変換するファイル（Def の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません";
+constexpr const char* kEmptyKanjiFont =
+    "注記を線形状に変換するファイル（Def の kstidx.bin と kstrok.bin）に描ける文字がありません";
+constexpr const char* kEmptySymbolLibrary =
+    "地図記号を線形状に変換するファイル（Def の dmstidx.bin、dmhcode.bin、dmstrok.bin）に描ける記号がありません";
 
 void Tell(const char* message) { ui::ShowMessage(message); }
 
@@ -209,13 +213,19 @@ void CSettingDlg::OnOkButton() {
     }
     // Strokes that cannot be drawn would leave every annotation or symbol
     // out of the drawing without a word.
-    if (m_annotationStyle >= 1 && !KanjiFontAvailable(m_run.strokes.font)) {
-        Tell(kNoKanjiFont);
-        return;
+    if (m_annotationStyle >= 1) {
+        const StrokeDataState font = KanjiFontState(m_run.strokes.font);
+        if (font != kStrokeDataUsable) {
+            Tell(font == kStrokeDataEmpty ? kEmptyKanjiFont : kNoKanjiFont);
+            return;
+        }
     }
-    if (m_symbolStyle >= 1 && !SymbolLibraryAvailable(m_run.strokes.symbols)) {
-        Tell(kNoSymbolLibrary);
-        return;
+    if (m_symbolStyle >= 1) {
+        const StrokeDataState symbols = SymbolLibraryState(m_run.strokes.symbols);
+        if (symbols != kStrokeDataUsable) {
+            Tell(symbols == kStrokeDataEmpty ? kEmptySymbolLibrary : kNoSymbolLibrary);
+            return;
+        }
     }
     EndDialog(ui::kIdOk);
 }

@@ -59,7 +59,12 @@ std::string JoinNames(const std::vector<std::string>& names) {
 // the drawing: such a run is refused before it starts. False after a message.
 bool StrokeDataUsable(const ConversionRun& run, const ConvertRequest& request, std::ostream& err) {
     bool ok = true;
-    if (request.annotationStyle == 1 && !KanjiFontAvailable(run.strokes.font)) {
+    const StrokeDataState font = request.annotationStyle == 1 ? KanjiFontState(run.strokes.font) : kStrokeDataUsable;
+    if (font == kStrokeDataEmpty) {
+        err << "kelvorin-convert: --annotations strokes needs the kanji stroke font: Def/kstidx.bin and "
+               "Def/kstrok.bin hold no glyph that draws a stroke\n";
+        ok = false;
+    } else if (font != kStrokeDataUsable) {
         const std::vector<std::string> missing = UnreadableFiles(run, {"kstidx.bin", "kstrok.bin"});
         err << "kelvorin-convert: --annotations strokes needs the kanji stroke font: "
             << (missing.empty() ? std::string("Def/kstidx.bin and Def/kstrok.bin cannot be opened")
@@ -67,7 +72,13 @@ bool StrokeDataUsable(const ConversionRun& run, const ConvertRequest& request, s
             << "\n";
         ok = false;
     }
-    if (request.symbolStyle == 1 && !SymbolLibraryAvailable(run.strokes.symbols)) {
+    const StrokeDataState symbols =
+        request.symbolStyle == 1 ? SymbolLibraryState(run.strokes.symbols) : kStrokeDataUsable;
+    if (symbols == kStrokeDataEmpty) {
+        err << "kelvorin-convert: --symbols strokes needs the map-symbol library: Def/dmstidx.bin, Def/dmhcode.bin "
+               "and Def/dmstrok.bin hold no symbol that draws a stroke\n";
+        ok = false;
+    } else if (symbols != kStrokeDataUsable) {
         const std::vector<std::string> missing = UnreadableFiles(run, {"dmstidx.bin", "dmhcode.bin", "dmstrok.bin"});
         err << "kelvorin-convert: --symbols strokes needs the map-symbol library: ";
         if (missing.empty()) {

@@ -1,5 +1,6 @@
 #include "stroke/KanjiFont.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -158,6 +159,38 @@ void CloseKanjiFont(KanjiFont& font) {
 }
 
 bool KanjiFontAvailable(const KanjiFont& font) { return font.available; }
+
+namespace {
+
+class SegmentCounter final : public SegmentSink {
+public:
+    void segment(const Segment&) override { ++count; }
+    int count = 0;
+};
+
+}  // namespace
+
+StrokeDataState KanjiFontState(const KanjiFont& font) {
+    if (!KanjiFontAvailable(font)) return kStrokeDataMissing;
+    // Each glyph is drawn as a text would draw it, into a counter, in a cell
+    // of its own size; the first that draws anything makes the font usable.
+    GlyphPlacement placement{};
+    placement.scaleX = 1.0;
+    placement.scaleY = 1.0;
+    placement.cosAlong = 1.0;
+    placement.sinAcross = 1.0;
+    const std::size_t entries =
+        std::min<std::size_t>(font.index.size() / 4, static_cast<std::size_t>(kLastIndexedJis - kFirstIndexedJis + 1));
+    for (std::size_t i = 0; i < entries; ++i) {
+        const auto offset = static_cast<std::int32_t>(platform::GetLE32(&font.index[4 * i]));
+        if (offset < 0) continue;
+        SegmentCounter counter;
+        bool leftOut = false;
+        DrawGlyph(font, counter, offset, placement, leftOut);
+        if (counter.count > 0) return kStrokeDataUsable;
+    }
+    return kStrokeDataEmpty;
+}
 
 void ToFullWidth(const char* text, char* output, std::size_t outputSize) {
     if (output == nullptr || outputSize == 0) return;

@@ -46,6 +46,22 @@ void OpenKanjiFont(KanjiFont& font, const std::string& folder);
 void CloseKanjiFont(KanjiFont& font);
 bool KanjiFontAvailable(const KanjiFont& font);
 
+// Whether stroke data can draw: usable; missing (a file is missing,
+// unreadable or not whole); or empty, available but without a single glyph
+// or symbol that draws a segment (an empty kstrok.bin, say). Drawing with
+// empty data would leave every annotation or symbol out of the drawing, so
+// the front ends refuse it before a run as they refuse missing data.
+enum class StrokeDataState : std::int32_t {
+    kStrokeDataUsable = 0,
+    kStrokeDataMissing = -1,
+    kStrokeDataEmpty = -2,
+};
+using enum StrokeDataState;
+
+// The state of the font: usable when at least one glyph of its index draws
+// at least one segment.
+StrokeDataState KanjiFontState(const KanjiFont& font);
+
 // Single-byte text to two-byte full-width Shift JIS; output receives two bytes
 // per input byte and a terminating zero byte, never more than outputSize bytes
 // (a text too long for the buffer is cut at a whole character). Printable

@@ -143,6 +143,19 @@ void FreeSymbolLibrary(SymbolLibrary& library) {
 
 bool SymbolLibraryAvailable(const SymbolLibrary& library) { return library.loaded; }
 
+StrokeDataState SymbolLibraryState(const SymbolLibrary& library) {
+    if (!SymbolLibraryAvailable(library)) return kStrokeDataMissing;
+    for (const Symbol& symbol : library.symbols) {
+        for (const SymbolStroke& stroke : symbol) {
+            if (stroke.size() < 2) continue;
+            bool finite = true;
+            for (const SymbolPoint& p : stroke) finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+            if (finite) return kStrokeDataUsable;
+        }
+    }
+    return kStrokeDataEmpty;
+}
+
 int SymbolCount(const SymbolLibrary& library) { return static_cast<int>(library.codes.size()); }
 
 int FindSymbol(const SymbolLibrary& library, int code) {

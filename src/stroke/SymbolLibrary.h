@@ -64,6 +64,9 @@ void LoadSymbolLibrary(SymbolLibrary& library, const std::string& folder);
 // Releases the loaded library; afterwards it holds no symbol.
 void FreeSymbolLibrary(SymbolLibrary& library);
 bool SymbolLibraryAvailable(const SymbolLibrary& library);
+// The state of the library: usable when at least one symbol has a stroke of
+// two or more finite points.
+StrokeDataState SymbolLibraryState(const SymbolLibrary& library);
 // Number of symbols held.
 int SymbolCount(const SymbolLibrary& library);
 // Index of the first symbol for code, or -1.

@@ -81,6 +81,14 @@ void FreeStrokeData(StrokeData&) {
 
 bool KanjiFontAvailable(const KanjiFont&) { return strokeCalls.fontAvailable; }
 bool SymbolLibraryAvailable(const SymbolLibrary&) { return strokeCalls.libraryAvailable; }
+StrokeDataState KanjiFontState(const KanjiFont&) {
+    if (!strokeCalls.fontAvailable) return kStrokeDataMissing;
+    return strokeCalls.fontEmpty ? kStrokeDataEmpty : kStrokeDataUsable;
+}
+StrokeDataState SymbolLibraryState(const SymbolLibrary&) {
+    if (!strokeCalls.libraryAvailable) return kStrokeDataMissing;
+    return strokeCalls.libraryEmpty ? kStrokeDataEmpty : kStrokeDataUsable;
+}
 
 namespace test {
 

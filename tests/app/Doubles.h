@@ -43,6 +43,8 @@ struct StrokeRecord {
     int frees = 0;
     bool fontAvailable = true;     // what KanjiFontAvailable answers
     bool libraryAvailable = true;  // what SymbolLibraryAvailable answers
+    bool fontEmpty = false;        // an available font without a glyph that draws (KanjiFontState)
+    bool libraryEmpty = false;     // an available library without a symbol that draws (SymbolLibraryState)
 };
 
 BatchRunRecord& BatchRuns();

@@ -20,6 +20,10 @@ const std::string kNoKanjiFont =
     std::string("注記を線形状に変換するファイル（Def の kstidx.bin と kstrok.bin）がありません");
 const std::string kNoSymbolLibrary =
     std::string("地図記号を線形状に変換するファイル（Def の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません");
+const std::string kEmptyKanjiFont =
+    std::string("注記を線形状に変換するファイル（Def の kstidx.bin と kstrok.bin）に描ける文字がありません");
+const std::string kEmptySymbolLibrary =
+    std::string("地図記号を線形状に変換するファイル（Def の dmstidx.bin、dmhcode.bin、dmstrok.bin）に描ける記号がありません");
 
 // Values that no dialog writes, to see whether the options were stored.
 constexpr int kUntouched = 7;
@@ -265,9 +269,14 @@ TEST_F(SettingDlgTest, OkRefusesStrokesThatCannotBeDrawn) {
         bool strokeSymbols;
         bool selectFiles;
         std::string message;  // empty: the dialog closes with OK
+        bool fontEmpty = false;     // available, but without a glyph that draws
+        bool libraryEmpty = false;  // available, but without a symbol that draws
     };
     const Case cases[] = {
         {false, true, true, false, true, kNoKanjiFont},
+        {true, true, true, false, true, kEmptyKanjiFont, true},
+        {true, true, false, true, true, kEmptySymbolLibrary, false, true},
+        {true, true, false, false, true, {}, true, true},  // not needed without strokes
         {true, false, false, true, true, kNoSymbolLibrary},
         {false, false, true, true, true, kNoKanjiFont},  // one message at a time, the font first
         {false, false, true, true, false, kNothingSelected},  // after the existing checks
@@ -278,6 +287,8 @@ TEST_F(SettingDlgTest, OkRefusesStrokesThatCannotBeDrawn) {
         ResetDoubles();
         StrokeCalls().fontAvailable = c.font;
         StrokeCalls().libraryAvailable = c.library;
+        StrokeCalls().fontEmpty = c.fontEmpty;
+        StrokeCalls().libraryEmpty = c.libraryEmpty;
         const std::size_t before = messages().size();
         bool stayedOpen = false;
         const int result = Run(1, [&](ui::Dialog& d) {

@@ -230,19 +230,23 @@ TEST_F(ConvertCommandTest, RefusesStrokesThatCannotBeDrawn) {
     struct Case {
         std::vector<std::string> args;
         const char* absent;    // removed from Def
-        const char* truncate;  // cut to 3 bytes
+        const char* truncate;  // cut to `size` bytes
         const char* says;
+        std::uintmax_t size = 3;
     };
     const Case cases[] = {
         {{"--annotations", "strokes"}, "kstidx.bin", nullptr, "Def/kstidx.bin is missing"},
         {{"--annotations", "strokes"}, "kstrok.bin", nullptr, "Def/kstrok.bin is missing"},
         {{"--symbols", "strokes"}, "dmhcode.bin", nullptr, "Def/dmhcode.bin is missing"},
         {{"--symbols", "strokes"}, nullptr, "dmstrok.bin", "cannot be read whole"},
+        // Files that are there but hold nothing to draw are refused alike.
+        {{"--annotations", "strokes"}, nullptr, "kstrok.bin", "hold no glyph that draws a stroke", 0},
+        {{"--symbols", "strokes"}, nullptr, "dmstidx.bin", "hold no symbol that draws a stroke", 0},
     };
     for (const Case& c : cases) {
         for (const char* name : all) InstallDefFile(name);
         if (c.absent != nullptr) fs::remove(std::string("Def/") + c.absent);
-        if (c.truncate != nullptr) fs::resize_file(std::string("Def/") + c.truncate, 3);
+        if (c.truncate != nullptr) fs::resize_file(std::string("Def/") + c.truncate, c.size);
         Result r = Run(c.args);
         EXPECT_EQ(r.status, 2) << c.says;
         EXPECT_NE(r.err.find(Native(c.says)), std::string::npos) << r.err;

@@ -367,5 +367,45 @@ TEST_F(KanjiFontTest, EitherFileMissingMakesTheFontUnavailable) {
     EXPECT_EQ(Draw(kZero, 1, 1, 0, 0, 0, 1), kTextStrokesRefused);
 }
 
+// A font is usable when one glyph of its index draws at least one segment;
+// otherwise every annotation would be drawn as gaps.
+TEST_F(KanjiFontTest, FontWithoutAGlyphThatDrawsIsEmpty) {
+    using test::Le16;
+    const std::string twoPoints = Le16(2) + std::string("\x00\x00\x0A\x00", 4);
+    struct Case {
+        const char* what;
+        FontBuilder font;
+        StrokeDataState state;
+    };
+    const Case cases[] = {
+        {"one glyph that draws", FontBuilder().glyph(0x2330, {{{0, 0}, {255, 0}}}), kStrokeDataUsable},
+        {"one good glyph among damaged ones",
+         FontBuilder().rawGlyph(0x2121, Le16(1) + Le16(1) + "\x01\x01").rawGlyph(0x7A20, Le16(1) + twoPoints),
+         kStrokeDataUsable},
+        {"a glyph that draws before it goes wrong", FontBuilder().rawGlyph(0x2330, Le16(3) + twoPoints + Le16(-1)),
+         kStrokeDataUsable},
+        {"an empty glyph file", FontBuilder().entry(0x2330, 0).entry(0x2331, 0), kStrokeDataEmpty},
+        {"every entry without a glyph", FontBuilder(), kStrokeDataEmpty},
+        {"only empty glyphs and one-point strokes",
+         FontBuilder().rawGlyph(0x2121, Le16(0)).rawGlyph(0x2330, Le16(2) + Le16(1) + "\x01\x01" + Le16(0)),
+         kStrokeDataEmpty},
+        {"glyphs that end before their points", FontBuilder().rawGlyph(0x2330, Le16(1) + Le16(4) + "\x01\x01"),
+         kStrokeDataEmpty},
+        {"an entry past the end of the glyph file", FontBuilder().glyph(0x2121, {{{0, 0}}}).entry(0x2330, 1 << 20),
+         kStrokeDataEmpty},
+    };
+    for (const Case& c : cases) {
+        CloseKanjiFont(font_);
+        Open(c.font);
+        EXPECT_EQ(KanjiFontState(font_), c.state) << c.what;
+    }
+    // A glyph past a short index is never drawn.
+    CloseKanjiFont(font_);
+    Open(FontBuilder().glyph(0x2330, {{{0, 0}, {255, 0}}}), 0x2200);
+    EXPECT_EQ(KanjiFontState(font_), kStrokeDataEmpty);
+    CloseKanjiFont(font_);
+    EXPECT_EQ(KanjiFontState(font_), kStrokeDataMissing);
+}
+
 }  // namespace
 }  // namespace kelvorin

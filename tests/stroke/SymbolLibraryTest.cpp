@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -135,6 +136,32 @@ TEST_F(SymbolLibraryTest, StrokesWithPointsThatAreNotFiniteAreLeftOut) {
     drawn_.segments.clear();
     EXPECT_EQ(DrawSymbolStrokes(data_.symbols, drawn_, 7301, HUGE_VAL, 0.0, 0.0f, 1.0, nullptr), kSymbolStrokesDrawn);
     EXPECT_TRUE(drawn_.segments.empty());
+}
+
+// A library is usable when one symbol has a stroke of two finite points or
+// more; otherwise every symbol would be left out of the drawing.
+TEST_F(SymbolLibraryTest, LibraryWithoutASymbolThatDrawsIsEmpty) {
+    const float nan = std::nanf("");
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, SymbolShape>> symbols;
+        StrokeDataState state;
+    };
+    const Case cases[] = {
+        {"one symbol that draws among empty ones", {{1, kDot}, {2, {}}, {3, kCorner}}, kStrokeDataUsable},
+        {"no symbol at all", {}, kStrokeDataEmpty},
+        {"empty symbols and one-point strokes", {{1, kDot}, {2, {}}, {8199, {{}, {{1.0f, 1.0f}}}}}, kStrokeDataEmpty},
+        {"strokes with points that are not finite", {{1, {{{0.0f, 0.0f}, {nan, 1.0f}}}}}, kStrokeDataEmpty},
+    };
+    for (const Case& c : cases) {
+        InstallLibrary(c.symbols);
+        Load();
+        ASSERT_TRUE(SymbolLibraryAvailable(data_.symbols)) << c.what;
+        EXPECT_EQ(SymbolLibraryState(data_.symbols), c.state) << c.what;
+    }
+    std::filesystem::remove("Def/dmstrok.bin");
+    Load();
+    EXPECT_EQ(SymbolLibraryState(data_.symbols), kStrokeDataMissing);
 }
 
 TEST_F(SymbolLibraryTest, NegativePointCountIsAnEmptyStrokeAndLoadingGoesOn) {
