@@ -139,13 +139,134 @@ bool ReadCopiedLines(const std::string& path, std::vector<std::string>& lines) {
     return true;
 }
 
-// The group code of a code line: an integer between blanks.
+// The group code of a code line: a number of digits, with an optional "+",
+// between blanks. A negative code is no group code a reader takes.
 bool GroupCode(std::string_view line, int& code) {
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    if (line.empty()) return false;
+    if (!line.empty() && line.front() == '+') line.remove_prefix(1);
+    if (line.empty() || line.front() < '0' || line.front() > '9') return false;
     const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), code);
     return error == std::errc() && end == line.data() + line.size();
+}
+
+struct TemplateGroup {
+    int code = 0;
+    std::string_view value;
+    std::size_t line = 0;  // of its code line, from 1
+};
+
+std::string GroupWords(const TemplateGroup& g) {
+    return "the group " + std::to_string(g.code) + " \"" + std::string(g.value) + "\" at line " +
+           std::to_string(g.line);
+}
+
+// The tables a DXF reader knows; a table of any other name is refused by
+// readers that build their tables by name.
+bool KnownTable(std::string_view name) {
+    for (std::string_view known :
+         {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW", "UCS", "APPID", "DIMSTYLE", "BLOCK_RECORD"}) {
+        if (name == known) return true;
+    }
+    return false;
+}
+
+// What follows the frame's own "0 SECTION / 2 TABLES": the table entries and
+// the end of TABLES, at most one BLOCKS section, and the head of ENTITIES as
+// the very last groups. Each group 0 is one of the structure's or starts a
+// table entry; each table has a known name and ends with ENDTAB before the
+// next table or the end of TABLES; each entry has a name (group 2). Only
+// BLOCKS may stand between TABLES and ENTITIES, and groups between a section
+// and the next are not taken. "" when the groups follow this, else what does
+// not.
+std::string CheckTemplateStructure(const std::vector<TemplateGroup>& groups) {
+    enum class At { Tables, TableHead, Entry, BetweenSections, SectionName, Blocks };
+    At at = At::Tables;
+    bool tableNamed = false;
+    bool entryNamed = false;
+    bool blocksSeen = false;
+    const TemplateGroup* table = nullptr;
+    const TemplateGroup* entry = nullptr;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const TemplateGroup& g = groups[i];
+        const bool zero = g.code == 0;
+        switch (at) {
+        case At::Tables:
+            if (!zero) continue;  // groups of the section head or of an ENDTAB
+            if (g.value == "TABLE") {
+                at = At::TableHead;
+                table = &g;
+                tableNamed = false;
+            } else if (g.value == "ENDSEC") {
+                at = At::BetweenSections;
+            } else if (g.value == "SECTION" || g.value == "EOF") {
+                return GroupWords(g) + " comes before the TABLES section is ended by the group 0 \"ENDSEC\"";
+            } else {
+                return GroupWords(g) + " stands in the TABLES section outside a table";
+            }
+            continue;
+        case At::TableHead:
+        case At::Entry:
+            if (!zero) {
+                if (g.code == 2 && at == At::TableHead && !tableNamed) {
+                    if (!KnownTable(g.value)) return GroupWords(g) + " names no table a DXF reader knows";
+                    tableNamed = true;
+                } else if (g.code == 2 && at == At::Entry) {
+                    entryNamed = true;
+                }
+                continue;
+            }
+            if (at == At::TableHead && !tableNamed) {
+                return "the table at line " + std::to_string(table->line) + " has no name (group 2) before " +
+                       GroupWords(g);
+            }
+            if (at == At::Entry && !entryNamed) {
+                return "the table entry at line " + std::to_string(entry->line) + " has no name (group 2)";
+            }
+            if (g.value == "ENDTAB") {
+                at = At::Tables;
+            } else if (g.value == "TABLE" || g.value == "ENDSEC" || g.value == "SECTION" || g.value == "EOF" ||
+                       g.value == "ENDBLK" || g.value == "BLOCK") {
+                return "the table at line " + std::to_string(table->line) + " is not ended by the group 0 \"ENDTAB\" before " +
+                       GroupWords(g);
+            } else {
+                at = At::Entry;
+                entry = &g;
+                entryNamed = false;
+            }
+            continue;
+        case At::BetweenSections:
+            if (!zero || g.value != "SECTION") {
+                return GroupWords(g) + " follows the end of a section: only the group 0 \"SECTION\" may";
+            }
+            at = At::SectionName;
+            continue;
+        case At::SectionName:
+            if (g.code != 2) return GroupWords(g) + " stands where the section's name (group 2) belongs";
+            if (g.value == "ENTITIES") {
+                if (i + 1 == groups.size()) return {};
+                return "the ENTITIES section at line " + std::to_string(g.line) +
+                       " is not the last thing copied: the entities would go to a later section";
+            }
+            if (g.value != "BLOCKS" || blocksSeen) {
+                return "the section " + std::string(g.value) + " at line " + std::to_string(g.line) +
+                       " stands between TABLES and ENTITIES, where readers take only one BLOCKS section";
+            }
+            blocksSeen = true;
+            at = At::Blocks;
+            continue;
+        case At::Blocks:
+            if (zero && g.value == "ENDSEC") {
+                at = At::BetweenSections;
+            } else if (zero && (g.value == "SECTION" || g.value == "EOF")) {
+                return GroupWords(g) + " comes before the BLOCKS section is ended by the group 0 \"ENDSEC\"";
+            }
+            continue;
+        }
+    }
+    // The copied part ends with "2 ENTITIES" after "0 SECTION" (checked before),
+    // so only a section opened inside another ends here.
+    return "the TABLES section is not ended by the group 0 \"ENDSEC\" before the ENTITIES section";
 }
 
 }  // namespace
@@ -158,18 +279,23 @@ std::string CheckDxfTemplate(const std::string& path) {
         return "it copies " + std::to_string(lines.size()) +
                " lines, an odd number, so its last group code has no value";
     }
-    const std::size_t groups = lines.size() / 2;
-    int code = 0;
-    if (!GroupCode(lines[2 * groups - 2], code) || code != 2 || lines[2 * groups - 1] != "ENTITIES") {
+    std::vector<TemplateGroup> groups(lines.size() / 2);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (!GroupCode(lines[2 * g], groups[g].code)) {
+            return "line " + std::to_string(2 * g + 1) + " (\"" + lines[2 * g] +
+                   "\") is no group code: a code line holds a number that is not negative";
+        }
+        groups[g].value = lines[2 * g + 1];
+        groups[g].line = 2 * g + 1;
+    }
+    const TemplateGroup& last = groups.back();
+    if (last.code != 2 || last.value != "ENTITIES") {
         return "its copied part does not end with the group 2 \"ENTITIES\" that opens the entities section";
     }
-    for (std::size_t g = groups - 1; g-- > 0;) {
-        if (GroupCode(lines[2 * g], code) && code == 0) {
-            if (lines[2 * g + 1] == "SECTION") return {};
-            break;
-        }
+    if (groups.size() < 2 || groups[groups.size() - 2].code != 0 || groups[groups.size() - 2].value != "SECTION") {
+        return "the group 2 \"ENTITIES\" at its end does not follow a group 0 \"SECTION\"";
     }
-    return "the group 2 \"ENTITIES\" at its end does not follow a group 0 \"SECTION\"";
+    return CheckTemplateStructure(groups);
 }
 
 void WriteDxfTrailer(platform::TextWriter& out) {

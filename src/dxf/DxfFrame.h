@@ -87,10 +87,13 @@ const char* DescribeDxfHeaderStatus(DxfHeaderStatus status);
 // Checks that the tables template at `path` makes a DXF that readers open.
 // Its copied part (the lines before the first line that begins with "#",
 // line ends removed) is read as groups of a code line and a value line; it
-// must hold whole groups, end with the group 2 "ENTITIES", and the nearest
-// group of code 0 before that one must be "SECTION". Code lines compare as
-// integers after trimming blanks, values exactly. Returns "" when the
-// template passes, otherwise what is wrong in words.
+// must hold whole groups and end with the groups 0 "SECTION", 2 "ENTITIES".
+// Before them: the tables of the TABLES section that the frame opens, each
+// from 0 "TABLE" with a known table name to 0 "ENDTAB", every entry with a
+// name; the end of TABLES, 0 "ENDSEC"; and at most one BLOCKS section.
+// Code lines hold a number that is not negative (blanks and a "+" allowed),
+// values compare exactly. The values of other groups are not checked.
+// Returns "" when the template passes, otherwise what is wrong in words.
 std::string CheckDxfTemplate(const std::string& path);
 
 // Ends the ENTITIES section and the file.

@@ -203,8 +203,25 @@ TEST_F(ConvertCommandTest, RefusesATemplateThatCannotMakeAReadableDxf) {
         {"  0\r\nSECTION\r\n  2\r\nentities\r\n", "does not end with"},
         {"  0\r\nENDSEC\r\n  2\r\nENTITIES\r\n", "does not follow"},
         {"  2\r\nENTITIES\r\n", "does not follow"},
+        {"0\nSECTION\n 70 \n1\n2\nENTITIES", "does not follow"},  // a group between
+        // What GDAL and ezdxf need besides (tests/dxf/template_readers_test.py
+        // reads the result of each kind with both).
+        {"  0\r\nSECTION\r\n  2\r\nENTITIES\r\n", "before the TABLES section is ended"},
+        {"  0\r\nTABLE\r\n  2\r\nLTYPE\r\n  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n",
+         "is not ended by the group 0 \"ENDTAB\""},
+        {"  0\r\nTABLE\r\n 70\r\n1\r\n  0\r\nENDTAB\r\n  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n",
+         "has no name"},
+        {"  0\r\nLINE\r\n  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n", "outside a table"},
+        {"  0\r\nENDSEC\r\n  5\r\n1A\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n", "follows the end of a section"},
+        {"  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nOBJECTS\r\n  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n",
+         "only one BLOCKS section"},
+        {"  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n",
+         "is not the last thing copied"},
+        {"  x\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n", "is no group code"},
         {"  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n#\r\nleft over\r\n", ""},
-        {"0\nSECTION\n 70 \n1\n2\nENTITIES", ""},  // LF line ends, no last line end, a group between
+        {"0\nENDSEC\n +0 \nSECTION\n2\nENTITIES", ""},  // LF line ends, no last line end, blanks and a sign
+        {"  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nBLOCKS\r\n  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n",
+         ""},
     };
     for (const Case& c : cases) {
         PutFile("Def/dxfhdr.txt", c.templ);
