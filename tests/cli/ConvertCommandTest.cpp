@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #endif
 
+#include <nlohmann/json.hpp>
+
 #include "batch/BatchRun.h"
 #include "platform/RunLock.h"
 #include "batch/ConversionOptions.h"
@@ -175,6 +177,40 @@ TEST_F(ConvertCommandTest, ConvertsSelectedSheetsAndReportsFailures) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("EMPTY.SHI: not converted"), std::string::npos) << r.err;
+}
+
+// A sheet cut at a record boundary and one cut inside a record both convert
+// with a sheet-truncated warning: --strict fails them, the report lists
+// them, and their drawings are the same with and without --strict.
+TEST_F(ConvertCommandTest, ATruncatedSheetFailsStrictAndItsReportListsIt) {
+    InstallDefFile("dxfhdr.txt");
+    const std::string sample = test::ReadFileBytes(SampleSheet());
+    std::size_t lines300 = 0;
+    for (int i = 0; i < 300; ++i) lines300 = sample.find('\n', lines300) + 1;
+    ASSERT_LT(lines300 + 20, sample.size());
+    PutFile("DM/LINES.SHI", sample.substr(0, lines300));
+    PutFile("DM/BYTES.SHI", sample.substr(0, lines300 + 20));
+    Result r = Run({"--jobs", "1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* sheet : {"BYTES.SHI", "LINES.SHI"}) {
+        EXPECT_NE(r.err.find(std::string(sheet) + ": warning: sheet-truncated (1x, record "), std::string::npos)
+            << r.err;
+    }
+    const std::string lines = FileBytes("DXF/LINES.DXF");
+    const std::string bytes = FileBytes("DXF/BYTES.DXF");
+
+    r = Run({"--jobs", "1", "--strict", "--report", "report.json"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(FileBytes("DXF/LINES.DXF"), lines);
+    EXPECT_EQ(FileBytes("DXF/BYTES.DXF"), bytes);
+    const nlohmann::json report = nlohmann::json::parse(FileBytes("report.json"));
+    ASSERT_EQ(report["sheets"].size(), 2u);
+    for (const nlohmann::json& sheet : report["sheets"]) {
+        bool listed = false;
+        for (const nlohmann::json& kind : sheet["warnings"]["byKind"]) listed = listed || kind["kind"] == "sheet-truncated";
+        EXPECT_TRUE(listed) << sheet.dump();
+        EXPECT_EQ(sheet["status"], "converted-with-warnings");
+    }
 }
 
 TEST_F(ConvertCommandTest, MergedDrawing) {
