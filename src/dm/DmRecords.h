@@ -100,7 +100,7 @@ struct DmInput {
     // Records read so far that start with an element tag (later pieces of a
     // long line not counted): element records, and those taken as an
     // element's following records.
-    int elementRecords = 0;
+    long long elementRecords = 0;
     // The layer being read: its layer header record ("H "), the layer number
     // and element count that record states, and elementRecords at that record.
     struct Layer {
@@ -108,7 +108,7 @@ struct DmInput {
         std::string number;
         bool countStated = false;
         std::int32_t count = 0;
-        int elementRecordsBefore = 0;
+        long long elementRecordsBefore = 0;
     } layer{};
 
     // Reports a warning of the element whose record is given.
