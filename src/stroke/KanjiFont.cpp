@@ -181,9 +181,15 @@ StrokeDataState KanjiFontState(const KanjiFont& font) {
     placement.sinAcross = 1.0;
     const std::size_t entries =
         std::min<std::size_t>(font.index.size() / 4, static_cast<std::size_t>(kLastIndexedJis - kFirstIndexedJis + 1));
+    // Entries that share a glyph are drawn once; one past the glyph file
+    // draws nothing.
+    std::vector<bool> tried(font.glyphs.size(), false);
     for (std::size_t i = 0; i < entries; ++i) {
         const auto offset = static_cast<std::int32_t>(platform::GetLE32(&font.index[4 * i]));
-        if (offset < 0) continue;
+        if (offset < 0 || static_cast<std::size_t>(offset) >= tried.size() || tried[static_cast<std::size_t>(offset)]) {
+            continue;
+        }
+        tried[static_cast<std::size_t>(offset)] = true;
         SegmentCounter counter;
         bool leftOut = false;
         DrawGlyph(font, counter, offset, placement, leftOut);
