@@ -17,6 +17,7 @@ Exit status 0 on success, 1 on failure.
 import glob
 import hashlib
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -88,11 +89,20 @@ def digest(path):
     return hashlib.sha256(read(path)).hexdigest()
 
 
+# The run's temporary names: "." + final name + "~kelvorin-<pid>-<n>-<check>.tmp",
+# ".gpkg" after it for a GeoPackage, SQLite's journal endings after that.
+TEMPORARY = re.compile(r"^\..*~kelvorin-[0-9]+-[0-9]+-[0-9a-f]{8}\.tmp(\.gpkg)?(-journal|-wal|-shm)?$")
+
+
+def temporaries(folder):
+    return sorted(n for n in os.listdir(folder) if TEMPORARY.match(n))
+
+
 def leftovers(work):
     """Temporary files of a run left in the working directory or DXF."""
     names = [n for n in WORK_FILES if os.path.lexists(os.path.join(work, n))]
-    names += [os.path.basename(p) for p in glob.glob(os.path.join(work, "DXF", "*.tmp"))]
-    names += [n for n in os.listdir(work) if n.startswith(".kelvorin-job") or n == "kelvorin.lock"]
+    names += temporaries(os.path.join(work, "DXF")) + temporaries(work)
+    names += [n for n in os.listdir(work) if n == "kelvorin.lock"]
     return names
 
 
@@ -199,7 +209,7 @@ def test_interruption(root):
         # Wait until the large sheet is being written.
         deadline = time.time() + 20
         while time.time() < deadline and process.poll() is None:
-            if glob.glob(os.path.join(work, "DXF", "BIG.DXF.*.tmp")):
+            if glob.glob(os.path.join(work, "DXF", ".BIG.DXF~kelvorin-*.tmp")):
                 break
             time.sleep(0.005)
         process.send_signal(signum)
