@@ -1,8 +1,10 @@
 #include "platform/TemporaryName.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "platform/DirectorySearch.h"
 #include "platform/FileAccess.h"
@@ -11,7 +13,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <sys/stat.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -79,44 +82,72 @@ bool AllOf(std::string_view text, bool (*accept)(char)) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLowerHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f'); }
 
-// A real folder: not a link or a junction standing for one.
-bool IsRealFolder(const std::string& path) {
 #ifdef _WIN32
-    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+
+// A real folder: not a link or a junction standing for one.
+bool IsRealFolder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-#else
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-#endif
 }
 
 // Removes an entry without following a link: a folder with all it holds.
 bool RemoveTree(const std::string& path) {
-    if (IsRealFolder(path)) {
+    const std::wstring wide = WidePath(path);
+    if (IsRealFolder(wide)) {
         DirectorySearch search;
         std::string name;
         for (bool more = search.first(MakePath(path, "*"), name); more; more = search.next(name)) {
             RemoveTree(MakePath(path, name));
         }
-#ifdef _WIN32
-        return RemoveDirectoryW(WidePath(path).c_str()) != 0;
-#else
-        return rmdir(path.c_str()) == 0;
-#endif
+        return RemoveDirectoryW(wide.c_str()) != 0;
     }
-#ifdef _WIN32
     // A junction or a folder link goes with RemoveDirectoryW, which removes
     // the link alone.
-    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return RemoveDirectoryW(WidePath(path).c_str()) != 0;
+        return RemoveDirectoryW(wide.c_str()) != 0;
     }
-    return DeleteFileW(WidePath(path).c_str()) != 0;
-#else
-    return unlink(path.c_str()) == 0;
-#endif
+    return DeleteFileW(wide.c_str()) != 0;
 }
+
+#else
+
+// Removes the entry `name` of the open folder `folder` without following a
+// link: a folder with all it holds. Every step goes through the descriptor of
+// the folder it was opened as, so an entry swapped for a link meanwhile is
+// removed as a link and what it points to is never reached.
+bool RemoveTreeAt(int folder, const char* name) {
+    if (unlinkat(folder, name, 0) == 0) return true;
+    if (errno != EISDIR && errno != EPERM) return false;
+    const int fd = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* listing = fdopendir(fd);
+    if (listing == nullptr) {
+        close(fd);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string_view entryName = entry->d_name;
+        if (entryName != "." && entryName != "..") names.emplace_back(entryName);
+    }
+    for (const std::string& entryName : names) RemoveTreeAt(fd, entryName.c_str());
+    closedir(listing);
+    return unlinkat(folder, name, AT_REMOVEDIR) == 0;
+}
+
+bool RemoveTree(const std::string& path) {
+    const std::size_t cut = path.find_last_of('/');
+    const std::string folder = cut == std::string::npos ? std::string(".") : path.substr(0, cut + 1);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool removed = RemoveTreeAt(fd, path.c_str() + (cut == std::string::npos ? 0 : cut + 1));
+    close(fd);
+    return removed;
+}
+
+#endif
 
 }  // namespace
 
