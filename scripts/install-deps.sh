@@ -14,6 +14,7 @@ packages=(
   python3 python3-ezdxf gdal-bin python3-gdal  # real DXF and GeoPackage readers in the end-to-end tests
   libgdal-dev                                  # GeoPackage output of kelvorin-convert
   python3-jsonschema                           # run reports checked against their schema
+  strace                                       # the end-to-end check that outputs are synced before their rename
   locales                                      # a decimal-comma locale for the locale test
   xvfb xauth                                   # running the program under a virtual display
   g++-mingw-w64-x86-64-posix                   # the Windows cross build

@@ -5,6 +5,7 @@
 #include "app/ModeDlg.h"
 #include "app/Settings.h"
 #include "app/dialog/MessageBox.h"
+#include "batch/Leftovers.h"
 
 namespace kelvorin {
 
@@ -21,6 +22,7 @@ bool CConvertApp::InitInstance() {
                             : "the working directory cannot be locked: " + m_lock.error());
         return false;
     }
+    RemoveLeftoversOfKilledRuns(m_run);
     const int loaded = LoadSettings(m_run);
     if (loaded < 0) {
         SaveSettings(m_run);

@@ -21,8 +21,10 @@
 #include <vector>
 
 #include "batch/SheetConversion.h"
+#include "platform/FileAccess.h"
 #include "platform/Interrupt.h"
 #include "platform/Paths.h"
+#include "platform/TemporaryName.h"
 
 namespace kelvorin {
 
@@ -32,16 +34,15 @@ namespace fs = std::filesystem;
 
 // The private folders of one run: one per worker and one for the sheets the
 // calling thread converts itself. Removed, with whatever they hold, when the
-// run ends.
+// run ends; their temporary names let the next run remove those of a run
+// that was killed.
 class PrivateFolders {
 public:
     bool create(const ConversionRun& run, int count) {
         for (int k = 0; k < count; ++k) {
-            const std::string folder = run.path(".kelvorin-job" + std::to_string(k));
+            const std::string folder = platform::TemporaryPath(run.path("kelvorin-job" + std::to_string(k)));
             std::error_code ec;
-            // A folder of this name is left only by a run that was killed.
-            fs::remove_all(folder, ec);
-            if (!fs::create_directory(folder, ec) || ec) return false;
+            if (!fs::create_directory(platform::ToFilesystemPath(folder), ec) || ec) return false;
             folders_.push_back(folder);
         }
         return true;
@@ -49,7 +50,7 @@ public:
     ~PrivateFolders() {
         for (const std::string& folder : folders_) {
             std::error_code ec;
-            fs::remove_all(folder, ec);
+            fs::remove_all(platform::ToFilesystemPath(folder), ec);
         }
     }
     const std::string& operator[](std::size_t k) const { return folders_[k]; }
@@ -58,15 +59,9 @@ private:
     std::vector<std::string> folders_;
 };
 
-// Moves `from` to `to`, replacing `to` (a plain rename does not replace on
-// every system).
-void MoveReplacing(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (!ec) return;
-    fs::remove(to, ec);
-    fs::rename(from, to, ec);
-}
+// Moves `from` to `to` in one step, replacing `to`. The intermediate file is
+// a diagnostic of the run, not an output: it is not synced.
+void MoveReplacing(const std::string& from, const std::string& to) { platform::MoveOver(from, to, false); }
 
 // One sheet given to the workers, and what its conversion gave.
 struct Job {
@@ -138,7 +133,7 @@ private:
                 if (dm::DmFailed(job.outcome.dmStatus)) {
                     std::error_code ec;
                     if (fs::exists(intermediate, ec)) {
-                        job.keptIntermediate = intermediate + "." + std::to_string(job.entry->index);
+                        job.keptIntermediate = platform::TemporaryPath(intermediate);
                         MoveReplacing(intermediate, job.keptIntermediate);
                     }
                 } else {
@@ -205,7 +200,7 @@ private:
                 if (dm::DmFailed(outcome.dmStatus)) {
                     std::error_code ec;
                     if (fs::exists(intermediate, ec)) {
-                        const std::string kept = intermediate + "." + std::to_string(entry.index);
+                        const std::string kept = platform::TemporaryPath(intermediate);
                         MoveReplacing(intermediate, kept);
                         intermediate_ = {IntermediateFile::State::From, kept};
                     }

@@ -18,6 +18,7 @@
 #include "batch/ConversionRun.h"
 #include "batch/ConversionOptions.h"
 #include "batch/DmFileTable.h"
+#include "batch/Leftovers.h"
 #include "cli/RunLog.h"
 #include "cli/RunReport.h"
 #ifdef KELVORIN_HAVE_GDAL
@@ -291,6 +292,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
             err << "kelvorin-convert: the working directory cannot be locked: " << lock.error() << "\n";
             return kExitUsage;
         }
+        RemoveLeftoversOfKilledRuns(run);
     }
     // SIGINT and SIGTERM stop the run after the current write.
     platform::InterruptGuard interruption;

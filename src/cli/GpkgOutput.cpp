@@ -23,6 +23,7 @@
 #include "platform/FileAccess.h"
 #include "platform/Interrupt.h"
 #include "platform/Paths.h"
+#include "platform/TemporaryName.h"
 
 namespace kelvorin::cli {
 
@@ -203,8 +204,9 @@ struct GpkgOutput::Dataset {
 
     bool open(const std::string& path, int epsgCode, bool withHeights) {
         target = path;
-        // GDAL wants the extension .gpkg on the temporary file too.
-        temporary = path.substr(0, path.size() - 5) + ".partial.gpkg";
+        // GDAL wants the extension .gpkg on the temporary file too; SQLite's
+        // journals take its name with their own ending.
+        temporary = platform::TemporaryPath(path, ".gpkg");
         epsg = epsgCode;
         heights = withHeights;
         // Whatever stands at the temporary name (a stale file, a link) goes;
@@ -214,6 +216,7 @@ struct GpkgOutput::Dataset {
         if (driver == nullptr) return false;
         handle = GDALCreate(driver, temporary.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
         if (handle == nullptr) return false;
+        platform::TakeAccess(path, temporary);
         srs = OSRNewSpatialReference(nullptr);
         OSRSetAxisMappingStrategy(srs, OAMS_TRADITIONAL_GIS_ORDER);
         if (OSRImportFromEPSG(srs, epsg) != OGRERR_NONE) return false;
@@ -292,7 +295,10 @@ struct GpkgOutput::Dataset {
         handle = nullptr;
         if (failed) return false;
         // Replaces a file or a link at the target, never what a link points to.
-        if (!platform::ReplaceFile(temporary, target)) return false;
+        // On the disk before it takes the name: a power cut leaves the old
+        // file or the whole new one.
+        if (!platform::SyncFile(temporary)) return false;
+        if (!platform::MoveOver(temporary, target, true)) return false;
         temporary.clear();
         return true;
     }

@@ -1,7 +1,8 @@
 #include "platform/FileAccess.h"
 
-#include <atomic>
 #include <cerrno>
+
+#include "platform/TemporaryName.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -17,13 +18,7 @@ namespace kelvorin::platform {
 
 namespace {
 
-// Temporary names are unique within the process by a counter and between
-// processes by the process id.
-std::atomic<unsigned> temporaryCounter{0};
-
 #ifdef _WIN32
-
-unsigned long ProcessId() { return GetCurrentProcessId(); }
 
 // Hands a Windows handle to a C stream; the stream then owns the handle.
 FileHandle StreamFromHandle(HANDLE handle, int flags, const char* mode) {
@@ -54,8 +49,6 @@ bool RemoveEntry(const std::string& path) { return DeleteFileW(WidePath(path).c_
 bool Removable(const std::string&) { return true; }
 
 #else
-
-unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 
 FileHandle CreateExclusive(const std::string& path) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -127,9 +120,34 @@ FileHandle OpenForReading(const std::string& path) {
     return StreamFromHandle(handle, _O_RDONLY, "rb");
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
-    return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+bool MoveOver(const std::string& from, const std::string& to, bool durable) {
+    // MOVEFILE_WRITE_THROUGH returns only once the move is on the disk.
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
+    return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), flags) != 0;
 }
+
+bool SyncFile(const std::string& path) {
+    HANDLE handle = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool ok = FlushFileBuffers(handle) != 0;
+    CloseHandle(handle);
+    return ok;
+}
+
+namespace {
+
+bool SyncStream(std::FILE* file) {
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != 0;
+}
+
+// The file system of Windows keeps no POSIX modes; a new file takes the
+// folder's inherited permissions, as the replaced one did.
+void TakeAccessOf(const std::string&, int) {}
+
+}  // namespace
+
+void TakeAccess(const std::string&, const std::string&) {}
 
 #else
 
@@ -158,7 +176,67 @@ FileHandle OpenForReading(const std::string& path) {
     return FileHandle(file);
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+namespace {
+
+// The folder that holds `path`, for syncing its entries.
+std::string FolderOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of('/');
+    if (cut == std::string::npos) return ".";
+    return cut == 0 ? "/" : path.substr(0, cut);
+}
+
+// Some file systems cannot sync (EINVAL, folders on some of them); what they
+// hold is then as durable as it gets.
+bool Synced(int fd) { return fsync(fd) == 0 || errno == EINVAL; }
+
+bool SyncOpened(const std::string& path, int flags) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0) return false;
+    const bool ok = Synced(fd);
+    close(fd);
+    return ok;
+}
+
+bool SyncStream(std::FILE* file) { return Synced(fileno(file)); }
+
+// A replaced regular file hands its owner, group and permission bits to its
+// replacement, as far as the process may set them: a private drawing stays
+// private. The temporary file takes them before a byte is written, so its
+// contents are never more open than the file it replaces. Set-id and sticky
+// bits are not taken over.
+void TakeAccessOf(const std::string& target, int fd) {
+    struct stat old;
+    if (lstat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+    struct stat now;
+    if (fstat(fd, &now) != 0) return;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Only root may give a file away; a member of the group may still set it.
+        if (now.st_gid != old.st_gid && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // The group stays the process's own; the permission bits then
+            // must not open the file to a group that was not meant to read it.
+            fchmod(fd, old.st_mode & 0707);
+            return;
+        }
+    }
+    fchmod(fd, old.st_mode & 0777);
+}
+
+}  // namespace
+
+bool MoveOver(const std::string& from, const std::string& to, bool durable) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+    if (durable) SyncOpened(FolderOf(to), O_DIRECTORY);
+    return true;
+}
+
+void TakeAccess(const std::string& target, const std::string& file) {
+    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    TakeAccessOf(target, fd);
+    close(fd);
+}
+
+bool SyncFile(const std::string& path) { return SyncOpened(path, O_NOFOLLOW); }
 
 #endif
 
@@ -172,10 +250,10 @@ bool ReplacementFile::create(const std::string& path) {
     discard();
     if (!Removable(path)) return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = path + "." + std::to_string(ProcessId()) + "-" +
-                                std::to_string(temporaryCounter.fetch_add(1)) + ".tmp";
+        std::string candidate = TemporaryPath(path);
         file_ = CreateExclusive(candidate);
         if (file_ != nullptr) {
+            TakeAccessOf(path, fileno(file_.get()));
             target_ = path;
             temporary_ = std::move(candidate);
             return true;
@@ -189,8 +267,11 @@ bool ReplacementFile::create(const std::string& path) {
 bool ReplacementFile::commit(bool keep) {
     if (file_ == nullptr) return false;
     bool ok = keep && std::fflush(file_.get()) == 0 && std::ferror(file_.get()) == 0;
+    // The bytes reach the disk before the name does: after a power cut the
+    // target is either the old file or the whole new one.
+    if (ok) ok = SyncStream(file_.get());
     if (!CloseFile(file_)) ok = false;
-    if (ok) ok = ReplaceFile(temporary_, target_);
+    if (ok) ok = MoveOver(temporary_, target_, true);
     if (!ok) RemoveEntry(temporary_);
     temporary_.clear();
     return ok;

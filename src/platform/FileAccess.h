@@ -35,7 +35,19 @@ FileHandle CreateWorkFile(const std::string& path);
 
 // Renames the file `from` over `to`, replacing a file or a link at `to` (the
 // link itself, never what it points to). False on failure, `to` unchanged.
-bool ReplaceFile(const std::string& from, const std::string& to);
+// With `durable`, the new name is on the disk when it returns (the folder is
+// synced; MOVEFILE_WRITE_THROUGH on Windows); `from` itself must have been
+// synced before (SyncFile) for its contents to be.
+bool MoveOver(const std::string& from, const std::string& to, bool durable);
+
+// Hands the owner, group and permission bits of the regular file `target`
+// to `file`, as ReplacementFile does for its temporary file; nothing when no
+// regular file stands at `target`.
+void TakeAccess(const std::string& target, const std::string& file);
+
+// Writes a closed file's contents through to the disk (fsync,
+// FlushFileBuffers); false when it cannot be opened or synced.
+bool SyncFile(const std::string& path);
 
 // Test seam standing in for a full disk: every file writer (text or binary)
 // whose file is named `fileName` (the last path component; "" for every file)
@@ -55,10 +67,12 @@ inline bool SpendWriteBudget(long long& budget, std::size_t size) {
 }
 
 // An output file replaced atomically: the bytes go to a new temporary file
-// beside the target, created exclusively; commit() flushes and closes it and
-// only then renames it over the target. Until then, and whenever anything
-// fails, the target stays exactly as it was; a replacement destroyed without
-// commit() removes its temporary file.
+// beside the target (platform::TemporaryPath), created exclusively; commit()
+// flushes and closes it and only then renames it over the target. Until
+// then, and whenever anything fails, the target stays exactly as it was; a
+// replacement destroyed without commit() removes its temporary file. A
+// replaced regular file hands its owner, group and permission bits on where
+// the process may set them; a new file gets those the umask gives.
 class ReplacementFile {
 public:
     ReplacementFile() = default;
@@ -71,7 +85,9 @@ public:
     bool create(const std::string& path);
     std::FILE* stream() const { return file_.get(); }
     bool isOpen() const { return file_ != nullptr; }
-    // Flushes and closes the temporary file and renames it over the target.
+    // Flushes, syncs and closes the temporary file, renames it over the
+    // target and syncs the folder: after a power cut the target is the old
+    // file or the whole new one.
     // With `keep` false, or when the flush, the close or the rename fails,
     // the temporary file is removed instead and the result is false.
     bool commit(bool keep = true);

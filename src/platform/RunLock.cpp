@@ -51,6 +51,36 @@ void RunLock::release() {
 
 #else
 
+namespace {
+
+// Opens the lock file, creating it where it is missing. A new one is
+// readable by everyone whatever the umask, and a lock file that another user
+// left (a run as root killed in a user's folder) is opened for reading where
+// it cannot be opened for writing: flock takes either, so every user can
+// take the lock, or see that another user's run holds it.
+int OpenLockFile(const std::string& path) {
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    // A run that ends removes the file: between the two opens it may be gone.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0644);
+        if (fd >= 0) {
+            fchmod(fd, 0644);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+        fd = open(path.c_str(), O_RDWR | kFlags);
+        if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+            const int reason = errno;
+            fd = open(path.c_str(), O_RDONLY | kFlags);
+            if (fd < 0 && errno != ENOENT) errno = reason;
+        }
+        if (fd >= 0 || errno != ENOENT) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
 RunLock::Result RunLock::acquire(const std::string& directory) {
     release();
     path_ = directory.empty() ? std::string(kRunLockFileName) : MakePath(directory, kRunLockFileName);
@@ -58,9 +88,9 @@ RunLock::Result RunLock::acquire(const std::string& directory) {
     // opened the old file meanwhile then holds a lock on a file that no longer
     // has the name, and tries again.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        const int fd = OpenLockFile(path_);
         if (fd < 0) {
-            error_ = "cannot create " + path_ + ": " + std::strerror(errno);
+            error_ = "cannot create or open " + path_ + ": " + std::strerror(errno);
             return Result::Failed;
         }
         struct stat opened;

@@ -1,7 +1,8 @@
 // One run per working directory: an advisory lock on a lock file in the
 // directory, held for the whole run (flock on POSIX, LockFileEx on Windows).
 // The system releases it when the process dies, however it dies; a lock file
-// left by a killed run is simply locked again by the next one.
+// left by a killed run is simply locked again by the next one, also when
+// another user left it (it is then opened for reading, which flock takes).
 #pragma once
 
 #include <string>

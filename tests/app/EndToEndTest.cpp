@@ -9,7 +9,9 @@
 #include "DialogDriver.h"
 #include "app/ConvertApp.h"
 #include "app/Resources.h"
+#include "platform/Paths.h"
 #include "platform/RunLock.h"
+#include "platform/TemporaryName.h"
 
 #ifndef _WIN32
 #include <QTimer>
@@ -120,6 +122,29 @@ TEST_F(EndToEndTest, SecondProgramInTheSameDirectoryTouchesNothing) {
     EXPECT_EQ(app.Run(1, argv), 1);
     EXPECT_EQ(messages(), Texts({platform::kRunLockBusyMessage}));
     EXPECT_FALSE(Exists("curInf.bin"));
+}
+
+// At its start the program removes what a killed run left (temporary names
+// only), and at its end it replaces curInf.bin keeping its permissions.
+TEST_F(EndToEndTest, TheProgramRemovesWhatAKilledRunLeftAndKeepsCurInfPrivate) {
+    if (sheets_.empty()) GTEST_SKIP() << "no sample DM files in examples/DM";
+    const std::string drawing = platform::TemporaryPath(platform::MakePath("DXF", "X.DXF"));
+    const std::string job = platform::TemporaryPath("kelvorin-job0");
+    PutFile(drawing, "half a drawing");
+    fs::create_directory(dir() / job);
+    PutFile(platform::MakePath(job, "ZavTmp"), "work");
+    PutFile("DXF/X.DXF.1234-0.tmp", "the user's");
+    PutFile("curInf.bin", std::string("\0\0SHI\0\0\0\0\0", 10));
+#ifndef _WIN32
+    fs::permissions(dir() / "curInf.bin", fs::perms::owner_read | fs::perms::owner_write);
+#endif
+    Convert(kIdModePerSheet);
+    EXPECT_FALSE(Exists(drawing));
+    EXPECT_FALSE(Exists(job));
+    EXPECT_EQ(FileBytes("DXF/X.DXF.1234-0.tmp"), "the user's");
+#ifndef _WIN32
+    EXPECT_EQ(fs::status(dir() / "curInf.bin").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+#endif
 }
 
 #ifndef _WIN32

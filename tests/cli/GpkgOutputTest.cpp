@@ -2,12 +2,14 @@
 // files' reads can be made to fail part-way.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/ConvertCommand.h"
 #include "platform/BinaryFile.h"
+#include "platform/TemporaryName.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin::cli {
@@ -69,7 +71,9 @@ TEST_F(GpkgOutputTest, ASheetThatFailsPartWayKeepsTheEarlierMergedFile) {
     EXPECT_NE(cut.err.find("merged drawing not written"), std::string::npos) << cut.err;
     EXPECT_EQ(cut.out.find("merged drawing 1 sheet(s)"), std::string::npos) << cut.out;
     EXPECT_EQ(FileBytes("DXF/DMmap1.gpkg"), earlier);
-    EXPECT_FALSE(Exists("DXF/DMmap1.partial.gpkg"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir() / "DXF")) {
+        EXPECT_FALSE(platform::IsTemporaryName(entry.path().filename().string())) << entry.path();
+    }
 }
 
 }  // namespace

@@ -10,15 +10,21 @@ started while the first holds the working directory; SIGTERM and SIGINT in
 the middle of a large generated sheet; a full and a read-only DXF folder (a
 small tmpfs, where the machine lets this process mount one); mode 2 outcomes;
 output names equal but for case; wildcards in the extension; a working
-directory removed under the run.
+directory removed under the run. Temporary names that no output can take;
+replaced outputs keeping their mode, owner and group; the sync before each
+rename (strace); what a run killed by SIGKILL leaves, removed by the next;
+a lock file of another user (root and setpriv).
 
 Exit status 0 on success, 1 on failure.
 """
 import glob
 import hashlib
+import json
 import os
+import re
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -88,11 +94,20 @@ def digest(path):
     return hashlib.sha256(read(path)).hexdigest()
 
 
+# The run's temporary names: "." + final name + "~kelvorin-<pid>-<n>-<check>.tmp",
+# ".gpkg" after it for a GeoPackage, SQLite's journal endings after that.
+TEMPORARY = re.compile(r"^\..*~kelvorin-[0-9]+-[0-9]+-[0-9a-f]{8}\.tmp(\.gpkg)?(-journal|-wal|-shm)?$")
+
+
+def temporaries(folder):
+    return sorted(n for n in os.listdir(folder) if TEMPORARY.match(n))
+
+
 def leftovers(work):
     """Temporary files of a run left in the working directory or DXF."""
     names = [n for n in WORK_FILES if os.path.lexists(os.path.join(work, n))]
-    names += [os.path.basename(p) for p in glob.glob(os.path.join(work, "DXF", "*.tmp"))]
-    names += [n for n in os.listdir(work) if n.startswith(".kelvorin-job") or n == "kelvorin.lock"]
+    names += temporaries(os.path.join(work, "DXF")) + temporaries(work)
+    names += [n for n in os.listdir(work) if n == "kelvorin.lock"]
     return names
 
 
@@ -199,7 +214,7 @@ def test_interruption(root):
         # Wait until the large sheet is being written.
         deadline = time.time() + 20
         while time.time() < deadline and process.poll() is None:
-            if glob.glob(os.path.join(work, "DXF", "BIG.DXF.*.tmp")):
+            if glob.glob(os.path.join(work, "DXF", ".BIG.DXF~kelvorin-*.tmp")):
                 break
             time.sleep(0.005)
         process.send_signal(signum)
@@ -340,6 +355,245 @@ def test_full_and_read_only_dxf(root, ref):
     check("pieces stay" not in out, "read-only DXF: claims pieces stay: %s" % out)
 
 
+def gpkg_available(root):
+    probe = run(make_work(root, "gpkg-probe", []), "--format", "gpkg", "--list")
+    return probe[0] == 0
+
+
+def test_temporary_names_are_no_outputs(root, gpkg):
+    """No temporary file takes an output's name, however the sheets are
+    named, and a long output name still has a temporary name."""
+    if gpkg:
+        work = make_work(root, "names-gpkg", [])
+        shutil.copy(SAMPLES[0], os.path.join(work, "DM", "A.SHI"))
+        shutil.copy(SAMPLES[1], os.path.join(work, "DM", "A.partial.SHI"))
+        status, _, err = run(work, "--format", "gpkg", "--jobs", "1")
+        check(status == 0, "sheets A and A.partial as GeoPackages: status %s: %s" % (status, err))
+        other = os.path.join(work, "DXF", "A.partial.gpkg")
+        if check(os.path.isfile(os.path.join(work, "DXF", "A.gpkg")) and os.path.isfile(other),
+                 "sheets A and A.partial: not both GeoPackages exist: %s" % os.listdir(os.path.join(work, "DXF"))):
+            kept = digest(other)
+            os.remove(os.path.join(work, "DM", "A.partial.SHI"))
+            status, _, err = run(work, "--format", "gpkg", "--jobs", "1")
+            check(status == 0 and os.path.isfile(other) and digest(other) == kept,
+                  "converting A alone touched A.partial.gpkg: status %s: %s" % (status, err))
+        check(not leftovers(work), "sheets A and A.partial: left behind: %s" % leftovers(work))
+    else:
+        skips.append("GeoPackage names: kelvorin-convert has no GeoPackage output here")
+
+    # A report name of 250 bytes, the longest most file systems take but five.
+    work = make_work(root, "names-report", SAMPLES[:1])
+    report = os.path.join(work, "r" * 245 + ".json")
+    status, _, err = run(work, "--report", report)
+    check(status == 0, "a report named with 250 bytes: status %s: %s" % (status, err))
+    if check(os.path.isfile(report), "a report named with 250 bytes was not written"):
+        check(json.loads(read(report))["exitStatus"] == 0, "a report named with 250 bytes: its content")
+    check(not leftovers(work), "a report named with 250 bytes: left behind: %s" % leftovers(work))
+
+
+def output_cases(gpkg):
+    """(what, extra arguments, the output they replace) for each kind of output."""
+    sheet = os.path.splitext(os.path.basename(SAMPLES[0]))[0]
+    cases = [("drawing", [], os.path.join("DXF", sheet + ".DXF")),
+             ("merged drawing", ["--mode", "2"], os.path.join("DXF", "DMmap1.dxf")),
+             ("report", ["--report", "report.json"], "report.json")]
+    if gpkg:
+        cases.append(("GeoPackage", ["--format", "gpkg"], os.path.join("DXF", sheet + ".gpkg")))
+    return cases
+
+
+def test_replaced_outputs_keep_their_access(root, gpkg):
+    """A replaced output keeps its permission bits, and as far as the process
+    may set them its owner and group; a new one takes the umask's."""
+    as_root = os.geteuid() == 0
+    earlier = b"an earlier, private output\r\n"
+    for what, args, target in output_cases(gpkg):
+        work = make_work(root, "access-" + what.replace(" ", "-"), SAMPLES[:1])
+        path = os.path.join(work, target)
+        args = [a if a != "report.json" else path for a in args]
+        with open(path, "wb") as f:
+            f.write(earlier)
+        os.chmod(path, 0o640)
+        if as_root:
+            os.chown(path, 54321, 54322)
+        status, _, err = run(work, *args)
+        check(status == 0, "%s over a private one: status %s: %s" % (what, status, err))
+        info = os.stat(path)
+        check(read(path) != earlier, "%s over a private one: not replaced" % what)
+        check(stat.S_IMODE(info.st_mode) == 0o640,
+              "%s over a file of mode 640: mode %o" % (what, stat.S_IMODE(info.st_mode)))
+        if as_root:
+            check((info.st_uid, info.st_gid) == (54321, 54322),
+                  "%s over a file of 54321:54322: %d:%d" % (what, info.st_uid, info.st_gid))
+        # A new output: the umask's permissions.
+        os.remove(path)
+        old = os.umask(0o027)
+        try:
+            status, _, err = run(work, *args)
+        finally:
+            os.umask(old)
+        info = os.stat(path)
+        check(status == 0 and stat.S_IMODE(info.st_mode) == 0o640,
+              "new %s under umask 027: status %s, mode %o" % (what, status, stat.S_IMODE(info.st_mode)))
+        if as_root:
+            check((info.st_uid, info.st_gid) == (0, os.getgid()), "new %s: owner %d:%d" % (what, info.st_uid, info.st_gid))
+
+
+SYSCALL = re.compile(r'^(\d+) +(\w+)\((.*)\) += (-?\d+)')
+
+
+def test_outputs_reach_the_disk_before_their_name(root, gpkg):
+    """Each output's temporary file is synced before the rename, and its
+    folder after it (seen through strace: a power cut cannot be staged)."""
+    if not shutil.which("strace"):
+        skips.append("sync before rename: strace is not installed")
+        return
+    for what, args, target in output_cases(gpkg):
+        work = make_work(root, "sync-" + what.replace(" ", "-"), SAMPLES[:1])
+        path = os.path.join(work, target)
+        args = [a if a != "report.json" else path for a in args]
+        trace = os.path.join(root, "trace-" + what.replace(" ", "-"))
+        done = subprocess.run(["strace", "-f", "-qq", "-o", trace, "-e", "trace=openat,fsync,fdatasync,rename,renameat,renameat2",
+                               CONVERT, "-C", work] + args, capture_output=True, text=True, timeout=TIMEOUT,
+                              # LeakSanitizer cannot run under ptrace.
+                              env=dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"))
+        check(done.returncode == 0, "%s under strace: status %s: %s" % (what, done.returncode, done.stderr))
+        opened = {}      # (pid, fd) -> path
+        synced = set()   # paths synced so far
+        renamed_at = None
+        folder_synced = False
+        with open(trace) as f:
+            for line in f:
+                m = SYSCALL.match(line)
+                if not m:
+                    continue
+                pid, call, arguments, result = m.group(1), m.group(2), m.group(3), int(m.group(4))
+                names = re.findall(r'"([^"]*)"', arguments)
+                if call == "openat" and result >= 0 and names:
+                    opened[(pid, result)] = names[0]
+                elif call in ("fsync", "fdatasync") and result == 0:
+                    synced.add(opened.get((pid, int(arguments.split(",")[0])), "?"))
+                elif call.startswith("rename") and result == 0 and names and names[-1] == path:
+                    renamed_at = len(synced), set(synced), names[0]
+                    synced = set()
+        if not check(renamed_at is not None, "%s: no rename onto %s in the trace" % (what, target)):
+            continue
+        _, before, temporary = renamed_at
+        check(temporary in before, "%s: %s not synced before its rename (synced: %s)" % (what, temporary, sorted(before)))
+        check(os.path.dirname(path) in synced, "%s: the folder not synced after the rename (synced: %s)" % (what, sorted(synced)))
+
+
+def listing(work):
+    """Every entry of the working directory and of DXF, below the working directory."""
+    names = {n for n in os.listdir(work)}
+    names |= {os.path.join("DXF", n) for n in os.listdir(os.path.join(work, "DXF"))}
+    return names
+
+
+def test_the_next_run_removes_what_a_killed_run_left(root, gpkg):
+    """SIGKILL leaves temporary outputs, job folders and GeoPackages with their
+    journals; the next run in the directory removes them, and nothing that
+    only looks like them."""
+    look_alikes = [os.path.join("DXF", "BIG.DXF.1234-0.tmp"), os.path.join("DXF", "BIG.partial.gpkg"),
+                   os.path.join("DXF", ".BIG.DXF.tmp"), os.path.join("DXF", ".BIG.DXF~kelvorin-1-2-00000000.tmp"),
+                   os.path.join(".kelvorin-job0", "mine"), ".kelvorin-job1"]
+    variants = [("drawing", ["--jobs", "1"], 1), ("job folders", ["--jobs", "3"], 4)]
+    if gpkg:
+        variants.append(("GeoPackage", ["--format", "gpkg", "--jobs", "1"], 1))
+    sheet = os.path.splitext(os.path.basename(SAMPLES[0]))[0]
+    for what, args, sheets in variants:
+        work = make_work(root, "killed-" + what.replace(" ", "-"), [])
+        for k in range(sheets):
+            large_sheet(os.path.join(work, "DM", "BIG%s.SHI" % ("" if k == 0 else k)), 300)
+        for name in look_alikes:
+            os.makedirs(os.path.dirname(os.path.join(work, name)) or work, exist_ok=True)
+            with open(os.path.join(work, name), "wb") as f:
+                f.write(b"the user's\r\n")
+        before = listing(work)
+        process = subprocess.Popen([CONVERT, "-C", work] + args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 20
+        while time.time() < deadline and process.poll() is None:
+            new = listing(work) - before - {"kelvorin.lock"}
+            dxf = [n for n in new if n.startswith("DXF")]
+            if dxf and (sheets == 1 or len(new) > len(dxf)) and (what != "GeoPackage" or any(n.endswith("-journal") for n in dxf)):
+                break
+            time.sleep(0.005)
+        process.kill()
+        process.wait()
+        left = listing(work) - before - {"kelvorin.lock"} - set(WORK_FILES)
+        if not left:
+            skips.append("killed run (%s): it left nothing to remove" % what)
+            continue
+        for k in range(sheets):
+            os.remove(os.path.join(work, "DM", "BIG%s.SHI" % ("" if k == 0 else k)))
+        shutil.copy(SAMPLES[0], os.path.join(work, "DM"))
+        again = ["--jobs", "1"] + (["--format", "gpkg"] if what == "GeoPackage" else [])
+        status, _, err = run(work, *again)
+        check(status == 0, "the run after a killed one (%s): status %s: %s" % (what, status, err))
+        output = os.path.join("DXF", sheet + (".gpkg" if what == "GeoPackage" else ".DXF"))
+        stayed = listing(work) - before - {output}
+        check(not stayed, "the run after a killed one (%s) left %s of %s" % (what, sorted(stayed), sorted(left)))
+        for name in look_alikes:
+            check(os.path.isfile(os.path.join(work, name)) and read(os.path.join(work, name)) == b"the user's\r\n",
+                  "the run after a killed one (%s): the user's %s was touched" % (what, name))
+
+
+def test_a_lock_file_of_another_user(root):
+    """A lock file that a run as root left in a user's folder does not keep
+    that user out; a live run of root keeps them out with the usual words."""
+    if os.geteuid() != 0 or not shutil.which("setpriv"):
+        skips.append("lock of another user: needs root and setpriv")
+        return
+    uid = gid = 54323
+    as_user = ["setpriv", "--reuid=%d" % uid, "--regid=%d" % gid, "--clear-groups"]
+    os.chmod(root, 0o755)
+    work = make_work(root, "other-user", [])
+    large_sheet(os.path.join(work, "DM", "BIG.SHI"), 400)
+    for folder, _, files in os.walk(work):
+        os.chown(folder, uid, gid)
+        for name in files:
+            os.chown(os.path.join(folder, name), uid, gid)
+    lock = os.path.join(work, "kelvorin.lock")
+
+    def root_run():
+        """A run of root over the large sheet, under umask 077, once it holds the lock."""
+        process = subprocess.Popen([CONVERT, "-C", work, "--jobs", "1"], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, preexec_fn=lambda: os.umask(0o077))
+        deadline = time.time() + 10
+        while not os.path.exists(lock) and time.time() < deadline and process.poll() is None:
+            time.sleep(0.005)
+        return process
+
+    # A live run of root: the user is told that another run holds the folder.
+    process = root_run()
+    try:
+        done = subprocess.run(as_user + [CONVERT, "-C", work, "--jobs", "1"], capture_output=True, text=True, timeout=TIMEOUT)
+        if process.poll() is None:
+            check(done.returncode == 2 and "another conversion is running in this working directory" in done.stderr,
+                  "the user during root's run: status %s: %s" % (done.returncode, done.stderr))
+        else:
+            skips.append("lock of another user: root's run ended before the user's started")
+    except subprocess.TimeoutExpired:
+        fail("the user's run during root's did not end")
+    # Root's run killed: its lock file stays, owned by root.
+    process.kill()
+    process.wait()
+    if not check(os.path.exists(lock) and os.stat(lock).st_uid == 0, "root's killed run left no lock file"):
+        return
+    os.remove(os.path.join(work, "DM", "BIG.SHI"))
+    shutil.copy(SAMPLES[0], os.path.join(work, "DM"))
+    try:
+        done = subprocess.run(as_user + [CONVERT, "-C", work, "--jobs", "1"], capture_output=True, text=True, timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        fail("the user's run after root's killed one did not end")
+        return
+    check(done.returncode == 0, "the user after root's killed run: status %s: %s" % (done.returncode, done.stderr))
+    sheet = os.path.splitext(os.path.basename(SAMPLES[0]))[0]
+    out = os.path.join(work, "DXF", sheet + ".DXF")
+    check(os.path.isfile(out) and os.stat(out).st_uid == uid, "the user after root's killed run: no drawing of theirs")
+    check(not leftovers(work), "the user after root's killed run: left behind: %s" % leftovers(work))
+
+
 def main():
     if not SAMPLES:
         print("no sample sheets in examples/DM; skipping")
@@ -355,6 +609,12 @@ def main():
         test_outputs_equal_but_for_case(root, ref)
         test_usage_errors(root)
         test_full_and_read_only_dxf(root, ref)
+        gpkg = gpkg_available(root)
+        test_temporary_names_are_no_outputs(root, gpkg)
+        test_replaced_outputs_keep_their_access(root, gpkg)
+        test_outputs_reach_the_disk_before_their_name(root, gpkg)
+        test_the_next_run_removes_what_a_killed_run_left(root, gpkg)
+        test_a_lock_file_of_another_user(root)
     finally:
         shutil.rmtree(root, ignore_errors=True)
     for skip in skips:

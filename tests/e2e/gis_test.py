@@ -370,7 +370,8 @@ def check_geopackage_keeps_earlier(workdirs):
 
     # Interrupted while the large sheet goes in: neither the merged file nor
     # the sheet's own file is replaced, and no temporary file stays.
-    for mode, target, partial in (("2", "DMmap1.gpkg", "DMmap1.partial.gpkg"), ("1", "BIG.gpkg", "BIG.partial.gpkg")):
+    for mode, target in (("2", "DMmap1.gpkg"), ("1", "BIG.gpkg")):
+        partial = "." + target + "~kelvorin-"
         work = new_work(workdirs)
         shutil.copy(os.path.join(DM_DIR, "09LD351.SHI"), os.path.join(work, "DM"))
         write_large_sheet(os.path.join(DM_DIR, "09LD351.SHI"), os.path.join(work, "DM", "BIG.SHI"), 400)
@@ -379,7 +380,7 @@ def check_geopackage_keeps_earlier(workdirs):
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         deadline = time.time() + 30
         while time.time() < deadline and process.poll() is None and \
-                not os.path.exists(os.path.join(work, "DXF", partial)):
+                not any(n.startswith(partial) for n in os.listdir(os.path.join(work, "DXF"))):
             time.sleep(0.005)
         process.send_signal(signal.SIGTERM)
         try:
@@ -394,7 +395,8 @@ def check_geopackage_keeps_earlier(workdirs):
             continue
         left = sorted(os.listdir(os.path.join(work, "DXF")))
         if process.returncode != 143 or "interrupted by SIGTERM" not in err or \
-                open(os.path.join(work, "DXF", target), "rb").read() != earlier or partial in left:
+                open(os.path.join(work, "DXF", target), "rb").read() != earlier or \
+                any(n.startswith(partial) for n in left):
             fail("mode %s gpkg interrupted: %d, %s: %s" % (mode, process.returncode, left, err.strip()))
 
 

@@ -6,7 +6,8 @@ the ANSI code page 932, also with a working directory named in it (-C).
 Generated sheets (tools/samples/make_sample_dm.py with several seeds, each
 also damaged in the ways real files are) give the same DXF bytes, the same
 files left in the working directory, the same status and the same messages
-in four option sets, the Windows build with three workers.
+in four option sets, the Windows build with three workers. A long report
+name, and a run killed outright followed by one that removes what it left.
 
 Usage: windows_test.py WINE KELVORIN_CONVERT_EXE LINUX_KELVORIN_CONVERT SOURCE_DIR
 
@@ -21,6 +22,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
+
+from large_sheet import write_large_sheet
 
 WINE, EXE, LINUX, SOURCE_DIR = sys.argv[1:5]
 SAMPLES = sorted(glob.glob(os.path.join(SOURCE_DIR, "examples", "DM", "*.SHI")))
@@ -189,6 +193,61 @@ def compare_generated(scratch):
     return len(sheets)
 
 
+def entries(work):
+    """Every entry of the working directory and of DXF, below the working directory."""
+    names = set(os.listdir(work))
+    return names | {os.path.join("DXF", n) for n in os.listdir(os.path.join(work, "DXF"))}
+
+
+def check_files(scratch):
+    """The files around a run on Windows: a long report name still has a
+    temporary name within the limits, and the next run removes what a run
+    killed outright left, but no look-alike of the user's."""
+    sheet = (SAMPLES[0], os.path.basename(SAMPLES[0]))
+    work = make_work(scratch, "windows-long-report", [sheet])
+    # A long name whose whole path stays within the 260 characters of the
+    # narrow Windows calls.
+    report = "r" * (250 - len("Z:" + work) - 6) + ".json"
+    result = subprocess.run([WINE, EXE, "--report", report], cwd=work, env=wine_env(), capture_output=True)
+    if result.returncode != 0 or not os.path.isfile(os.path.join(work, report)):
+        fail(f"a report named with {len(report)} bytes: status {result.returncode}: {result.stderr!r}")
+
+    work = make_work(scratch, "windows-killed", [])
+    for k in range(3):
+        write_large_sheet(SAMPLES[0], os.path.join(work, "DM", f"BIG{k}.SHI"), 200)
+    look_alikes = [os.path.join("DXF", "BIG0.DXF.1234-0.tmp"), os.path.join("DXF", ".BIG0.DXF.tmp"),
+                   os.path.join(".kelvorin-job0", "mine")]
+    for name in look_alikes:
+        os.makedirs(os.path.dirname(os.path.join(work, name)), exist_ok=True)
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(b"the user's\r\n")
+    before = entries(work)
+    process = subprocess.Popen([WINE, EXE, "--jobs", "2"], cwd=work, env=wine_env(),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.time() + 60
+    while time.time() < deadline and process.poll() is None:
+        new = entries(work) - before - {"kelvorin.lock"}
+        if any(n.startswith("DXF") for n in new) and any(not n.startswith("DXF") for n in new):
+            break
+        time.sleep(0.01)
+    process.kill()
+    process.wait()
+    left = entries(work) - before - {"kelvorin.lock", "ZavTmp", "PntWrk.bin", "LinWrk.bin", "TfgWrk.bin"}
+    if not left:
+        print("killed run under Wine: it left nothing to remove; not checked")
+        return
+    for k in range(3):
+        os.remove(os.path.join(work, "DM", f"BIG{k}.SHI"))
+    shutil.copyfile(SAMPLES[0], os.path.join(work, "DM", os.path.basename(SAMPLES[0])))
+    run([WINE, EXE, "--jobs", "1"], work, "the run after a killed one")
+    stayed = entries(work) - before - {os.path.join("DXF", os.path.splitext(sheet[1])[0] + ".DXF")}
+    if stayed:
+        fail(f"the run after a killed one left {sorted(stayed)} of {sorted(left)}")
+    for name in look_alikes:
+        if open(os.path.join(work, name), "rb").read() != b"the user's\r\n":
+            fail(f"the run after a killed one touched the user's {name}")
+
+
 def main():
     if not SAMPLES:
         fail("no sample sheets in examples/DM")
@@ -219,6 +278,7 @@ def main():
             fail(f"Shift JIS names: no 東京.DXF in {sorted(outputs(windows))}")
 
         generated = compare_generated(scratch)
+        check_files(scratch)
 
     print(f"{len(OPTION_SETS)} option sets, the Shift JIS names and {generated} generated sheets in "
           f"{len(GENERATED_OPTION_SETS)} option sets compared: {'FAILED' if failures else 'byte-identical'}")
