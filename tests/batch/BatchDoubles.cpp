@@ -39,6 +39,8 @@ dm::DmStatus ConvertDmToIntermediate(const char* dmPath, const char* intermediat
     return it == doubles.dmResults.end() ? dm::kDmOk : it->second;
 }
 
+double ReadDmMapScale(const char*) { return 0.0; }
+
 IntermediateStatus ConvertIntermediateToDxf(SectionParserContext&, DxfOutputState&, std::int32_t mode, const char* baseName,
                                             SheetExtents* extents, WarningCollector*) {
     doubles.calls.push_back("dxf " + std::to_string(mode) + " " + baseName);
