@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dxf/ClassificationCodes.h"
 #include "dxf/DxfEntities.h"
 #include "dxf/DxfGroups.h"
 
@@ -156,7 +157,9 @@ std::string PatternPicture(const LineStyle& style) {
         const double e = style.elements[i];
         one += e > 0.0 ? "__" : e < 0.0 ? " " : ".";
     }
-    return one + one + one;
+    std::string picture = one + one + one;
+    while (!picture.empty() && picture.back() == ' ') picture.pop_back();
+    return picture;
 }
 
 void WriteLinetypeEntry(const DxfOutputState& state, platform::TextWriter& out, const LineStyle& style) {
@@ -173,11 +176,13 @@ void WriteLinetypeEntry(const DxfOutputState& state, platform::TextWriter& out, 
     }
 }
 
+// A layer the template lacks, in the colour of its code's category.
 void WriteLayerEntry(platform::TextWriter& out, int code, const char* linetype) {
+    const ClassificationCode* known = FindClassificationCode(code);
     WriteGroup(out, 0, "LAYER");
     WriteGroup(out, 2, LayerName(code).view());
     WriteGroup(out, 70, "0");
-    WriteGroup(out, 62, "7");
+    WriteGroup(out, 62, known != nullptr ? std::to_string(known->colourIndex) : std::string("7"));
     WriteGroup(out, 6, linetype);
 }
 
