@@ -333,6 +333,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
         gpkg = std::make_unique<gis::GpkgOutput>(run.directory, request.mode == 2, gis::DatumFromName(request.datum),
                                                  request.heights);
         run.parser.output = gpkg.get();
+        run.parser.elementInfo = true;
     }
 #endif
 
