@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ MergedOutcome AssembleMergedDrawing(ConversionRun& run) {
         outcome.result = MergedOutcome::Result::NothingConverted;
         return outcome;
     }
+    // The head's linetypes and blocks serve every sheet of the drawing.
+    run.dxf.mapScale = run.batch.mapScale;
+    run.dxf.blockCodes = run.batch.symbolCodes;
     platform::TextFileWriter merged;
     bool ok = merged.openReplacing(run.path(outcome.path)) &&
               WriteDxfHeader(run.dxf, merged, run.batch.mergedExtents) == kDxfHeaderWritten;
@@ -128,8 +132,11 @@ void ConvertSheetInto(SheetOutcome& outcome, const ConversionRun& run, const Bat
         outcome.dmStatus = convertDm(dmPath.c_str(), intermediatePath.c_str(), options.kanjiCode, 0, &outcome.warnings);
     }
     if (dm::DmFailed(outcome.dmStatus)) return;
+    if (dxf.linetypes) dxf.mapScale = ReadDmMapScale(dmPath.c_str());
     outcome.dxfStatus = ConvertIntermediateToDxf(parser, dxf, options.mode, entry.baseName.c_str(), &sheetExtents,
                                                  &outcome.warnings);
+    outcome.mapScale = dxf.mapScale;
+    if (dxf.blocks) outcome.symbolCodes = dxf.blockCodes;
 }
 
 }  // namespace
@@ -168,7 +175,13 @@ bool CutShort(const SheetOutcome& outcome) {
 void TakeSheet(ConversionRun& run, const BatchEntry& entry, const SheetOutcome& outcome) {
     if (run.options.mode != 2 || !outcome.refusal.empty() || dm::DmFailed(outcome.dmStatus)) return;
     MergeExtents(run.batch.mergedExtents, run.batch.sheetExtents);
-    if (!IntermediateFailed(outcome.dxfStatus) && run.parser.output == nullptr) run.batch.pieces.push_back(entry.baseName);
+    if (IntermediateFailed(outcome.dxfStatus) || run.parser.output != nullptr) return;
+    run.batch.pieces.push_back(entry.baseName);
+    if (run.batch.mapScale <= 0.0) run.batch.mapScale = outcome.mapScale;
+    std::vector<int> codes;
+    std::set_union(run.batch.symbolCodes.begin(), run.batch.symbolCodes.end(), outcome.symbolCodes.begin(),
+                   outcome.symbolCodes.end(), std::back_inserter(codes));
+    run.batch.symbolCodes = std::move(codes);
 }
 
 int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
@@ -184,6 +197,8 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
     }
     state.pieces.clear();
     state.cutShort = -1;
+    state.mapScale = 0.0;
+    state.symbolCodes.clear();
     SetOutputOptions(run.dxf, options.annotationStyle, options.symbolStyle, options.outputScaling,
                      options.scaleDenominator);
     const std::size_t extensionLength = std::strlen(options.extension);

@@ -109,6 +109,9 @@ std::string RunReportJson(const RunInfo& run, const RunLog& log, const std::vect
                          {"strict", run.strict},
                          {"layerStyles", run.layerStyles},
                          {"heights", run.heights},
+                         {"linetypes", run.linetypes},
+                         {"blocks", run.blocks},
+                         {"joinAnnotations", run.joinAnnotations},
                          {"format", run.format},
                          {"datum", run.datum.empty() ? ordered_json(nullptr) : ordered_json(run.datum)}};
     ordered_json files = ordered_json::array();

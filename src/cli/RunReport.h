@@ -23,6 +23,9 @@ struct RunInfo {
     bool declareCodepage = false;
     bool layerStyles = false;
     bool heights = false;
+    bool linetypes = false;
+    bool blocks = false;
+    bool joinAnnotations = false;
     std::string format = "dxf";  // "dxf" or "gpkg"
     std::string datum;           // GeoPackage: "jgd2011", "jgd2000" or "tokyo"; empty for DXF
     bool strict = false;

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "dxf/DxfFrame.h"
 #include "dxf/DxfGroups.h"
+#include "dxf/DxfTables.h"
+#include "dxf/LineStyles.h"
 #include "stroke/KanjiFont.h"
 #include "stroke/SymbolLibrary.h"
 
@@ -53,12 +56,23 @@ void WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int
     // same polylines as the absolute one.
     bool closed = std::fabs(last.x - first.x) < 0.01 && std::fabs(last.y - first.y) < 0.01;
     LayerName layer(code);
+    std::string_view linetype = LinetypeName(linetypeIndex);
+    // A line style's pattern runs on across the vertices (70 bit 128):
+    // otherwise it would start again at every vertex, and a line digitised
+    // in steps shorter than one dash would draw solid.
+    bool continuousPattern = false;
+    if (state.linetypes && linetypeIndex == 0) {
+        if (const LineStyle* style = PatternedLineStyle(code)) {
+            linetype = state.layerStyles ? std::string_view("BYLAYER") : std::string_view(style->name);
+            continuousPattern = true;
+        }
+    }
     // The POLYLINE's own groups go out in one piece (with an elevation they
     // hold one real of any length and two zeros, well within the capacity).
     GroupBytes polyline;
     polyline.group(0, "POLYLINE");
     polyline.group(8, layer.view());
-    polyline.group(6, LinetypeName(linetypeIndex));
+    polyline.group(6, linetype);
     polyline.group(62, EntityColour(state));
     polyline.group(66, "1");
     if (elevation != nullptr) {
@@ -66,7 +80,11 @@ void WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int
         polyline.realGroup(20, 0.0);
         polyline.realGroup(30, *elevation);
     }
-    if (closed) polyline.group(70, "1");
+    if (continuousPattern) {
+        polyline.group(70, closed ? "129" : "128");
+    } else if (closed) {
+        polyline.group(70, "1");
+    }
     WriteGroupBytes(out, polyline);
     // The groups around a VERTEX's coordinates are the same for all of them:
     // they are formatted once, and each vertex goes into the output buffer
@@ -100,13 +118,16 @@ void WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int
 }
 
 // The groups of a LINE entity before its coordinates.
-GroupBytes LineEntityHead(const DxfOutputState& state, int code) {
+GroupBytes LineEntityHead(std::string_view layer, std::string_view colour) {
     GroupBytes head;
     head.group(0, "LINE");
-    head.group(8, LayerName(code).view());
+    head.group(8, layer);
     head.group(6, "CONTINUOUS");
-    head.group(62, EntityColour(state));
+    head.group(62, colour);
     return head;
+}
+GroupBytes LineEntityHead(const DxfOutputState& state, int code) {
+    return LineEntityHead(LayerName(code).view(), EntityColour(state));
 }
 
 // The value lines of the end point of the LINE written last, for a LINE
@@ -190,6 +211,18 @@ void WriteLineAfter(platform::TextWriter& out, const GroupBytes& head, double x1
     out.commit(static_cast<std::size_t>(end - start));
 }
 
+// Hands warnings reported without their entity to the sheet's warnings as
+// warnings of the entity `tag` of `code`.
+void ReportAs(const DxfOutputState& state, const WarningCollector& drawn, const char* tag, int code) {
+    if (state.warnings == nullptr) return;
+    for (Warning w : drawn.warnings()) {
+        w.tag = tag;
+        w.code = code;
+        w.hasCode = true;
+        state.warnings->add(std::move(w));
+    }
+}
+
 // Turns the segments of a stroke drawing into LINE entities on one layer.
 // What the drawing could not draw (strokes with points that are not finite
 // numbers included, which the renderers leave out) goes to the sheet's
@@ -198,23 +231,21 @@ class LineEntitySink final : public SegmentSink {
 public:
     LineEntitySink(const DxfOutputState& state, platform::TextWriter& out, int code, const char* entity)
         : state_(state), out_(out), code_(code), entity_(entity), head_(LineEntityHead(state, code)) {}
+    // Lines with the given head groups, reporting nothing (a block's).
+    LineEntitySink(const DxfOutputState& state, platform::TextWriter& out, const GroupBytes& head)
+        : state_(state), out_(out), code_(0), entity_(""), head_(head), reports_(false) {}
     // Hands what the drawing reported to the sheet's warnings; called once,
     // after the drawing.
     void report() {
         if (state_.warnings == nullptr) return;
-        for (Warning w : drawn_.warnings()) {
-            w.tag = entity_;
-            w.code = code_;
-            w.hasCode = true;
-            state_.warnings->add(std::move(w));
-        }
+        ReportAs(state_, drawn_, entity_, code_);
     }
     // Every segment is a LINE on the same layer: its head groups are made
     // once, and a segment that goes on from the last one (as the segments of
     // a stroke do) takes its start point's bytes from that one's end.
     void segment(const Segment& s) override { WriteLineAfter(out_, head_, s.x1, s.y1, s.x2, s.y2, &lastEnd_); }
     // Where the stroke drawing reports; null when nobody listens.
-    WarningCollector* warnings() { return state_.warnings != nullptr ? &drawn_ : nullptr; }
+    WarningCollector* warnings() { return reports_ && state_.warnings != nullptr ? &drawn_ : nullptr; }
 
 private:
     const DxfOutputState& state_;
@@ -224,11 +255,43 @@ private:
     WarningCollector drawn_;
     GroupBytes head_;
     LineEnd lastEnd_;
+    bool reports_ = true;
 };
+
+// An INSERT of the code's symbol block; false (nothing written) when the
+// library draws neither the code's symbol nor the fallback, so the head
+// defined no block for it.
+bool WriteSymbolInsert(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code,
+                       float angle, const double* z) {
+    WarningCollector drawn;
+    const bool listens = state.warnings != nullptr;
+    const int symbol = state.strokes != nullptr ? ResolveSymbol(state.strokes->symbols, code, listens ? &drawn : nullptr) : -1;
+    if (symbol < 0) {
+        if (listens && state.strokes != nullptr && SymbolLibraryAvailable(state.strokes->symbols)) {
+            drawn.clear();
+            Warn(&drawn, warn::kSymbolFallbackMissing, 0,
+                 "the symbol library holds neither this code nor the fallback " +
+                     std::to_string(kFallbackSymbolCode) + ": a POINT is written instead of the symbol");
+        }
+        ReportAs(state, drawn, "POINT", code);
+        return false;
+    }
+    ReportAs(state, drawn, "POINT", code);
+    WriteGroup(out, 0, "INSERT");
+    WriteGroup(out, 8, LayerName(code).view());
+    WriteGroup(out, 62, EntityColour(state));
+    WriteGroup(out, 2, SymbolBlockName(code));
+    WriteRealGroup(out, 10, x);
+    WriteRealGroup(out, 20, y);
+    if (z != nullptr) WriteRealGroup(out, 30, *z);
+    WriteRealGroup(out, 50, angle);
+    return true;
+}
 
 void WritePointAt(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle,
                   double symbolScale, const double* z = nullptr) {
-    if (state.symbolStyle >= 1) {
+    if (state.blocks && WriteSymbolInsert(state, out, x, y, code, angle, z)) return;
+    if (state.symbolStyle >= 1 && !state.blocks) {
         // A symbol the library cannot draw is left out.
         if (state.strokes == nullptr) return;
         LineEntitySink lines(state, out, code, "POINT");
@@ -355,6 +418,15 @@ void WriteTextRelative(const DxfOutputState& state, platform::TextWriter& out, d
     } else {
         WriteTextEntity(state, out, p.x, p.y, code, angle, static_cast<double>(height) * s.relativeFactor, text);
     }
+}
+
+bool WriteSymbolBlockEntities(const DxfOutputState& state, platform::TextWriter& out, int code) {
+    if (state.strokes == nullptr || ResolveSymbol(state.strokes->symbols, code) < 0) return false;
+    // On layer 0 in the colour of the INSERT (BYBLOCK), so that each symbol
+    // takes the layer and colour of the INSERT that places it.
+    LineEntitySink lines(state, out, LineEntityHead("0", "0"));
+    static_cast<void>(DrawSymbolStrokes(state.strokes->symbols, lines, code, 0.0, 0.0, 0.0f, state.symbolScale));
+    return true;
 }
 
 void WriteLine(const DxfOutputState& state, platform::TextWriter& out, int code, double x1, double y1, double x2, double y2) {

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <new>
+#include <set>
+#include <vector>
 
 #include "dxf/DxfFrame.h"
 #include "intermediate/ElementInfo.h"
@@ -176,10 +178,29 @@ IntermediateStatus ReplayWorkFiles(const SectionParserContext& parser, EntitySin
     return kIntermediateConverted;
 }
 
+bool CollectPointCodes(const SectionParserContext& parser, std::vector<int>& codes) {
+    std::set<int> found;
+    const bool complete = parser.counts.pointCount <= 0 ||
+                          ForEachRecord<kPointRecordSize>(WorkFilePath(parser.workFolder, kPointWorkFileName),
+                                                          parser.counts.pointCount, [&](const unsigned char* bytes) {
+                                                              PointRecord p{};
+                                                              DecodePointRecord(bytes, p);
+                                                              found.insert(p.code);
+                                                          });
+    codes.assign(found.begin(), found.end());
+    return complete;
+}
+
 IntermediateStatus WriteSheetOutput(SectionParserContext& parser, DxfOutputState& dxf, std::int32_t mode, const char* baseName) {
     const std::string path = SheetOutputPath(dxf.directory, mode, baseName);
     const SheetExtents& extents = parser.extents;
     if (Relative(mode)) SetRelativeFrame(dxf, extents.minX, extents.minY);
+    // The head defines the blocks of the symbols the sheet places (the
+    // merged drawing's head, those of all its sheets).
+    if (dxf.blocks && !CollectPointCodes(parser, dxf.blockCodes)) {
+        RemoveWorkFiles(parser.workFolder);
+        return kIntermediateWorkFileReadFailed;
+    }
 
     // A sheet's drawing replaces the earlier one only when it is complete; the
     // piece of mode 2 is a working file of the run.
