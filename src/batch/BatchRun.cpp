@@ -13,6 +13,7 @@
 #include "batch/SheetConversion.h"
 #include "dm/DmReader.h"
 #include "dxf/DxfFrame.h"
+#include "intermediate/ElementInfo.h"
 #include "intermediate/IntermediateToDxf.h"
 #include "platform/FileAccess.h"
 #include "platform/Interrupt.h"
@@ -122,8 +123,14 @@ void ConvertSheetInto(SheetOutcome& outcome, const ConversionRun& run, const Bat
     }
     // A piece of an earlier run would otherwise be merged as this sheet's.
     if (options.mode == 2 && parser.output == nullptr) RemoveSheetBody(dxf, entry.baseName.c_str());
-    const ConversionRun::DmConversion convertDm = run.convertDm != nullptr ? run.convertDm : &ConvertDmToIntermediate;
-    outcome.dmStatus = convertDm(dmPath.c_str(), intermediatePath.c_str(), options.kanjiCode, 0, &outcome.warnings);
+    if (parser.elementInfo && run.convertDm == nullptr) {
+        const std::string elementPath = platform::InDirectory(parser.workFolder, kElementWorkFileName);
+        outcome.dmStatus = ConvertDmWithElementInfo(dmPath.c_str(), intermediatePath.c_str(), elementPath.c_str(),
+                                                    options.kanjiCode, 0, &outcome.warnings);
+    } else {
+        const ConversionRun::DmConversion convertDm = run.convertDm != nullptr ? run.convertDm : &ConvertDmToIntermediate;
+        outcome.dmStatus = convertDm(dmPath.c_str(), intermediatePath.c_str(), options.kanjiCode, 0, &outcome.warnings);
+    }
     if (dm::DmFailed(outcome.dmStatus)) return;
     if (dxf.linetypes) dxf.mapScale = ReadDmMapScale(dmPath.c_str());
     outcome.dxfStatus = ConvertIntermediateToDxf(parser, dxf, options.mode, entry.baseName.c_str(), &sheetExtents,
@@ -139,6 +146,8 @@ SheetOutcome ConvertSheet(const ConversionRun& run, const BatchEntry& entry, Sec
     SheetOutcome outcome;
     if (observer != nullptr) outcome.warnings.setProgressHook([observer] { observer->working(); });
     ConvertSheetInto(outcome, run, entry, parser, dxf, sheetExtents);
+    // The element work file lives only as long as its sheet, whatever ended it.
+    if (parser.elementInfo) RemoveElementWorkFile(parser.workFolder);
     outcome.warnings.setProgressHook(nullptr);
     return outcome;
 }

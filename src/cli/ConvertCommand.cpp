@@ -20,10 +20,10 @@
 #include "batch/DmFileTable.h"
 #include "cli/RunLog.h"
 #include "cli/RunReport.h"
-#ifdef KELVORIN_HAVE_GDAL
-#include "cli/GpkgOutput.h"
-#endif
 #include "dxf/DxfFrame.h"
+#ifdef KELVORIN_HAVE_GDAL
+#include "gis/GpkgOutput.h"
+#endif
 #include "platform/Console.h"
 #include "platform/Interrupt.h"
 #include "platform/NumberReader.h"
@@ -347,11 +347,12 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     run.dxf.blocks = request.blocks;
     run.dxf.joinAnnotations = request.joinAnnotations;
 #ifdef KELVORIN_HAVE_GDAL
-    std::unique_ptr<GpkgOutput> gpkg;
+    std::unique_ptr<gis::GpkgOutput> gpkg;
     if (geoPackage) {
-        gpkg = std::make_unique<GpkgOutput>(run.directory, request.mode == 2, DatumFromName(request.datum),
-                                            request.heights);
+        gpkg = std::make_unique<gis::GpkgOutput>(run.directory, request.mode == 2, gis::DatumFromName(request.datum),
+                                                 request.heights);
         run.parser.output = gpkg.get();
+        run.parser.elementInfo = true;
     }
 #endif
 

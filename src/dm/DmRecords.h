@@ -17,6 +17,10 @@ class TextFileReader;
 class TextWriter;
 }  // namespace kelvorin::platform
 
+namespace kelvorin {
+class ElementInfoWriter;
+}  // namespace kelvorin
+
 namespace kelvorin::dm {
 
 // Results of ConvertDmToIntermediate and of the element steps. The values are
@@ -97,6 +101,9 @@ struct DmInput {
     bool midLine = false;      // the next record continues the current line
     bool sawLineEnd = false;   // a record so far ended with a line feed
     int reportedLine = 0;      // the last line reported as too long
+    // Where the element records' information beyond the intermediate file
+    // goes, when the run asks for it (null: nowhere).
+    ElementInfoWriter* elements = nullptr;
 
     // Reports a warning of the element whose record is given.
     void warn(const char* kind, const DmRecord& at, const DmElementHeader& element, std::string message);
@@ -203,6 +210,7 @@ struct DmElementHeader {
     std::int16_t pointCount = 0;   // columns 28-31: points (annotations: characters)
     std::int16_t recordCount = 0;  // columns 32-35: records that follow and belong to the element
     std::int32_t value = 0;        // columns 50-56, after KeepsElementValue
+    std::int32_t serial = 0;       // columns 7-12, read only when the element information is written
 };
 
 // Whether an element of this code keeps its numeric value: 7101-7107 and

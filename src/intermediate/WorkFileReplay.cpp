@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dxf/DxfFrame.h"
+#include "intermediate/ElementInfo.h"
 #include "intermediate/IntermediateToDxf.h"
 #include "intermediate/SectionParser.h"
 #include "intermediate/WorkFiles.h"
@@ -42,6 +43,19 @@ bool ForEachRecord(const std::string& path, std::int32_t count, Use use) {
     return true;
 }
 
+// The element work file's records of one kind of entry, when the run asks
+// for them; next() is null otherwise.
+class ElementRecords {
+public:
+    ElementRecords(const SectionParserContext& parser, InfoEntry kind) {
+        if (parser.elementInfo) reader_.open(WorkFilePath(parser.workFolder, kElementWorkFileName), kind);
+    }
+    const ElementInfo* next(std::int32_t code, std::int32_t number) { return reader_.next(code, number); }
+
+private:
+    ElementInfoReader reader_;
+};
+
 }  // namespace
 
 std::string SheetOutputPath(const std::string& directory, std::int32_t mode, const char* baseName) {
@@ -67,6 +81,7 @@ IntermediateStatus ReplayLines(const SectionParserContext& parser, EntitySink& s
 
     WorkFileReader file;
     if (!file.open(WorkFilePath(parser.workFolder, kLineWorkFileName))) return kIntermediateWorkFileReadFailed;
+    ElementRecords elements(parser, InfoEntry::kLine);
     unsigned char headBytes[kLineHeadSize];
     LineHead head{};
     for (std::int32_t line = 0; line < counts.lineCount; ++line) {
@@ -81,18 +96,30 @@ IntermediateStatus ReplayLines(const SectionParserContext& parser, EntitySink& s
         auto* const bytes = reinterpret_cast<unsigned char*>(vertices.get());
         if (!file.read(bytes, static_cast<std::size_t>(n) * kVertexRecordSize)) return kIntermediateWorkFileReadFailed;
         for (int i = 0; i < n; ++i) DecodeVertex(bytes + static_cast<std::size_t>(i) * kVertexRecordSize, vertices[i]);
-        sink.polyline({n, vertices.get(), head.code, kReplayLinetype, head.number});
+        sink.polyline({n, vertices.get(), head.code, kReplayLinetype, head.number, elements.next(head.code, head.number)});
     }
     return kIntermediateConverted;
 }
 
 IntermediateStatus ReplayTextFigures(const SectionParserContext& parser, EntitySink& sink) {
     const float factor = static_cast<float>(parser.summary.textScale * 0.0001);
+    ElementRecords elements(parser, InfoEntry::kText);
+    const bool whole = sink.wholeAnnotations();
+    const ElementInfo* split = nullptr;  // the annotation whose second entry comes next
     const bool complete = ForEachRecord<kTextFigureRecordSize>(
         WorkFilePath(parser.workFolder, kTextFigureWorkFileName), parser.counts.textFigureCount,
         [&](const unsigned char* bytes) {
             TextFigureRecord t{};
             DecodeTextFigureRecord(bytes, t);
+            const ElementInfo* element = split;
+            const int piece = split != nullptr ? 1 : 0;
+            if (split != nullptr) {
+                split = nullptr;
+                if (whole) return;
+            } else {
+                element = elements.next(t.code, t.number);
+                if (element != nullptr && element->pieces == 2) split = element;
+            }
             TextEntity text;
             text.x = t.x;
             text.y = t.y;
@@ -105,23 +132,35 @@ IntermediateStatus ReplayTextFigures(const SectionParserContext& parser, EntityS
             text.vertical = t.vertical;
             text.text = t.text;
             text.number = t.number;
+            text.exactAngle = element != nullptr ? element->angle : t.angle;
+            text.piece = piece;
+            text.element = element;
+            if (whole && element != nullptr) text.text = element->text.c_str();
             sink.text(text);
         });
     return complete ? kIntermediateConverted : kIntermediateWorkFileReadFailed;
 }
 
 IntermediateStatus ReplayPoints(const SectionParserContext& parser, EntitySink& sink) {
+    ElementRecords elements(parser, InfoEntry::kPoint);
     const bool complete = ForEachRecord<kPointRecordSize>(
         WorkFilePath(parser.workFolder, kPointWorkFileName), parser.counts.pointCount, [&](const unsigned char* bytes) {
         PointRecord p{};
         DecodePointRecord(bytes, p);
-        sink.point({p.x, p.y, p.code, static_cast<float>(p.angle), p.number});
+        const ElementInfo* element = elements.next(p.code, p.number);
+        const double exact = element != nullptr && element->hasAngle ? element->angle : p.angle;
+        sink.point({p.x, p.y, p.code, static_cast<float>(p.angle), p.number, exact, element});
     });
     return complete ? kIntermediateConverted : kIntermediateWorkFileReadFailed;
 }
 
 IntermediateStatus ReplayWorkFiles(const SectionParserContext& parser, EntitySink& sink) {
     const ParseCounts& counts = parser.counts;
+    if (parser.elementInfo) {
+        ElementInfoReader head;
+        SheetInfo sheet;
+        if (head.open(WorkFilePath(parser.workFolder, kElementWorkFileName), InfoEntry::kLine, &sheet)) sink.sheet(sheet);
+    }
     // A work file that does not come back whole would give an output with
     // features missing; it is reported like any other failed step.
     if (counts.lineCount > 0) {
