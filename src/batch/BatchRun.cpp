@@ -132,7 +132,6 @@ void ConvertSheetInto(SheetOutcome& outcome, const ConversionRun& run, const Bat
         outcome.dmStatus = convertDm(dmPath.c_str(), intermediatePath.c_str(), options.kanjiCode, 0, &outcome.warnings);
     }
     if (dm::DmFailed(outcome.dmStatus)) return;
-    if (dxf.linetypes) dxf.mapScale = ReadDmMapScale(dmPath.c_str());
     outcome.dxfStatus = ConvertIntermediateToDxf(parser, dxf, options.mode, entry.baseName.c_str(), &sheetExtents,
                                                  &outcome.warnings);
     outcome.mapScale = dxf.mapScale;
@@ -199,6 +198,9 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
     state.cutShort = -1;
     state.mapScale = 0.0;
     state.symbolCodes.clear();
+    // The linetypes take the sheet's map scale, and joined annotations their
+    // whole text, from what the DM reader records beside the work files.
+    if (run.dxf.linetypes || run.dxf.joinAnnotations) run.parser.elementInfo = true;
     SetOutputOptions(run.dxf, options.annotationStyle, options.symbolStyle, options.outputScaling,
                      options.scaleDenominator);
     const std::size_t extensionLength = std::strlen(options.extension);

@@ -158,17 +158,4 @@ dm::DmStatus ConvertDmWithElementInfo(const char* dmPath, const char* intermedia
     return status;
 }
 
-double ReadDmMapScale(const char* dmPath) {
-    if (dmPath == nullptr) return 0.0;
-    platform::TextFileReader in;
-    if (!in.open(dmPath)) return 0.0;
-    DmInput input{in, nullptr};
-    DmRecord record;
-    if (!dm::ReadDmRecord(input, record)) return 0.0;
-    const std::string_view field = dm::DmField(record, 39, 46);
-    if (!dm::HoldsNumber(field)) return 0.0;
-    const double scale = dm::ParseDmReal(field);
-    return scale >= 1.0 && scale <= 1e7 ? scale : 0.0;
-}
-
 }  // namespace kelvorin

@@ -25,9 +25,4 @@ namespace kelvorin {
                                                     const char* elementInfoPath, std::int16_t kanjiCode,
                                                     std::int16_t scaleOverride, WarningCollector* warnings = nullptr);
 
-// The scale denominator of the sheet's map, N of 1:N (record 1, columns 39
-// to 46, of the DM file at dmPath); 0 when the file cannot be read or the
-// field holds no number from 1 to 10^7.
-double ReadDmMapScale(const char* dmPath);
-
 }  // namespace kelvorin

@@ -11,6 +11,7 @@
 #include "dxf/DxfGroups.h"
 #include "dxf/DxfTables.h"
 #include "dxf/LineStyles.h"
+#include "platform/Angles.h"
 #include "stroke/KanjiFont.h"
 #include "stroke/SymbolLibrary.h"
 
@@ -343,8 +344,9 @@ void DrawTextAt(const DxfOutputState& state, platform::TextWriter& out, double x
     lines.report();
 }
 
-void WriteTextEntity(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, double height,
-                     const char* text) {
+// A TEXT entity; widthFactor null writes the width factor "1".
+void WriteTextEntity(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, double angle,
+                     double height, std::string_view text, const double* widthFactor = nullptr) {
     LayerName layer(code);
     WriteGroup(out, 0, "TEXT");
     WriteGroup(out, 8, layer.view());
@@ -352,9 +354,87 @@ void WriteTextEntity(const DxfOutputState& state, platform::TextWriter& out, dou
     WriteRealGroup(out, 10, x);
     WriteRealGroup(out, 20, y);
     WriteRealGroup(out, 40, height);
-    WriteGroup(out, 41, "1");
+    if (widthFactor != nullptr) {
+        WriteRealGroup(out, 41, *widthFactor);
+    } else {
+        WriteGroup(out, 41, "1");
+    }
     WriteRealGroup(out, 50, angle);
     WriteGroup(out, 1, text);
+}
+
+// The em of a full-width character in text heights, as the readers draw the
+// font of a TEXT: a big font's cell is the text height; the TrueType font of
+// the layer styles' KST32B (IPAGothic) is drawn with a larger em, since CAD
+// readers take the text height as the height of capitals (ezdxf advances
+// 1.34 heights per full-width character, LibreCAD 1.49).
+constexpr double kBigFontEm = 1.0;
+constexpr double kTrueTypeEm = 1.4;
+// JIS "‖", the vertical form of "＝".
+constexpr std::uint16_t kDoubleVerticalLine = 0x2142;
+
+// An annotation as TEXT that keeps the DM's layout (sizes in drawing units):
+// each character's em is the DM's character height, so the text height is
+// that over the font's em. Written along its line, it is one TEXT whose width
+// factor makes each character take the DM's pitch (width + spacing; a
+// one-byte character is drawn half as wide), so that the text is as long as
+// the DM's. Written vertically, each character
+// is a TEXT of its own in the cell where the stroke drawing draws it, one
+// below the other from the annotation's upper-left corner; the brackets,
+// dashes and long vowel mark that vertical writing turns are turned a
+// quarter clockwise, and "＝" becomes "‖", as the stroke font's vertical
+// forms do.
+void WriteLaidOutText(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code,
+                      float angle, double height, double width, double spacing, int textKind, int vertical,
+                      const char* text) {
+    const std::size_t length = std::strlen(text);
+    const double em = state.layerStyles ? kTrueTypeEm : kBigFontEm;
+    const double textHeight = height / em;
+    if (vertical <= 0) {
+        // At width factor 1 a character advances by the height (full-width)
+        // or half of it (one-byte).
+        const double advance = textKind == 1 ? height : 0.5 * height;
+        const double factor = advance > 0.0 ? (width + spacing) / advance : 1.0;
+        WriteTextEntity(state, out, x, y, code, angle, textHeight, text, &factor);
+        return;
+    }
+    // The characters as the stroke drawing takes them: two-byte as they
+    // are, one-byte ones as their full-width forms.
+    std::string characters;
+    if (textKind == 1) {
+        characters.assign(text, length - length % 2);
+    } else {
+        characters.resize(2 * length + 1);
+        ToFullWidth(text, characters.data(), characters.size());
+        characters.resize(2 * length);
+    }
+    const double theta = static_cast<double>(angle) * platform::kDegreesToRadians;
+    const double phi = (static_cast<double>(angle) + 90.0) * platform::kDegreesToRadians;
+    const CharacterAdvance step = CharacterStep(1, std::cos(theta), std::sin(theta), width, height, spacing);
+    const double cellFactor = height > 0.0 ? width / height : 1.0;
+    const double turnedFactor = width > 0.0 ? height / width : 1.0;
+    for (std::size_t i = 0; 2 * i + 1 < characters.size(); ++i) {
+        // The character's cell hangs below its origin (the stroke drawing's
+        // alignment 7: the origin is the cell's upper-left corner).
+        const double originX = x + static_cast<double>(i) * step.x;
+        const double originY = y + static_cast<double>(i) * step.y;
+        const auto lead = static_cast<unsigned char>(characters[2 * i]);
+        const auto trail = static_cast<unsigned char>(characters[2 * i + 1]);
+        std::uint16_t jis = SjisToJis(static_cast<std::uint16_t>(lead << 8 | trail));
+        const std::uint16_t plain = jis;
+        SubstituteVerticalForms(1, &jis);
+        std::string_view character(characters.data() + 2 * i, 2);
+        if (jis >= kFirstVerticalForm && jis <= kLastVerticalForm) {
+            // Turned: its baseline runs down the cell's left side from the
+            // upper-left corner, its height across the cell.
+            WriteTextEntity(state, out, originX, originY, code, static_cast<double>(angle) - 90.0, width / em,
+                            character, &turnedFactor);
+            continue;
+        }
+        if (jis != plain && jis == kDoubleVerticalLine) character = "\x81\x61";
+        WriteTextEntity(state, out, originX - height * std::cos(phi), originY - height * std::sin(phi), code, angle,
+                        textHeight, character, &cellFactor);
+    }
 }
 
 }  // namespace
@@ -400,6 +480,8 @@ void WriteText(const DxfOutputState& state, platform::TextWriter& out, double x,
     if (text == nullptr) text = "";
     if (state.annotationStyle >= 1) {
         DrawTextAt(state, out, x, y, code, angle, height, width, spacing, textKind, vertical, text);
+    } else if (state.joinAnnotations) {
+        WriteLaidOutText(state, out, x, y, code, angle, height, width, spacing, textKind, vertical, text);
     } else {
         WriteTextEntity(state, out, x, y, code, angle, height, text);
     }
@@ -415,6 +497,10 @@ void WriteTextRelative(const DxfOutputState& state, platform::TextWriter& out, d
         DrawTextAt(state, out, p.x, p.y, code, angle, static_cast<float>(height * s.relativeFactor),
                    static_cast<float>(width * s.relativeFactor), static_cast<float>(spacing * s.relativeFactor),
                    textKind, vertical, text);
+    } else if (s.joinAnnotations) {
+        WriteLaidOutText(state, out, p.x, p.y, code, angle, static_cast<double>(height) * s.relativeFactor,
+                         static_cast<double>(width) * s.relativeFactor, static_cast<double>(spacing) * s.relativeFactor,
+                         textKind, vertical, text);
     } else {
         WriteTextEntity(state, out, p.x, p.y, code, angle, static_cast<double>(height) * s.relativeFactor, text);
     }

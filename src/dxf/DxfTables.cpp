@@ -1,6 +1,7 @@
 #include "dxf/DxfTables.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <set>
@@ -162,18 +163,26 @@ std::string PatternPicture(const LineStyle& style) {
     return picture;
 }
 
+// A dot is written as a dash as long as the line is wide (the printed dot's
+// size): readers draw a dash of length 0 as nothing, or as a speck that
+// does not grow with the zoom.
+double ElementLength(const LineStyle& style, std::size_t i) {
+    return style.elements[i] == 0.0 ? style.width : style.elements[i];
+}
+
 void WriteLinetypeEntry(const DxfOutputState& state, platform::TextWriter& out, const LineStyle& style) {
     const double unit = LinetypeUnit(state);
+    const std::size_t count = style.elementCount < kMaxLineStyleElements ? style.elementCount : kMaxLineStyleElements;
+    double total = 0.0;
+    for (std::size_t i = 0; i < count; ++i) total += std::fabs(ElementLength(style, i));
     WriteGroup(out, 0, "LTYPE");
     WriteGroup(out, 2, style.name);
     WriteGroup(out, 70, "0");
     WriteGroup(out, 3, std::string(LinePatternName(style.pattern)) + " " + PatternPicture(style));
     WriteGroup(out, 72, "65");
-    WriteGroup(out, 73, std::to_string(style.elementCount));
-    WriteRealGroup(out, 40, PatternLength(style) * unit);
-    for (std::size_t i = 0; i < style.elementCount && i < kMaxLineStyleElements; ++i) {
-        WriteRealGroup(out, 49, style.elements[i] * unit);
-    }
+    WriteGroup(out, 73, std::to_string(count));
+    WriteRealGroup(out, 40, total * unit);
+    for (std::size_t i = 0; i < count; ++i) WriteRealGroup(out, 49, ElementLength(style, i) * unit);
 }
 
 // A layer the template lacks, in the colour of its code's category.

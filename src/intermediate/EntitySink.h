@@ -91,6 +91,8 @@ public:
     void polyline(const PolylineEntity& line) override;
     void text(const TextEntity& text) override;
     void point(const PointEntity& point) override;
+    // Joined annotations take each split annotation whole.
+    bool wholeAnnotations() const override { return dxf_.joinAnnotations && dxf_.annotationStyle == 0; }
 
 private:
     const DxfOutputState& dxf_;

@@ -24,6 +24,8 @@ constexpr std::int32_t kPieceMode = 2;
 constexpr std::int32_t kRelativeMode = 3;
 // Line-type index of every replayed polyline (CONTINUOUS).
 constexpr int kReplayLinetype = 0;
+// The largest map scale denominator the linetypes take from a sheet.
+constexpr std::int32_t kLargestMapScale = 10000000;
 
 bool Relative(std::int32_t mode) { return mode == kRelativeMode; }
 
@@ -195,6 +197,15 @@ IntermediateStatus WriteSheetOutput(SectionParserContext& parser, DxfOutputState
     const std::string path = SheetOutputPath(dxf.directory, mode, baseName);
     const SheetExtents& extents = parser.extents;
     if (Relative(mode)) SetRelativeFrame(dxf, extents.minX, extents.minY);
+    // The linetypes take the sheet's map scale (unknown without the element
+    // information, or when the DM gives none that makes sense).
+    if (dxf.linetypes) {
+        ElementInfoReader info;
+        SheetInfo sheet;
+        const bool known = parser.elementInfo &&
+                           info.open(WorkFilePath(parser.workFolder, kElementWorkFileName), InfoEntry::kLine, &sheet);
+        dxf.mapScale = known && sheet.scale >= 1 && sheet.scale <= kLargestMapScale ? sheet.scale : 0.0;
+    }
     // The head defines the blocks of the symbols the sheet places (the
     // merged drawing's head, those of all its sheets).
     if (dxf.blocks && !CollectPointCodes(parser, dxf.blockCodes)) {

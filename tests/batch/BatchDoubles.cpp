@@ -44,8 +44,6 @@ dm::DmStatus ConvertDmWithElementInfo(const char* dmPath, const char* intermedia
     return ConvertDmToIntermediate(dmPath, intermediatePath, kanjiCode, scaleOverride, warnings);
 }
 
-double ReadDmMapScale(const char*) { return 0.0; }
-
 IntermediateStatus ConvertIntermediateToDxf(SectionParserContext&, DxfOutputState&, std::int32_t mode, const char* baseName,
                                             SheetExtents* extents, WarningCollector*) {
     doubles.calls.push_back("dxf " + std::to_string(mode) + " " + baseName);
