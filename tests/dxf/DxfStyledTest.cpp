@@ -11,6 +11,7 @@
 
 #include "dxf/DxfEntities.h"
 #include "dxf/DxfTestSupport.h"
+#include "stroke/KanjiFont.h"
 #include "platform/Angles.h"
 #include "platform/TextFile.h"
 #include "support/SegmentList.h"
@@ -287,6 +288,68 @@ TEST_F(DxfStyledTest, BlockLinesAreTheStrokeLinesOnceTransformed) {
         }
         if (drawingScale > 0.0) {
             EXPECT_NE(entities.str().find(" 11\r\n4.000\r\n"), std::string::npos) << "2 m at 1:500";
+        }
+    }
+}
+
+
+// Joined annotations: along the line one TEXT whose width factor gives each
+// character the DM's pitch (two-byte and one-byte, and with the layer
+// styles' TrueType em the height that makes the em the DM's), vertically one
+// TEXT per character, brackets and the long vowel mark turned and "＝" as
+// "‖"; in the relative frame at 1:500 positions and sizes scale.
+TEST_F(DxfStyledTest, JoinedTextMatchesGolden) {
+    state_.joinAnnotations = true;
+    StringTextWriter out;
+    // 若葉（第二工区） and the one-byte 57.9, height 4.5, width 4.5, spacing 0.5.
+    const char* horizontal = "\x8e\xe1\x97\x74\x81\x69\x91\xe6\x93\xf1\x8d\x48\x8b\xe6\x81\x6a";
+    WriteText(state_, out, -18560.0, -41180.0, 8131, 12.5f, 4.5f, 4.5f, 0.5f, 1, 0, horizontal);
+    WriteText(state_, out, 10.0, 20.0, 8173, 0.0f, 2.0f, 2.0f, 0.0f, 0, 0, "57.9");
+    // 桜（ー＝）: a character, a turned bracket, the long vowel mark turned,
+    // ＝ as ‖, a turned bracket.
+    const char* vertical = "\x8d\xf7\x81\x69\x81\x5b\x81\x81\x81\x6a";
+    WriteText(state_, out, 100.0, 200.0, 8121, 0.0f, 5.0f, 5.0f, 1.0f, 1, 1, vertical);
+    WriteText(state_, out, 100.0, 200.0, 8121, 0.0f, 5.0f, 5.0f, 1.0f, 0, 1, "A1");
+    state_.layerStyles = true;
+    WriteText(state_, out, 10.0, 20.0, 8131, 0.0f, 4.2f, 4.2f, 0.0f, 1, 0, "\x8e\xe1\x97\x74");
+    WriteText(state_, out, 100.0, 200.0, 8121, 90.0f, 4.2f, 4.2f, 0.0f, 1, 1, "\x8d\xf7\x81\x69");
+    SetOutputOptions(state_, 0, 0, 1, 500.0);
+    SetRelativeFrame(state_, 0.0, 0.0);
+    WriteTextRelative(state_, out, 10.0, 20.0, 8131, 0.0f, 4.2f, 4.2f, 0.7f, 1, 0, "\x8e\xe1\x97\x74");
+    WriteTextRelative(state_, out, 100.0, 200.0, 8121, 0.0f, 4.2f, 4.2f, 0.7f, 1, 1, "\x8d\xf7\x97\x74");
+    if (std::getenv("KELVORIN_WRITE_GOLDEN") != nullptr) PutFile(TestDataPath("dxf/entities-joined.dxf"), out.str());
+    EXPECT_TRUE(SameBytes(out.str(), Golden("entities-joined.dxf")));
+}
+
+// Each character of a vertical annotation stands in the cell where the
+// stroke drawing draws it: every glyph of the test font starts at its cell's
+// lower-left corner, which is where the character's TEXT is inserted.
+TEST_F(DxfStyledTest, VerticalCharactersStandInTheStrokeCells) {
+    FontBuilder font;
+    for (std::uint16_t sjis : {0x8DF7, 0x95C0, 0x96D8, 0x92CA}) {
+        font.glyph(SjisToJis(sjis), {{{0, 0}, {128, 255}}});
+    }
+    font.install();
+    LoadStrokeData(strokes_, "Def");
+    ASSERT_TRUE(KanjiFontAvailable(strokes_.font));
+    state_.joinAnnotations = true;
+    const char* text = "\x8d\xf7\x95\xc0\x96\xd8\x92\xca";  // 桜並木通
+    for (float angle : {0.0f, 30.0f, -12.5f}) {
+        SCOPED_TRACE(angle);
+        SegmentList strokes;
+        ASSERT_EQ(DrawTextStrokes(strokes_.font, strokes, 50.0, 60.0, 4, text, 5.0f, 4.0f, 1.5f, angle, 1, 7),
+                  kTextStrokesDrawn);
+        ASSERT_EQ(strokes.segments.size(), 4u);
+        StringTextWriter out;
+        WriteText(state_, out, 50.0, 60.0, 8121, angle, 5.0f, 4.0f, 1.5f, 1, 1, text);
+        const std::vector<std::string> xs = EntryValues(out.str(), "TEXT", " 10");
+        const std::vector<std::string> ys = EntryValues(out.str(), "TEXT", " 20");
+        const std::vector<std::string> turns = EntryValues(out.str(), "TEXT", " 50");
+        ASSERT_EQ(xs.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(std::stod(xs[i]), strokes.segments[i].x1, 1e-3) << i;
+            EXPECT_NEAR(std::stod(ys[i]), strokes.segments[i].y1, 1e-3) << i;
+            EXPECT_NEAR(std::stod(turns[i]), angle, 1e-3) << i;
         }
     }
 }
