@@ -64,7 +64,7 @@ void WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int
     bool continuousPattern = false;
     if (state.linetypes && linetypeIndex == 0) {
         if (const LineStyle* style = PatternedLineStyle(code)) {
-            linetype = state.layerStyles ? std::string_view("BYLAYER") : std::string_view(style->name);
+            linetype = state.layerStyles ? std::string_view("BYLAYER") : std::string_view(DxfLinetypeName(*style));
             continuousPattern = true;
         }
     }

@@ -176,7 +176,7 @@ void WriteLinetypeEntry(const DxfOutputState& state, platform::TextWriter& out, 
     double total = 0.0;
     for (std::size_t i = 0; i < count; ++i) total += std::fabs(ElementLength(style, i));
     WriteGroup(out, 0, "LTYPE");
-    WriteGroup(out, 2, style.name);
+    WriteGroup(out, 2, DxfLinetypeName(style));
     WriteGroup(out, 70, "0");
     WriteGroup(out, 3, std::string(LinePatternName(style.pattern)) + " " + PatternPicture(style));
     WriteGroup(out, 72, "65");
@@ -264,7 +264,7 @@ void AddLinetypes(const DxfOutputState& state, const CopiedTables& tables, std::
     }
     std::vector<const LineStyle*> added;
     for (const LineStyle* style : styles) {
-        if (defined.count(style->name) == 0) added.push_back(style);
+        if (defined.count(DxfLinetypeName(*style)) == 0) added.push_back(style);
     }
     auto writeEntries = [&state, added](platform::TextWriter& out) {
         for (const LineStyle* style : added) WriteLinetypeEntry(state, out, *style);
@@ -289,7 +289,7 @@ void AddLinetypes(const DxfOutputState& state, const CopiedTables& tables, std::
         for (const LineStyle* style : styles) {
             if (groups[name].value != LayerName(style->code).view()) continue;
             named.insert(style->code);
-            const std::string linetype = style->name;
+            const std::string linetype = DxfLinetypeName(*style);
             auto value = [linetype](platform::TextWriter& out) {
                 out.write(linetype);
                 out.put('\n');
@@ -308,7 +308,7 @@ void AddLinetypes(const DxfOutputState& state, const CopiedTables& tables, std::
         if (named.count(style->code) == 0) missing.push_back(style);
     }
     auto writeLayers = [missing](platform::TextWriter& out) {
-        for (const LineStyle* style : missing) WriteLayerEntry(out, style->code, style->name);
+        for (const LineStyle* style : missing) WriteLayerEntry(out, style->code, DxfLinetypeName(*style));
     };
     if (layer.head != kNone) {
         edits.push_back({tables.lineOf(layer.end), writeLayers});
@@ -349,6 +349,24 @@ void AddBlocks(const DxfOutputState& state, const CopiedTables& tables, std::vec
 }  // namespace
 
 std::string SymbolBlockName(int code) { return "SYM-" + std::to_string(code); }
+
+const char* DxfLinetypeName(const LineStyle& style) {
+    // Each style's kind and size in the family of names: dashed, dotted,
+    // one-dot chains (DASHDOT) and two-dot chains (DIVIDE), "2" for the
+    // smaller and "X2" for the larger of a kind, HIDDEN for what lies below
+    // ground.
+    static constexpr struct {
+        int code;
+        const char* name;
+    } kNames[] = {
+        {1101, "DIVIDEX2"}, {1103, "DASHDOTX2"}, {1104, "DIVIDE"},   {1106, "DASHDOT"}, {2103, "DASHED"},
+        {2106, "DASHED2"},  {2219, "HIDDEN"},    {6130, "DASHDOT2"}, {6301, "DOT"},     {7103, "DASHEDX2"},
+    };
+    for (const auto& entry : kNames) {
+        if (entry.code == style.code) return entry.name;
+    }
+    return style.name;
+}
 
 const LineStyle* PatternedLineStyle(int code) {
     const LineStyle* style = FindLineStyle(code);

@@ -21,6 +21,14 @@ std::string SymbolBlockName(int code);
 // CONTINUOUS.
 const LineStyle* PatternedLineStyle(int code);
 
+// The DXF linetype of a patterned style: a name of the family that CAD
+// programs know (DASHED, DOT, DASHDOT, DIVIDE, HIDDEN, with "2" and "X2"
+// for the smaller and larger sizes of a kind), so that a reader that draws
+// those names with patterns of its own (LibreCAD) still draws the kind of
+// line; the drawing defines each with the style's own lengths, which the
+// other readers use. The style's own name for a code the family lacks.
+const char* DxfLinetypeName(const LineStyle& style);
+
 // Drawing units per millimetre of the printed map for the linetypes: the
 // map scale (kDefaultMapScale when unknown) / 1000, times relativeFactor.
 double LinetypeUnit(const DxfOutputState& state);

@@ -28,7 +28,7 @@ struct LineStyle {
     int code;
     LinePattern pattern;
     // A name for the style, upper-case ASCII letters, digits and "_", unique
-    // in the table: the DXF linetype's name and a style's name in GIS.
+    // in the table (a style's name in GIS, for example).
     const char* name;
     // One repeat of the pattern, in drawing order from the line's start: a
     // dash (> 0), a gap (< 0, its length negated) or a dot (0), as DXF

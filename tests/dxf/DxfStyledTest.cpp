@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -95,7 +94,6 @@ TEST_F(DxfStyledTest, StyledDrawingMatchesGolden) {
     WritePoint(state_, out, 20.0, 30.0, 3509, 30.0f);
     WritePoint(state_, out, 21.5, 31.25, 4444, 0.0f);
     WriteDxfTrailer(out);
-    if (std::getenv("KELVORIN_WRITE_GOLDEN") != nullptr) PutFile(TestDataPath("dxf/styled-absolute.dxf"), out.str());
     EXPECT_TRUE(SameBytes(out.str(), Golden("styled-absolute.dxf")));
 }
 
@@ -125,12 +123,12 @@ TEST_F(DxfStyledTest, AdditionsFitTheTemplate) {
     // its BLOCKS section takes the others.
     const std::string own = Head(
         "  0\r\nTABLE\r\n  2\r\nLTYPE\r\n 70\r\n1\r\n"
-        "  0\r\nLTYPE\r\n  2\r\nDM_FOOTPATH\r\n 70\r\n0\r\n  3\r\nmine\r\n 72\r\n65\r\n 73\r\n0\r\n 40\r\n0.000\r\n"
+        "  0\r\nLTYPE\r\n  2\r\nDASHED\r\n 70\r\n0\r\n  3\r\nmine\r\n 72\r\n65\r\n 73\r\n0\r\n 40\r\n0.000\r\n"
         "  0\r\nENDTAB\r\n  0\r\nENDSEC\r\n"
         "  0\r\nSECTION\r\n  2\r\nBLOCKS\r\n"
         "  0\r\nBLOCK\r\n  8\r\n0\r\n  2\r\nSYM-3509\r\n 70\r\n0\r\n 10\r\n0.0\r\n 20\r\n0.0\r\n  3\r\nSYM-3509\r\n"
         "  0\r\nENDBLK\r\n  8\r\n0\r\n  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n");
-    EXPECT_EQ(CountOf(own, "  2", "DM_FOOTPATH"), 1);
+    EXPECT_EQ(CountOf(own, "  2", "DASHED"), 1);
     EXPECT_EQ(CountOf(own, "  3", "mine"), 1);
     EXPECT_EQ(EntryValues(own, "LTYPE", "  2").size(), patterned);
     EXPECT_NE(own.find("LTYPE\r\n 70\r\n" + std::to_string(patterned) + "\r\n"), std::string::npos)
@@ -157,7 +155,7 @@ TEST_F(DxfStyledTest, AdditionsFitTheTemplate) {
         bool seen = false;
         bool footpath = false;
         for (const auto& [code, value] : Groups(head)) {
-            if (code == "  2") footpath = value == "DM_FOOTPATH";
+            if (code == "  2") footpath = value == "DASHED";
             if (footpath && code == " 49") {
                 EXPECT_EQ(value, c.footpathDash);
                 seen = true;
@@ -180,8 +178,8 @@ TEST_F(DxfStyledTest, PolylineLinetypes) {
         const char* linetype;
         const char* flags;
     } cases[] = {
-        {true, false, 2103, 0, false, "DM_FOOTPATH", "128"},
-        {true, false, 1101, 0, true, "DM_PREFECTURE_BOUNDARY", "129"},
+        {true, false, 2103, 0, false, "DASHED", "128"},
+        {true, false, 1101, 0, true, "DIVIDEX2", "129"},
         {true, true, 6301, 0, false, "BYLAYER", "128"},
         {true, true, 2101, 0, true, "CONTINUOUS", "1"},
         {true, false, 6140, 0, false, "CONTINUOUS", "(none)"},
@@ -317,7 +315,6 @@ TEST_F(DxfStyledTest, JoinedTextMatchesGolden) {
     SetRelativeFrame(state_, 0.0, 0.0);
     WriteTextRelative(state_, out, 10.0, 20.0, 8131, 0.0f, 4.2f, 4.2f, 0.7f, 1, 0, "\x8e\xe1\x97\x74");
     WriteTextRelative(state_, out, 100.0, 200.0, 8121, 0.0f, 4.2f, 4.2f, 0.7f, 1, 1, "\x8d\xf7\x97\x74");
-    if (std::getenv("KELVORIN_WRITE_GOLDEN") != nullptr) PutFile(TestDataPath("dxf/entities-joined.dxf"), out.str());
     EXPECT_TRUE(SameBytes(out.str(), Golden("entities-joined.dxf")));
 }
 

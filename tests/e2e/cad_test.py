@@ -176,8 +176,8 @@ def check_blocks(name, plain, blocks):
 
 
 def check_linetypes(name, summary, unit, bylayer):
-    styled = {"0-2103": ("DM_FOOTPATH", [1.0, -0.5]), "0-6301": ("DM_VEGETATION_BOUNDARY", [0.15, -0.5]),
-              "0-1106": ("DM_DISTRICT_BOUNDARY", [1.5, -0.5, 0.2, -0.5])}
+    styled = {"0-2103": ("DASHED", [1.0, -0.5]), "0-6301": ("DOT", [0.15, -0.5]),
+              "0-1106": ("DASHDOT", [1.5, -0.5, 0.2, -0.5])}
     for layer, (linetype, pattern) in styled.items():
         if summary["layers"].get(layer) != linetype:
             fail("%s: layer %s names %s, not %s" % (name, layer, summary["layers"].get(layer), linetype))
@@ -187,7 +187,7 @@ def check_linetypes(name, summary, unit, bylayer):
             fail("%s: %s has the pattern %s, not %s" % (name, linetype, got, want))
     for (layer, linetype, continuous), _ in summary["polylines"].items():
         layer_linetype = summary["layers"].get(layer, "CONTINUOUS")
-        if layer_linetype.startswith("DM_"):
+        if layer_linetype not in ("CONTINUOUS", "Continuous"):
             want = "BYLAYER" if bylayer else layer_linetype
             if linetype != want or not continuous:
                 fail("%s: a polyline on %s draws %s (pattern flag %d), not %s" % (name, layer, linetype,
