@@ -5,7 +5,8 @@ Usage: cad_test.py KELVORIN_CONVERT SOURCE_DIR
 
 Every sample sheet in modes 1, 2, 3 and 3 at 1:500, each with --linetypes,
 --blocks, --join-annotations and --styled:
-- ezdxf's audit is clean and GDAL reads every entity of the drawing;
+- ezdxf's audit is clean, GDAL reads every entity of the drawing, and
+  LibreCAD (where installed) prints it;
 - --blocks: the INSERTs equal the plain drawing's POINTs layer by layer, at
   the same places, each names the block of its code ("SYM-<code>"), and every
   block is defined exactly once in the drawing (the merged one too);
@@ -16,7 +17,9 @@ Every sample sheet in modes 1, 2, 3 and 3 at 1:500, each with --linetypes,
   running on across the vertices;
 - --join-annotations: one TEXT per annotation along its line holding the
   DM's whole text, one TEXT per character of a vertical annotation, the
-  characters one below the other.
+  characters one below the other;
+- --styled: all of these with the code page declared, the texts in KST32B
+  and every other entity BYLAYER; the report names each option.
 And the refusals: --blocks with --symbols strokes, --join-annotations with
 --annotations strokes, these options with --format gpkg, --blocks without
 the symbol library.
@@ -24,7 +27,7 @@ the symbol library.
 Exit status 0 on success, 1 on failure, 77 when a reader is not installed.
 """
 import collections
-import math
+import json
 import multiprocessing
 import os
 import shutil
@@ -122,6 +125,9 @@ def summarize(path):
                                for e in msp.query("INSERT"))
     result["blocks"] = [b.name for b in doc.blocks if not b.name.startswith("*")]
     result["texts"] = [(e.dxf.text, e.dxf.insert[0], e.dxf.insert[1], e.dxf.rotation) for e in msp.query("TEXT")]
+    result["codepage"] = doc.header.get("$DWGCODEPAGE", "")
+    result["textStyles"] = sorted({e.dxf.style for e in msp.query("TEXT")})
+    result["colours"] = sorted({e.dxf.color for e in msp if e.dxftype() != "TEXT"})
     result["layers"] = {layer.dxf.name: layer.dxf.linetype for layer in doc.layers}
     result["linetypes"] = {lt.dxf.name: [t.value for t in lt.pattern_tags.tags if t.code == 49]
                            for lt in doc.linetypes}
@@ -138,6 +144,19 @@ def summarize(path):
                     names[lines[j + 1].decode("ascii")] += 1
                     break
     result["blockCounts"] = dict(names)
+    # LibreCAD (where installed) prints it: a page with the drawing on it.
+    result["librecad"] = None
+    if shutil.which("librecad"):
+        folder = tempfile.mkdtemp(prefix="kelvorin-lc-")
+        try:
+            copy = os.path.join(folder, "drawing.dxf")
+            shutil.copy(path, copy)
+            subprocess.run(["librecad", "dxf2pdf", "-a", "-p", "200x150", "drawing.dxf"], cwd=folder,
+                           env=dict(os.environ, QT_QPA_PLATFORM="offscreen"), capture_output=True, timeout=120)
+            pdf = os.path.join(folder, "drawing.pdf")
+            result["librecad"] = os.path.getsize(pdf) if os.path.exists(pdf) else 0
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
     gdal.SetConfigOption("DXF_ENCODING", "CP932")
     dataset = ogr.Open(path)
     result["gdal"] = sum(dataset.GetLayer(i).GetFeatureCount() for i in range(dataset.GetLayerCount()))
@@ -151,6 +170,8 @@ def check_drawing(label, summary):
         return False
     if summary["audit"]:
         fail("%s: ezdxf audit: %s" % (name, "; ".join(summary["audit"])))
+    if summary["librecad"] is not None and summary["librecad"] < 5000:
+        fail("%s: LibreCAD prints a page of %d bytes" % (name, summary["librecad"]))
     if summary["gdal"] != summary["entities"]:
         fail("%s: GDAL reads %d features of %d entities" % (name, summary["gdal"], summary["entities"]))
     return True
@@ -250,10 +271,24 @@ def main():
                 if option in ("--linetypes", "--styled"):
                     unit = 2.5 * (2.0 if mode == "mode 3 at 1:500" else 1.0)
                     check_linetypes(name, summary, unit, option == "--styled")
+                if option == "--styled" and (summary["codepage"] != "ANSI_932" or summary["textStyles"] != ["KST32B"]
+                                             or summary["colours"] != [256]):
+                    fail("%s: code page %s, text styles %s, colours %s" % (name, summary["codepage"],
+                                                                        summary["textStyles"], summary["colours"]))
                 if option in ("--join-annotations", "--styled"):
                     check_joined(name, summary, annotations[sheet])
                 elif plain is not None and summary["texts"] != plain["texts"]:
                     fail("%s: the TEXTs changed without --join-annotations" % name)
+
+        # The report names every option --styled turns on.
+        work = new_work(root, "report")
+        report = os.path.join(work, "report.json")
+        convert(work, ["--styled", "--report", report])
+        options = json.load(open(report, encoding="utf-8"))["options"]
+        turned = {k: options.get(k) for k in ("declareCodepage", "layerStyles", "linetypes", "blocks",
+                                              "joinAnnotations")}
+        if set(turned.values()) != {True}:
+            fail("the report of --styled says %s" % turned)
 
         # Options that exclude each other, or need what is missing.
         work = new_work(root, "refusals", library=False)
