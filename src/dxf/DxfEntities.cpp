@@ -375,15 +375,14 @@ constexpr std::uint16_t kDoubleVerticalLine = 0x2142;
 
 // An annotation as TEXT that keeps the DM's layout (sizes in drawing units):
 // each character's em is the DM's character height, so the text height is
-// that over the font's em. Written along its line, it is one TEXT whose width
-// factor makes each character take the DM's pitch (width + spacing; a
+// that over the font's em. Written along its line, it is one TEXT whose
+// width factor makes each character take the DM's pitch (width + spacing; a
 // one-byte character is drawn half as wide), so that the text is as long as
-// the DM's. Written vertically, each character
-// is a TEXT of its own in the cell where the stroke drawing draws it, one
-// below the other from the annotation's upper-left corner; the brackets,
-// dashes and long vowel mark that vertical writing turns are turned a
-// quarter clockwise, and "＝" becomes "‖", as the stroke font's vertical
-// forms do.
+// the DM's. Written vertically, each character is a TEXT of its own in the
+// cell where the stroke drawing draws it, one below the other from the
+// annotation's upper-left corner; the brackets, dashes and long vowel mark
+// that vertical writing turns are turned a quarter clockwise, and "＝"
+// becomes "‖", as the stroke font's vertical forms do.
 void WriteLaidOutText(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code,
                       float angle, double height, double width, double spacing, int textKind, int vertical,
                       const char* text) {

@@ -50,7 +50,10 @@ void WriteElevatedPoint(const DxfOutputState& state, platform::TextWriter& out, 
 // other kind turns each byte into a full-width character first; vertical > 0
 // writes downward. A text the stroke font refuses (more than 256 characters,
 // no font) is left out. The relative form scales height (and for strokes
-// width and spacing) by relativeFactor, never the angle.
+// width and spacing) by relativeFactor, never the angle. With the state's
+// joinAnnotations (and TEXT, not strokes) the text keeps the DM's layout:
+// one TEXT whose width factor gives it the DM's length, or for a vertical
+// text one upright TEXT per character in the cells the stroke drawing uses.
 void WriteText(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
                float spacing, int textKind, int vertical, const char* text);
 void WriteTextRelative(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, float height, float width,
