@@ -19,7 +19,8 @@ Every sample sheet in modes 1, 2, 3 and 3 at 1:500, each with --linetypes,
   DM's whole text, one TEXT per character of a vertical annotation, the
   characters one below the other;
 - --styled: all of these with the code page declared, the texts in KST32B
-  and every other entity BYLAYER; the report names each option.
+  and every other entity BYLAYER; the report names each option, counts the
+  INSERTs and follows its schema.
 And the refusals: --blocks with --symbols strokes, --join-annotations with
 --annotations strokes, these options with --format gpkg, --blocks without
 the symbol library.
@@ -284,7 +285,18 @@ def main():
         work = new_work(root, "report")
         report = os.path.join(work, "report.json")
         convert(work, ["--styled", "--report", report])
-        options = json.load(open(report, encoding="utf-8"))["options"]
+        run_report = json.load(open(report, encoding="utf-8"))
+        options = run_report["options"]
+        try:
+            import jsonschema
+            schema = json.load(open(os.path.join(SOURCE_DIR, "docs", "run-report.schema.json"), encoding="utf-8"))
+            jsonschema.validate(run_report, schema)
+        except ImportError:
+            pass
+        except jsonschema.ValidationError as error:
+            fail("the report of --styled does not follow its schema: %s" % error.message)
+        if not any(s["entities"]["byType"].get("INSERT") for s in run_report["sheets"]):
+            fail("the report of --styled counts no INSERT")
         turned = {k: options.get(k) for k in ("declareCodepage", "layerStyles", "linetypes", "blocks",
                                               "joinAnnotations")}
         if set(turned.values()) != {True}:
