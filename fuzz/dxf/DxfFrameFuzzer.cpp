@@ -2,9 +2,10 @@
 // merged-drawing piece (DXF/<name>.dfTmp), copied by the head writers and the
 // piece append.
 //
-// Input layout: byte 0 chooses the head writer (bit 0: relative) and whether
-// the code page is declared (bit 1); bytes 1-2 are the template's length, cut
-// to what is left; the rest is the piece.
+// Input layout: byte 0 chooses the head writer (bit 0: relative), whether
+// the code page is declared (bit 1), and whether the head adds the line
+// styles' linetypes (bit 2) and symbol blocks (bit 3) to the template; bytes
+// 1-2 are the template's length, cut to what is left; the rest is the piece.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -72,6 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     DxfOutputState state;
     state.declareCodepage = (options & 2) != 0;
+    state.linetypes = (options & 4) != 0;
+    state.blocks = (options & 8) != 0;
+    state.blockCodes = {3509, 4444};
     platform::StringTextWriter out;
     SheetExtents extents{-1.5, 2.25, 1e20, -1e20};
     DxfHeaderStatus head = kDxfHeaderWritten;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "batch/SheetConversion.h"
 #include "dm/DmReader.h"
 #include "dxf/DxfFrame.h"
+#include "intermediate/ElementInfo.h"
 #include "intermediate/IntermediateToDxf.h"
 #include "platform/FileAccess.h"
 #include "platform/Interrupt.h"
@@ -50,6 +52,9 @@ MergedOutcome AssembleMergedDrawing(ConversionRun& run) {
         outcome.result = MergedOutcome::Result::NothingConverted;
         return outcome;
     }
+    // The head's linetypes and blocks serve every sheet of the drawing.
+    run.dxf.mapScale = run.batch.mapScale;
+    run.dxf.blockCodes = run.batch.symbolCodes;
     platform::TextFileWriter merged;
     bool ok = merged.openReplacing(run.path(outcome.path)) &&
               WriteDxfHeader(run.dxf, merged, run.batch.mergedExtents) == kDxfHeaderWritten;
@@ -118,11 +123,19 @@ void ConvertSheetInto(SheetOutcome& outcome, const ConversionRun& run, const Bat
     }
     // A piece of an earlier run would otherwise be merged as this sheet's.
     if (options.mode == 2 && parser.output == nullptr) RemoveSheetBody(dxf, entry.baseName.c_str());
-    const ConversionRun::DmConversion convertDm = run.convertDm != nullptr ? run.convertDm : &ConvertDmToIntermediate;
-    outcome.dmStatus = convertDm(dmPath.c_str(), intermediatePath.c_str(), options.kanjiCode, 0, &outcome.warnings);
+    if (parser.elementInfo && run.convertDm == nullptr) {
+        const std::string elementPath = platform::InDirectory(parser.workFolder, kElementWorkFileName);
+        outcome.dmStatus = ConvertDmWithElementInfo(dmPath.c_str(), intermediatePath.c_str(), elementPath.c_str(),
+                                                    options.kanjiCode, 0, &outcome.warnings);
+    } else {
+        const ConversionRun::DmConversion convertDm = run.convertDm != nullptr ? run.convertDm : &ConvertDmToIntermediate;
+        outcome.dmStatus = convertDm(dmPath.c_str(), intermediatePath.c_str(), options.kanjiCode, 0, &outcome.warnings);
+    }
     if (dm::DmFailed(outcome.dmStatus)) return;
     outcome.dxfStatus = ConvertIntermediateToDxf(parser, dxf, options.mode, entry.baseName.c_str(), &sheetExtents,
                                                  &outcome.warnings);
+    outcome.mapScale = dxf.mapScale;
+    if (dxf.blocks) outcome.symbolCodes = dxf.blockCodes;
 }
 
 }  // namespace
@@ -132,6 +145,8 @@ SheetOutcome ConvertSheet(const ConversionRun& run, const BatchEntry& entry, Sec
     SheetOutcome outcome;
     if (observer != nullptr) outcome.warnings.setProgressHook([observer] { observer->working(); });
     ConvertSheetInto(outcome, run, entry, parser, dxf, sheetExtents);
+    // The element work file lives only as long as its sheet, whatever ended it.
+    if (parser.elementInfo) RemoveElementWorkFile(parser.workFolder);
     outcome.warnings.setProgressHook(nullptr);
     return outcome;
 }
@@ -159,7 +174,13 @@ bool CutShort(const SheetOutcome& outcome) {
 void TakeSheet(ConversionRun& run, const BatchEntry& entry, const SheetOutcome& outcome) {
     if (run.options.mode != 2 || !outcome.refusal.empty() || dm::DmFailed(outcome.dmStatus)) return;
     MergeExtents(run.batch.mergedExtents, run.batch.sheetExtents);
-    if (!IntermediateFailed(outcome.dxfStatus) && run.parser.output == nullptr) run.batch.pieces.push_back(entry.baseName);
+    if (IntermediateFailed(outcome.dxfStatus) || run.parser.output != nullptr) return;
+    run.batch.pieces.push_back(entry.baseName);
+    if (run.batch.mapScale <= 0.0) run.batch.mapScale = outcome.mapScale;
+    std::vector<int> codes;
+    std::set_union(run.batch.symbolCodes.begin(), run.batch.symbolCodes.end(), outcome.symbolCodes.begin(),
+                   outcome.symbolCodes.end(), std::back_inserter(codes));
+    run.batch.symbolCodes = std::move(codes);
 }
 
 int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
@@ -175,6 +196,11 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
     }
     state.pieces.clear();
     state.cutShort = -1;
+    state.mapScale = 0.0;
+    state.symbolCodes.clear();
+    // The linetypes take the sheet's map scale, and joined annotations their
+    // whole text, from what the DM reader records beside the work files.
+    if (run.dxf.linetypes || run.dxf.joinAnnotations) run.parser.elementInfo = true;
     SetOutputOptions(run.dxf, options.annotationStyle, options.symbolStyle, options.outputScaling,
                      options.scaleDenominator);
     const std::size_t extensionLength = std::strlen(options.extension);

@@ -127,6 +127,7 @@ private:
             try {
                 parser = SectionParserContext{};
                 parser.workFolder = folder;
+                parser.elementInfo = run_.parser.elementInfo;
                 SheetExtents extents;
                 job.outcome = ConvertSheet(run_, *job.entry, parser, dxf, extents);
                 const std::string intermediate = platform::InDirectory(folder, kIntermediateFileName);

@@ -26,6 +26,11 @@ struct BatchContext {
     SheetExtents mergedExtents;  // union of the sheets in mode 2
     std::vector<std::string> pieces;  // mode 2: base names of the pieces written in this run
     int cutShort = -1;                // the entry an interruption cut short, or -1
+    // Mode 2 with linetypes: the map scale of the first sheet merged that
+    // has one; with blocks: the codes of the map symbols of every sheet
+    // merged, ascending.
+    double mapScale = 0.0;
+    std::vector<int> symbolCodes;
 };
 
 struct ConversionRun {

@@ -31,6 +31,10 @@ struct SheetOutcome {
     dm::DmStatus dmStatus = dm::kDmOk;
     IntermediateStatus dxfStatus = kIntermediateConverted;  // only after a DM success
     WarningCollector warnings;
+    // With linetypes: the sheet's map scale (0: unknown); with blocks: the
+    // codes of its map symbols. The merged drawing's head takes them.
+    double mapScale = 0.0;
+    std::vector<int> symbolCodes;
 };
 
 // Converts one sheet with the given parser and DXF state: the DM file of the

@@ -21,10 +21,10 @@
 #include "batch/Leftovers.h"
 #include "cli/RunLog.h"
 #include "cli/RunReport.h"
-#ifdef KELVORIN_HAVE_GDAL
-#include "cli/GpkgOutput.h"
-#endif
 #include "dxf/DxfFrame.h"
+#ifdef KELVORIN_HAVE_GDAL
+#include "gis/GpkgOutput.h"
+#endif
 #include "platform/Console.h"
 #include "platform/Interrupt.h"
 #include "platform/NumberReader.h"
@@ -73,15 +73,17 @@ bool StrokeDataUsable(const ConversionRun& run, const ConvertRequest& request, s
             << "\n";
         ok = false;
     }
-    const StrokeDataState symbols =
-        request.symbolStyle == 1 ? SymbolLibraryState(run.strokes.symbols) : kStrokeDataUsable;
+    const bool needSymbols = request.symbolStyle == 1 || request.blocks;
+    const char* symbolOption = request.blocks ? "--blocks" : "--symbols strokes";
+    const StrokeDataState symbols = needSymbols ? SymbolLibraryState(run.strokes.symbols) : kStrokeDataUsable;
     if (symbols == kStrokeDataEmpty) {
-        err << "kelvorin-convert: --symbols strokes needs the map-symbol library: Def/dmstidx.bin, Def/dmhcode.bin "
+        err << "kelvorin-convert: " << symbolOption
+            << " needs the map-symbol library: Def/dmstidx.bin, Def/dmhcode.bin "
                "and Def/dmstrok.bin hold no symbol that draws a stroke\n";
         ok = false;
     } else if (symbols != kStrokeDataUsable) {
         const std::vector<std::string> missing = UnreadableFiles(run, {"dmstidx.bin", "dmhcode.bin", "dmstrok.bin"});
-        err << "kelvorin-convert: --symbols strokes needs the map-symbol library: ";
+        err << "kelvorin-convert: " << symbolOption << " needs the map-symbol library: ";
         if (missing.empty()) {
             err << "Def/dmstidx.bin, Def/dmhcode.bin and Def/dmstrok.bin cannot be read whole (a file is truncated "
                    "or its counts do not fit its size)\n";
@@ -232,6 +234,21 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
                "holds the annotations and symbols as features\n";
         return kExitUsage;
     }
+    if (request.blocks && request.symbolStyle != 0) {
+        err << "kelvorin-convert: --blocks places each map symbol as a block, --symbols strokes draws it as lines: "
+               "choose one\n";
+        return kExitUsage;
+    }
+    if (request.joinAnnotations && request.annotationStyle != 0) {
+        err << "kelvorin-convert: --join-annotations writes TEXT entities, --annotations strokes draws the "
+               "annotations as lines: choose one\n";
+        return kExitUsage;
+    }
+    if (geoPackage && (request.linetypes || request.blocks || request.joinAnnotations)) {
+        err << "kelvorin-convert: --linetypes, --blocks and --join-annotations (and --styled) shape DXF drawings; "
+               "a GeoPackage has styles of its own\n";
+        return kExitUsage;
+    }
     if (geoPackage && request.mode == 3) {
         err << "kelvorin-convert: --format gpkg needs plane rectangular coordinates (mode 1 or 2); mode 3 draws "
                "relative to each sheet's corner and has no coordinate system\n";
@@ -340,12 +357,16 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     run.dxf.layerStyles = request.layerStyles;
     run.options.jobs = request.jobs;
     run.dxf.heights = request.heights;
+    run.dxf.linetypes = request.linetypes;
+    run.dxf.blocks = request.blocks;
+    run.dxf.joinAnnotations = request.joinAnnotations;
 #ifdef KELVORIN_HAVE_GDAL
-    std::unique_ptr<GpkgOutput> gpkg;
+    std::unique_ptr<gis::GpkgOutput> gpkg;
     if (geoPackage) {
-        gpkg = std::make_unique<GpkgOutput>(run.directory, request.mode == 2, DatumFromName(request.datum),
-                                            request.heights);
+        gpkg = std::make_unique<gis::GpkgOutput>(run.directory, request.mode == 2, gis::DatumFromName(request.datum),
+                                                 request.heights);
         run.parser.output = gpkg.get();
+        run.parser.elementInfo = true;
     }
 #endif
 
@@ -363,6 +384,9 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     info.declareCodepage = request.declareCodepage;
     info.layerStyles = request.layerStyles;
     info.heights = request.heights;
+    info.linetypes = request.linetypes;
+    info.blocks = request.blocks;
+    info.joinAnnotations = request.joinAnnotations;
     info.format = request.format;
     if (geoPackage) info.datum = request.datum;
     info.strict = request.strict;
@@ -456,6 +480,18 @@ int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, con
                  "Draw entities in the colour of their layer and TEXT in the template's Japanese text style");
     app.add_flag("--heights", request.heights,
                  "Contours with their height as elevation, control points and spot heights as POINTs with z");
+    app.add_flag("--linetypes", request.linetypes,
+                 "Draw boundaries, paths, supplementary contours, fences and vegetation boundaries in their "
+                 "line styles (LTYPE entries scaled for the sheet's map scale)");
+    app.add_flag("--blocks", request.blocks,
+                 "Map symbols as INSERTs of one block per code (SYM-<code>), turned by their angle");
+    app.add_flag("--join-annotations", request.joinAnnotations,
+                 "One TEXT per annotation, as long as the DM's; vertical annotations upright, character below "
+                 "character");
+    bool styled = false;
+    app.add_flag("--styled", styled,
+                 "A drawing that reads like the map in CAD: --declare-codepage --layer-styles --linetypes "
+                 "--blocks --join-annotations");
     app.add_option("--format", request.format, "Output format: DXF drawings or GeoPackages")
         ->check(CLI::IsMember({"dxf", "gpkg"}));
     app.add_option("--datum", request.datum, "GeoPackage: datum of the plane rectangular coordinates")
@@ -479,6 +515,10 @@ int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, con
         return kExitUsage;
     }
     if (request.format == "gpkg" && !kHaveGdal && handOver != nullptr) return handOver(argc, argv, err);
+    if (styled) {
+        request.declareCodepage = request.layerStyles = request.linetypes = request.blocks =
+            request.joinAnnotations = true;
+    }
     request.kanjiCode = kanji == "sjis" ? 1 : 0;
     request.annotationStyle = annotations == "strokes" ? 1 : 0;
     request.symbolStyle = symbols == "strokes" ? 1 : 0;

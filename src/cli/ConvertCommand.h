@@ -29,6 +29,9 @@ struct ConvertRequest {
     bool declareCodepage = false;
     bool layerStyles = false;
     bool heights = false;       // contours and spot heights with their heights
+    bool linetypes = false;     // dashed and dotted line styles by code
+    bool blocks = false;        // map symbols as INSERTs of one block per code
+    bool joinAnnotations = false;  // one TEXT per annotation, vertical ones upright
     std::string format = "dxf"; // "dxf" or "gpkg"
     std::string datum = "jgd2011";  // GeoPackage: "jgd2011", "jgd2000" or "tokyo"  // entities in their layer's colour, texts in the Japanese style
     bool progress = false;     // progress display on the error stream

@@ -8,6 +8,7 @@
 #include "batch/BatchRun.h"
 #include "cli/RunReport.h"
 #include "dm/DmRecords.h"
+#include "gis/PlaneRectangular.h"
 #include "intermediate/IntermediateToDxf.h"
 #include "intermediate/SectionParser.h"
 #include "platform/Paths.h"
@@ -169,7 +170,7 @@ void RunLog::dxfConverted(int, IntermediateStatus status) {
     sheet.extents = readExtents_;
     if (geoPackage_) {
         sheet.output = platform::MakePath("DXF", mode_ == 2 ? std::string("DMmap1.gpkg") : baseName_ + ".gpkg");
-        const ZoneEpsg codes = ZoneEpsgCodes(readZone_);
+        const gis::ZoneEpsg codes = gis::ZoneEpsgCodes(readZone_);
         const int epsg = datum_ == "tokyo" ? codes.tokyo : datum_ == "jgd2000" ? codes.jgd2000 : codes.jgd2011;
         if (epsg != 0) sheet.crs = epsg;
         if (countEntities_ && gpkgCounts_) sheet.entities = gpkgCounts_();

@@ -14,6 +14,7 @@
 #include "Warnings.h"
 #include "batch/BatchRun.h"
 #include "batch/DmFileTable.h"
+#include "batch/EntityCounts.h"
 
 namespace kelvorin::cli {
 
@@ -31,13 +32,6 @@ enum class SheetStatus {
     LeftOut,  // refused before its conversion started (not a regular file, an output another entry writes)
 };
 const char* SheetStatusName(SheetStatus status);
-
-// DXF entities of one output, top-level entities only (a POLYLINE's VERTEX
-// and SEQEND belong to it).
-struct EntityCounts {
-    std::map<std::string, int> byType;
-    std::map<std::string, int> byLayer;
-};
 
 // Counts the entities of a DXF file, or of a merged drawing's piece (which
 // holds entity groups only). Empty when the file cannot be read.

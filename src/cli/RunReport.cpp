@@ -1,5 +1,6 @@
 #include "cli/RunReport.h"
 
+#include "gis/PlaneRectangular.h"
 #include "platform/BinaryFile.h"
 #include "platform/TextEncoding.h"
 
@@ -56,7 +57,7 @@ ordered_json SheetJson(const SheetResult& sheet) {
     s["sheetName"] = sheet.converted ? ordered_json(DmText(sheet.sheetName)) : ordered_json(nullptr);
     if (sheet.zone) {
         s["zone"] = *sheet.zone;
-        const ZoneEpsg epsg = ZoneEpsgCodes(*sheet.zone);
+        const gis::ZoneEpsg epsg = gis::ZoneEpsgCodes(*sheet.zone);
         if (epsg.jgd2011 != 0) {
             s["epsg"] = {{"JGD2011", epsg.jgd2011}, {"JGD2000", epsg.jgd2000}, {"Tokyo", epsg.tokyo}};
         } else {
@@ -93,11 +94,6 @@ std::string UtcTimestamp() {
     return text;
 }
 
-ZoneEpsg ZoneEpsgCodes(int zone) {
-    if (zone < 1 || zone > 19) return {};
-    return {6668 + zone, 2442 + zone, 30160 + zone};
-}
-
 std::string RunReportJson(const RunInfo& run, const RunLog& log, const std::vector<LeftOutDmFile>& leftOut) {
     ordered_json report;
     report["program"] = "kelvorin-convert";
@@ -113,6 +109,9 @@ std::string RunReportJson(const RunInfo& run, const RunLog& log, const std::vect
                          {"strict", run.strict},
                          {"layerStyles", run.layerStyles},
                          {"heights", run.heights},
+                         {"linetypes", run.linetypes},
+                         {"blocks", run.blocks},
+                         {"joinAnnotations", run.joinAnnotations},
                          {"format", run.format},
                          {"datum", run.datum.empty() ? ordered_json(nullptr) : ordered_json(run.datum)}};
     ordered_json files = ordered_json::array();

@@ -23,6 +23,9 @@ struct RunInfo {
     bool declareCodepage = false;
     bool layerStyles = false;
     bool heights = false;
+    bool linetypes = false;
+    bool blocks = false;
+    bool joinAnnotations = false;
     std::string format = "dxf";  // "dxf" or "gpkg"
     std::string datum;           // GeoPackage: "jgd2011", "jgd2000" or "tokyo"; empty for DXF
     bool strict = false;
@@ -34,15 +37,6 @@ struct RunInfo {
 
 // The current time as "YYYY-MM-DDTHH:MM:SSZ".
 std::string UtcTimestamp();
-
-// EPSG codes of the plane rectangular system of zone 1..19 in JGD2011,
-// JGD2000 and the Tokyo datum; 0 for any other zone.
-struct ZoneEpsg {
-    int jgd2011 = 0;
-    int jgd2000 = 0;
-    int tokyo = 0;
-};
-ZoneEpsg ZoneEpsgCodes(int zone);
 
 // The report as JSON text (two-space indent, a final line feed).
 std::string RunReportJson(const RunInfo& run, const RunLog& log, const std::vector<LeftOutDmFile>& leftOut);

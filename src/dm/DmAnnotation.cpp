@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "dm/JisToShiftJis.h"
+#include "dm/ElementInfoWriter.h"
 #include "platform/Angles.h"
 #include "platform/TextFile.h"
 
@@ -168,7 +169,8 @@ DmStatus ConvertAnnotation(const DmRecord& record, const DmElementHeader& header
     if (!ReadElementRecord(dm, textRecord, header, record, 0, following)) return kDmAnnotationTextMissing;
     figure.textKind = characterKind == 1 ? 1 : 0;
     figure.vertical = DmFieldInt(textRecord, 1, 1);
-    figure.angle = DmFieldReal(textRecord, 2, 8);
+    const double writtenAngle = DmFieldReal(textRecord, 2, 8);
+    figure.angle = writtenAngle;
     if (figure.vertical == 1) figure.angle += 90.0;
     figure.size = DmFieldInt16(textRecord, 9, 13);
     figure.spacing = DmFieldInt16(textRecord, 14, 18);
@@ -224,6 +226,20 @@ DmStatus ConvertAnnotation(const DmRecord& record, const DmElementHeader& header
     }
 
     const std::string_view whole = text.view();
+    if (dm.elements != nullptr) {
+        ElementInfo info;
+        info.kind = 7;
+        info.serial = header.serial;
+        info.hasAngle = true;
+        info.angle = writtenAngle;
+        info.pieces = whole.size() <= kSplitBytes ? 1 : 2;
+        info.text.assign(whole);
+        // Line ends stand as blanks, as in the entries' text lines.
+        for (char& c : info.text) {
+            if (c == '\n' || c == '\r') c = ' ';
+        }
+        dm.elements->entry(InfoEntry::kText, figure.code, figure.value, info);
+    }
     if (whole.size() <= kSplitBytes) {
         WriteFigureText(out, whole, dm, record, header);
         return kDmOk;

@@ -6,12 +6,26 @@
 
 #include "dm/CircleArc.h"
 #include "dm/DmAnnotation.h"
+#include "dm/ElementInfoWriter.h"
 #include "platform/Angles.h"
 #include "platform/TextFile.h"
 
 namespace kelvorin::dm {
 
 namespace {
+
+// Notes the entry just written for the element work file, when the run
+// asks for one.
+void NoteEntry(DmInput& dm, InfoEntry kind, const DmElementHeader& header, std::int32_t value, bool hasAngle = false,
+               double angle = 0.0) {
+    if (dm.elements == nullptr) return;
+    ElementInfo info;
+    info.kind = header.tag[1] - '0';
+    info.serial = header.serial;
+    info.hasAngle = hasAngle;
+    info.angle = angle;
+    dm.elements->entry(kind, header.code, value, info);
+}
 
 // Points per coordinate record: 4 with three fields per point, otherwise 6.
 int PointsPerRecord(int dimension) { return dimension == 3 ? 4 : 6; }
@@ -79,6 +93,8 @@ DmStatus ConvertLine(const DmRecord& element, DmElementHeader header, bool scale
         dm.warn(warn::kLineSinglePoint, element, header,
                 "the line has a single point: a polyline needs two, and the line is dropped");
     }
+    // The section parser drops a line of fewer than two points.
+    if (header.pointCount >= 2) NoteEntry(dm, InfoEntry::kLine, header, header.value);
     return kDmOk;
 }
 
@@ -90,6 +106,7 @@ DmStatus ConvertPoint(const DmRecord& record, const DmElementHeader& header, con
     WritePointLine(out, p.x, p.y);
     out.writeFixed(0.0, 3, 9);
     out.put('\n');
+    NoteEntry(dm, InfoEntry::kPoint, header, header.value);
     PassOver(dm, header.recordCount, header, record);
     return kDmOk;
 }
@@ -131,6 +148,7 @@ DmStatus ConvertDirections(const DmRecord& element, const DmElementHeader& heade
         WritePointLine(out, p.x, p.y);
         out.writeFixed(angle, 3, 9);
         out.put('\n');
+        NoteEntry(dm, InfoEntry::kPoint, header, header.value, true, angle);
     }
     return kDmOk;
 }
@@ -167,6 +185,7 @@ DmStatus ConvertCircleArc(const DmRecord& element, const DmElementHeader& header
     }
     WriteEntryHead(out, "LINE", header.value, header.code, n);
     for (int i = 0; i < n; ++i) WritePointLine(out, px[i], py[i]);
+    if (n >= 2) NoteEntry(dm, InfoEntry::kLine, header, header.value);
     return kDmOk;
 }
 
@@ -189,7 +208,8 @@ bool IsBlankRecord(const DmRecord& record) {
 
 DmStatus ConvertElementRecord(const DmRecord& record, const SheetFrame& frame, DmInput& dm, platform::TextWriter& out,
                          std::int16_t kanjiCode) {
-    const DmElementHeader header = ReadElementHeader(record);
+    DmElementHeader header = ReadElementHeader(record);
+    if (dm.elements != nullptr) header.serial = DmFieldInt(record, 7, 12);
     if (header.tag[0] != 'E' || header.tag[1] < '1' || header.tag[1] > '8') {
         // Later pieces of a long line were reported with the line.
         if (!record.continuation && !IsBlankRecord(record)) {

@@ -1,10 +1,13 @@
 #include "dm/DmReader.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "dm/DmElements.h"
 #include "dm/DmRecords.h"
+#include "dm/JisToShiftJis.h"
+#include "dm/ElementInfoWriter.h"
 #include "platform/TextFile.h"
 
 namespace kelvorin {
@@ -59,6 +62,24 @@ void ReportCutHeader(DmInput& in, const SheetFrame& frame, int lastLine, int sea
                 std::to_string(searched));
 }
 
+// The sheet title (record 1 columns 11-30, two-byte characters coded as the
+// annotations are) and the scale denominator (columns 39-46).
+SheetInfo ReadSheetInfo(const DmRecord& record, std::int16_t kanjiCode) {
+    SheetInfo sheet;
+    std::string title(dm::DmField(record, 11, 30));
+    while (!title.empty() && (title.back() == ' ' || title.back() == '\n' || title.back() == '\r')) title.pop_back();
+    if (kanjiCode < 1) {
+        char converted[dm::kJisBufferSize];
+        dm::JisToShiftJis(title.c_str(), converted, sizeof converted);
+        title = converted;
+    }
+    // A title padded with two-byte blanks ends at its last character.
+    while (title.size() >= 2 && title.compare(title.size() - 2, 2, "\x81\x40") == 0) title.resize(title.size() - 2);
+    sheet.title = title;
+    sheet.scale = dm::DmFieldInt(record, 39, 46);
+    return sheet;
+}
+
 // Reads the records after the header (and the element records among them)
 // into the intermediate file; returns the conversion's status.
 dm::DmStatus ConvertRecords(DmInput& in, platform::TextFileWriter& out, std::int16_t kanjiCode, std::int16_t scaleOverride) {
@@ -66,6 +87,7 @@ dm::DmStatus ConvertRecords(DmInput& in, platform::TextFileWriter& out, std::int
     if (!dm::ReadDmRecord(in, record)) return dm::kDmNoFirstRecord;
     SheetFrame frame;
     dm::ReadSheetRecord1(record, frame);
+    if (in.elements != nullptr) in.elements->sheet(ReadSheetInfo(record, kanjiCode));
     if (!dm::ReadDmRecord(in, record)) return dm::kDmNoSecondRecord;
     dm::ReadSheetRecord2(record, scaleOverride, frame);
     CheckCorners(in, record);
@@ -120,15 +142,32 @@ dm::DmStatus ConvertRecords(DmInput& in, platform::TextFileWriter& out, std::int
 
 dm::DmStatus ConvertDmToIntermediate(const char* dmPath, const char* intermediatePath, std::int16_t kanjiCode,
                             std::int16_t scaleOverride, WarningCollector* warnings) {
+    return ConvertDmWithElementInfo(dmPath, intermediatePath, nullptr, kanjiCode, scaleOverride, warnings);
+}
+
+dm::DmStatus ConvertDmWithElementInfo(const char* dmPath, const char* intermediatePath, const char* elementInfoPath,
+                                      std::int16_t kanjiCode, std::int16_t scaleOverride, WarningCollector* warnings) {
     if (dmPath == nullptr || intermediatePath == nullptr) return dm::kDmIntermediateNotCreated;
     platform::TextFileWriter out;
     if (!out.open(intermediatePath)) return dm::kDmIntermediateNotCreated;
+    // The element information belongs to the intermediate data: a file that
+    // cannot be made fails the sheet as the intermediate file would.
+    std::unique_ptr<ElementInfoWriter> elements;
+    if (elementInfoPath != nullptr) {
+        elements = std::make_unique<ElementInfoWriter>();
+        if (!elements->open(elementInfoPath)) {
+            out.close();
+            return dm::kDmIntermediateNotCreated;
+        }
+    }
     platform::TextFileReader in;
     if (!in.open(dmPath)) {
         out.close();
+        if (elements) elements->close();
         return dm::kDmFileNotOpened;
     }
     DmInput input{in, warnings};
+    input.elements = elements.get();
     dm::DmStatus status = ConvertRecords(input, out, kanjiCode, scaleOverride);
     if (status != dm::kDmNoFirstRecord && !input.sawLineEnd && in.atEnd()) {
         input.warn(warn::kNoLineEnds, 1,
@@ -139,6 +178,7 @@ dm::DmStatus ConvertDmToIntermediate(const char* dmPath, const char* intermediat
     // A complete file that could not be written out (disk full) is no
     // success: the batch run must not convert a truncated intermediate file.
     if (!out.close() && status == dm::kDmOk) status = dm::kDmIntermediateNotCreated;
+    if (elements && !elements->close() && status == dm::kDmOk) status = dm::kDmIntermediateNotCreated;
     return status;
 }
 

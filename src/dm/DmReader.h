@@ -16,5 +16,13 @@ namespace kelvorin {
 // (when not null), each with its DM record number.
 [[nodiscard]] dm::DmStatus ConvertDmToIntermediate(const char* dmPath, const char* intermediatePath, std::int16_t kanjiCode,
                             std::int16_t scaleOverride, WarningCollector* warnings = nullptr);
+// The same, and with elementInfoPath (when not null) the element work file
+// there (intermediate/ElementInfo.h): the sheet's title and scale and, for
+// each entry the section parser stores, its element's kind, serial number,
+// angle and (annotations) whole text. The intermediate file is the same
+// byte for byte.
+[[nodiscard]] dm::DmStatus ConvertDmWithElementInfo(const char* dmPath, const char* intermediatePath,
+                                                    const char* elementInfoPath, std::int16_t kanjiCode,
+                                                    std::int16_t scaleOverride, WarningCollector* warnings = nullptr);
 
 }  // namespace kelvorin

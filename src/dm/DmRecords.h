@@ -17,6 +17,10 @@ class TextFileReader;
 class TextWriter;
 }  // namespace kelvorin::platform
 
+namespace kelvorin {
+class ElementInfoWriter;
+}  // namespace kelvorin
+
 namespace kelvorin::dm {
 
 // Results of ConvertDmToIntermediate and of the element steps. The values are
@@ -110,6 +114,9 @@ struct DmInput {
         std::int32_t count = 0;
         long long elementRecordsBefore = 0;
     } layer{};
+    // Where the element records' information beyond the intermediate file
+    // goes, when the run asks for it (null: nowhere).
+    ElementInfoWriter* elements = nullptr;
 
     // Reports a warning of the element whose record is given.
     void warn(const char* kind, const DmRecord& at, const DmElementHeader& element, std::string message);
@@ -216,6 +223,7 @@ struct DmElementHeader {
     std::int16_t pointCount = 0;   // columns 28-31: points (annotations: characters)
     std::int16_t recordCount = 0;  // columns 32-35: records that follow and belong to the element
     std::int32_t value = 0;        // columns 50-56, after KeepsElementValue
+    std::int32_t serial = 0;       // columns 7-12, read only when the element information is written
 };
 
 // Whether an element of this code keeps its numeric value: 7101-7107 and

@@ -4,10 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "dxf/DxfFrame.h"
 #include "dxf/DxfGroups.h"
+#include "dxf/DxfTables.h"
+#include "dxf/LineStyles.h"
+#include "platform/Angles.h"
 #include "stroke/KanjiFont.h"
 #include "stroke/SymbolLibrary.h"
 
@@ -53,12 +57,23 @@ void WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int
     // same polylines as the absolute one.
     bool closed = std::fabs(last.x - first.x) < 0.01 && std::fabs(last.y - first.y) < 0.01;
     LayerName layer(code);
+    std::string_view linetype = LinetypeName(linetypeIndex);
+    // A line style's pattern runs on across the vertices (70 bit 128):
+    // otherwise it would start again at every vertex, and a line digitised
+    // in steps shorter than one dash would draw solid.
+    bool continuousPattern = false;
+    if (state.linetypes && linetypeIndex == 0) {
+        if (const LineStyle* style = PatternedLineStyle(code)) {
+            linetype = state.layerStyles ? std::string_view("BYLAYER") : std::string_view(DxfLinetypeName(*style));
+            continuousPattern = true;
+        }
+    }
     // The POLYLINE's own groups go out in one piece (with an elevation they
     // hold one real of any length and two zeros, well within the capacity).
     GroupBytes polyline;
     polyline.group(0, "POLYLINE");
     polyline.group(8, layer.view());
-    polyline.group(6, LinetypeName(linetypeIndex));
+    polyline.group(6, linetype);
     polyline.group(62, EntityColour(state));
     polyline.group(66, "1");
     if (elevation != nullptr) {
@@ -66,7 +81,11 @@ void WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int
         polyline.realGroup(20, 0.0);
         polyline.realGroup(30, *elevation);
     }
-    if (closed) polyline.group(70, "1");
+    if (continuousPattern) {
+        polyline.group(70, closed ? "129" : "128");
+    } else if (closed) {
+        polyline.group(70, "1");
+    }
     WriteGroupBytes(out, polyline);
     // The groups around a VERTEX's coordinates are the same for all of them:
     // they are formatted once, and each vertex goes into the output buffer
@@ -100,13 +119,16 @@ void WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int
 }
 
 // The groups of a LINE entity before its coordinates.
-GroupBytes LineEntityHead(const DxfOutputState& state, int code) {
+GroupBytes LineEntityHead(std::string_view layer, std::string_view colour) {
     GroupBytes head;
     head.group(0, "LINE");
-    head.group(8, LayerName(code).view());
+    head.group(8, layer);
     head.group(6, "CONTINUOUS");
-    head.group(62, EntityColour(state));
+    head.group(62, colour);
     return head;
+}
+GroupBytes LineEntityHead(const DxfOutputState& state, int code) {
+    return LineEntityHead(LayerName(code).view(), EntityColour(state));
 }
 
 // The value lines of the end point of the LINE written last, for a LINE
@@ -190,6 +212,18 @@ void WriteLineAfter(platform::TextWriter& out, const GroupBytes& head, double x1
     out.commit(static_cast<std::size_t>(end - start));
 }
 
+// Hands warnings reported without their entity to the sheet's warnings as
+// warnings of the entity `tag` of `code`.
+void ReportAs(const DxfOutputState& state, const WarningCollector& drawn, const char* tag, int code) {
+    if (state.warnings == nullptr) return;
+    for (Warning w : drawn.warnings()) {
+        w.tag = tag;
+        w.code = code;
+        w.hasCode = true;
+        state.warnings->add(std::move(w));
+    }
+}
+
 // Turns the segments of a stroke drawing into LINE entities on one layer.
 // What the drawing could not draw (strokes with points that are not finite
 // numbers included, which the renderers leave out) goes to the sheet's
@@ -198,23 +232,21 @@ class LineEntitySink final : public SegmentSink {
 public:
     LineEntitySink(const DxfOutputState& state, platform::TextWriter& out, int code, const char* entity)
         : state_(state), out_(out), code_(code), entity_(entity), head_(LineEntityHead(state, code)) {}
+    // Lines with the given head groups, reporting nothing (a block's).
+    LineEntitySink(const DxfOutputState& state, platform::TextWriter& out, const GroupBytes& head)
+        : state_(state), out_(out), code_(0), entity_(""), head_(head), reports_(false) {}
     // Hands what the drawing reported to the sheet's warnings; called once,
     // after the drawing.
     void report() {
         if (state_.warnings == nullptr) return;
-        for (Warning w : drawn_.warnings()) {
-            w.tag = entity_;
-            w.code = code_;
-            w.hasCode = true;
-            state_.warnings->add(std::move(w));
-        }
+        ReportAs(state_, drawn_, entity_, code_);
     }
     // Every segment is a LINE on the same layer: its head groups are made
     // once, and a segment that goes on from the last one (as the segments of
     // a stroke do) takes its start point's bytes from that one's end.
     void segment(const Segment& s) override { WriteLineAfter(out_, head_, s.x1, s.y1, s.x2, s.y2, &lastEnd_); }
     // Where the stroke drawing reports; null when nobody listens.
-    WarningCollector* warnings() { return state_.warnings != nullptr ? &drawn_ : nullptr; }
+    WarningCollector* warnings() { return reports_ && state_.warnings != nullptr ? &drawn_ : nullptr; }
 
 private:
     const DxfOutputState& state_;
@@ -224,11 +256,43 @@ private:
     WarningCollector drawn_;
     GroupBytes head_;
     LineEnd lastEnd_;
+    bool reports_ = true;
 };
+
+// An INSERT of the code's symbol block; false (nothing written) when the
+// library draws neither the code's symbol nor the fallback, so the head
+// defined no block for it.
+bool WriteSymbolInsert(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code,
+                       float angle, const double* z) {
+    WarningCollector drawn;
+    const bool listens = state.warnings != nullptr;
+    const int symbol = state.strokes != nullptr ? ResolveSymbol(state.strokes->symbols, code, listens ? &drawn : nullptr) : -1;
+    if (symbol < 0) {
+        if (listens && state.strokes != nullptr && SymbolLibraryAvailable(state.strokes->symbols)) {
+            drawn.clear();
+            Warn(&drawn, warn::kSymbolFallbackMissing, 0,
+                 "the symbol library holds neither this code nor the fallback " +
+                     std::to_string(kFallbackSymbolCode) + ": a POINT is written instead of the symbol");
+        }
+        ReportAs(state, drawn, "POINT", code);
+        return false;
+    }
+    ReportAs(state, drawn, "POINT", code);
+    WriteGroup(out, 0, "INSERT");
+    WriteGroup(out, 8, LayerName(code).view());
+    WriteGroup(out, 62, EntityColour(state));
+    WriteGroup(out, 2, SymbolBlockName(code));
+    WriteRealGroup(out, 10, x);
+    WriteRealGroup(out, 20, y);
+    if (z != nullptr) WriteRealGroup(out, 30, *z);
+    WriteRealGroup(out, 50, angle);
+    return true;
+}
 
 void WritePointAt(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle,
                   double symbolScale, const double* z = nullptr) {
-    if (state.symbolStyle >= 1) {
+    if (state.blocks && WriteSymbolInsert(state, out, x, y, code, angle, z)) return;
+    if (state.symbolStyle >= 1 && !state.blocks) {
         // A symbol the library cannot draw is left out.
         if (state.strokes == nullptr) return;
         LineEntitySink lines(state, out, code, "POINT");
@@ -280,8 +344,9 @@ void DrawTextAt(const DxfOutputState& state, platform::TextWriter& out, double x
     lines.report();
 }
 
-void WriteTextEntity(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, double height,
-                     const char* text) {
+// A TEXT entity; widthFactor null writes the width factor "1".
+void WriteTextEntity(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, double angle,
+                     double height, std::string_view text, const double* widthFactor = nullptr) {
     LayerName layer(code);
     WriteGroup(out, 0, "TEXT");
     WriteGroup(out, 8, layer.view());
@@ -289,9 +354,86 @@ void WriteTextEntity(const DxfOutputState& state, platform::TextWriter& out, dou
     WriteRealGroup(out, 10, x);
     WriteRealGroup(out, 20, y);
     WriteRealGroup(out, 40, height);
-    WriteGroup(out, 41, "1");
+    if (widthFactor != nullptr) {
+        WriteRealGroup(out, 41, *widthFactor);
+    } else {
+        WriteGroup(out, 41, "1");
+    }
     WriteRealGroup(out, 50, angle);
     WriteGroup(out, 1, text);
+}
+
+// The em of a full-width character in text heights, as the readers draw the
+// font of a TEXT: a big font's cell is the text height; the TrueType font of
+// the layer styles' KST32B (IPAGothic) is drawn with a larger em, since CAD
+// readers take the text height as the height of capitals (ezdxf advances
+// 1.34 heights per full-width character, LibreCAD 1.49).
+constexpr double kBigFontEm = 1.0;
+constexpr double kTrueTypeEm = 1.4;
+// JIS "‖", the vertical form of "＝".
+constexpr std::uint16_t kDoubleVerticalLine = 0x2142;
+
+// An annotation as TEXT that keeps the DM's layout (sizes in drawing units):
+// each character's em is the DM's character height, so the text height is
+// that over the font's em. Written along its line, it is one TEXT whose
+// width factor makes each character take the DM's pitch (width + spacing; a
+// one-byte character is drawn half as wide), so that the text is as long as
+// the DM's. Written vertically, each character is a TEXT of its own in the
+// cell where the stroke drawing draws it, one below the other from the
+// annotation's upper-left corner; the brackets, dashes and long vowel mark
+// that vertical writing turns are turned a quarter clockwise, and "＝"
+// becomes "‖", as the stroke font's vertical forms do.
+void WriteLaidOutText(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code,
+                      float angle, double height, double width, double spacing, int textKind, int vertical,
+                      const char* text) {
+    const std::size_t length = std::strlen(text);
+    const double em = state.layerStyles ? kTrueTypeEm : kBigFontEm;
+    const double textHeight = height / em;
+    if (vertical <= 0) {
+        // At width factor 1 a character advances by the height (full-width)
+        // or half of it (one-byte).
+        const double advance = textKind == 1 ? height : 0.5 * height;
+        const double factor = advance > 0.0 ? (width + spacing) / advance : 1.0;
+        WriteTextEntity(state, out, x, y, code, angle, textHeight, text, &factor);
+        return;
+    }
+    // The characters as the stroke drawing takes them: two-byte as they
+    // are, one-byte ones as their full-width forms.
+    std::string characters;
+    if (textKind == 1) {
+        characters.assign(text, length - length % 2);
+    } else {
+        characters.resize(2 * length + 1);
+        ToFullWidth(text, characters.data(), characters.size());
+        characters.resize(2 * length);
+    }
+    const double theta = static_cast<double>(angle) * platform::kDegreesToRadians;
+    const double phi = (static_cast<double>(angle) + 90.0) * platform::kDegreesToRadians;
+    const CharacterAdvance step = CharacterStep(1, std::cos(theta), std::sin(theta), width, height, spacing);
+    const double cellFactor = height > 0.0 ? width / height : 1.0;
+    const double turnedFactor = width > 0.0 ? height / width : 1.0;
+    for (std::size_t i = 0; 2 * i + 1 < characters.size(); ++i) {
+        // The character's cell hangs below its origin (the stroke drawing's
+        // alignment 7: the origin is the cell's upper-left corner).
+        const double originX = x + static_cast<double>(i) * step.x;
+        const double originY = y + static_cast<double>(i) * step.y;
+        const auto lead = static_cast<unsigned char>(characters[2 * i]);
+        const auto trail = static_cast<unsigned char>(characters[2 * i + 1]);
+        std::uint16_t jis = SjisToJis(static_cast<std::uint16_t>(lead << 8 | trail));
+        const std::uint16_t plain = jis;
+        SubstituteVerticalForms(1, &jis);
+        std::string_view character(characters.data() + 2 * i, 2);
+        if (jis >= kFirstVerticalForm && jis <= kLastVerticalForm) {
+            // Turned: its baseline runs down the cell's left side from the
+            // upper-left corner, its height across the cell.
+            WriteTextEntity(state, out, originX, originY, code, static_cast<double>(angle) - 90.0, width / em,
+                            character, &turnedFactor);
+            continue;
+        }
+        if (jis != plain && jis == kDoubleVerticalLine) character = "\x81\x61";
+        WriteTextEntity(state, out, originX - height * std::cos(phi), originY - height * std::sin(phi), code, angle,
+                        textHeight, character, &cellFactor);
+    }
 }
 
 }  // namespace
@@ -337,6 +479,8 @@ void WriteText(const DxfOutputState& state, platform::TextWriter& out, double x,
     if (text == nullptr) text = "";
     if (state.annotationStyle >= 1) {
         DrawTextAt(state, out, x, y, code, angle, height, width, spacing, textKind, vertical, text);
+    } else if (state.joinAnnotations) {
+        WriteLaidOutText(state, out, x, y, code, angle, height, width, spacing, textKind, vertical, text);
     } else {
         WriteTextEntity(state, out, x, y, code, angle, height, text);
     }
@@ -352,9 +496,22 @@ void WriteTextRelative(const DxfOutputState& state, platform::TextWriter& out, d
         DrawTextAt(state, out, p.x, p.y, code, angle, static_cast<float>(height * s.relativeFactor),
                    static_cast<float>(width * s.relativeFactor), static_cast<float>(spacing * s.relativeFactor),
                    textKind, vertical, text);
+    } else if (s.joinAnnotations) {
+        WriteLaidOutText(state, out, p.x, p.y, code, angle, static_cast<double>(height) * s.relativeFactor,
+                         static_cast<double>(width) * s.relativeFactor, static_cast<double>(spacing) * s.relativeFactor,
+                         textKind, vertical, text);
     } else {
         WriteTextEntity(state, out, p.x, p.y, code, angle, static_cast<double>(height) * s.relativeFactor, text);
     }
+}
+
+bool WriteSymbolBlockEntities(const DxfOutputState& state, platform::TextWriter& out, int code) {
+    if (state.strokes == nullptr || ResolveSymbol(state.strokes->symbols, code) < 0) return false;
+    // On layer 0 in the colour of the INSERT (BYBLOCK), so that each symbol
+    // takes the layer and colour of the INSERT that places it.
+    LineEntitySink lines(state, out, LineEntityHead("0", "0"));
+    static_cast<void>(DrawSymbolStrokes(state.strokes->symbols, lines, code, 0.0, 0.0, 0.0f, state.symbolScale));
+    return true;
 }
 
 void WriteLine(const DxfOutputState& state, platform::TextWriter& out, int code, double x1, double y1, double x2, double y2) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dxf/DxfGroups.h"
+#include "dxf/DxfTables.h"
 #include "platform/BinaryFile.h"
 #include "platform/Paths.h"
 
@@ -81,7 +82,14 @@ DxfHeaderStatus WriteHeader(const DxfOutputState& state, platform::TextWriter& o
     WriteGroup(out, 0, "ENDSEC");
     WriteGroup(out, 0, "SECTION");
     WriteGroup(out, 2, "TABLES");
-    return CopyLines(templ, out, true) ? kDxfHeaderWritten : kDxfHeaderTemplateReadFailed;
+    if (!state.linetypes && !state.blocks) {
+        return CopyLines(templ, out, true) ? kDxfHeaderWritten : kDxfHeaderTemplateReadFailed;
+    }
+    // The additions go into the lines that the plain copy writes.
+    platform::StringTextWriter copied;
+    const bool whole = CopyLines(templ, copied, true);
+    WriteStyledTables(state, out, copied.str());
+    return whole ? kDxfHeaderWritten : kDxfHeaderTemplateReadFailed;
 }
 
 }  // namespace

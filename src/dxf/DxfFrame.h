@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Records.h"
 #include "Warnings.h"
@@ -36,6 +37,28 @@ struct DxfOutputState {
     // When on, contours are written with their elevation and control points
     // and spot heights with their z (DxfEntitySink of the replay).
     bool heights = false;
+    // When on, the LTYPE table also holds the patterns of the line styles
+    // (dxf/LineStyles.h) at the sheet's map scale, each styled code's LAYER
+    // entry names its linetype, and the polylines of those codes draw with
+    // it (BYLAYER with layerStyles, by name otherwise).
+    bool linetypes = false;
+    // When on, every map symbol is an INSERT of the block "SYM-<code>" on
+    // its code's layer, turned by its angle; the head defines one block per
+    // code of blockCodes from the symbol library (the fallback symbol for
+    // codes the library lacks).
+    bool blocks = false;
+    // When on, an annotation whose text the reader split is one TEXT with
+    // the whole text, its width factor set so that its length is the DM's,
+    // and a vertical annotation is one upright TEXT per character, stacked
+    // downward.
+    bool joinAnnotations = false;
+    // The scale denominator of the sheet's map (1:mapScale), from its DM
+    // header; the linetypes' dash lengths are millimetres at this scale.
+    // 0 or below: unknown, taken as kDefaultMapScale.
+    double mapScale = 0.0;
+    // With blocks: the codes of the map symbols the drawing holds, ascending
+    // and each once (the sheet's, or in the merged drawing every sheet's).
+    std::vector<int> blockCodes;
     // The working directory that holds Def and DXF ("" is the current one).
     std::string directory;
     // The stroke font and symbol library; none draws nothing.
@@ -44,6 +67,9 @@ struct DxfOutputState {
     // being written; null: nobody listens.
     WarningCollector* warnings = nullptr;
 };
+
+// The map scale taken when a sheet's is unknown: that of the text sizes.
+inline constexpr double kDefaultMapScale = 2500.0;
 
 // Stores the output options of the batch.
 void SetOutputOptions(DxfOutputState& state, int annotationStyle, int symbolStyle, int outputScaling,

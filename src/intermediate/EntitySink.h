@@ -1,12 +1,16 @@
 // Where the work-file replay hands its entities: the DXF entity writers, or
-// any other output (the command line's GeoPackage writer). One call per
-// stored entry, lines first, then annotations, then points.
+// any other output (the GeoPackage writer). One call per stored entry, lines
+// first, then annotations, then points. When the run asks for the element
+// information (SectionParserContext's elementInfo), each entity also points
+// at what the DM says of its element, and a sink may take a split
+// annotation as one.
 #pragma once
 
 #include <cstdint>
 
 #include "Records.h"
 #include "dxf/DxfFrame.h"
+#include "intermediate/ElementInfo.h"
 #include "platform/TextFile.h"
 
 namespace kelvorin {
@@ -18,6 +22,8 @@ struct PolylineEntity {
     int code = 0;
     int linetypeIndex = 0;
     std::int32_t number = 0;  // the element's value (a contour's height)
+    // The element's information; null without it. Valid during the call.
+    const ElementInfo* element = nullptr;
 };
 
 // One stored TXTFIG entry, sizes already times the summary's text scale.
@@ -33,6 +39,15 @@ struct TextEntity {
     int vertical = 0;
     const char* text = "";  // Shift JIS, zero-terminated
     std::int32_t number = 0;
+    // The angle in double precision: with the element information the DM's
+    // own (element->angle), otherwise as the intermediate file holds it.
+    double exactAngle = 0.0;
+    // Which text entry of its annotation this is: 0, or 1 for the second
+    // entry of a split one (whose position is where its first character
+    // stands). A sink that takes whole annotations gets only entry 0, with
+    // the whole text in `text` and the first entry's position.
+    int piece = 0;
+    const ElementInfo* element = nullptr;
 };
 
 // One stored POINT entry.
@@ -42,6 +57,8 @@ struct PointEntity {
     int code = 0;
     float angle = 0.0f;
     std::int32_t number = 0;  // the element's value (a spot height's)
+    double exactAngle = 0.0;  // as TextEntity's; element->hasAngle tells whether the DM gives one
+    const ElementInfo* element = nullptr;
 };
 
 class EntitySink {
@@ -50,6 +67,12 @@ public:
     virtual void polyline(const PolylineEntity& line) = 0;
     virtual void text(const TextEntity& text) = 0;
     virtual void point(const PointEntity& point) = 0;
+    // With the element information: the sheet, before its first entity.
+    virtual void sheet(const SheetInfo&) {}
+    // With the element information: true to take each split annotation as
+    // one text (its whole text at its first entry's place) rather than as
+    // the entries the DXF writers draw.
+    virtual bool wholeAnnotations() const { return false; }
 };
 
 // The height an entity carries, from its code and its element's value:
@@ -68,6 +91,8 @@ public:
     void polyline(const PolylineEntity& line) override;
     void text(const TextEntity& text) override;
     void point(const PointEntity& point) override;
+    // Joined annotations take each split annotation whole.
+    bool wholeAnnotations() const override { return dxf_.joinAnnotations && dxf_.annotationStyle == 0; }
 
 private:
     const DxfOutputState& dxf_;

@@ -63,6 +63,10 @@ struct SectionParserContext {
     // Another output phase than the DXF file's (the command line's
     // GeoPackage); not owned, none writes DXF.
     SheetOutput* output = nullptr;
+    // The sink wants what the DM says beyond the intermediate file
+    // (ElementInfo.h): the DM reader then writes the element work file,
+    // and the replay hands its records on with the entities.
+    bool elementInfo = false;
 
     // What the last parse set itself, for a run that parses sheets out of
     // order and must know what each sheet took over from the one before.

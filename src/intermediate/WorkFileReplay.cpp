@@ -2,8 +2,11 @@
 
 #include <memory>
 #include <new>
+#include <set>
+#include <vector>
 
 #include "dxf/DxfFrame.h"
+#include "intermediate/ElementInfo.h"
 #include "intermediate/IntermediateToDxf.h"
 #include "intermediate/SectionParser.h"
 #include "intermediate/WorkFiles.h"
@@ -21,6 +24,8 @@ constexpr std::int32_t kPieceMode = 2;
 constexpr std::int32_t kRelativeMode = 3;
 // Line-type index of every replayed polyline (CONTINUOUS).
 constexpr int kReplayLinetype = 0;
+// The largest map scale denominator the linetypes take from a sheet.
+constexpr std::int32_t kLargestMapScale = 10000000;
 
 bool Relative(std::int32_t mode) { return mode == kRelativeMode; }
 
@@ -39,6 +44,19 @@ bool ForEachRecord(const std::string& path, std::int32_t count, Use use) {
     }
     return true;
 }
+
+// The element work file's records of one kind of entry, when the run asks
+// for them; next() is null otherwise.
+class ElementRecords {
+public:
+    ElementRecords(const SectionParserContext& parser, InfoEntry kind) {
+        if (parser.elementInfo) reader_.open(WorkFilePath(parser.workFolder, kElementWorkFileName), kind);
+    }
+    const ElementInfo* next(std::int32_t code, std::int32_t number) { return reader_.next(code, number); }
+
+private:
+    ElementInfoReader reader_;
+};
 
 }  // namespace
 
@@ -65,6 +83,7 @@ IntermediateStatus ReplayLines(const SectionParserContext& parser, EntitySink& s
 
     WorkFileReader file;
     if (!file.open(WorkFilePath(parser.workFolder, kLineWorkFileName))) return kIntermediateWorkFileReadFailed;
+    ElementRecords elements(parser, InfoEntry::kLine);
     unsigned char headBytes[kLineHeadSize];
     LineHead head{};
     for (std::int32_t line = 0; line < counts.lineCount; ++line) {
@@ -79,18 +98,30 @@ IntermediateStatus ReplayLines(const SectionParserContext& parser, EntitySink& s
         auto* const bytes = reinterpret_cast<unsigned char*>(vertices.get());
         if (!file.read(bytes, static_cast<std::size_t>(n) * kVertexRecordSize)) return kIntermediateWorkFileReadFailed;
         for (int i = 0; i < n; ++i) DecodeVertex(bytes + static_cast<std::size_t>(i) * kVertexRecordSize, vertices[i]);
-        sink.polyline({n, vertices.get(), head.code, kReplayLinetype, head.number});
+        sink.polyline({n, vertices.get(), head.code, kReplayLinetype, head.number, elements.next(head.code, head.number)});
     }
     return kIntermediateConverted;
 }
 
 IntermediateStatus ReplayTextFigures(const SectionParserContext& parser, EntitySink& sink) {
     const float factor = static_cast<float>(parser.summary.textScale * 0.0001);
+    ElementRecords elements(parser, InfoEntry::kText);
+    const bool whole = sink.wholeAnnotations();
+    const ElementInfo* split = nullptr;  // the annotation whose second entry comes next
     const bool complete = ForEachRecord<kTextFigureRecordSize>(
         WorkFilePath(parser.workFolder, kTextFigureWorkFileName), parser.counts.textFigureCount,
         [&](const unsigned char* bytes) {
             TextFigureRecord t{};
             DecodeTextFigureRecord(bytes, t);
+            const ElementInfo* element = split;
+            const int piece = split != nullptr ? 1 : 0;
+            if (split != nullptr) {
+                split = nullptr;
+                if (whole) return;
+            } else {
+                element = elements.next(t.code, t.number);
+                if (element != nullptr && element->pieces == 2) split = element;
+            }
             TextEntity text;
             text.x = t.x;
             text.y = t.y;
@@ -103,23 +134,35 @@ IntermediateStatus ReplayTextFigures(const SectionParserContext& parser, EntityS
             text.vertical = t.vertical;
             text.text = t.text;
             text.number = t.number;
+            text.exactAngle = element != nullptr ? element->angle : t.angle;
+            text.piece = piece;
+            text.element = element;
+            if (whole && element != nullptr) text.text = element->text.c_str();
             sink.text(text);
         });
     return complete ? kIntermediateConverted : kIntermediateWorkFileReadFailed;
 }
 
 IntermediateStatus ReplayPoints(const SectionParserContext& parser, EntitySink& sink) {
+    ElementRecords elements(parser, InfoEntry::kPoint);
     const bool complete = ForEachRecord<kPointRecordSize>(
         WorkFilePath(parser.workFolder, kPointWorkFileName), parser.counts.pointCount, [&](const unsigned char* bytes) {
         PointRecord p{};
         DecodePointRecord(bytes, p);
-        sink.point({p.x, p.y, p.code, static_cast<float>(p.angle), p.number});
+        const ElementInfo* element = elements.next(p.code, p.number);
+        const double exact = element != nullptr && element->hasAngle ? element->angle : p.angle;
+        sink.point({p.x, p.y, p.code, static_cast<float>(p.angle), p.number, exact, element});
     });
     return complete ? kIntermediateConverted : kIntermediateWorkFileReadFailed;
 }
 
 IntermediateStatus ReplayWorkFiles(const SectionParserContext& parser, EntitySink& sink) {
     const ParseCounts& counts = parser.counts;
+    if (parser.elementInfo) {
+        ElementInfoReader head;
+        SheetInfo sheet;
+        if (head.open(WorkFilePath(parser.workFolder, kElementWorkFileName), InfoEntry::kLine, &sheet)) sink.sheet(sheet);
+    }
     // A work file that does not come back whole would give an output with
     // features missing; it is reported like any other failed step.
     if (counts.lineCount > 0) {
@@ -137,10 +180,38 @@ IntermediateStatus ReplayWorkFiles(const SectionParserContext& parser, EntitySin
     return kIntermediateConverted;
 }
 
+bool CollectPointCodes(const SectionParserContext& parser, std::vector<int>& codes) {
+    std::set<int> found;
+    const bool complete = parser.counts.pointCount <= 0 ||
+                          ForEachRecord<kPointRecordSize>(WorkFilePath(parser.workFolder, kPointWorkFileName),
+                                                          parser.counts.pointCount, [&](const unsigned char* bytes) {
+                                                              PointRecord p{};
+                                                              DecodePointRecord(bytes, p);
+                                                              found.insert(p.code);
+                                                          });
+    codes.assign(found.begin(), found.end());
+    return complete;
+}
+
 IntermediateStatus WriteSheetOutput(SectionParserContext& parser, DxfOutputState& dxf, std::int32_t mode, const char* baseName) {
     const std::string path = SheetOutputPath(dxf.directory, mode, baseName);
     const SheetExtents& extents = parser.extents;
     if (Relative(mode)) SetRelativeFrame(dxf, extents.minX, extents.minY);
+    // The linetypes take the sheet's map scale (unknown without the element
+    // information, or when the DM gives none that makes sense).
+    if (dxf.linetypes) {
+        ElementInfoReader info;
+        SheetInfo sheet;
+        const bool known = parser.elementInfo &&
+                           info.open(WorkFilePath(parser.workFolder, kElementWorkFileName), InfoEntry::kLine, &sheet);
+        dxf.mapScale = known && sheet.scale >= 1 && sheet.scale <= kLargestMapScale ? sheet.scale : 0.0;
+    }
+    // The head defines the blocks of the symbols the sheet places (the
+    // merged drawing's head, those of all its sheets).
+    if (dxf.blocks && !CollectPointCodes(parser, dxf.blockCodes)) {
+        RemoveWorkFiles(parser.workFolder);
+        return kIntermediateWorkFileReadFailed;
+    }
 
     // A sheet's drawing replaces the earlier one only when it is complete; the
     // piece of mode 2 is a working file of the run.

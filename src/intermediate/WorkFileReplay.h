@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dxf/DxfFrame.h"
 #include "intermediate/EntitySink.h"
@@ -50,9 +51,16 @@ public:
     [[nodiscard]] virtual IntermediateStatus writeSheet(SectionParserContext& parser, std::int32_t mode, const char* baseName) = 0;
 };
 
+// The codes of the points stored in PntWrk.bin, ascending and each once.
+// False when the work file does not come back whole.
+bool CollectPointCodes(const SectionParserContext& parser, std::vector<int>& codes);
+
 // The output phase, after ParseIntermediateFile returned 1: sets the
 // relative frame (mode 3), writes the head (modes 1 and 3), the replays and
-// the trailer (modes 1 and 3), and deletes the work files. Returns 1, or
+// the trailer (modes 1 and 3), and deletes the work files. With dxf.blocks
+// the sheet's point codes go to dxf.blockCodes first, for the head; with
+// dxf.linetypes the sheet's map scale (from the element information, 0 when
+// unknown) to dxf.mapScale. Returns 1, or
 // -13 (output file cannot be created or written), -14 (head not written),
 // -9 (no vertex buffer) or -24 (a work file not read back whole). A drawing
 // replaces the earlier file of its name only when it is complete; after a

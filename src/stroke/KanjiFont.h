@@ -74,6 +74,11 @@ void ToFullWidth(const char* text, char* output, std::size_t outputSize);
 // (row byte high). Pure byte arithmetic modulo 256, no validity check.
 std::uint16_t SjisToJis(std::uint16_t sjis);
 
+// The cells where the font keeps the vertical forms of brackets, dashes and
+// the like (empty in JIS X 0208).
+inline constexpr std::uint16_t kFirstVerticalForm = 0x2321;
+inline constexpr std::uint16_t kLastVerticalForm = 0x232C;
+
 // Replaces, in place, each of the count codes that has a vertical form by
 // that form (brackets, dashes, the long-vowel mark, wave dash and so on; the
 // forms live in the otherwise empty JIS cells 0x2321..0x232C).

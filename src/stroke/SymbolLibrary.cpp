@@ -168,6 +168,22 @@ int FindSymbol(const SymbolLibrary& library, int code) {
     return -1;
 }
 
+int ResolveSymbol(const SymbolLibrary& library, int code, WarningCollector* warnings) {
+    if (!SymbolLibraryAvailable(library)) return -1;
+    int i = FindSymbol(library, code);
+    if (i >= 0) return i;
+    i = FindSymbol(library, kFallbackSymbolCode);
+    const std::string fallback = std::to_string(kFallbackSymbolCode);
+    if (i < 0) {
+        Warn(warnings, warn::kSymbolFallbackMissing, 0,
+             "the symbol library holds neither this code nor the fallback " + fallback + ": nothing is drawn");
+    } else {
+        Warn(warnings, warn::kSymbolMissing, 0,
+             "the symbol library does not hold this code: the fallback symbol " + fallback + " is drawn");
+    }
+    return i;
+}
+
 const char* DescribeSymbolStrokeStatus(SymbolStrokeStatus status) {
     switch (status) {
         case kSymbolStrokesDrawn:
@@ -181,19 +197,7 @@ const char* DescribeSymbolStrokeStatus(SymbolStrokeStatus status) {
 
 SymbolStrokeStatus DrawSymbolStrokes(const SymbolLibrary& library, SegmentSink& sink, int code, double x, double y,
                                      float angle, double scale, WarningCollector* warnings) {
-    if (!SymbolLibraryAvailable(library)) return kSymbolStrokesNotDrawn;
-    int i = FindSymbol(library, code);
-    if (i < 0) {
-        i = FindSymbol(library, kFallbackSymbolCode);
-        const std::string fallback = std::to_string(kFallbackSymbolCode);
-        if (i < 0) {
-            Warn(warnings, warn::kSymbolFallbackMissing, 0,
-                 "the symbol library holds neither this code nor the fallback " + fallback + ": nothing is drawn");
-        } else {
-            Warn(warnings, warn::kSymbolMissing, 0,
-                 "the symbol library does not hold this code: the fallback symbol " + fallback + " is drawn");
-        }
-    }
+    const int i = ResolveSymbol(library, code, warnings);
     if (i < 0) return kSymbolStrokesNotDrawn;
 
     const double theta = static_cast<double>(angle) * platform::kDegreesToRadians;

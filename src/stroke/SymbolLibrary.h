@@ -71,6 +71,11 @@ StrokeDataState SymbolLibraryState(const SymbolLibrary& library);
 int SymbolCount(const SymbolLibrary& library);
 // Index of the first symbol for code, or -1.
 int FindSymbol(const SymbolLibrary& library, int code);
+// Index of the symbol that draws code: its own, or the fallback 8199's when
+// the library has none (reported to `warnings` as symbol-missing), or -1
+// when the library holds neither (reported as symbol-fallback-missing) or
+// is unavailable (not reported).
+int ResolveSymbol(const SymbolLibrary& library, int code, WarningCollector* warnings = nullptr);
 // Results of DrawSymbolStrokes.
 enum class SymbolStrokeStatus : std::int32_t {
     kSymbolStrokesDrawn = 0,      // the symbol of the code, or the fallback, drawn

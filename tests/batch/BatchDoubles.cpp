@@ -39,6 +39,11 @@ dm::DmStatus ConvertDmToIntermediate(const char* dmPath, const char* intermediat
     return it == doubles.dmResults.end() ? dm::kDmOk : it->second;
 }
 
+dm::DmStatus ConvertDmWithElementInfo(const char* dmPath, const char* intermediatePath, const char*,
+                                      std::int16_t kanjiCode, std::int16_t scaleOverride, WarningCollector* warnings) {
+    return ConvertDmToIntermediate(dmPath, intermediatePath, kanjiCode, scaleOverride, warnings);
+}
+
 IntermediateStatus ConvertIntermediateToDxf(SectionParserContext&, DxfOutputState&, std::int32_t mode, const char* baseName,
                                             SheetExtents* extents, WarningCollector*) {
     doubles.calls.push_back("dxf " + std::to_string(mode) + " " + baseName);

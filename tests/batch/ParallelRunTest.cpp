@@ -95,6 +95,7 @@ struct Options {
     int symbolStyle;
     int outputScaling;
     double scale;
+    bool styled = false;  // linetypes, blocks and joined annotations with the layer styles
 };
 
 class ParallelRunTest : public test::ScratchDirTest {
@@ -125,6 +126,8 @@ protected:
             SetConversionMode(run.options, o.mode);
             SetConversionOptions(run.options, o.annotationStyle, o.symbolStyle, o.outputScaling, o.scale);
             run.options.jobs = jobs;
+            run.dxf.declareCodepage = run.dxf.layerStyles = run.dxf.linetypes = run.dxf.blocks =
+                run.dxf.joinAnnotations = o.styled;
             LoadStrokeData(run.strokes, run.path("Def"));
             RecordingObserver observer;
             RunBatchConversion(run, &observer);
@@ -141,10 +144,11 @@ protected:
     void ExpectSameAsSerial() {
         const Options all[] = {
             {1, 0, 0, 0, 0.0}, {2, 0, 0, 0, 0.0}, {3, 0, 0, 0, 0.0}, {3, 1, 1, 1, 500.0}, {1, 1, 1, 0, 0.0},
-            {2, 1, 1, 0, 0.0},
+            {2, 1, 1, 0, 0.0}, {1, 0, 0, 0, 0.0, true}, {2, 0, 0, 0, 0.0, true}, {3, 0, 0, 1, 500.0, true},
         };
         for (const Options& o : all) {
-            SCOPED_TRACE("mode " + std::to_string(o.mode) + " strokes " + std::to_string(o.annotationStyle));
+            SCOPED_TRACE("mode " + std::to_string(o.mode) + " strokes " + std::to_string(o.annotationStyle) +
+                         (o.styled ? " styled" : ""));
             std::vector<std::string> serialCalls;
             std::vector<std::string> parallelCalls;
             const auto serial = Convert("serial", 1, o, serialCalls);

@@ -42,20 +42,6 @@ using platform::StringTextWriter;
 
 class DxfEntitiesTest : public DxfTest {};
 
-// The groups of a writer's output as (code line, value) pairs.
-std::vector<std::pair<std::string, std::string>> Groups(const std::string& bytes) {
-    std::vector<std::pair<std::string, std::string>> groups;
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        std::size_t codeEnd = bytes.find("\r\n", at);
-        std::size_t valueEnd = bytes.find("\r\n", codeEnd + 2);
-        if (codeEnd == std::string::npos || valueEnd == std::string::npos) break;
-        groups.emplace_back(bytes.substr(at, codeEnd - at), bytes.substr(codeEnd + 2, valueEnd - codeEnd - 2));
-        at = valueEnd + 2;
-    }
-    return groups;
-}
-
 std::string ValueOf(const std::string& bytes, const std::string& code) {
     for (const auto& [c, v] : Groups(bytes)) {
         if (c == code) return v;

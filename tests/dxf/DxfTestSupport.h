@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dxf/DxfFrame.h"
 #include "stroke/SymbolLibrary.h"
@@ -23,6 +25,20 @@ protected:
 
     static std::string Golden(const std::string& name) { return ReadFileBytes(TestDataPath("dxf/" + name)); }
 };
+
+// The groups of a writer's output as (code line, value) pairs.
+inline std::vector<std::pair<std::string, std::string>> Groups(const std::string& bytes) {
+    std::vector<std::pair<std::string, std::string>> groups;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t codeEnd = bytes.find("\r\n", at);
+        std::size_t valueEnd = bytes.find("\r\n", codeEnd + 2);
+        if (codeEnd == std::string::npos || valueEnd == std::string::npos) break;
+        groups.emplace_back(bytes.substr(at, codeEnd - at), bytes.substr(codeEnd + 2, valueEnd - codeEnd - 2));
+        at = valueEnd + 2;
+    }
+    return groups;
+}
 
 // Byte-for-byte comparison that names the first differing offset.
 inline ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {

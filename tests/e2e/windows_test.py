@@ -6,7 +6,7 @@ the ANSI code page 932, also with a working directory named in it (-C).
 Generated sheets (tools/samples/make_sample_dm.py with several seeds, each
 also damaged in the ways real files are) give the same DXF bytes, the same
 files left in the working directory, the same status and the same messages
-in four option sets, the Windows build with three workers. A long report
+in five option sets, the Windows build with three workers. A long report
 name, and a run killed outright followed by one that removes what it left.
 
 Usage: windows_test.py WINE KELVORIN_CONVERT_EXE LINUX_KELVORIN_CONVERT SOURCE_DIR
@@ -39,6 +39,9 @@ OPTION_SETS = [
     ["--mode", "3", "--scale", "1000", "--annotations", "strokes", "--symbols", "strokes"],
     ["--mode", "1", "--declare-codepage"],
     ["--mode", "2", "--declare-codepage", "--annotations", "strokes"],
+    ["--mode", "1", "--styled"],
+    ["--mode", "2", "--styled"],
+    ["--mode", "3", "--scale", "500", "--styled"],
 ]
 # A DM file and a working folder named outside ASCII: 東京 and 作業.
 KANJI_SHEET = "東京.SHI"
@@ -106,6 +109,7 @@ GENERATED_OPTION_SETS = [
     ["--mode", "2"],
     ["--mode", "3", "--scale", "500", "--annotations", "strokes", "--symbols", "strokes"],
     ["--mode", "1", "--kanji", "sjis", "--heights"],
+    ["--mode", "2", "--styled", "--heights"],
 ]
 
 

@@ -65,7 +65,7 @@ void ScratchDirTest::SetUp() {
 
 void ScratchDirTest::TearDown() {
     if (!allowLeftovers_) {
-        for (const char* name : {"ZavTmp", "PntWrk.bin", "LinWrk.bin", "TfgWrk.bin"}) {
+        for (const char* name : {"ZavTmp", "PntWrk.bin", "LinWrk.bin", "TfgWrk.bin", "ElmWrk.bin"}) {
             EXPECT_FALSE(fs::exists(dir_ / name)) << name << " was left behind";
         }
     }

@@ -1,4 +1,4 @@
-#include "cli/GpkgOutput.h"
+#include "gis/GpkgOutput.h"
 
 #include <cpl_conv.h>
 #include <cpl_string.h>
@@ -14,7 +14,6 @@
 #include <string>
 #include <utility>
 
-#include "cli/RunReport.h"
 #include "dxf/ClassificationCodes.h"
 #include "dxf/DxfGroups.h"
 #include "intermediate/IntermediateToDxf.h"
@@ -25,7 +24,7 @@
 #include "platform/Paths.h"
 #include "platform/TemporaryName.h"
 
-namespace kelvorin::cli {
+namespace kelvorin::gis {
 
 namespace {
 
@@ -162,25 +161,6 @@ std::string LayerQml(Kind kind, const std::set<int>& codes) {
 }
 
 }  // namespace
-
-int PlaneRectangularEpsg(Datum datum, int zone) {
-    const ZoneEpsg codes = ZoneEpsgCodes(zone);
-    switch (datum) {
-        case Datum::kJgd2011:
-            return codes.jgd2011;
-        case Datum::kJgd2000:
-            return codes.jgd2000;
-        case Datum::kTokyo:
-            return codes.tokyo;
-    }
-    return 0;
-}
-
-Datum DatumFromName(const std::string& name) {
-    if (name == "jgd2000") return Datum::kJgd2000;
-    if (name == "tokyo") return Datum::kTokyo;
-    return Datum::kJgd2011;
-}
 
 // One open GeoPackage: its layers by category and kind, created as features
 // arrive, and the codes each layer holds (for its style).
@@ -518,4 +498,4 @@ MergedOutcome::Result GpkgOutput::finish() {
     return result;
 }
 
-}  // namespace kelvorin::cli
+}  // namespace kelvorin::gis

@@ -1,4 +1,4 @@
-// The GeoPackage output of kelvorin-convert: the entities of the work-file
+// The GeoPackage output: the entities of the work-file
 // replay as features, through the GDAL C API. Built only where GDAL is
 // present (KELVORIN_HAVE_GDAL).
 #pragma once
@@ -8,19 +8,11 @@
 #include <vector>
 
 #include "batch/BatchRun.h"
-#include "cli/RunLog.h"
+#include "batch/EntityCounts.h"
+#include "gis/PlaneRectangular.h"
 #include "intermediate/WorkFileReplay.h"
 
-namespace kelvorin::cli {
-
-// The geodetic datum of the plane rectangular coordinates.
-enum class Datum { kJgd2011, kJgd2000, kTokyo };
-
-// The EPSG code of plane rectangular zone 1-19 on a datum (JGD2011 6669-6687,
-// JGD2000 2443-2461, Tokyo 30161-30179); 0 for any other zone.
-int PlaneRectangularEpsg(Datum datum, int zone);
-// The datum of a --datum value ("jgd2011", "jgd2000", "tokyo").
-Datum DatumFromName(const std::string& name);
+namespace kelvorin::gis {
 
 // Writes one GeoPackage per sheet ("DXF/<baseName>.gpkg") or, merged, all
 // sheets into "DXF/DMmap1.gpkg" (finished by finish()). Every file is
@@ -57,4 +49,4 @@ private:
     EntityCounts counts_;
 };
 
-}  // namespace kelvorin::cli
+}  // namespace kelvorin::gis
