@@ -20,7 +20,20 @@ Usage: gis_test.py KELVORIN_CONVERT SOURCE_DIR
   Japanese texts of the DXF, the report's counts those of the DXF run; mode
   3, strokes and mixed zones in mode 2 are refused. An earlier GeoPackage
   stays as it was when mode 2 converts no sheet and when SIGTERM interrupts
-  a run in mode 1 or 2, and no temporary file is left.
+  a run in mode 1 or 2, and no temporary file is left; the run ends within
+  half a second of the signal, also when it comes while the merged file is
+  finished.
+- The GIS map: one label per annotation (as many as the sheets' E7
+  elements, compared with the DXF of --join-annotations), the stored style
+  setting labels vertically from `vertical`, polygons only from closed E1
+  elements (a table of small sheets), `elevation` on every contour and
+  height point with and without --heights, no `angle` on E5 points, each
+  point code with a library symbol drawn by its SVG marker turned by
+  `angle`, the dashed codes dashed, the attributes and the Japanese
+  descriptions of layers and fields.
+- Shapefiles (--format shp): a folder per sheet (DMmap1 in mode 2) with
+  .prj and a .cpg of UTF-8, read back by ogrinfo with the Japanese intact
+  and the CRS of the .prj; a user's own file in the folder stays.
 
 Exit status 0 on success, 1 on failure, 77 when a reader is not installed.
 """
@@ -229,7 +242,32 @@ def gpkg_features(path):
     return out, srs
 
 
+def join_texts(name, dxf, gpkg):
+    """The DXF writes an annotation of more than 40 bytes as two TEXTs, the
+    GIS output as one label: each label stands where its first TEXT stands
+    and holds that TEXT's text and the next one's. Returns the DXF entities
+    with the pieces joined, to compare with the labels."""
+    joined = {}
+    for code, features in dxf.items():
+        texts = [f for f in features if f[0] == "text"]
+        out = [f for f in features if f[0] != "text"]
+        labels = {(round(p[0][0], 3), round(p[0][1], 3)): t for k, p, t in gpkg.get(code, []) if k == "text"}
+        i = 0
+        while i < len(texts):
+            kind, points, text = texts[i]
+            label = labels.get((round(points[0][0], 3), round(points[0][1], 3)))
+            if label is not None and label != text and i + 1 < len(texts) and label == text + texts[i + 1][2]:
+                out.append((kind, points, label))
+                i += 2
+                continue
+            out.append(texts[i])
+            i += 1
+        joined[code] = out
+    return joined
+
+
 def same_features(name, dxf, gpkg):
+    dxf = join_texts(name, dxf, gpkg)
     if {c: len(v) for c, v in dxf.items()} != {c: len(v) for c, v in gpkg.items()}:
         diff = {c: (len(gpkg.get(c, [])), len(dxf.get(c, []))) for c in set(dxf) | set(gpkg)
                 if len(dxf.get(c, [])) != len(gpkg.get(c, []))}

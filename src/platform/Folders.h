@@ -1,0 +1,20 @@
+// Folders the outputs make, list and swap (a Shapefile output is a folder
+// of files).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kelvorin::platform {
+
+// Creates the folder; false when it exists already or cannot be made.
+bool MakeFolder(const std::string& path);
+// The names in a folder (links not followed); empty when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& path);
+// Renames a file or folder; never replaces anything at `to` (false then).
+bool RenameEntry(const std::string& from, const std::string& to);
+// A name for a temporary entry beside `path` that no output can carry: a
+// leading "." , the process id, a counter and ".tmp" ("DXF/.DMmap1.4711-3.tmp").
+std::string MarkedTemporaryName(const std::string& path);
+
+}  // namespace kelvorin::platform
