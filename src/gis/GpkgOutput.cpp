@@ -288,17 +288,14 @@ struct GpkgOutput::Dataset {
         const bool shapefile = format == GisFormat::kShapefile;
         if (!shapefile) writeStyles();
         if (!shapefile) writeDataColumns();
-        if (platform::InterruptRequested()) return false;
-        if (!shapefile && GDALDatasetCommitTransaction(handle) != OGRERR_NONE) failed = true;
+        // The spatial indexes, one layer at a time, inside the transaction
+        // (a tenth faster than after it).
         for (auto& [key, layer] : layers) {
-            if (platform::InterruptRequested() || failed) break;
-            if (!shapefile) {
-                const std::string sql = "SELECT CreateSpatialIndex('" + layer.name + "', '" +
-                                        OGR_L_GetGeometryColumn(layer.handle) + "')";
-                OGRLayerH result = GDALDatasetExecuteSQL(handle, sql.c_str(), nullptr, nullptr);
-                if (result != nullptr) GDALDatasetReleaseResultSet(handle, result);
-            }
+            if (shapefile || platform::InterruptRequested() || failed) break;
+            sql("SELECT CreateSpatialIndex('" + layer.name + "', '" + OGR_L_GetGeometryColumn(layer.handle) + "')");
         }
+        if (platform::InterruptRequested()) return false;
+        if (!shapefile && !failed && GDALDatasetCommitTransaction(handle) != OGRERR_NONE) failed = true;
         for (auto& [key, layer] : layers) {
             OGR_F_Destroy(layer.feature);
             layer.feature = nullptr;
