@@ -411,14 +411,17 @@ struct GpkgOutput::Dataset {
     // one renamed into its place; only then does the earlier one go.
     bool placeFolder() {
         if (failed) return false;
-        const platform::EntryKind kind = platform::KindOf(target);
+        // A link at the target is replaced, never followed: nothing is
+        // taken from or left in what it points to.
+        const bool link = platform::IsLink(target);
+        const platform::EntryKind kind = link ? platform::EntryKind::Other : platform::KindOf(target);
         if (kind == platform::EntryKind::Missing) {
             if (!platform::RenameEntry(temporary, target)) return false;
             temporary.clear();
             return true;
         }
-        if (kind != platform::EntryKind::Directory) return false;
-        for (const std::string& name : platform::FolderEntries(target)) {
+        if (kind != platform::EntryKind::Directory && !link) return false;
+        for (const std::string& name : link ? std::vector<std::string>() : platform::FolderEntries(target)) {
             if (IsShapefileOutputName(name)) continue;
             if (!platform::RenameEntry(platform::MakePath(target, name), platform::MakePath(temporary, name))) {
                 return false;

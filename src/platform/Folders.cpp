@@ -44,6 +44,11 @@ std::vector<std::string> FolderEntries(const std::string& path) {
     return names;
 }
 
+bool IsLink(const std::string& path) {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(ToFilesystemPath(path), ec));
+}
+
 bool RenameEntry(const std::string& from, const std::string& to) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(ToFilesystemPath(to), ec))) return false;

@@ -11,7 +11,10 @@ namespace kelvorin::platform {
 bool MakeFolder(const std::string& path);
 // The names in a folder (links not followed); empty when it cannot be read.
 std::vector<std::string> FolderEntries(const std::string& path);
-// Renames a file or folder; never replaces anything at `to` (false then).
+// Whether the path is a symbolic link (whatever it points to, or nothing).
+bool IsLink(const std::string& path);
+// Renames a file, folder or link (the link itself); never replaces
+// anything at `to` (false then).
 bool RenameEntry(const std::string& from, const std::string& to);
 // A name for a temporary entry beside `path` that no output can carry: a
 // leading "." , the process id, a counter and ".tmp" ("DXF/.DMmap1.4711-3.tmp").

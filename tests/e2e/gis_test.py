@@ -596,6 +596,17 @@ def check_shapefiles(workdirs):
             os.listdir(os.path.join(work, "DXF")) != ["09LD351"]:
         fail("shp: a re-run gives %s, DXF %s (exit %d %s)" % (again, os.listdir(os.path.join(work, "DXF")),
                                                             run.returncode, run.stderr.strip()))
+    # A link at the folder's place is replaced, never followed.
+    outside = tempfile.mkdtemp(prefix="kelvorin-gis-")
+    workdirs.append(outside)
+    open(os.path.join(outside, "boundary_lines.shp"), "w").write("not ours to touch")
+    shutil.rmtree(folder)
+    os.symlink(outside, folder)
+    run = subprocess.run([CONVERT, "-C", work, "--format", "shp", "--quiet", "09LD351.SHI"], capture_output=True,
+                         text=True)
+    if run.returncode != 0 or os.path.islink(folder) or os.listdir(outside) != ["boundary_lines.shp"] or \
+            open(os.path.join(outside, "boundary_lines.shp")).read() != "not ours to touch":
+        fail("shp: a link at the folder's place was followed: exit %d, %s" % (run.returncode, os.listdir(outside)))
     merged, _ = convert(["--mode", "2", "--format", "shp"], workdirs)
     if os.listdir(os.path.join(merged, "DXF")) != ["DMmap1"]:
         fail("shp mode 2: DXF holds %s" % os.listdir(os.path.join(merged, "DXF")))
