@@ -607,6 +607,15 @@ def check_shapefiles(workdirs):
     if run.returncode != 0 or os.path.islink(folder) or os.listdir(outside) != ["boundary_lines.shp"] or \
             open(os.path.join(outside, "boundary_lines.shp")).read() != "not ours to touch":
         fail("shp: a link at the folder's place was followed: exit %d, %s" % (run.returncode, os.listdir(outside)))
+    # A file of the user's at the folder's place fails the sheet and stays.
+    blocker = os.path.join(work, "DXF", "09LD352")
+    open(blocker, "w").write("mine")
+    run = subprocess.run([CONVERT, "-C", work, "--format", "shp", "--quiet", "09LD352.SHI"], capture_output=True,
+                         text=True)
+    if run.returncode != 1 or "09LD352" not in run.stderr or open(blocker).read() != "mine" or \
+            any(n.startswith(".") for n in os.listdir(os.path.join(work, "DXF"))):
+        fail("shp: a file at the folder's place: exit %d, %s: %s" % (run.returncode, os.listdir(os.path.join(
+            work, "DXF")), run.stderr.strip()))
     merged, _ = convert(["--mode", "2", "--format", "shp"], workdirs)
     if os.listdir(os.path.join(merged, "DXF")) != ["DMmap1"]:
         fail("shp mode 2: DXF holds %s" % os.listdir(os.path.join(merged, "DXF")))
