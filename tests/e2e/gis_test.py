@@ -447,6 +447,15 @@ def check_gis_map(workdirs):
     ds = ogr.Open(os.path.join(work, "DXF", "DMmap1.gpkg"))
     styles = styles_of(ds)
 
+    # GDAL's GeoPackage validator, where installed, finds the file and its
+    # schema extension (gpkg_data_columns) sound.
+    validator = "/usr/lib/python3/dist-packages/osgeo_utils/samples/validate_gpkg.py"
+    if os.path.exists(validator):
+        run = subprocess.run(["/usr/bin/python3", validator, os.path.join(work, "DXF", "DMmap1.gpkg")],
+                             capture_output=True, text=True)
+        if run.returncode != 0:
+            fail("gpkg: validate_gpkg.py: %s" % (run.stdout + run.stderr).strip()[-300:])
+
     # One label per annotation: as many as the sheets' E7 elements.
     e7 = sum(open(os.path.join(DM_DIR, n), "rb").read().count(b"\r\nE7") for n in os.listdir(DM_DIR))
     labels = list(ds.GetLayerByName("annotation_labels"))
