@@ -702,7 +702,11 @@ def check_geopackage_keeps_earlier(workdirs):
         signalled = time.time()
         out, err = process.communicate(timeout=60)
         took = time.time() - signalled
-        if process.returncode == 0:
+        # A run that finished before its signal: it ends with 0, or killed by
+        # the signal once its handler is gone, after the summary and with the
+        # new file in place.
+        finished = open(os.path.join(work, "DXF", "DMmap1.gpkg"), "rb").read() != earlier
+        if process.returncode == 0 or (process.returncode == -sig and "summary:" in err and finished):
             continue
         honoured += 1
         name = "SIGTERM" if sig == signal.SIGTERM else "SIGINT"
