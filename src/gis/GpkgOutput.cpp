@@ -216,7 +216,7 @@ struct GpkgOutput::Dataset {
         char** options = nullptr;
         if (format == GisFormat::kGeoPackage) {
             options = CSLSetNameValue(options, "DESCRIPTION", description.c_str());
-            // The R-tree is filled once at the end, not row by row.
+            // The spatial index is made below, while the table is empty.
             options = CSLSetNameValue(options, "SPATIAL_INDEX", "NO");
         } else {
             options = CSLSetNameValue(options, "ENCODING", "UTF-8");
@@ -226,6 +226,14 @@ struct GpkgOutput::Dataset {
         if (handleOfLayer == nullptr) {
             failed = true;
             return nullptr;
+        }
+        // The R-tree made on the empty table is filled by its triggers as the
+        // features go in. Filled once at the end (GDAL's deferred or threaded
+        // index alike) it costs the same time in all, but as one step of
+        // about 0.45 s per 10 MB of sheet at the file's end, where no
+        // interrupt can end it; so the end stays short.
+        if (format == GisFormat::kGeoPackage) {
+            sql("SELECT CreateSpatialIndex('" + name + "', '" + OGR_L_GetGeometryColumn(handleOfLayer) + "')");
         }
         Layer& made = layers[{category, kind}];
         made.handle = handleOfLayer;
@@ -281,19 +289,12 @@ struct GpkgOutput::Dataset {
         ++features;
     }
 
-    // Styles and the fields' descriptions, commit, spatial indexes, close
-    // and put in place. An interrupt between the steps ends it: the
+    // Styles and the fields' descriptions, commit, close and put in place. An interrupt between the steps ends it: the
     // temporary output goes and the earlier target stays.
     bool close() {
         const bool shapefile = format == GisFormat::kShapefile;
         if (!shapefile) writeStyles();
         if (!shapefile) writeDataColumns();
-        // The spatial indexes, one layer at a time, inside the transaction
-        // (a tenth faster than after it).
-        for (auto& [key, layer] : layers) {
-            if (shapefile || platform::InterruptRequested() || failed) break;
-            sql("SELECT CreateSpatialIndex('" + layer.name + "', '" + OGR_L_GetGeometryColumn(layer.handle) + "')");
-        }
         if (platform::InterruptRequested()) return false;
         if (!shapefile && !failed && GDALDatasetCommitTransaction(handle) != OGRERR_NONE) failed = true;
         for (auto& [key, layer] : layers) {

@@ -694,6 +694,7 @@ def check_geopackage_keeps_earlier(workdirs):
     subprocess.run(command, capture_output=True)
     whole = time.time() - started
     honoured = 0
+    slowest = 0.0
     for fraction, sig in ((0.75, signal.SIGTERM), (0.85, signal.SIGINT), (0.92, signal.SIGTERM), (0.97, signal.SIGINT)):
         open(os.path.join(work, "DXF", "DMmap1.gpkg"), "wb").write(earlier)
         process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -709,6 +710,7 @@ def check_geopackage_keeps_earlier(workdirs):
         if process.returncode == 0 or (process.returncode == -sig and "summary:" in err and finished):
             continue
         honoured += 1
+        slowest = max(slowest, took)
         name = "SIGTERM" if sig == signal.SIGTERM else "SIGINT"
         if process.returncode != 128 + sig or "interrupted by %s: " % name not in err or took > 0.5 or \
                 open(os.path.join(work, "DXF", "DMmap1.gpkg"), "rb").read() != earlier or \
@@ -716,7 +718,8 @@ def check_geopackage_keeps_earlier(workdirs):
             fail("mode 2 gpkg, %s at %d%% of the run: exit %d after %.2f s, %s: %s" %
                  (name, fraction * 100, process.returncode, took, os.listdir(os.path.join(work, "DXF")),
                   err.strip()[-200:]))
-    print("mode 2 gpkg: %d of 4 runs interrupted near their end" % honoured)
+    print("mode 2 gpkg: %d of 4 runs interrupted near their end, the slowest ending %.2f s after its signal" %
+          (honoured, slowest))
 
 
 def main():
