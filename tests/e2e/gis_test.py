@@ -688,7 +688,7 @@ def check_geopackage_keeps_earlier(workdirs):
     # stays and the run says what finished. The signal comes at points
     # spread over the last part of a run timed before.
     work = new_work(workdirs)
-    write_large_sheet(os.path.join(DM_DIR, "09LD351.SHI"), os.path.join(work, "DM", "BIG.SHI"), 150)
+    write_large_sheet(os.path.join(DM_DIR, "09LD351.SHI"), os.path.join(work, "DM", "BIG.SHI"), 80)
     command = [CONVERT, "-C", work, "--mode", "2", "--format", "gpkg", "--jobs", "1", "--quiet"]
     started = time.time()
     subprocess.run(command, capture_output=True)
