@@ -546,6 +546,17 @@ def check_gis_map(workdirs):
             if f.GetField("elevation") is not None and abs(g.GetZ(0) - f.GetField("elevation")) > 1e-9:
                 fail("gpkg --heights: %s elevation %s, Z %s" % (name, f.GetField("elevation"), g.GetZ(0)))
 
+    # A temporary file never takes the name of another sheet's output.
+    pair = new_work(workdirs)
+    for name in ("A.SHI", "A.partial.SHI"):
+        shutil.copy(os.path.join(DM_DIR, "09LD351.SHI"), os.path.join(pair, "DM", name))
+    run = subprocess.run([CONVERT, "-C", pair, "--format", "gpkg", "--quiet"], capture_output=True, text=True)
+    outputs = sorted(os.listdir(os.path.join(pair, "DXF")))
+    opened = [ogr.Open(os.path.join(pair, "DXF", n)) for n in outputs]
+    if run.returncode != 0 or outputs != ["A.gpkg", "A.partial.gpkg"] or \
+            any(ds.GetLayerByName("annotation_labels").GetFeatureCount() != 12 for ds in opened):
+        fail("gpkg: sheets A and A.partial give %s (exit %d %s)" % (outputs, run.returncode, run.stderr.strip()))
+
     # Areas only where the DM says area.
     square = [(0, 0), (0, 1000), (1000, 1000), (1000, 0), (0, 0)]
     for case, element, expected in (
