@@ -490,7 +490,7 @@ int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, con
     app.add_option("--format", request.format,
                    "Output format: DXF drawings, GeoPackages, or Shapefiles (a folder of them per sheet)")
         ->check(CLI::IsMember({"dxf", "gpkg", "shp"}));
-    app.add_option("--datum", request.datum, "GeoPackage: datum of the plane rectangular coordinates")
+    app.add_option("--datum", request.datum, "GeoPackage and Shapefile: datum of the plane rectangular coordinates")
         ->check(CLI::IsMember({"jgd2011", "jgd2000", "tokyo"}));
     app.add_option("-j,--jobs", request.jobs,
                    "Sheets converted at once (default: one per processor core); the output is that of --jobs 1")
