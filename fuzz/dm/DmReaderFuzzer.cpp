@@ -1,8 +1,9 @@
 // Fuzz target for the DM reader: the input is a whole DM file. The options
 // come from the input's size so that plain DM files serve as seeds unchanged:
 // bit 0 picks the kanji code (JIS or Shift JIS), bits 1-2 the scale override
-// (none, 1, 999, 500). Files live in a private temporary folder of this
-// process.
+// (none, 1, 999, 500). Each input is read twice, the second time writing
+// the element work file as well: status and intermediate file must be the
+// same. Files live in a private temporary folder of this process.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -76,8 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      written.size());
         std::abort();
     }
+    const std::filesystem::path elementPath = folder / "ElmWrk.bin";
+    const kelvorin::dm::DmStatus withInfo =
+        kelvorin::ConvertDmWithElementInfo(dmPath.string().c_str(), outPath.string().c_str(),
+                                           elementPath.string().c_str(), kanjiCode, scaleOverride);
+    if (withInfo != result || ReadAll(outPath) != written) {
+        std::fprintf(stderr, "with the element information: status %d, the intermediate file %s\n",
+                     kelvorin::dm::DmStatusNumber(withInfo), ReadAll(outPath) == written ? "the same" : "differs");
+        std::abort();
+    }
     std::error_code ec;
     std::filesystem::remove(outPath, ec);
+    std::filesystem::remove(elementPath, ec);
     std::filesystem::remove(dmPath, ec);
     return 0;
 }

@@ -224,9 +224,11 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     }
     const std::string& reportPath = absolute.reportPath;
 
-    const bool geoPackage = request.format == "gpkg";
+    // A GIS output: a GeoPackage or Shapefiles.
+    const bool geoPackage = request.format == "gpkg" || request.format == "shp";
     if (geoPackage && !kHaveGdal) {
-        err << "kelvorin-convert: --format gpkg needs GDAL, and this kelvorin-convert was built without it\n";
+        err << "kelvorin-convert: --format " << request.format
+            << " needs GDAL, and this kelvorin-convert was built without it\n";
         return kExitUsage;
     }
     if (geoPackage && (request.annotationStyle != 0 || request.symbolStyle != 0)) {
@@ -250,7 +252,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
         return kExitUsage;
     }
     if (geoPackage && request.mode == 3) {
-        err << "kelvorin-convert: --format gpkg needs plane rectangular coordinates (mode 1 or 2); mode 3 draws "
+        err << "kelvorin-convert: --format " << request.format << " needs plane rectangular coordinates (mode 1 or 2); mode 3 draws "
                "relative to each sheet's corner and has no coordinate system\n";
         return kExitUsage;
     }
@@ -363,8 +365,13 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
 #ifdef KELVORIN_HAVE_GDAL
     std::unique_ptr<gis::GpkgOutput> gpkg;
     if (geoPackage) {
-        gpkg = std::make_unique<gis::GpkgOutput>(run.directory, request.mode == 2, gis::DatumFromName(request.datum),
-                                                 request.heights);
+        gis::GisOptions gis;
+        gis.merged = request.mode == 2;
+        gis.datum = gis::DatumFromName(request.datum);
+        gis.heights = request.heights;
+        gis.format = request.format == "shp" ? gis::GisFormat::kShapefile : gis::GisFormat::kGeoPackage;
+        gis.symbols = &run.strokes.symbols;
+        gpkg = std::make_unique<gis::GpkgOutput>(run.directory, gis);
         run.parser.output = gpkg.get();
         run.parser.elementInfo = true;
     }
@@ -401,7 +408,9 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     if (request.plainProgress) log.usePlainProgress();
     log.setWorkingDirectory(run.directory);
 #ifdef KELVORIN_HAVE_GDAL
-    if (gpkg) log.setGeoPackage(request.datum, [&gpkg] { return gpkg->lastCounts(); });
+    if (gpkg) {
+        log.setGeoPackage(request.datum, [&gpkg] { return gpkg->lastCounts(); }, request.format == "shp" ? "" : ".gpkg");
+    }
 #endif
     RunBatchConversion(run, &log);
     bool gpkgOk = true;
@@ -411,7 +420,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
         const MergedOutcome::Result merged = gpkg->finish();
         if (request.mode == 2) {
             gpkgOk = merged == MergedOutcome::Result::Written;
-            log.geoPackageMergedWritten(merged, platform::MakePath("DXF", "DMmap1.gpkg").c_str());
+            log.geoPackageMergedWritten(merged, platform::MakePath("DXF", gpkg->outputName("DMmap1")).c_str());
         }
         if (!gpkg->lastError().empty()) err << "kelvorin-convert: " << gpkg->lastError() << "\n";
         for (int epsg : gpkg->epsgCodes()) out << "coordinate system EPSG:" << epsg << "\n";
@@ -492,9 +501,10 @@ int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, con
     app.add_flag("--styled", styled,
                  "A drawing that reads like the map in CAD: --declare-codepage --layer-styles --linetypes "
                  "--blocks --join-annotations");
-    app.add_option("--format", request.format, "Output format: DXF drawings or GeoPackages")
-        ->check(CLI::IsMember({"dxf", "gpkg"}));
-    app.add_option("--datum", request.datum, "GeoPackage: datum of the plane rectangular coordinates")
+    app.add_option("--format", request.format,
+                   "Output format: DXF drawings, GeoPackages, or Shapefiles (a folder of them per sheet)")
+        ->check(CLI::IsMember({"dxf", "gpkg", "shp"}));
+    app.add_option("--datum", request.datum, "GeoPackage and Shapefile: datum of the plane rectangular coordinates")
         ->check(CLI::IsMember({"jgd2011", "jgd2000", "tokyo"}));
     app.add_option("-j,--jobs", request.jobs,
                    "Sheets converted at once (default: one per processor core); the output is that of --jobs 1")
@@ -514,7 +524,9 @@ int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, con
         err << "kelvorin-convert: " << e.what() << "\n" << "Run with --help for usage.\n";
         return kExitUsage;
     }
-    if (request.format == "gpkg" && !kHaveGdal && handOver != nullptr) return handOver(argc, argv, err);
+    if ((request.format == "gpkg" || request.format == "shp") && !kHaveGdal && handOver != nullptr) {
+        return handOver(argc, argv, err);
+    }
     if (styled) {
         request.declareCodepage = request.layerStyles = request.linetypes = request.blocks =
             request.joinAnnotations = true;

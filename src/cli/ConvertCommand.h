@@ -32,7 +32,7 @@ struct ConvertRequest {
     bool linetypes = false;     // dashed and dotted line styles by code
     bool blocks = false;        // map symbols as INSERTs of one block per code
     bool joinAnnotations = false;  // one TEXT per annotation, vertical ones upright
-    std::string format = "dxf"; // "dxf" or "gpkg"
+    std::string format = "dxf"; // "dxf", "gpkg" or "shp"
     std::string datum = "jgd2011";  // GeoPackage: "jgd2011", "jgd2000" or "tokyo"  // entities in their layer's colour, texts in the Japanese style
     bool progress = false;     // progress display on the error stream
     bool plainProgress = false;  // ... redrawn without escape sequences

@@ -9,6 +9,7 @@
 #include "cli/RunReport.h"
 #include "dm/DmRecords.h"
 #include "gis/PlaneRectangular.h"
+#include "platform/Interrupt.h"
 #include "intermediate/IntermediateToDxf.h"
 #include "intermediate/SectionParser.h"
 #include "platform/Paths.h"
@@ -169,7 +170,7 @@ void RunLog::dxfConverted(int, IntermediateStatus status) {
     sheet.zone = readZone_;
     sheet.extents = readExtents_;
     if (geoPackage_) {
-        sheet.output = platform::MakePath("DXF", mode_ == 2 ? std::string("DMmap1.gpkg") : baseName_ + ".gpkg");
+        sheet.output = platform::MakePath("DXF", (mode_ == 2 ? std::string("DMmap1") : baseName_) + gisExtension_);
         const gis::ZoneEpsg codes = gis::ZoneEpsgCodes(readZone_);
         const int epsg = datum_ == "tokyo" ? codes.tokyo : datum_ == "jgd2000" ? codes.jgd2000 : codes.jgd2011;
         if (epsg != 0) sheet.crs = epsg;
@@ -301,6 +302,9 @@ void RunLog::geoPackageMergedWritten(MergedOutcome::Result result, const char* p
             err_ << "merged drawing not written: " << path << " could not be written (an earlier one stays as it was)\n";
             return;
         case Result::Interrupted:
+            // Also a signal while the merged file is finished, after the
+            // last sheet went in, ends the run as interrupted.
+            if (interruptSignal_ == 0) interruptSignal_ = platform::InterruptSignal();
             err_ << "merged drawing not written: the run was interrupted; an earlier " << path
                  << " stays as it was\n";
             return;

@@ -77,10 +77,12 @@ public:
     // or DXF/DMmap1.gpkg (mode 2), in the EPSG code of their zone on the
     // datum ("jgd2011", "jgd2000", "tokyo"); counts() gives the entities of
     // the sheet just written, counted as the DXF run would write them.
-    void setGeoPackage(std::string datum, std::function<EntityCounts()> counts) {
+    // extension: ".gpkg", or "" for the Shapefile folders DXF/<sheet>.
+    void setGeoPackage(std::string datum, std::function<EntityCounts()> counts, std::string extension = ".gpkg") {
         geoPackage_ = true;
         datum_ = std::move(datum);
         gpkgCounts_ = std::move(counts);
+        gisExtension_ = std::move(extension);
     }
 
     // The progress line is redrawn with "\r" and blanks instead of the
@@ -111,6 +113,7 @@ private:
     bool geoPackage_ = false;
     std::string datum_;
     std::function<EntityCounts()> gpkgCounts_;
+    std::string gisExtension_ = ".gpkg";
     int total_;
     Verbosity verbosity_;
     bool progress_;

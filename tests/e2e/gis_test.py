@@ -20,10 +20,24 @@ Usage: gis_test.py KELVORIN_CONVERT SOURCE_DIR
   Japanese texts of the DXF, the report's counts those of the DXF run; mode
   3, strokes and mixed zones in mode 2 are refused. An earlier GeoPackage
   stays as it was when mode 2 converts no sheet and when SIGTERM interrupts
-  a run in mode 1 or 2, and no temporary file is left.
+  a run in mode 1 or 2, and no temporary file is left; the run ends within
+  half a second of the signal, also when it comes while the merged file is
+  finished.
+- The GIS map: one label per annotation (as many as the sheets' E7
+  elements, compared with the DXF of --join-annotations), the stored style
+  setting labels vertically from `vertical`, polygons only from closed E1
+  elements (a table of small sheets), `elevation` on every contour and
+  height point with and without --heights, no `angle` on E5 points, each
+  point code with a library symbol drawn by its SVG marker turned by
+  `angle`, the dashed codes dashed, the attributes and the Japanese
+  descriptions of layers and fields.
+- Shapefiles (--format shp): a folder per sheet (DMmap1 in mode 2) with
+  .prj and a .cpg of UTF-8, read back by ogrinfo with the Japanese intact
+  and the CRS of the .prj; a user's own file in the folder stays.
 
 Exit status 0 on success, 1 on failure, 77 when a reader is not installed.
 """
+import base64
 import collections
 import json
 import os
@@ -81,8 +95,11 @@ def new_work(workdirs, template=True):
     return work
 
 
-def convert(args, workdirs):
+def convert(args, workdirs, symbols=False):
     work = new_work(workdirs)
+    if symbols:
+        for name in ("dmstidx.bin", "dmhcode.bin", "dmstrok.bin"):
+            shutil.copy(os.path.join(SOURCE_DIR, "data", "Def", name), os.path.join(work, "Def"))
     for sample in sorted(os.listdir(DM_DIR)):
         shutil.copy(os.path.join(DM_DIR, sample), os.path.join(work, "DM"))
     run = subprocess.run([CONVERT, "-C", work] + args, capture_output=True, text=True)
@@ -229,7 +246,32 @@ def gpkg_features(path):
     return out, srs
 
 
+def join_texts(name, dxf, gpkg):
+    """The DXF writes an annotation of more than 40 bytes as two TEXTs, the
+    GIS output as one label: each label stands where its first TEXT stands
+    and holds that TEXT's text and the next one's. Returns the DXF entities
+    with the pieces joined, to compare with the labels."""
+    joined = {}
+    for code, features in dxf.items():
+        texts = [f for f in features if f[0] == "text"]
+        out = [f for f in features if f[0] != "text"]
+        labels = {(round(p[0][0], 3), round(p[0][1], 3)): t for k, p, t in gpkg.get(code, []) if k == "text"}
+        i = 0
+        while i < len(texts):
+            kind, points, text = texts[i]
+            label = labels.get((round(points[0][0], 3), round(points[0][1], 3)))
+            if label is not None and label != text and i + 1 < len(texts) and label == text + texts[i + 1][2]:
+                out.append((kind, points, label))
+                i += 2
+                continue
+            out.append(texts[i])
+            i += 1
+        joined[code] = out
+    return joined
+
+
 def same_features(name, dxf, gpkg):
+    dxf = join_texts(name, dxf, gpkg)
     if {c: len(v) for c, v in dxf.items()} != {c: len(v) for c, v in gpkg.items()}:
         diff = {c: (len(gpkg.get(c, [])), len(dxf.get(c, []))) for c in set(dxf) | set(gpkg)
                 if len(dxf.get(c, [])) != len(gpkg.get(c, []))}
@@ -355,6 +397,255 @@ def check_geopackage(workdirs):
              (run.returncode, run.stderr))
 
 
+def symbol_codes():
+    codes = set()
+    with open(os.path.join(SOURCE_DIR, "data", "symbols", "symbols.txt"), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("symbol "):
+                codes.add(int(line.split()[1]))
+    return codes
+
+
+def styles_of(ds):
+    styles = {}
+    for f in ds.GetLayerByName("layer_styles"):
+        styles[f.GetField("f_table_name")] = f.GetField("styleQML")
+    return styles
+
+
+def category_symbol(qml, code):
+    """The symbol XML a style draws a code with."""
+    match = re.search(r'<category render="true" symbol="(\d+)" value="%d"' % code, qml)
+    if match is None:
+        return None
+    at = qml.index('<symbol type="', qml.index("<symbols>"))
+    for _ in range(int(match.group(1))):
+        at = qml.index('<symbol type="', qml.index("</symbol>", at))
+    return qml[at:qml.index("</symbol>", at)]
+
+
+def dm_sheet(elements):
+    """A small sheet: the sample's header records and the given elements."""
+    lines = open(os.path.join(DM_DIR, "09LD351.SHI"), "rb").read().split(b"\r\n")
+    first = next(i for i, line in enumerate(lines) if line.startswith(b"H "))
+    return b"\r\n".join(lines[:first + 1] + elements) + b"\r\n"
+
+
+def line_element(tag, code, serial, points):
+    """An E1/E2 element of 2-field points (y, x in DM units)."""
+    head = b"%s%04d%06d" % (tag, code, serial) + b" " * 8 + b"2" + b" " * 6 + b"%4d%4d" % (
+        len(points), (len(points) + 5) // 6)
+    records = [head]
+    for i in range(0, len(points), 6):
+        records.append(b"".join(b"%7d%7d" % (y, x) for y, x in points[i:i + 6]))
+    return records
+
+
+def check_gis_map(workdirs):
+    codes = read_codes()
+    work, _ = convert(["--mode", "2", "--format", "gpkg"], workdirs, symbols=True)
+    ds = ogr.Open(os.path.join(work, "DXF", "DMmap1.gpkg"))
+    styles = styles_of(ds)
+
+    # GDAL's GeoPackage validator, where installed, finds the file and its
+    # schema extension (gpkg_data_columns) sound.
+    validator = "/usr/lib/python3/dist-packages/osgeo_utils/samples/validate_gpkg.py"
+    if os.path.exists(validator):
+        run = subprocess.run(["/usr/bin/python3", validator, os.path.join(work, "DXF", "DMmap1.gpkg")],
+                             capture_output=True, text=True)
+        if run.returncode != 0:
+            fail("gpkg: validate_gpkg.py: %s" % (run.stdout + run.stderr).strip()[-300:])
+
+    # One label per annotation: as many as the sheets' E7 elements.
+    e7 = sum(open(os.path.join(DM_DIR, n), "rb").read().count(b"\r\nE7") for n in os.listdir(DM_DIR))
+    labels = list(ds.GetLayerByName("annotation_labels"))
+    if len(labels) != e7:
+        fail("gpkg: %d labels for %d annotations" % (len(labels), e7))
+    if not any(f.GetField("vertical") == 1 for f in labels):
+        fail("gpkg: no vertical label in the sample")
+    if "TextOrientation" not in styles["annotation_labels"] or \
+            "&quot;vertical&quot; = 1 THEN 'vertical'" not in styles["annotation_labels"]:
+        fail("gpkg: the labels' style does not set them vertically from `vertical`")
+
+    # The attributes, on every feature; the Japanese descriptions.
+    titles = {"09LD351": "緑ケ丘一丁目"}
+    described = set()
+    columns = ds.ExecuteSQL("SELECT table_name, column_name, description FROM gpkg_data_columns")
+    for row in columns:
+        if row.GetField("description"):
+            described.add((row.GetField("table_name"), row.GetField("column_name")))
+    ds.ReleaseResultSet(columns)
+    contents = ds.ExecuteSQL("SELECT table_name, description FROM gpkg_contents")
+    descriptions = {row.GetField("table_name"): row.GetField("description") for row in contents}
+    ds.ReleaseResultSet(contents)
+    symbols = symbol_codes()
+    for i in range(ds.GetLayerCount()):
+        layer = ds.GetLayer(i)
+        name = layer.GetName()
+        if name == "layer_styles":
+            continue
+        if not descriptions.get(name) or not re.search("[ぁ-んァ-ン一-龥]", descriptions[name]):
+            fail("gpkg: layer %s has no Japanese description: %r" % (name, descriptions.get(name)))
+        definition = layer.GetLayerDefn()
+        fields = [definition.GetFieldDefn(j).GetName() for j in range(definition.GetFieldCount())]
+        for field in fields:
+            if (name, field) not in described:
+                fail("gpkg: %s.%s is not described in gpkg_data_columns" % (name, field))
+        for field in ("code", "code_name", "element", "serial", "sheet", "sheet_title"):
+            if field not in fields:
+                fail("gpkg: layer %s has no field %s" % (name, field))
+        bad = []
+        for f in layer:
+            code = f.GetField("code")
+            element = f.GetField("element")
+            if element not in ("E1", "E2", "E3", "E4", "E5", "E6", "E7") or not f.GetField("serial") or \
+                    (code in codes and f.GetField("code_name") != codes[code][1]) or \
+                    f.GetField("sheet_title") != titles.get(f.GetField("sheet"), f.GetField("sheet_title")) or \
+                    not f.GetField("sheet_title"):
+                bad.append(f.items())
+            if name.endswith("_polygons") and element != "E1":
+                bad.append(("a polygon of", element))
+            if name.endswith("_points"):
+                # Points without an angle in the DM (E5) have none.
+                if (element == "E5") != (f.GetField("angle") is None):
+                    bad.append(("angle", element, f.GetField("angle")))
+            if (name == "contour_lines" or (name == "control_points" and 7301 <= code <= 7312)) and \
+                    f.GetField("elevation") is None:
+                bad.append(("no elevation", code))
+        if bad:
+            fail("gpkg: layer %s: %d features with wrong attributes: %s" % (name, len(bad), bad[:2]))
+        # Each point code with a library symbol draws it, turned by angle;
+        # the others are dots.
+        if name.endswith("_points"):
+            for code in set(int(c) for c in re.findall(r'<category render="true" symbol="\d+" value="(\d+)"',
+                                                         styles[name])):
+                symbol = category_symbol(styles[name], code)
+                if code in symbols:
+                    svg = re.search(r'value="base64:([A-Za-z0-9+/=]+)"', symbol or "")
+                    if svg is None or not base64.b64decode(svg.group(1)).startswith(b"<svg") or \
+                            "-coalesce(&quot;angle&quot;, 0)" not in symbol:
+                        fail("gpkg: the style of %s draws no turned symbol for %d" % (name, code))
+                elif symbol is None or "SimpleMarker" not in symbol:
+                    fail("gpkg: the style of %s draws no dot for %d" % (name, code))
+    # Dash patterns by code.
+    for layer, code, dashed in (("road_lines", 2103, True), ("road_lines", 2101, False),
+                                ("vegetation_lines", 6301, True), ("boundary_lines", 1106, True),
+                                ("contour_lines", 7103, True), ("contour_lines", 7101, False)):
+        symbol = category_symbol(styles.get(layer, ""), code)
+        if symbol is None:
+            fail("gpkg: the sample has no %d in %s" % (code, layer))
+        elif ('name="use_custom_dash" value="1"' in symbol) != dashed:
+            fail("gpkg: %d is %s in the style" % (code, "solid" if dashed else "dashed"))
+
+    # Elevation with --heights too: the field equals Z.
+    heights, _ = convert(["--mode", "1", "--format", "gpkg", "--heights", "09LD352.SHI"], workdirs)
+    hs = ogr.Open(os.path.join(heights, "DXF", "09LD352.gpkg"))
+    for name in ("contour_lines", "control_points"):
+        for f in hs.GetLayerByName(name):
+            g = f.GetGeometryRef()
+            if f.GetField("elevation") is not None and abs(g.GetZ(0) - f.GetField("elevation")) > 1e-9:
+                fail("gpkg --heights: %s elevation %s, Z %s" % (name, f.GetField("elevation"), g.GetZ(0)))
+
+    # A temporary file never takes the name of another sheet's output.
+    pair = new_work(workdirs)
+    for name in ("A.SHI", "A.partial.SHI"):
+        shutil.copy(os.path.join(DM_DIR, "09LD351.SHI"), os.path.join(pair, "DM", name))
+    run = subprocess.run([CONVERT, "-C", pair, "--format", "gpkg", "--quiet"], capture_output=True, text=True)
+    outputs = sorted(os.listdir(os.path.join(pair, "DXF")))
+    opened = [ogr.Open(os.path.join(pair, "DXF", n)) for n in outputs]
+    if run.returncode != 0 or outputs != ["A.gpkg", "A.partial.gpkg"] or \
+            any(ds.GetLayerByName("annotation_labels").GetFeatureCount() != 12 for ds in opened):
+        fail("gpkg: sheets A and A.partial give %s (exit %d %s)" % (outputs, run.returncode, run.stderr.strip()))
+
+    # Areas only where the DM says area.
+    square = [(0, 0), (0, 1000), (1000, 1000), (1000, 0), (0, 0)]
+    for case, element, expected in (
+            ("closed E2", line_element(b"E2", 2101, 1, square), "LINESTRING"),
+            ("open E1", line_element(b"E1", 3101, 1, square[:4]), "LINESTRING"),
+            ("self-crossing E1", line_element(b"E1", 3101, 1, [(0, 0), (1000, 1000), (0, 1000), (1000, 0), (0, 0)]),
+             "LINESTRING"),
+            ("closed E1", line_element(b"E1", 3101, 1, square), "POLYGON")):
+        small = new_work(workdirs, template=False)
+        open(os.path.join(small, "DM", "S.SHI"), "wb").write(dm_sheet(element))
+        run = subprocess.run([CONVERT, "-C", small, "--format", "gpkg", "--quiet"], capture_output=True, text=True)
+        kinds = []
+        if run.returncode == 0:
+            out = ogr.Open(os.path.join(small, "DXF", "S.gpkg"))
+            kinds = [f.GetGeometryRef().GetGeometryName() for i in range(out.GetLayerCount())
+                     if out.GetLayer(i).GetName() != "layer_styles" for f in out.GetLayer(i)]
+        if kinds != [expected]:
+            fail("gpkg: a %s gives %s (exit %d %s), not one %s" % (case, kinds, run.returncode, run.stderr.strip(),
+                                                                   expected))
+
+
+def check_shapefiles(workdirs):
+    work, stdout = convert(["--mode", "1", "--format", "shp", "09LD351.SHI"], workdirs)
+    folder = os.path.join(work, "DXF", "09LD351")
+    if "09LD351.SHI -> " + os.path.join("DXF", "09LD351") not in stdout:
+        fail("shp: the result line does not name the folder: %s" % stdout.strip())
+    names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+    layers = sorted(n[:-4] for n in names if n.endswith(".shp"))
+    if not layers or any(layer + ext not in names for layer in layers for ext in (".shx", ".dbf", ".prj", ".cpg")):
+        fail("shp: a layer's files are missing: %s" % names)
+    for layer in layers:
+        if open(os.path.join(folder, layer + ".cpg")).read().strip() != "UTF-8":
+            fail("shp: %s.cpg does not say UTF-8" % layer)
+        ds = ogr.Open(os.path.join(folder, layer + ".shp"))
+        srs = ds.GetLayer(0).GetSpatialRef()
+        srs.AutoIdentifyEPSG()
+        if srs.GetAuthorityCode(None) != "6677":
+            fail("shp: %s's .prj is not EPSG:6677: %s" % (layer, srs.GetAuthorityCode(None)))
+        definition = ds.GetLayer(0).GetLayerDefn()
+        fields = [definition.GetFieldDefn(j).GetName() for j in range(definition.GetFieldCount())]
+        if any(len(f) > 10 for f in fields) or "sheet_ttl" not in fields or "code_name" not in fields:
+            fail("shp: %s has the fields %s" % (layer, fields))
+    # ogrinfo reads the Japanese without options.
+    run = subprocess.run(["ogrinfo", "-al", "-q", os.path.join(folder, "annotation_labels.shp")], capture_output=True)
+    text = run.stdout.decode("utf-8", "replace")
+    if "緑ケ丘小学校" not in text or "緑ケ丘一丁目" not in text:
+        fail("shp: ogrinfo does not read the Japanese: %s" % text[:300])
+    # A re-run keeps the user's own file in the folder and leaves nothing
+    # else; a stale layer of this output goes.
+    open(os.path.join(folder, "notes.txt"), "w").write("mine")
+    open(os.path.join(folder, "railway_points.dbf"), "w").write("stale")
+    run = subprocess.run([CONVERT, "-C", work, "--format", "shp", "--quiet", "09LD351.SHI"], capture_output=True,
+                         text=True)
+    again = sorted(os.listdir(folder))
+    if run.returncode != 0 or "notes.txt" not in again or open(os.path.join(folder, "notes.txt")).read() != "mine" or \
+            "railway_points.dbf" in again or sorted(set(again) - {"notes.txt"}) != names or \
+            os.listdir(os.path.join(work, "DXF")) != ["09LD351"]:
+        fail("shp: a re-run gives %s, DXF %s (exit %d %s)" % (again, os.listdir(os.path.join(work, "DXF")),
+                                                            run.returncode, run.stderr.strip()))
+    # A link at the folder's place is replaced, never followed.
+    outside = tempfile.mkdtemp(prefix="kelvorin-gis-")
+    workdirs.append(outside)
+    open(os.path.join(outside, "boundary_lines.shp"), "w").write("not ours to touch")
+    shutil.rmtree(folder)
+    os.symlink(outside, folder)
+    run = subprocess.run([CONVERT, "-C", work, "--format", "shp", "--quiet", "09LD351.SHI"], capture_output=True,
+                         text=True)
+    if run.returncode != 0 or os.path.islink(folder) or os.listdir(outside) != ["boundary_lines.shp"] or \
+            open(os.path.join(outside, "boundary_lines.shp")).read() != "not ours to touch":
+        fail("shp: a link at the folder's place was followed: exit %d, %s" % (run.returncode, os.listdir(outside)))
+    # A file of the user's at the folder's place fails the sheet and stays.
+    blocker = os.path.join(work, "DXF", "09LD352")
+    open(blocker, "w").write("mine")
+    run = subprocess.run([CONVERT, "-C", work, "--format", "shp", "--quiet", "09LD352.SHI"], capture_output=True,
+                         text=True)
+    if run.returncode != 1 or "09LD352" not in run.stderr or open(blocker).read() != "mine" or \
+            any(n.startswith(".") for n in os.listdir(os.path.join(work, "DXF"))):
+        fail("shp: a file at the folder's place: exit %d, %s: %s" % (run.returncode, os.listdir(os.path.join(
+            work, "DXF")), run.stderr.strip()))
+    merged, _ = convert(["--mode", "2", "--format", "shp"], workdirs)
+    if os.listdir(os.path.join(merged, "DXF")) != ["DMmap1"]:
+        fail("shp mode 2: DXF holds %s" % os.listdir(os.path.join(merged, "DXF")))
+    else:
+        ds = ogr.Open(os.path.join(merged, "DXF", "DMmap1", "annotation_labels.shp"))
+        sheets = {f.GetField("sheet") for f in ds.GetLayer(0)}
+        if sheets != {"09LD351", "09LD352", "09LD353", "09LD354"}:
+            fail("shp mode 2: the labels come from %s" % sheets)
+
+
 def check_geopackage_keeps_earlier(workdirs):
     """An earlier GeoPackage stays as it was when a run writes none."""
     earlier = b"an earlier GeoPackage\n"
@@ -383,6 +674,7 @@ def check_geopackage_keeps_earlier(workdirs):
                 not any(n.startswith(partial) for n in os.listdir(os.path.join(work, "DXF"))):
             time.sleep(0.005)
         process.send_signal(signal.SIGTERM)
+        signalled = time.time()
         try:
             out, err = process.communicate(timeout=60)
         except subprocess.TimeoutExpired:
@@ -393,11 +685,52 @@ def check_geopackage_keeps_earlier(workdirs):
         if process.returncode == 0:
             print("mode %s gpkg: the run ended before the signal; interruption not checked" % mode)
             continue
+        took = time.time() - signalled
         left = sorted(os.listdir(os.path.join(work, "DXF")))
         if process.returncode != 143 or "interrupted by SIGTERM" not in err or \
                 open(os.path.join(work, "DXF", target), "rb").read() != earlier or \
-                any(n.startswith(partial) for n in left):
+                any(n.startswith(".") for n in left):
             fail("mode %s gpkg interrupted: %d, %s: %s" % (mode, process.returncode, left, err.strip()))
+        if took > 0.5:
+            fail("mode %s gpkg: the run ended %.2f s after SIGTERM" % (mode, took))
+
+    # SIGTERM or SIGINT while DMmap1.gpkg is finished, after the last sheet
+    # went in: the signal is honoured within half a second, the earlier file
+    # stays and the run says what finished. The signal comes at points
+    # spread over the last part of a run timed before.
+    work = new_work(workdirs)
+    write_large_sheet(os.path.join(DM_DIR, "09LD351.SHI"), os.path.join(work, "DM", "BIG.SHI"), 80)
+    command = [CONVERT, "-C", work, "--mode", "2", "--format", "gpkg", "--jobs", "1", "--quiet"]
+    started = time.time()
+    subprocess.run(command, capture_output=True)
+    whole = time.time() - started
+    honoured = 0
+    slowest = 0.0
+    for fraction, sig in ((0.75, signal.SIGTERM), (0.85, signal.SIGINT), (0.92, signal.SIGTERM), (0.97, signal.SIGINT)):
+        open(os.path.join(work, "DXF", "DMmap1.gpkg"), "wb").write(earlier)
+        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        time.sleep(whole * fraction)
+        process.send_signal(sig)
+        signalled = time.time()
+        out, err = process.communicate(timeout=60)
+        took = time.time() - signalled
+        # A run that finished before its signal: it ends with 0, or killed by
+        # the signal once its handler is gone, after the summary and with the
+        # new file in place.
+        finished = open(os.path.join(work, "DXF", "DMmap1.gpkg"), "rb").read() != earlier
+        if process.returncode == 0 or (process.returncode == -sig and "summary:" in err and finished):
+            continue
+        honoured += 1
+        slowest = max(slowest, took)
+        name = "SIGTERM" if sig == signal.SIGTERM else "SIGINT"
+        if process.returncode != 128 + sig or "interrupted by %s: " % name not in err or took > 0.5 or \
+                open(os.path.join(work, "DXF", "DMmap1.gpkg"), "rb").read() != earlier or \
+                os.listdir(os.path.join(work, "DXF")) != ["DMmap1.gpkg"]:
+            fail("mode 2 gpkg, %s at %d%% of the run: exit %d after %.2f s, %s: %s" %
+                 (name, fraction * 100, process.returncode, took, os.listdir(os.path.join(work, "DXF")),
+                  err.strip()[-200:]))
+    print("mode 2 gpkg: %d of 4 runs interrupted near their end, the slowest ending %.2f s after its signal" %
+          (honoured, slowest))
 
 
 def main():
@@ -415,6 +748,10 @@ def main():
         else:
             check_geopackage(workdirs)
             check_geopackage_keeps_earlier(workdirs)
+            print("the GIS map")
+            check_gis_map(workdirs)
+            print("Shapefiles")
+            check_shapefiles(workdirs)
     for work in workdirs:
         shutil.rmtree(work, ignore_errors=True)
     if failures:

@@ -9,7 +9,6 @@
 
 #include "cli/ConvertCommand.h"
 #include "platform/BinaryFile.h"
-#include "platform/TemporaryName.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin::cli {
@@ -51,28 +50,53 @@ protected:
 };
 
 // A sheet whose work files fail to read part-way has already put some of its
-// features into the merged file, where they cannot be told from a whole
-// sheet's: the merged file is not written, and an earlier one stays.
-TEST_F(GpkgOutputTest, ASheetThatFailsPartWayKeepsTheEarlierMergedFile) {
-    const std::string earlier = "an earlier GeoPackage\n";
-    PutFile("DXF/DMmap1.gpkg", earlier);
-    Result whole = Run({"--mode", "2", "--format", "gpkg", "--jobs", "1", "--quiet"});
-    ASSERT_EQ(whole.status, 0) << whole.err;
-    ASSERT_NE(FileBytes("DXF/DMmap1.gpkg"), earlier);
+// features into the merged output, where they cannot be told from a whole
+// sheet's: the merged output is not written, an earlier one stays, and no
+// temporary file or folder is left. For Shapefiles the earlier output is a
+// folder that also holds a file of the user's.
+TEST_F(GpkgOutputTest, ASheetThatFailsPartWayKeepsTheEarlierMergedOutput) {
+    const std::string earlier = "an earlier output\n";
+    struct Case {
+        const char* format;
+        const char* target;  // the file that stands for the earlier output
+        const char* merged;  // the merged output as the messages name it
+    };
+    const Case cases[] = {
+        {"gpkg", "DXF/DMmap1.gpkg", "DXF/DMmap1.gpkg"},
+        {"shp", "DXF/DMmap1/road_lines.shp", "DXF/DMmap1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        std::filesystem::remove_all(dir() / "DXF" / "DMmap1");
+        std::filesystem::remove_all(dir() / "DXF" / "DMmap1.gpkg");
+        if (std::string(c.format) == "shp") {
+            std::filesystem::create_directory(dir() / "DXF" / "DMmap1");
+            PutFile("DXF/DMmap1/notes.txt", "mine");
+        }
+        PutFile(c.target, earlier);
+        Result whole = Run({"--mode", "2", "--format", c.format, "--jobs", "1", "--quiet"});
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        ASSERT_NE(FileBytes(c.target), earlier);
 
-    PutFile("DXF/DMmap1.gpkg", earlier);
-    // Larger than every work file of A.SHI, smaller than B.SHI's largest.
-    platform::SetBinaryReadFailureAfter(200000);
-    Result cut = Run({"--mode", "2", "--format", "gpkg", "--jobs", "1"});
-    platform::SetBinaryReadFailureAfter(-1);
-    EXPECT_EQ(cut.status, 1);
-    EXPECT_NE(cut.err.find("B.SHI: not converted"), std::string::npos) << cut.err;
-    EXPECT_NE(cut.err.find("DXF/DMmap1.gpkg not written: sheet B failed after part of it went in"), std::string::npos) << cut.err;
-    EXPECT_NE(cut.err.find("merged drawing not written"), std::string::npos) << cut.err;
-    EXPECT_EQ(cut.out.find("merged drawing 1 sheet(s)"), std::string::npos) << cut.out;
-    EXPECT_EQ(FileBytes("DXF/DMmap1.gpkg"), earlier);
-    for (const auto& entry : std::filesystem::directory_iterator(dir() / "DXF")) {
-        EXPECT_FALSE(platform::IsTemporaryName(entry.path().filename().string())) << entry.path();
+        PutFile(c.target, earlier);
+        // Larger than every work file of A.SHI, smaller than B.SHI's largest.
+        platform::SetBinaryReadFailureAfter(200000);
+        Result cut = Run({"--mode", "2", "--format", c.format, "--jobs", "1"});
+        platform::SetBinaryReadFailureAfter(-1);
+        EXPECT_EQ(cut.status, 1);
+        EXPECT_NE(cut.err.find("B.SHI: not converted"), std::string::npos) << cut.err;
+        EXPECT_NE(cut.err.find(std::string(c.merged) + " not written: sheet B failed after part of it went in"),
+                  std::string::npos)
+            << cut.err;
+        EXPECT_NE(cut.err.find("merged drawing not written"), std::string::npos) << cut.err;
+        EXPECT_EQ(cut.out.find("merged drawing 1 sheet(s)"), std::string::npos) << cut.out;
+        EXPECT_EQ(FileBytes(c.target), earlier);
+        if (std::string(c.format) == "shp") {
+            EXPECT_EQ(FileBytes("DXF/DMmap1/notes.txt"), "mine");
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(dir() / "DXF")) {
+            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+        }
     }
 }
 

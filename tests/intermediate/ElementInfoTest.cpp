@@ -3,6 +3,7 @@
 // no byte of the intermediate file or the work files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
