@@ -75,7 +75,7 @@ bool SameZone(const ConversionRun& run, std::ostream& err) {
            "(convert them with --mode 1, or select the sheets of one zone):";
     for (const auto& [zone, sheets] : zones) {
         err << " zone " << zone << ":";
-        for (const std::string& sheet : sheets) err << " " << sheet;
+        for (const std::string& sheet : sheets) err << " " << platform::Printable(sheet);
         err << ";";
     }
     err << "\n";
@@ -114,9 +114,9 @@ bool SelectEntries(const std::vector<std::string>& files, const DmFileTable& tab
                 if (entry.name == file) left = &entry;
             }
             if (left != nullptr) {
-                err << "kelvorin-convert: " << file << " is left out: " << left->reason << "\n";
+                err << "kelvorin-convert: " << platform::Printable(file) << " is left out: " << platform::Printable(left->reason) << "\n";
             } else {
-                err << "kelvorin-convert: " << file << " is not among the DM files (" << platform::MakePath("DM", "*.")
+                err << "kelvorin-convert: " << platform::Printable(file) << " is not among the DM files (" << platform::MakePath("DM", "*.")
                     << extension << ")\n";
             }
             ok = false;
@@ -148,6 +148,9 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     // process's current directory stays where it is.
     ConversionRun run(asked.workingDirectory);
 
+    // The signals stop the run after the current write; they are taken
+    // before the lock, so that no signal can leave the lock file behind.
+    platform::InterruptGuard interruption;
     // One run per working directory: a second one touches nothing.
     platform::RunLock lock;
     if (!asked.listOnly) {
@@ -156,8 +159,6 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
             return kExitUsage;
         }
     }
-    // SIGINT and SIGTERM stop the run after the current write.
-    platform::InterruptGuard interruption;
 
     ApplyToOptions(asked, run.options);
     int count = 0;
@@ -172,8 +173,8 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     // unseen.
     const std::vector<LeftOutDmFile> leftOut = run.table.leftOut;
     if (asked.listOnly) {
-        for (int i = 0; i < count; ++i) out << names[i] << "\n";
-        for (const LeftOutDmFile& entry : leftOut) out << entry.name << "\t(left out: " << entry.reason << ")\n";
+        for (int i = 0; i < count; ++i) out << platform::Printable(names[i]) << "\n";
+        for (const LeftOutDmFile& entry : leftOut) out << platform::Printable(entry.name) << "\t(left out: " << platform::Printable(entry.reason) << ")\n";
         return kExitAllConverted;
     }
     if (count == 0) {
@@ -181,7 +182,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
             << asked.extension;
         if (!leftOut.empty()) err << " that the table can hold (" << leftOut.size() << " left out)";
         err << "\n";
-        for (const LeftOutDmFile& entry : leftOut) err << entry.name << ": left out: " << entry.reason << "\n";
+        for (const LeftOutDmFile& entry : leftOut) err << platform::Printable(entry.name) << ": left out: " << platform::Printable(entry.reason) << "\n";
         return kExitUsage;
     }
     if (!SelectEntries(asked.files, run.table, run.options.extension, err)) return kExitUsage;
@@ -199,6 +200,8 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     run.dxf.declareCodepage = asked.declareCodepage;
     run.dxf.layerStyles = asked.layerStyles;
     run.dxf.heights = asked.heights;
+    // The report lists each output's entities, counted as they are written.
+    run.batch.countEntities = !reportPath.empty();
 #ifdef KELVORIN_HAVE_GDAL
     std::unique_ptr<GpkgOutput> gpkg;
     if (geoPackage) {
@@ -228,7 +231,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
 
     const Verbosity verbosity = request.quiet ? Verbosity::Quiet : request.verbose ? Verbosity::Verbose : Verbosity::Normal;
     if (verbosity != Verbosity::Quiet) {
-        for (const LeftOutDmFile& entry : runLeftOut) err << entry.name << ": left out: " << entry.reason << "\n";
+        for (const LeftOutDmFile& entry : runLeftOut) err << platform::Printable(entry.name) << ": left out: " << platform::Printable(entry.reason) << "\n";
     }
     RunLog log(info.mode, total, verbosity, request.progress, !reportPath.empty(), results, err);
     if (request.plainProgress) log.usePlainProgress();
@@ -260,11 +263,10 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     int status = allOk ? kExitAllConverted : kExitSomeFailed;
     if (log.interruptSignal() != 0) {
         const int finished = log.count(SheetStatus::Converted) + log.count(SheetStatus::ConvertedWithWarnings);
-        err << "kelvorin-convert: interrupted by " << (log.interruptSignal() == SIGINT ? "SIGINT" : "SIGTERM") << ": "
-            << finished << " of " << total << " file(s) finished";
-        if (!reportPath.empty()) err << "; the report was not written";
-        err << "\n";
-        return 128 + log.interruptSignal();
+        info.interrupted = platform::InterruptSignalName(log.interruptSignal());
+        err << "kelvorin-convert: interrupted by " << info.interrupted << ": " << finished << " of " << total
+            << " file(s) finished\n";
+        status = 128 + log.interruptSignal();
     }
 
     if (!reportPath.empty()) {
@@ -275,7 +277,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
             out << json << std::flush;
         } else if (const std::string problem = ReplaceFileAtomically(reportPath, json); !problem.empty()) {
             err << "kelvorin-convert: the report was not written: " << problem << "\n";
-            status = kExitSomeFailed;
+            if (status == kExitAllConverted) status = kExitSomeFailed;
         }
     }
     return status;
