@@ -28,6 +28,7 @@
 #endif
 #include "dxf/DxfFrame.h"
 #include "platform/Console.h"
+#include "platform/DirectorySearch.h"
 #include "platform/FileIdentity.h"
 #include "platform/Interrupt.h"
 #include "platform/NumberReader.h"
@@ -91,8 +92,20 @@ std::string DisplayDirectory(const std::string& dir) {
     return platform::FromFilesystemPath(shown);
 }
 
-// Marks the entries named on the command line, or all. False when a name is
-// not in the table.
+// A file argument as the table names it: without a leading DM folder
+// ("DM/09LD351.SHI", as a shell completes it; either separator).
+std::string EntryName(const std::string& file) {
+    if (file.size() > 3 && (file[0] == 'D' || file[0] == 'd') && (file[1] == 'M' || file[1] == 'm') &&
+        (file[2] == '/' || file[2] == platform::kPathSeparator)) {
+        return file.substr(3);
+    }
+    return file;
+}
+
+// Marks the entries named on the command line, or all. A name matches an
+// entry as the extension does, without regard to ASCII case; an entry of
+// exactly that name is taken alone where several match. False when a name
+// is not in the table.
 bool SelectEntries(const std::vector<std::string>& files, const DmFileTable& table, const char* extension,
                    std::ostream& err) {
     std::int16_t* selected = table.selected;
@@ -101,23 +114,28 @@ bool SelectEntries(const std::vector<std::string>& files, const DmFileTable& tab
     for (int i = 0; i < count; ++i) selected[i] = files.empty() ? 1 : 0;
     bool ok = true;
     for (const std::string& file : files) {
-        bool found = false;
+        const std::string name = EntryName(file);
+        int exact = -1;
+        std::vector<int> alike;
         for (int i = 0; i < count; ++i) {
-            if (file == names[i]) {
-                selected[i] = 1;
-                found = true;
+            if (name == names[i]) exact = i;
+            if (platform::MatchesWildcard(name, names[i]) && name.find_first_of("*?") == std::string::npos) {
+                alike.push_back(i);
             }
         }
-        if (!found) {
+        if (exact >= 0) alike = {exact};
+        for (int i : alike) selected[i] = 1;
+        if (alike.empty()) {
             const LeftOutDmFile* left = nullptr;
             for (const LeftOutDmFile& entry : table.leftOut) {
-                if (entry.name == file) left = &entry;
+                if (entry.name == name) left = &entry;
             }
             if (left != nullptr) {
-                err << "kelvorin-convert: " << platform::Printable(file) << " is left out: " << platform::Printable(left->reason) << "\n";
+                err << "kelvorin-convert: " << platform::Printable(file) << " is left out: "
+                    << platform::Printable(left->reason) << "\n";
             } else {
-                err << "kelvorin-convert: " << platform::Printable(file) << " is not among the DM files (" << platform::MakePath("DM", "*.")
-                    << extension << ")\n";
+                err << "kelvorin-convert: " << platform::Printable(file) << " is not among the DM files ("
+                    << platform::MakePath("DM", "*.") << extension << ")\n";
             }
             ok = false;
         }
@@ -376,27 +394,25 @@ int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, con
     std::string datum = "jgd2011";
     std::string jobs;
     std::string scale;
-    app.add_option("-C,--directory", run.workingDirectory, "Working directory holding DM, DXF and Def")
-        ->type_name("DIR")
-        ->default_str("the current directory");
+    app.add_option("-C,--directory", run.workingDirectory,
+                   "Working directory holding DM, DXF and Def (default: the current directory)")
+        ->type_name("DIR");
     app.add_option("--mode", mode,
                    "1: one DXF per sheet, 2: all sheets in DXF/DMmap1.dxf, 3: one DXF per sheet relative to its "
-                   "lower-left corner")
-        ->type_name("1|2|3")
-        ->capture_default_str();
-    app.add_option("--extension", run.extension, "Extension of the DM files, without the dot (at most 7)")
-        ->type_name("EXT")
-        ->capture_default_str();
-    app.add_option("--kanji", kanji, "Kanji code of the DM texts")->type_name("jis|sjis")->capture_default_str();
-    app.add_option("--annotations", annotations, "Annotations as TEXT entities or as line strokes")
-        ->type_name("text|strokes")
-        ->capture_default_str();
-    app.add_option("--symbols", symbols, "Map symbols as POINT entities or as line strokes")
-        ->type_name("point|strokes")
-        ->capture_default_str();
-    auto* scaleOption = app.add_option("--scale", scale, "Mode 3: drawing at the scale 1:N (N at least 10)")
-                            ->type_name("N")
-                            ->default_str("real length");
+                   "lower-left corner (default: 1)")
+        ->type_name("1|2|3");
+    app.add_option("--extension", run.extension,
+                   "Extension of the DM files, without the dot, at most 7 characters (default: SHI)")
+        ->type_name("EXT");
+    app.add_option("--kanji", kanji, "Kanji code of the DM texts (default: jis)")->type_name("jis|sjis");
+    app.add_option("--annotations", annotations, "Annotations as TEXT entities or as line strokes (default: text)")
+        ->type_name("text|strokes");
+    app.add_option("--symbols", symbols, "Map symbols as POINT entities or as line strokes (default: point)")
+        ->type_name("point|strokes");
+    auto* scaleOption = app.add_option("--scale", scale,
+                                       "Mode 3: drawing at the scale 1:N, N a number of at least 10 (default: real "
+                                       "length)")
+                            ->type_name("N");
     app.add_flag("--list", run.listOnly, "List the DM files that would be converted, in conversion order");
     app.add_flag("--declare-codepage", run.declareCodepage,
                  "Declare the Shift JIS code page in the DXF header ($ACADVER, $DWGCODEPAGE)");
@@ -406,22 +422,21 @@ int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, con
                  "A sheet with warnings counts as not converted for the exit status (its DXF is still written)");
     app.add_option("--report", run.reportPath,
                    "Write a JSON report of the run to FILE; with -, to standard output (the result lines then go to "
-                   "standard error)")
-        ->type_name("FILE|-")
-        ->default_str("none");
+                   "standard error) (default: no report)")
+        ->type_name("FILE|-");
     app.add_flag("--layer-styles", run.layerStyles,
                  "Draw entities in the colour of their layer and TEXT in the template's Japanese text style");
     app.add_flag("--heights", run.heights,
                  "Contours with their height as elevation, control points and spot heights as POINTs with z");
-    app.add_option("--format", format, "Output format: DXF drawings or GeoPackages")
-        ->type_name("dxf|gpkg")
-        ->capture_default_str();
-    auto* datumOption = app.add_option("--datum", datum, "GeoPackage: datum of the plane rectangular coordinates")
-                            ->type_name("jgd2011|jgd2000|tokyo")
-                            ->capture_default_str();
-    app.add_option("-j,--jobs", jobs, "Sheets converted at once; the output is that of --jobs 1")
-        ->type_name("N")
-        ->default_str("one per processor core");
+    app.add_option("--format", format, "Output format: DXF drawings or GeoPackages (default: dxf)")
+        ->type_name("dxf|gpkg");
+    auto* datumOption =
+        app.add_option("--datum", datum, "GeoPackage: datum of the plane rectangular coordinates (default: jgd2011)")
+            ->type_name("jgd2011|jgd2000|tokyo");
+    app.add_option("-j,--jobs", jobs,
+                   "Sheets converted at once, a whole number of at least 1; the output is that of --jobs 1 (default: "
+                   "one per processor core)")
+        ->type_name("N");
     app.add_option("files", run.files,
                    "DM file names to convert, with or without DM/, matched without regard to case (default: all "
                    "that match the extension)")
