@@ -302,7 +302,9 @@ def test_thread_limit(root, ref_dir):
             skips.append("thread limit: no setpriv")
             return
         prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
-    sheets = SAMPLES * 5
+    # Enough sheets that the first workers cannot finish them all before
+    # the limit refuses a thread.
+    sheets = SAMPLES * 15
     for limit, says in ((12, "worker thread(s) could be started; the run goes on"), (1, "one after the other")):
         work = make_work(root, "nproc-%d" % limit, [])
         for k, sheet in enumerate(sheets):
