@@ -73,6 +73,16 @@ MergedOutcome AssembleMergedDrawing(ConversionRun& run) {
 
 }  // namespace
 
+SheetOutputs NameSheetOutputs(const std::string& baseName, int mode, bool geoPackage) {
+    const bool merged = mode == 2;
+    if (geoPackage) {
+        const std::string path = platform::MakePath("DXF", merged ? kMergedGeoPackageName : baseName + ".gpkg");
+        return {path, path};
+    }
+    return {platform::MakePath("DXF", baseName + (merged ? ".dfTmp" : ".DXF")),
+            platform::MakePath("DXF", merged ? kMergedDrawingName : baseName + ".DXF")};
+}
+
 void MergeExtents(SheetExtents& merged, const SheetExtents& sheet) {
     if (sheet.minX < merged.minX) merged.minX = sheet.minX;
     if (sheet.minY < merged.minY) merged.minY = sheet.minY;
@@ -122,7 +132,7 @@ void ConvertSheetInto(SheetOutcome& outcome, const ConversionRun& run, const Bat
         return;
     }
     if (entry.sharesOutput) {
-        const std::string output = platform::MakePath("DXF", entry.baseName + (options.mode == 2 ? ".dfTmp" : ".DXF"));
+        const std::string output = NameSheetOutputs(entry.baseName, options.mode, false).written;
         outcome.refusal = "its output " + output + " belongs to " + entry.outputOwner;
         return;
     }

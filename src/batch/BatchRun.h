@@ -90,5 +90,16 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer = nullptr);
 
 inline constexpr const char* kIntermediateFileName = "ZavTmp";
 inline constexpr const char* kMergedDrawingName = "DMmap1.dxf";
+inline constexpr const char* kMergedGeoPackageName = "DMmap1.gpkg";
+
+// The files of a sheet, in the working directory: what its conversion
+// writes (DXF/X.DXF; in mode 2 the piece DXF/X.dfTmp; a GeoPackage
+// DXF/X.gpkg, or in mode 2 DXF/DMmap1.gpkg itself) and the output that holds
+// it in the end (in mode 2 the merged file).
+struct SheetOutputs {
+    std::string written;
+    std::string output;
+};
+SheetOutputs NameSheetOutputs(const std::string& baseName, int mode, bool geoPackage);
 
 }  // namespace kelvorin

@@ -253,7 +253,6 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     }
     RunLog log(info.mode, total, verbosity, request.progress, !reportPath.empty(), results, err);
     if (request.plainProgress) log.usePlainProgress();
-    log.setWorkingDirectory(run.directory);
 #ifdef KELVORIN_HAVE_GDAL
     if (gpkg) log.setGeoPackage(NameOf(asked.datum), [&gpkg] { return gpkg->lastCounts(); });
 #endif
@@ -265,7 +264,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
         const MergedOutcome::Result mergedResult = gpkg->finish();
         if (merged) {
             gpkgOk = mergedResult == MergedOutcome::Result::Written;
-            log.geoPackageMergedWritten(mergedResult, platform::MakePath("DXF", "DMmap1.gpkg").c_str());
+            log.geoPackageMergedWritten(mergedResult, platform::MakePath("DXF", kMergedGeoPackageName).c_str());
         }
         if (!gpkg->lastError().empty()) err << "kelvorin-convert: " << gpkg->lastError() << "\n";
         for (int epsg : gpkg->epsgCodes()) err << "kelvorin-convert: coordinate system EPSG:" << epsg << "\n";

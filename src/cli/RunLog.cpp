@@ -105,17 +105,15 @@ void RunLog::dxfConverted(int, IntermediateStatus status) {
     sheet.sheetName = readSheetName_;
     sheet.zone = readZone_;
     sheet.extents = readExtents_;
+    const SheetOutputs outputs = NameSheetOutputs(baseName_, mode_, geoPackage_);
+    sheet.output = outputs.output;
     if (geoPackage_) {
-        sheet.output = platform::MakePath("DXF", mode_ == 2 ? std::string("DMmap1.gpkg") : baseName_ + ".gpkg");
         const ZoneEpsg codes = ZoneEpsgCodes(readZone_);
         const int epsg = datum_ == "tokyo" ? codes.tokyo : datum_ == "jgd2000" ? codes.jgd2000 : codes.jgd2011;
         if (epsg != 0) sheet.crs = epsg;
         if (countEntities_ && gpkgCounts_) sheet.entities = gpkgCounts_();
-    } else {
-        const std::string written = mode_ == 2 ? platform::MakePath("DXF", baseName_ + ".dfTmp")
-                                               : platform::MakePath("DXF", baseName_ + ".DXF");
-        if (countEntities_) sheet.entities = writtenEntities_;
-        sheet.output = mode_ == 2 ? platform::MakePath("DXF", kMergedDrawingName) : written;
+    } else if (countEntities_) {
+        sheet.entities = writtenEntities_;
     }
     if (verbosity_ == Verbosity::Quiet) return;
     clearProgress();

@@ -66,9 +66,6 @@ public:
     // Mode 2 with GeoPackage output: whether DXF/DMmap1.gpkg was written.
     void geoPackageMergedWritten(MergedOutcome::Result result, const char* path);
 
-    // The working directory the run's files are named from ("" is the
-    // current one); the counts of --report read the sheets' DXF files there.
-    void setWorkingDirectory(const std::string& directory) { directory_ = directory; }
 
     // GeoPackage output: the sheets are written to DXF/<sheet>.gpkg (mode 1)
     // or DXF/DMmap1.gpkg (mode 2), in the EPSG code of their zone on the
@@ -118,7 +115,6 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     std::string baseName_;
-    std::string directory_;
     // What sheetRead heard of the sheet being converted.
     std::string readSheetName_;
     int readZone_ = 0;
