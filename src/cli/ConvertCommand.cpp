@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,16 +25,13 @@
 #ifdef KELVORIN_HAVE_GDAL
 #include "cli/GpkgOutput.h"
 #endif
-#include "dxf/DxfFrame.h"
 #include "platform/Console.h"
 #include "platform/DirectorySearch.h"
 #include "platform/FileIdentity.h"
 #include "platform/Interrupt.h"
-#include "platform/NumberReader.h"
 #include "platform/Paths.h"
 #include "platform/RunLock.h"
 #include "platform/TextFile.h"
-#include "stroke/KanjiFont.h"
 #include "stroke/SymbolLibrary.h"
 
 namespace kelvorin::cli {
@@ -229,22 +225,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
 #endif
 
     LoadStrokeData(run.strokes, run.path("Def"));
-    RunInfo info;
-    info.version = request.version;
-    info.workingDirectory = DisplayDirectory(run.directory);
-    info.mode = static_cast<int>(asked.mode);
-    info.extension = asked.extension;
-    info.kanji = NameOf(asked.kanji);
-    info.annotations = NameOf(asked.annotations);
-    info.symbols = NameOf(asked.symbols);
-    info.scale = ScaleDenominator(asked);
-    info.declareCodepage = asked.declareCodepage;
-    info.layerStyles = asked.layerStyles;
-    info.heights = asked.heights;
-    info.format = NameOf(asked.format);
-    if (geoPackage) info.datum = NameOf(asked.datum);
-    info.strict = asked.strict;
-    info.files = asked.files;
+    RunInfo info = DescribeRun(asked, request.version, DisplayDirectory(run.directory));
     info.startTime = UtcTimestamp();
 
     const Verbosity verbosity = request.quiet ? Verbosity::Quiet : request.verbose ? Verbosity::Verbose : Verbosity::Normal;
@@ -274,22 +255,19 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     FreeStrokeData(run.strokes);
 
     log.printSummary(runLeftOut, asked.strict);
-    bool allOk = log.count(SheetStatus::NotConverted) == 0 && log.count(SheetStatus::LeftOut) == 0 && log.mergedOk() &&
-                 runLeftOut.empty() && gpkgOk;
-    if (asked.strict && log.count(SheetStatus::ConvertedWithWarnings) > 0) allOk = false;
-    int status = allOk ? kExitAllConverted : kExitSomeFailed;
-    if (log.interruptSignal() != 0) {
-        const int finished = log.count(SheetStatus::Converted) + log.count(SheetStatus::ConvertedWithWarnings);
-        info.interrupted = platform::InterruptSignalName(log.interruptSignal());
-        err << "kelvorin-convert: interrupted by " << info.interrupted << ": " << finished << " of " << total
+    const RunSummary& summary = log.summary();
+    int status = summary.allConverted(runLeftOut, asked.strict) && gpkgOk ? kExitAllConverted : kExitSomeFailed;
+    if (summary.interruptSignal() != 0) {
+        info.interrupted = platform::InterruptSignalName(summary.interruptSignal());
+        err << "kelvorin-convert: interrupted by " << info.interrupted << ": " << summary.finished() << " of " << total
             << " file(s) finished\n";
-        status = 128 + log.interruptSignal();
+        status = 128 + summary.interruptSignal();
     }
 
     if (!reportPath.empty()) {
         info.endTime = UtcTimestamp();
         info.exitStatus = status;
-        const std::string json = RunReportJson(info, log, runLeftOut);
+        const std::string json = RunReportJson(info, summary, runLeftOut);
         if (reportToOut) {
             out << json << std::flush;
         } else if (const std::string problem = ReplaceFileAtomically(reportPath, json); !problem.empty()) {
