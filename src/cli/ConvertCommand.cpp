@@ -88,6 +88,13 @@ std::string DisplayDirectory(const std::string& dir) {
     return platform::FromFilesystemPath(shown);
 }
 
+// One line per entry left out of the table, with its reason.
+void PrintLeftOut(const std::vector<LeftOutDmFile>& leftOut, std::ostream& err) {
+    for (const LeftOutDmFile& entry : leftOut) {
+        err << platform::Printable(entry.name) << ": left out: " << platform::Printable(entry.reason) << "\n";
+    }
+}
+
 // A file argument as the table names it: without a leading DM folder
 // ("DM/09LD351.SHI", as a shell completes it; either separator).
 std::string EntryName(const std::string& file) {
@@ -188,7 +195,9 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     const std::vector<LeftOutDmFile> leftOut = run.table.leftOut;
     if (asked.listOnly) {
         for (int i = 0; i < count; ++i) out << platform::Printable(names[i]) << "\n";
-        for (const LeftOutDmFile& entry : leftOut) out << platform::Printable(entry.name) << "\t(left out: " << platform::Printable(entry.reason) << ")\n";
+        for (const LeftOutDmFile& entry : leftOut) {
+            out << platform::Printable(entry.name) << "\t(left out: " << platform::Printable(entry.reason) << ")\n";
+        }
         return kExitAllConverted;
     }
     if (count == 0) {
@@ -196,7 +205,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
             << asked.extension;
         if (!leftOut.empty()) err << " that the table can hold (" << leftOut.size() << " left out)";
         err << "\n";
-        for (const LeftOutDmFile& entry : leftOut) err << platform::Printable(entry.name) << ": left out: " << platform::Printable(entry.reason) << "\n";
+        PrintLeftOut(leftOut, err);
         return kExitUsage;
     }
     if (!SelectEntries(asked.files, run.table, run.options.extension, err)) return kExitUsage;
@@ -230,7 +239,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
 
     const Verbosity verbosity = request.quiet ? Verbosity::Quiet : request.verbose ? Verbosity::Verbose : Verbosity::Normal;
     if (verbosity != Verbosity::Quiet) {
-        for (const LeftOutDmFile& entry : runLeftOut) err << platform::Printable(entry.name) << ": left out: " << platform::Printable(entry.reason) << "\n";
+        PrintLeftOut(runLeftOut, err);
     }
     RunLog log(info.mode, total, verbosity, request.progress, !reportPath.empty(), results, err);
     if (request.plainProgress) log.usePlainProgress();
@@ -452,7 +461,9 @@ int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, con
                     err) &&
          ok;
     ok = ReadChoice(Choice<OutputFormat>{"--format", OutputFormatNamed, "dxf or gpkg"}, format, run.format, err) && ok;
-    ok = ReadChoice(Choice<kelvorin::Datum>{"--datum", DatumNamed, "jgd2011, jgd2000 or tokyo"}, datum, run.datum, err) && ok;
+    ok = ReadChoice(Choice<kelvorin::Datum>{"--datum", DatumNamed, "jgd2011, jgd2000 or tokyo"}, datum, run.datum,
+                    err) &&
+         ok;
     if (!jobs.empty() || app.count("--jobs") > 0) {
         ok = ReadChoice(Choice<int>{"--jobs", CountNamed, "a whole number of at least 1"}, jobs, run.jobs, err) && ok;
     }

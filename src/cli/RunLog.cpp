@@ -246,7 +246,9 @@ void RunLog::printSummary(const std::vector<LeftOutDmFile>& listedLeftOut, bool 
         }
         err_ << ")";
     }
-    if (strict && run.count(SheetStatus::ConvertedWithWarnings) > 0) err_ << "; --strict counts sheets with warnings as failed";
+    if (strict && run.count(SheetStatus::ConvertedWithWarnings) > 0) {
+        err_ << "; --strict counts sheets with warnings as failed";
+    }
     err_ << "\n";
 }
 
