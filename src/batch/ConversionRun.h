@@ -31,6 +31,7 @@ struct BatchContext {
     // merged, ascending.
     double mapScale = 0.0;
     std::vector<int> symbolCodes;
+    bool countEntities = false;       // the DXF writer counts what it writes (BatchObserver::entitiesWritten)
 };
 
 struct ConversionRun {

@@ -12,96 +12,27 @@
 #include "platform/Interrupt.h"
 #include "intermediate/IntermediateToDxf.h"
 #include "intermediate/SectionParser.h"
+#include "platform/Console.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 
 namespace kelvorin::cli {
 
-namespace {
-
-// DXF lines are short; a longer one is read in pieces and only its first
-// piece can be a group code or a value this counter looks at.
-constexpr int kDxfLineSize = 512;
-
-// Reads one whole line without its line end; false at the end of the file.
-bool ReadDxfLine(platform::TextFileReader& in, std::string& line) {
-    char buffer[kDxfLineSize];
-    int length = 0;
-    line.clear();
-    while (in.readLine(buffer, kDxfLineSize, &length)) {
-        line.append(buffer, static_cast<std::size_t>(length));
-        if (line.back() == '\n') {
-            line.pop_back();
-            return true;
-        }
-    }
-    return !line.empty();
-}
-
-std::string Trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-}  // namespace
-
-const char* SheetStatusName(SheetStatus status) {
-    switch (status) {
-        case SheetStatus::Converted: return "converted";
-        case SheetStatus::ConvertedWithWarnings: return "converted-with-warnings";
-        case SheetStatus::NotConverted: return "not-converted";
-        case SheetStatus::LeftOut: return "left-out";
-    }
-    return "not-converted";
-}
-
-EntityCounts CountDxfEntities(const std::string& path, bool piece) {
-    EntityCounts counts;
-    platform::TextFileReader in;
-    if (!in.open(path)) return counts;
-    std::string code;
-    std::string value;
-    bool inEntities = piece;
-    std::string* layerOf = nullptr;  // the entity whose layer group comes next
-    std::string pendingType;
-    auto countEntity = [&counts](const std::string& type, const std::string& layer) {
-        ++counts.byType[type];
-        ++counts.byLayer[layer];
-    };
-    while (ReadDxfLine(in, code) && ReadDxfLine(in, value)) {
-        const std::string groupCode = Trimmed(code);
-        if (groupCode == "0") {
-            if (layerOf != nullptr) countEntity(pendingType, "");
-            layerOf = nullptr;
-            if (value == "SECTION" || value == "EOF") {
-                inEntities = false;
-            } else if (value == "ENDSEC") {
-                inEntities = piece;
-            } else if (inEntities && value != "VERTEX" && value != "SEQEND") {
-                pendingType = value;
-                layerOf = &pendingType;
-            }
-        } else if (groupCode == "2" && value == "ENTITIES") {
-            inEntities = true;
-        } else if (groupCode == "8" && layerOf != nullptr) {
-            countEntity(pendingType, value);
-            layerOf = nullptr;
-        }
-    }
-    if (layerOf != nullptr) countEntity(pendingType, "");
-    return counts;
-}
-
 RunLog::RunLog(int mode, int total, Verbosity verbosity, bool progress, bool countEntities, std::ostream& out,
                std::ostream& err)
-    : mode_(mode),
+    : summary_(mode, countEntities),
+      mode_(mode),
       total_(total),
       verbosity_(verbosity),
       progress_(progress),
-      countEntities_(countEntities),
       out_(out),
       err_(err) {}
+
+void RunLog::setGeoPackage(std::string datum, std::function<EntityCounts()> counts, std::string extension) {
+    summary_.setGeoPackage(
+        [datum = gis::DatumFromName(datum)](int zone) { return gis::PlaneRectangularEpsg(datum, zone); },
+        std::move(counts), std::move(extension));
+}
 
 void RunLog::clearProgress() {
     if (!progress_) return;
@@ -125,78 +56,55 @@ void RunLog::showProgress(const std::string& line) {
 }
 
 void RunLog::entryStarted(int index, const char* name, const char* baseName) {
-    lastIndex_ = index;
-    SheetResult sheet;
-    sheet.dmName = name;
-    sheets_.push_back(std::move(sheet));
-    baseName_ = baseName;
+    summary_.entryStarted(index, name, baseName);
     if (progress_) {
         std::string line(1, '[');
-        line += std::to_string(sheets_.size());
+        line += std::to_string(summary_.sheets().size());
         line += '/';
         line += std::to_string(total_);
         line += "] ";
-        line += name;
+        line += platform::Printable(name);
         showProgress(line);
     }
 }
 
-void RunLog::dmConverted(int, dm::DmStatus status) {
-    SheetResult& sheet = sheets_.back();
-    sheet.dmStatus = dm::DmStatusNumber(status);
+void RunLog::dmConverted(int index, dm::DmStatus status) {
+    summary_.dmConverted(index, status);
     if (!dm::DmFailed(status)) return;
-    sheet.reason = dm::DmStatusText(status);
+    const SheetResult& sheet = summary_.current();
     clearProgress();
-    err_ << sheet.dmName << ": not converted: " << sheet.reason << "\n";
+    err_ << platform::Printable(sheet.dmName) << ": not converted: " << platform::Printable(sheet.reason) << "\n";
 }
 
-void RunLog::sheetRead(int, const SummaryRecord& summary, const SheetExtents& extents) {
-    readSheetName_ = summary.sheetName;
-    readZone_ = summary.zone;
-    readExtents_ = extents;
+void RunLog::sheetRead(int index, const SummaryRecord& summary, const SheetExtents& extents) {
+    summary_.sheetRead(index, summary, extents);
 }
 
-void RunLog::dxfConverted(int, IntermediateStatus status) {
-    SheetResult& sheet = sheets_.back();
-    sheet.dxfStatus = IntermediateStatusNumber(status);
+void RunLog::entitiesWritten(int index, const EntityCounts& counts) { summary_.entitiesWritten(index, counts); }
+
+void RunLog::dxfConverted(int index, IntermediateStatus status) {
+    summary_.dxfConverted(index, status);
+    const SheetResult& sheet = summary_.current();
     if (IntermediateFailed(status)) {
-        sheet.reason = DescribeIntermediateStatus(status);
         clearProgress();
-        err_ << sheet.dmName << ": not converted: " << sheet.reason << "\n";
+        err_ << platform::Printable(sheet.dmName) << ": not converted: " << platform::Printable(sheet.reason) << "\n";
         return;
-    }
-    sheet.converted = true;
-    sheet.sheetName = readSheetName_;
-    sheet.zone = readZone_;
-    sheet.extents = readExtents_;
-    if (geoPackage_) {
-        sheet.output = platform::MakePath("DXF", (mode_ == 2 ? std::string("DMmap1") : baseName_) + gisExtension_);
-        const gis::ZoneEpsg codes = gis::ZoneEpsgCodes(readZone_);
-        const int epsg = datum_ == "tokyo" ? codes.tokyo : datum_ == "jgd2000" ? codes.jgd2000 : codes.jgd2011;
-        if (epsg != 0) sheet.crs = epsg;
-        if (countEntities_ && gpkgCounts_) sheet.entities = gpkgCounts_();
-    } else {
-        const std::string written = mode_ == 2 ? platform::MakePath("DXF", baseName_ + ".dfTmp")
-                                               : platform::MakePath("DXF", baseName_ + ".DXF");
-        if (countEntities_) sheet.entities = CountDxfEntities(platform::InDirectory(directory_, written), mode_ == 2);
-        sheet.output = mode_ == 2 ? platform::MakePath("DXF", kMergedDrawingName) : written;
     }
     if (verbosity_ == Verbosity::Quiet) return;
     clearProgress();
     if (mode_ == 2) {
-        out_ << sheet.dmName << ": added to the merged drawing\n";
+        out_ << platform::Printable(sheet.dmName) << ": added to the merged drawing\n";
     } else {
-        out_ << sheet.dmName << " -> " << sheet.output << "\n";
+        out_ << platform::Printable(sheet.dmName) << " -> " << platform::Printable(sheet.output) << "\n";
     }
+    // Each result line leaves as its sheet ends, so that a reader of a pipe
+    // sees the run's progress, and one that has gone away stops the run.
+    out_.flush();
 }
 
-void RunLog::sheetWarnings(int, const WarningCollector& warnings) {
-    SheetResult& sheet = sheets_.back();
-    sheet.warnings = warnings;
-    if (sheet.converted) {
-        sheet.status = warnings.empty() ? SheetStatus::Converted : SheetStatus::ConvertedWithWarnings;
-    }
-    if (verbosity_ != Verbosity::Quiet && !warnings.empty()) printWarnings(sheet);
+void RunLog::sheetWarnings(int index, const WarningCollector& warnings) {
+    summary_.sheetWarnings(index, warnings);
+    if (verbosity_ != Verbosity::Quiet && !warnings.empty()) printWarnings(summary_.current());
 }
 
 void RunLog::printWarnings(const SheetResult& sheet) {
@@ -204,65 +112,67 @@ void RunLog::printWarnings(const SheetResult& sheet) {
     const WarningCollector& w = sheet.warnings;
     if (verbosity_ == Verbosity::Verbose) {
         for (const Warning& warning : w.warnings()) {
-            err_ << sheet.dmName;
+            err_ << platform::Printable(sheet.dmName);
             if (warning.record > 0) err_ << ":" << warning.record;
             err_ << ": warning: " << warning.kind << ": ";
             if (warning.hasCode) err_ << warning.tag << " " << warning.code << ": ";
             err_ << warning.message << "\n";
         }
         if (w.truncated()) {
-            err_ << sheet.dmName << ": " << (w.total() - static_cast<int>(w.warnings().size()))
+            err_ << platform::Printable(sheet.dmName) << ": " << (w.total() - static_cast<int>(w.warnings().size()))
                  << " further warning(s) not kept\n";
         }
         return;
     }
     for (const WarningKindCount& kind : w.kinds()) {
-        err_ << sheet.dmName << ": warning: " << kind.kind << " (" << kind.count << "x";
+        err_ << platform::Printable(sheet.dmName) << ": warning: " << kind.kind << " (" << kind.count << "x";
         bool anyRecord = false;
-        for (int record : kind.firstRecords) anyRecord = anyRecord || record > 0;
+        for (int record : kind.records) anyRecord = anyRecord || record > 0;
         if (anyRecord) {
-            err_ << (kind.count == 1 ? ", record " : ", records ");
-            for (std::size_t i = 0; i < kind.firstRecords.size(); ++i) err_ << (i > 0 ? ", " : "") << kind.firstRecords[i];
-            if (kind.count > static_cast<int>(kind.firstRecords.size())) err_ << ", ...";
+            const bool several = kind.records.size() > 1 || kind.moreRecords;
+            err_ << (several ? ", records " : ", record ");
+            for (std::size_t i = 0; i < kind.records.size(); ++i) err_ << (i > 0 ? ", " : "") << kind.records[i];
+            if (kind.moreRecords) err_ << ", ...";
         }
-        err_ << "): " << kind.firstMessage << "\n";
+        err_ << "): ";
+        for (std::size_t i = 0; i < kind.messages.size(); ++i) err_ << (i > 0 ? "; " : "") << kind.messages[i];
+        if (kind.moreMessages) err_ << "; ...";
+        err_ << "\n";
     }
 }
 
-void RunLog::entryRefused(int, const char* reason) {
-    SheetResult& sheet = sheets_.back();
-    sheet.reason = reason;
-    // A special file is left out like a name the table cannot hold; an entry
-    // whose output another entry writes is a sheet that did not convert.
-    const bool leftOut = std::strcmp(reason, kRefusalNotRegularFile) == 0;
-    sheet.status = leftOut ? SheetStatus::LeftOut : SheetStatus::NotConverted;
+void RunLog::entryRefused(int index, const char* reason) {
+    summary_.entryRefused(index, reason);
+    const SheetResult& sheet = summary_.current();
     clearProgress();
-    err_ << sheet.dmName << (leftOut ? ": left out: " : ": not converted: ") << sheet.reason << "\n";
+    err_ << platform::Printable(sheet.dmName)
+         << (sheet.status == SheetStatus::LeftOut ? ": left out: " : ": not converted: ")
+         << platform::Printable(sheet.reason) << "\n";
 }
 
 void RunLog::interrupted(int index, int signal) {
-    interruptSignal_ = signal;
+    const std::size_t before = summary_.sheets().size();
+    summary_.interrupted(index, signal);
     clearProgress();
-    if (index >= 0 && index == lastIndex_ && !sheets_.empty() && !sheets_.back().converted) {
-        SheetResult& sheet = sheets_.back();
-        sheet.reason = "interrupted";
-        err_ << sheet.dmName << ": not converted: interrupted; its output was discarded\n";
+    if (before > 0 && summary_.current().interrupted) {
+        err_ << platform::Printable(summary_.current().dmName)
+             << ": not converted: interrupted; its output was discarded\n";
     }
 }
 
-void RunLog::noteMergedResult(MergedOutcome::Result result, const std::string& path) {
-    mergedOk_ = result == MergedOutcome::Result::Written;
-    mergedPath_ = path;
+void RunLog::workersReduced(int asked, int started) {
+    summary_.workersReduced(asked, started);
     clearProgress();
-    // No sheet's output is in a merged file that was not written.
-    if (!mergedOk_) {
-        for (SheetResult& sheet : sheets_) sheet.output.clear();
-    }
+    err_ << "kelvorin-convert: notice: only " << started << " of " << asked << " worker thread(s) could be started; "
+         << (started == 0 ? std::string("the sheets are converted one after the other")
+                          : "the run goes on with " + std::to_string(started))
+         << "\n";
 }
 
 void RunLog::mergedWritten(const MergedOutcome& outcome) {
     using Result = MergedOutcome::Result;
-    noteMergedResult(outcome.result, outcome.path);
+    summary_.mergedWritten(outcome);
+    clearProgress();
     // What stays in DXF when no merged drawing was written.
     const std::string pieces = outcome.sheets == 0
                                    ? std::string("no piece was written")
@@ -288,12 +198,12 @@ void RunLog::mergedWritten(const MergedOutcome& outcome) {
 
 void RunLog::geoPackageMergedWritten(MergedOutcome::Result result, const char* path) {
     using Result = MergedOutcome::Result;
-    noteMergedResult(result, path);
+    summary_.gisMergedWritten(result, path);
+    clearProgress();
     switch (result) {
         case Result::Written:
             if (verbosity_ == Verbosity::Quiet) return;
-            out_ << "merged drawing " << (count(SheetStatus::Converted) + count(SheetStatus::ConvertedWithWarnings))
-                 << " sheet(s) -> " << path << "\n";
+            out_ << "merged drawing " << summary_.finished() << " sheet(s) -> " << path << "\n";
             return;
         case Result::NothingConverted:
             err_ << "no sheet converted; " << path << " not written\n";
@@ -304,7 +214,7 @@ void RunLog::geoPackageMergedWritten(MergedOutcome::Result result, const char* p
         case Result::Interrupted:
             // Also a signal while the merged file is finished, after the
             // last sheet went in, ends the run as interrupted.
-            if (interruptSignal_ == 0) interruptSignal_ = platform::InterruptSignal();
+            if (summary_.interruptSignal() == 0) summary_.interrupted(-1, platform::InterruptSignal());
             err_ << "merged drawing not written: the run was interrupted; an earlier " << path
                  << " stays as it was\n";
             return;
@@ -313,17 +223,12 @@ void RunLog::geoPackageMergedWritten(MergedOutcome::Result result, const char* p
 
 void RunLog::finish() { clearProgress(); }
 
-int RunLog::count(SheetStatus status) const {
-    int n = 0;
-    for (const SheetResult& sheet : sheets_) n += sheet.status == status ? 1 : 0;
-    return n;
-}
-
 void RunLog::printSummary(const std::vector<LeftOutDmFile>& listedLeftOut, bool strict) const {
-    const std::vector<LeftOutDmFile> leftOut = allLeftOut(listedLeftOut);
-    err_ << "summary: " << count(SheetStatus::Converted) << " converted, " << count(SheetStatus::ConvertedWithWarnings)
-         << " converted with warnings, " << count(SheetStatus::NotConverted) << " not converted, " << leftOut.size()
-         << " left out";
+    const RunSummary& run = summary_;
+    const std::vector<LeftOutDmFile> leftOut = run.allLeftOut(listedLeftOut);
+    err_ << "summary: " << run.count(SheetStatus::Converted) << " converted, "
+         << run.count(SheetStatus::ConvertedWithWarnings) << " converted with warnings, "
+         << run.count(SheetStatus::NotConverted) << " not converted, " << leftOut.size() << " left out";
     if (!leftOut.empty()) {
         // The reasons with their counts, in the order first met.
         std::vector<std::pair<std::string, int>> reasons;
@@ -343,16 +248,10 @@ void RunLog::printSummary(const std::vector<LeftOutDmFile>& listedLeftOut, bool 
         }
         err_ << ")";
     }
-    if (strict && count(SheetStatus::ConvertedWithWarnings) > 0) err_ << "; --strict counts sheets with warnings as failed";
-    err_ << "\n";
-}
-
-std::vector<LeftOutDmFile> RunLog::allLeftOut(const std::vector<LeftOutDmFile>& listed) const {
-    std::vector<LeftOutDmFile> all = listed;
-    for (const SheetResult& sheet : sheets_) {
-        if (sheet.status == SheetStatus::LeftOut) all.push_back({sheet.dmName, sheet.reason});
+    if (strict && run.count(SheetStatus::ConvertedWithWarnings) > 0) {
+        err_ << "; --strict counts sheets with warnings as failed";
     }
-    return all;
+    err_ << "\n";
 }
 
 }  // namespace kelvorin::cli

@@ -94,7 +94,7 @@ std::string UtcTimestamp() {
     return text;
 }
 
-std::string RunReportJson(const RunInfo& run, const RunLog& log, const std::vector<LeftOutDmFile>& leftOut) {
+std::string RunReportJson(const RunInfo& run, const RunSummary& log, const std::vector<LeftOutDmFile>& leftOut) {
     ordered_json report;
     report["program"] = "kelvorin-convert";
     report["version"] = run.version;
@@ -120,6 +120,7 @@ std::string RunReportJson(const RunInfo& run, const RunLog& log, const std::vect
     report["startTime"] = run.startTime;
     report["endTime"] = run.endTime;
     report["exitStatus"] = run.exitStatus;
+    report["interrupted"] = run.interrupted.empty() ? ordered_json(nullptr) : ordered_json(run.interrupted);
     report["summary"] = {{"selected", static_cast<int>(log.sheets().size())},
                          {"converted", log.count(SheetStatus::Converted)},
                          {"convertedWithWarnings", log.count(SheetStatus::ConvertedWithWarnings)},

@@ -8,6 +8,7 @@
 #include "dm/DmRecords.h"
 #include "dm/JisToShiftJis.h"
 #include "dm/ElementInfoWriter.h"
+#include "platform/Interrupt.h"
 #include "platform/TextFile.h"
 
 namespace kelvorin {
@@ -125,6 +126,9 @@ dm::DmStatus ConvertRecords(DmInput& in, platform::TextFileWriter& out, std::int
     if (headerEnded && in.file.atEnd() && in.sawLineEnd) ReportCutHeader(in, frame, lastLine, searched);
 
     while (dm::ReadDmRecord(in, record)) {
+        // Once the run is interrupted the intermediate file fails anyway:
+        // the rest of the sheet is not read.
+        if (platform::InterruptRequested()) return dm::kDmIntermediateNotCreated;
         if (dm::IsHRecord(record)) {
             dm::OpenLayer(in, record);
             continue;

@@ -94,6 +94,15 @@ DxfHeaderStatus WriteHeader(const DxfOutputState& state, platform::TextWriter& o
 
 }  // namespace
 
+EntityCounts DxfEntityTally::counts() const {
+    EntityCounts counts;
+    for (const auto& [key, n] : counts_) {
+        counts.byType[std::string(key.first)] += n;
+        counts.byLayer[std::string(LayerName(key.second).view())] += n;
+    }
+    return counts;
+}
+
 void SetOutputOptions(DxfOutputState& state, int annotationStyle, int symbolStyle, int outputScaling,
                      double scaleDenominator) {
     state.annotationStyle = annotationStyle;
@@ -393,6 +402,7 @@ SheetBodyStatus CopyPieceBlocks(const std::string& path, platform::TextWriter& o
         const std::size_t lines = PlainLinesEnd(block, carried + n, &plain);
         out.commit(lines);
         copied += static_cast<long long>(lines);
+        if (!out.good()) return kSheetBodyAppended;  // as in CopyMappedPiece
         // A line that changes, or one longer than a block, goes to the line
         // copy (its unfinished part not yet written).
         if (!plain || lines == 0) break;
@@ -423,7 +433,9 @@ SheetBodyStatus CopyMappedPiece(const platform::MappedFile& piece, const std::st
         checked += lines;
         if (!plain || lines == 0) break;
         if (checked - written >= kMappedWriteSize) {
-            out.writeThrough(bytes + written, checked - written);
+            // A failed write (a full disk, an interruption) ends the copy:
+            // the output tells its own failure when it is closed.
+            if (!out.writeThrough(bytes + written, checked - written)) return kSheetBodyAppended;
             written = checked;
         }
     }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "batch/BatchRun.h"
-#include "batch/EntityCounts.h"
+#include "Records.h"
 #include "gis/PlaneRectangular.h"
 #include "intermediate/WorkFileReplay.h"
 #include "stroke/SymbolLibrary.h"

@@ -14,20 +14,6 @@ bool MakeFolder(const std::string& path) {
     return fs::create_directory(ToFilesystemPath(path), ec) && !ec;
 }
 
-std::vector<std::string> FolderEntries(const std::string& path) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(ToFilesystemPath(path), ec), end; !ec && it != end; it.increment(ec)) {
-        names.push_back(FromFilesystemPath(it->path().filename()));
-    }
-    return names;
-}
-
-bool IsLink(const std::string& path) {
-    std::error_code ec;
-    return fs::is_symlink(fs::symlink_status(ToFilesystemPath(path), ec));
-}
-
 bool RenameEntry(const std::string& from, const std::string& to) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(ToFilesystemPath(to), ec))) return false;
