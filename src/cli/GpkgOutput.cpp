@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "cli/GdalSetup.h"
 #include "cli/RunReport.h"
 #include "dxf/ClassificationCodes.h"
 #include "dxf/DxfGroups.h"
@@ -23,6 +24,7 @@
 #include "platform/FileAccess.h"
 #include "platform/Interrupt.h"
 #include "platform/Paths.h"
+#include "platform/TextEncoding.h"
 
 namespace kelvorin::cli {
 
@@ -212,7 +214,7 @@ struct GpkgOutput::Dataset {
         if (platform::KindOf(temporary) != platform::EntryKind::Directory) std::remove(temporary.c_str());
         GDALDriverH driver = GDALGetDriverByName("GPKG");
         if (driver == nullptr) return false;
-        handle = GDALCreate(driver, temporary.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        handle = GDALCreate(driver, GdalFileName(temporary).c_str(), 0, 0, 0, GDT_Unknown, nullptr);
         if (handle == nullptr) return false;
         srs = OSRNewSpatialReference(nullptr);
         OSRSetAxisMappingStrategy(srs, OAMS_TRADITIONAL_GIS_ORDER);
@@ -437,6 +439,7 @@ private:
 
 GpkgOutput::GpkgOutput(std::string directory, bool merged, Datum datum, bool heights)
     : directory_(std::move(directory)), merged_(merged), datum_(datum), heights_(heights) {
+    ConfigureGdal();
     GDALAllRegister();
 }
 
@@ -476,7 +479,8 @@ IntermediateStatus GpkgOutput::writeSheet(SectionParserContext& parser, std::int
     }
     counts_ = EntityCounts{};
     const long long featuresBefore = data->features;
-    GpkgSink sink(*data, baseName, counts_);
+    // The sheet field is text, so UTF-8, whatever the file name's encoding.
+    GpkgSink sink(*data, platform::SystemTextToUtf8(baseName), counts_);
     const IntermediateStatus replayed = ReplayWorkFiles(parser, sink);
     RemoveWorkFiles(parser.workFolder);
     // An interrupted sheet fails as a DXF sheet does when its writer stops:

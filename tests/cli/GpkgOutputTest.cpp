@@ -8,6 +8,7 @@
 
 #include "cli/ConvertCommand.h"
 #include "platform/BinaryFile.h"
+#include "platform/Paths.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin::cli {
@@ -65,7 +66,10 @@ TEST_F(GpkgOutputTest, ASheetThatFailsPartWayKeepsTheEarlierMergedFile) {
     platform::SetBinaryReadFailureAfter(-1);
     EXPECT_EQ(cut.status, 1);
     EXPECT_NE(cut.err.find("B.SHI: not converted"), std::string::npos) << cut.err;
-    EXPECT_NE(cut.err.find("DXF/DMmap1.gpkg not written: sheet B failed after part of it went in"), std::string::npos) << cut.err;
+    EXPECT_NE(cut.err.find(platform::MakePath("DXF", "DMmap1.gpkg") +
+                           " not written: sheet B failed after part of it went in"),
+              std::string::npos)
+        << cut.err;
     EXPECT_NE(cut.err.find("merged drawing not written"), std::string::npos) << cut.err;
     EXPECT_EQ(cut.out.find("merged drawing 1 sheet(s)"), std::string::npos) << cut.out;
     EXPECT_EQ(FileBytes("DXF/DMmap1.gpkg"), earlier);
