@@ -26,7 +26,7 @@ jobs=${KELVORIN_JOBS:-$(nproc)}
 cache=${KELVORIN_WINDOWS_GDAL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvorin/windows-gdal}
 packages=(sqlite3 proj geos gdal)
 mingw=x86_64-w64-mingw32
-log() { echo "build-windows-gdal: $*" >&2; }
+log() { echo "build-windows-gdal: [$SECONDS s] $*" >&2; }
 
 mkdir -p "$cache"
 # One run at a time per cache: a second waits for the first and then reuses it.

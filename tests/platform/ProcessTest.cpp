@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -54,6 +55,44 @@ TEST(HandOverTest, AMissingProgramIsReportedAndThisProcessGoesOn) {
     EXPECT_TRUE(error.missing);
     EXPECT_FALSE(error.message.empty());
 }
+
+#ifdef _WIN32
+// Arguments that only survive the command line when quoted right.
+const std::vector<std::string> kAwkwardArguments = {
+    "plain", "", "two words", "say \"hi\"", "C:\\My Maps\\", "x\\\"y", "end\\\\ two", "\t",
+};
+
+// The child's side of the test below: this test program started again with
+// the arguments, which must arrive as they were sent, after Google Test's
+// own flag.
+TEST(HandOverTest, ChildSeesTheArgumentsAsSent) {
+    if (std::getenv("KELVORIN_HANDOVER_CHILD") == nullptr) GTEST_SKIP() << "run by the test below";
+    std::vector<std::string> got;
+    for (int i = 1; i < __argc && __argv[i] != nullptr; ++i) {
+        if (std::string_view(__argv[i]).substr(0, 8) != "--gtest_") got.emplace_back(__argv[i]);
+    }
+    EXPECT_EQ(got, kAwkwardArguments);
+}
+
+TEST(HandOverTest, PassesEveryArgumentAndTheExitStatus) {
+    std::vector<std::string> arguments = {"platform_tests", "--gtest_filter=HandOverTest.ChildSeesTheArgumentsAsSent"};
+    arguments.insert(arguments.end(), kAwkwardArguments.begin(), kAwkwardArguments.end());
+    _putenv("KELVORIN_HANDOVER_CHILD=1");
+    int status = -1;
+    HandOverError error;
+    const bool started = HandOver(RunningProgram(), arguments, status, error);
+    _putenv("KELVORIN_HANDOVER_CHILD=");
+    ASSERT_TRUE(started) << error.message;
+    EXPECT_EQ(status, 0);
+
+    // A failing child's status comes back as it is.
+    arguments.push_back("one more");
+    _putenv("KELVORIN_HANDOVER_CHILD=1");
+    ASSERT_TRUE(HandOver(RunningProgram(), arguments, status, error)) << error.message;
+    _putenv("KELVORIN_HANDOVER_CHILD=");
+    EXPECT_EQ(status, 1);
+}
+#endif
 
 }  // namespace
 }  // namespace kelvorin::platform
