@@ -173,15 +173,14 @@ opt="-O1 -DNDEBUG"
 
 # --- SQLite: the amalgamation, generated with host tools, built as one DLL ----
 log "sqlite3"
-mkdir -p "$work/sqlite" "$prefix/bin" "$prefix/lib" "$prefix/include" "$prefix/lib/pkgconfig"
+mkdir -p "$work/sqlite" "$prefix/bin" "$prefix/lib" "$prefix/include"
 (cd "$work/sqlite" && "$(source_dir sqlite3)/configure" --disable-tcl >configure.log 2>&1 &&
   make sqlite3.c >make.log 2>&1) || { tail -n 30 "$work/sqlite/"*.log >&2; exit 1; }
 # R*Tree: the GeoPackage's spatial index. Column metadata: GDAL's SQL layers.
 "$mingw-gcc-posix" $opt -DSQLITE_ENABLE_RTREE=1 -DSQLITE_ENABLE_COLUMN_METADATA=1 \
   -DSQLITE_MAX_VARIABLE_NUMBER=250000 -shared \
   -o "$prefix/bin/libsqlite3-0.dll" "$work/sqlite/sqlite3.c" -Wl,--out-implib,"$prefix/lib/libsqlite3.dll.a"
-cp "$work/sqlite/sqlite3.h" "$work/sqlite/sqlite3ext.h" "$prefix/include/" 2>/dev/null ||
-  cp "$work/sqlite/sqlite3.h" "$prefix/include/"
+cp "$work/sqlite/sqlite3.h" "$(source_dir sqlite3)/src/sqlite3ext.h" "$prefix/include/"
 sqlite_version=$(sed -n 's/^#define SQLITE_VERSION *"\(.*\)"/\1/p' "$prefix/include/sqlite3.h")
 
 # One CMake project of the sources: configured with the toolchain above, in
@@ -221,13 +220,21 @@ for runtime in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
 done
 "$mingw-strip" --strip-unneeded "$prefix"/bin/*.dll
 
-# The licences of what the DLLs contain, for the package.
-mkdir -p "$prefix/share/licenses"
-cp "$(source_dir gdal)/LICENSE.TXT" "$prefix/share/licenses/GDAL.txt"
-cp "$(source_dir proj)/COPYING" "$prefix/share/licenses/PROJ.txt"
-cp "$(source_dir geos)/COPYING" "$prefix/share/licenses/GEOS.txt"
+# The licences of what the DLLs contain, for the package: each source
+# package's Debian copyright file (GDAL's names the libraries it bundles),
+# the upstream licences, and those of the compiler's runtime DLLs.
+licenses="$prefix/share/licenses"
+mkdir -p "$licenses"
+for package in "${packages[@]}"; do
+  cp "$(source_dir "$package")/debian/copyright" "$licenses/$package-copyright.txt"
+done
+cp "$(source_dir gdal)/LICENSE.TXT" "$licenses/GDAL.txt"
+cp "$(source_dir proj)/COPYING" "$licenses/PROJ.txt"
+cp "$(source_dir geos)/COPYING" "$licenses/GEOS.txt"
 printf 'SQLite %s is in the public domain (https://www.sqlite.org/copyright.html).\n' "$sqlite_version" \
-  >"$prefix/share/licenses/SQLite.txt"
+  >"$licenses/SQLite.txt"
+cp /usr/share/doc/gcc-mingw-w64-base/copyright "$licenses/libstdc++-libgcc-copyright.txt"
+cp /usr/share/doc/mingw-w64-common/copyright "$licenses/winpthreads-copyright.txt"
 echo "${versions% }" >"$prefix/versions.txt"
 echo "$(($(date +%s) - start))" >"$prefix/build-seconds.txt"
 touch "$prefix/.complete"
