@@ -133,7 +133,15 @@ key=$( {
 } | sha256sum | cut -c1-16)
 versions=$(echo "$uris" | awk '{print $2}' | grep '\.dsc$' | sed 's/\.dsc$//' | tr '\n' ' ')
 prefix="$cache/$key"
+# Results of other keys (older sources, another version of this script) that
+# no run has used for 30 days go; a reuse marks a result as used.
+prune() {
+  find "$cache" -mindepth 2 -maxdepth 2 -name .complete -mtime +30 -printf '%h\n' |
+    while read -r old; do [ "$old" = "$prefix" ] || rm -rf "$old"; done
+}
 if [ -f "$prefix/.complete" ]; then
+  touch "$prefix/.complete"
+  prune
   log "reusing $prefix (${versions% })"
   echo "$prefix"
   exit 0
@@ -239,5 +247,6 @@ echo "${versions% }" >"$prefix/versions.txt"
 echo "$(($(date +%s) - start))" >"$prefix/build-seconds.txt"
 touch "$prefix/.complete"
 rm -rf "$work"
+prune
 log "built in $(cat "$prefix/build-seconds.txt") s: $prefix"
 echo "$prefix"
