@@ -6,7 +6,8 @@
 # directory takes a copy of them.
 # Windows (the .zip): a ready working folder, the programs beside DM\ and
 # DXF\ (empty) and Def\ with the support files and their licences, and a
-# short read-me.
+# short read-me; with GDAL (KELVORIN_WINDOWS_GDAL), GIS\ holds the
+# GeoPackage converter, GDAL's DLLs, proj\proj.db and their licences.
 set(kelvorin_programs)
 foreach(program kelvorin kelvorin-convert)
   if(TARGET ${program})
@@ -29,6 +30,12 @@ if(WIN32)
   install(DIRECTORY DESTINATION DM)
   install(DIRECTORY DESTINATION DXF)
   install(FILES ${PROJECT_SOURCE_DIR}/data/windows/README.txt DESTINATION .)
+  if(TARGET kelvorin-convert-gpkg)
+    install(TARGETS kelvorin-convert-gpkg RUNTIME DESTINATION ${KELVORIN_GPKG_INSTALL_DIR})
+    install(FILES ${KELVORIN_GDAL_DLLS} DESTINATION ${KELVORIN_GPKG_INSTALL_DIR})
+    install(FILES ${KELVORIN_WINDOWS_GDAL}/share/proj/proj.db DESTINATION ${KELVORIN_GPKG_INSTALL_DIR}/proj)
+    install(DIRECTORY ${KELVORIN_WINDOWS_GDAL}/share/licenses/ DESTINATION ${KELVORIN_GPKG_INSTALL_DIR}/licenses)
+  endif()
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME windows-x64)
 else()

@@ -18,6 +18,7 @@ packages=(
   locales                                      # a decimal-comma locale for the locale test
   xvfb xauth                                   # running the program under a virtual display
   g++-mingw-w64-x86-64-posix                   # the Windows cross build
+  dpkg-dev tcl sqlite3 bzip2                   # the Windows build's GDAL from Debian's sources
   wine wine64                                  # running the Windows build's tests
 )
 

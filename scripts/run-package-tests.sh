@@ -81,6 +81,19 @@ if [ -f "$windows/CMakeCache.txt" ]; then
   (cd "$folder" && wine kelvorin-convert.exe --quiet --mode 1 --annotations strokes </dev/null) ||
     fail "the .zip's kelvorin-convert.exe"
   same_outputs "$scratch/reference" "$folder" ".zip"
+  # --format gpkg from the unpacked folder: kelvorin-convert.exe hands it to
+  # GIS\kelvorin-convert-gpkg.exe, which needs nothing but what GIS\ holds.
+  if [ -e "$windows/src/cli/GIS/kelvorin-convert-gpkg.exe" ]; then
+    for entry in GIS/kelvorin-convert-gpkg.exe GIS/proj/proj.db GIS/licenses/GDAL.txt; do
+      [ -e "$folder/$entry" ] || fail "$(basename "$zip") has no $entry"
+    done
+    (cd "$folder" && wine kelvorin-convert.exe --quiet --mode 2 --format gpkg </dev/null >/dev/null) ||
+      fail "the .zip's kelvorin-convert.exe --format gpkg"
+    ogrinfo -ro -q "$folder/DXF/DMmap1.gpkg" >/dev/null 2>&1 ||
+      fail "the .zip's kelvorin-convert.exe --format gpkg wrote no readable DXF/DMmap1.gpkg"
+    rm -f "$folder"/DXF/*
+    echo "package: --format gpkg through GIS\\kelvorin-convert-gpkg.exe ($(du -sh "$folder/GIS" | cut -f1) unpacked)"
+  fi
   # kelvorin.exe from the same folder, driven through its dialogs (mode 1,
   # every sheet selected), against the Linux converter's defaults.
   rm -f "$folder"/DXF/*

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds Kelvorin for 64-bit Windows with mingw-w64 and runs its test
 # suites under Wine, in a Wine prefix of the build's own (build/windows).
-# The end-to-end test compares kelvorin-convert.exe's DXF files byte for byte
-# with those of the Linux build (build/release, built here when missing).
+# The end-to-end tests compare kelvorin-convert.exe's DXF files byte for byte,
+# and its GeoPackages feature by feature, with those of the Linux build
+# (build/release, built here when missing).
 # KELVORIN_SKIP_DEPS=1 skips the install step (scripts/run-tests.sh has done it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,9 +15,13 @@ reference="$root/build/release"
 cmake -S "$root" -B "$reference" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKELVORIN_BUILD_BENCH=OFF >/dev/null
 cmake --build "$reference" --target kelvorin-convert -j"$jobs" >/dev/null
 
+# GDAL for Windows, built from Debian's sources once and then taken from the
+# cache (scripts/build-windows-gdal.sh).
+gdal=$(KELVORIN_JOBS="$jobs" "$root/scripts/build-windows-gdal.sh" | tail -n 1)
+
 build="$root/build/windows"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DKELVORIN_WERROR=ON \
+  -DCMAKE_BUILD_TYPE=Release -DKELVORIN_WERROR=ON -DKELVORIN_WINDOWS_GDAL="$gdal" \
   -DKELVORIN_REFERENCE_CONVERT="$reference/src/cli/kelvorin-convert" >/dev/null
 cmake --build "$build" -j"$jobs"
 

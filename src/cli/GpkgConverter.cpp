@@ -1,51 +1,42 @@
 #include "cli/GpkgConverter.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli/ConvertCommand.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
 
 namespace kelvorin::cli {
 
-std::string GeoPackageConverterPath() {
-    // The kernel's own record of the executable: a link or a relative name
-    // it was started through does not change it.
-    std::vector<char> buffer(4096);
-    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return {};
-    const std::string self(buffer.data(), static_cast<std::size_t>(n));
-    const std::filesystem::path folder = std::filesystem::path(self).parent_path();
+std::filesystem::path GeoPackageConverterPath() {
+    const std::filesystem::path self = platform::RunningProgram();
+    const std::filesystem::path folder = self.parent_path();
     if (folder.empty()) return {};
-    // The kernel's path has no links, so ".." is its parent folder.
-    return (folder / KELVORIN_GPKG_CONVERTER).lexically_normal().string();
+    // The system's path has no links, so ".." is its parent folder.
+    return (folder / KELVORIN_GPKG_CONVERTER).lexically_normal();
 }
 
 int HandOverToGeoPackageConverter(int argc, char** argv, std::ostream& err) {
-    const std::string path = GeoPackageConverterPath();
-    int error = 0;
+    const std::filesystem::path path = GeoPackageConverterPath();
+    platform::HandOverError error;
     if (!path.empty()) {
         // The caller's arguments as they came, its program name first.
-        std::string name = argc >= 1 ? argv[0] : "kelvorin-convert";
-        std::vector<char*> arguments{name.data()};
-        for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
+        std::vector<std::string> arguments{argc >= 1 ? argv[0] : "kelvorin-convert"};
+        for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
         std::cout.flush();
         err.flush();
-        execv(path.c_str(), arguments.data());
-        error = errno;
+        int status = 0;
+        if (platform::HandOver(path, arguments, status, error)) return status;
     }
     err << "kelvorin-convert: --format gpkg needs the GeoPackage converter "
-        << (path.empty() ? std::string("kelvorin-convert-gpkg") : path) << ", which "
-        << (path.empty() ? std::string("cannot be located (/proc/self/exe is unreadable)")
-                         : error == ENOENT ? std::string("is missing (reinstall kelvorin)")
-                                           : std::string("cannot be started: ") + std::strerror(error))
+        << (path.empty() ? std::string("kelvorin-convert-gpkg") : platform::FromFilesystemPath(path))
+        << ", which "
+        << (path.empty()     ? std::string("cannot be located (the system does not name the running program)")
+            : error.missing ? std::string("is missing (reinstall kelvorin)")
+                            : "cannot be started: " + error.message)
         << "\n";
     return kExitUsage;
 }

@@ -1,10 +1,10 @@
 // The hand-over of a --format gpkg run to kelvorin-convert-gpkg: the same
 // converter built with GDAL, kept in the program's private folder, so that
-// kelvorin-convert itself maps none of GDAL's libraries. Linux only.
+// kelvorin-convert itself loads none of GDAL's libraries.
 #pragma once
 
+#include <filesystem>
 #include <iosfwd>
-#include <string>
 
 namespace kelvorin::cli {
 
@@ -12,11 +12,12 @@ namespace kelvorin::cli {
 // to a program's folder) from the folder of the running executable as the
 // system names it, whatever the working directory, PATH or environment;
 // empty when the executable's own path cannot be found.
-std::string GeoPackageConverterPath();
+std::filesystem::path GeoPackageConverterPath();
 
-// Replaces the process by the GeoPackage converter, run with the same
-// arguments. Returns only when it cannot be started, after a message on
-// err, with the exit status for bad usage.
+// Runs the GeoPackage converter with the same arguments in place of this
+// process (on Windows as a child whose exit status it returns). Returns the
+// exit status for bad usage, after a message on err, when it cannot be
+// started.
 int HandOverToGeoPackageConverter(int argc, char** argv, std::ostream& err);
 
 }  // namespace kelvorin::cli

@@ -22,12 +22,14 @@
 #include "intermediate/IntermediateToDxf.h"
 #include "intermediate/SectionParser.h"
 #include "intermediate/WorkFiles.h"
+#include "gis/GdalSetup.h"
 #include "platform/BinaryFile.h"
 #include "platform/FileAccess.h"
 #include "platform/Folders.h"
 #include "platform/Interrupt.h"
 #include "platform/Paths.h"
 #include "platform/TemporaryName.h"
+#include "platform/TextEncoding.h"
 #include "platform/TempFolder.h"
 
 namespace kelvorin::gis {
@@ -191,7 +193,7 @@ struct GpkgOutput::Dataset {
             temporary.clear();
             return false;
         }
-        handle = GDALCreate(driver, temporary.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        handle = GDALCreate(driver, GdalFileName(temporary).c_str(), 0, 0, 0, GDT_Unknown, nullptr);
         if (handle == nullptr) return false;
         platform::TakeAccess(path, temporary);
         srs = OSRNewSpatialReference(nullptr);
@@ -571,6 +573,7 @@ private:
 
 GpkgOutput::GpkgOutput(std::string directory, const GisOptions& options)
     : directory_(std::move(directory)), options_(options) {
+    ConfigureGdal();
     GDALAllRegister();
 }
 
@@ -618,7 +621,8 @@ IntermediateStatus GpkgOutput::writeSheet(SectionParserContext& parser, std::int
     }
     counts_ = EntityCounts{};
     const long long featuresBefore = data->features;
-    GisSink sink(*data, baseName, counts_);
+    // The sheet field is text, so UTF-8, whatever the file name's encoding.
+    GisSink sink(*data, platform::SystemTextToUtf8(baseName), counts_);
     const IntermediateStatus replayed = ReplayWorkFiles(parser, sink);
     RemoveWorkFiles(parser.workFolder);
     // An interrupted sheet fails as a DXF sheet does when its writer stops:

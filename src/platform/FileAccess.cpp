@@ -8,6 +8,10 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// <windows.h> names ReplaceFileA ReplaceFile: without this, the definition
+// below would be platform::ReplaceFileA and callers elsewhere would find no
+// platform::ReplaceFile.
+#undef ReplaceFile
 #else
 #include <fcntl.h>
 #include <sys/stat.h>

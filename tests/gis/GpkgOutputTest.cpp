@@ -9,6 +9,7 @@
 
 #include "cli/ConvertCommand.h"
 #include "platform/BinaryFile.h"
+#include "platform/Paths.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin::cli {
@@ -85,7 +86,7 @@ TEST_F(GpkgOutputTest, ASheetThatFailsPartWayKeepsTheEarlierMergedOutput) {
         platform::SetBinaryReadFailureAfter(-1);
         EXPECT_EQ(cut.status, 1);
         EXPECT_NE(cut.err.find("B.SHI: not converted"), std::string::npos) << cut.err;
-        EXPECT_NE(cut.err.find(std::string(c.merged) + " not written: sheet B failed after part of it went in"),
+        EXPECT_NE(cut.err.find(platform::MakePath("DXF", c.merged + 4) + " not written: sheet B failed after part of it went in"),
                   std::string::npos)
             << cut.err;
         EXPECT_NE(cut.err.find("merged drawing not written"), std::string::npos) << cut.err;
