@@ -1,12 +1,19 @@
 #include "app/SettingDlg.h"
 
+#include <string>
+#include <vector>
 
+#include "app/OptionsDlg.h"
+#include "app/OutputChoices.h"
 #include "app/Resources.h"
 #include "app/dialog/MessageBox.h"
 #include "batch/ConversionOptions.h"
 #include "batch/ConversionRun.h"
 #include "batch/DmFileTable.h"
+#include "dxf/DxfFrame.h"
 #include "platform/NumberReader.h"
+#include "platform/Paths.h"
+#include "platform/RunLock.h"
 #include "stroke/KanjiFont.h"
 #include "stroke/SymbolLibrary.h"
 
@@ -22,13 +29,43 @@ constexpr const char* kExtensionTooLong = "拡張子は７文字以内で設定�
 constexpr const char* kWildcardInExtension = "拡張子に * や ? は使えません";
 constexpr const char* kNoDmFiles = "ＤＭ標準ファイルがありません";
 constexpr const char* kNothingListed = "ファイルが表示されていません";
-constexpr const char* kBadScale = "縮尺母数の設定が不適切です";
+constexpr const char* kBadScale = "縮尺母数の設定が不適切です\n\n縮尺 １：Ｎ の Ｎ を１０以上の数で入力してください（例：2500）";
 constexpr const char* kNothingSelected = "変換すべきファイルがありません";
-constexpr const char* kNoKanjiFont = "注記を線形状に変換するファイル（Def の kstidx.bin と kstrok.bin）がありません";
-constexpr const char* kNoSymbolLibrary =
-    "地図記号を線形状に変換するファイル（Def の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません";
 
-void Tell(const char* message) { ui::ShowMessage(message); }
+void Tell(const std::string& message, ui::MessageKind kind = ui::MessageKind::Warning) {
+    ui::ShowMessage(message, kind);
+}
+
+// Full-width digits and the full-width full stop, as a Japanese input method
+// types them, become their ASCII forms; every other character stays.
+std::string WithAsciiDigits(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // U+FF10..U+FF19 are EF BC 90..99 in UTF-8, U+FF0E is EF BC 8E.
+        if (i + 2 < text.size() && static_cast<unsigned char>(text[i]) == 0xEF &&
+            static_cast<unsigned char>(text[i + 1]) == 0xBC) {
+            const unsigned char last = static_cast<unsigned char>(text[i + 2]);
+            if (last >= 0x90 && last <= 0x99) {
+                out += static_cast<char>('0' + (last - 0x90));
+                i += 2;
+                continue;
+            }
+            if (last == 0x8E) {
+                out += '.';
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// A folder or file of the run, named in full for a message.
+std::string Full(const ConversionRun& run, const std::string& name) {
+    return ui::NarrowToText(platform::FullPath(run.path(name)));
+}
 
 }  // namespace
 
@@ -95,6 +132,7 @@ void CSettingDlg::OnCommand(int id, ui::Notification code) {
     case kIdRealLength:
     case kIdScaledDrawing: OnOutputScaling(id); return;
     case kIdSettingOk: OnOkButton(); return;
+    case kIdMoreOptions: OnMoreOptions(); return;
     default: ui::Dialog::OnCommand(id, code); return;
     }
 }
@@ -130,12 +168,18 @@ void CSettingDlg::OnShowFiles() {
         // memory), so the names still shown can no longer be selected for
         // conversion.
         m_listed = ListedFiles{};
-        Tell(kNoDmFiles);
+        const std::string folder = Full(m_run, "DM");
+        if (!platform::IsDirectory(m_run.path("DM"))) {
+            Tell(std::string(kNoDmFiles) + "\n\nフォルダ " + folder + " がありません");
+        } else {
+            Tell(std::string(kNoDmFiles) + "\n\nフォルダ " + folder + " に拡張子 " + m_extension + " のファイルがありません");
+        }
         return;
     }
     m_listed = found;
 
     ListResetContent(kIdFileList);
+    // The list is filled while it is not drawn: a large folder lists at once.
     for (int i = 0; i < m_listed.count; ++i) {
         if (ListAddString(kIdFileList, ui::NarrowToText(m_listed.names[i])) < 0) {
             Tell(kNoListBox);
@@ -154,7 +198,7 @@ void CSettingDlg::SelectAllListed(bool select) {
         Tell(kNothingListed);
         return;
     }
-    for (int i = 0; i < m_listed.count; ++i) ListSetSel(kIdFileList, i, select);
+    ListSetSelAll(kIdFileList, select);
 }
 
 void CSettingDlg::OnKanjiCodeChange() { ReadKanjiCode(); }
@@ -183,7 +227,7 @@ void CSettingDlg::OnOkButton() {
 
     double scale = 0.0;
     if (m_outputScaling > 0) {
-        scale = platform::ReadReal(ui::TextToNarrow(m_scaleText), platform::kAtofGrammar).value;
+        scale = platform::ReadReal(WithAsciiDigits(m_scaleText), platform::kAtofGrammar).value;
         // Infinity and NaN would pass a plain "below 10" test and make every
         // coordinate of the drawing unusable.
         if (!IsUsableScaleDenominator(scale)) {
@@ -198,26 +242,82 @@ void CSettingDlg::OnOkButton() {
     SetInputSettings(m_run.options, m_kanjiCode, extension.c_str());
 
     int selectedCount = 0;
-    for (int j = 0; j < m_listed.count; ++j) {
-        const bool selected = ListGetSel(kIdFileList, j) > 0;
-        m_listed.selected[j] = selected ? 1 : 0;
-        if (selected) ++selectedCount;
+    if (m_listed.count >= 1) {
+        // One question to the list for all entries: a large list answers at
+        // once.
+        for (int j = 0; j < m_listed.count; ++j) m_listed.selected[j] = 0;
+        for (const int j : ListGetSelItems(kIdFileList)) {
+            if (j < 0 || j >= m_listed.count) continue;
+            m_listed.selected[j] = 1;
+            ++selectedCount;
+        }
     }
     if (m_listed.count < 1 || selectedCount == 0) {
         Tell(kNothingSelected);
         return;
     }
+    if (!RunCanStart()) return;
+    EndDialog(ui::kIdOk);
+}
+
+bool CSettingDlg::RunCanStart() {
     // Strokes that cannot be drawn would leave every annotation or symbol
     // out of the drawing without a word.
+    const std::string def = Full(m_run, "Def");
     if (m_annotationStyle >= 1 && !KanjiFontAvailable(m_run.strokes.font)) {
-        Tell(kNoKanjiFont);
-        return;
+        Tell("注記を線形状に変換するファイル（" + def + " の kstidx.bin と kstrok.bin）がありません",
+             ui::MessageKind::Error);
+        return false;
     }
     if (m_symbolStyle >= 1 && !SymbolLibraryAvailable(m_run.strokes.symbols)) {
-        Tell(kNoSymbolLibrary);
-        return;
+        Tell("地図記号を線形状に変換するファイル（" + def + " の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません",
+             ui::MessageKind::Error);
+        return false;
     }
-    EndDialog(ui::kIdOk);
+    // Without these every sheet would fail after its conversion.
+    if (!platform::IsDirectory(m_run.path("DXF"))) {
+        Tell("出力フォルダ " + Full(m_run, "DXF") + " がありません\n\n作成してからもう一度ＯＫを押してください",
+             ui::MessageKind::Error);
+        return false;
+    }
+    const bool dxf = m_choices == nullptr || m_choices->format == OutputChoices::Format::Dxf;
+    if (dxf) {
+        const std::string tables = platform::MakePath("Def", "dxfhdr.txt");
+        if (!platform::FileExists(m_run.path(tables))) {
+            Tell("ＤＸＦのテーブル定義ファイル " + Full(m_run, tables) + " がありません", ui::MessageKind::Error);
+            return false;
+        }
+        const std::string problem = CheckDxfTemplate(m_run.path(tables));
+        if (!problem.empty()) {
+            Tell("ＤＸＦのテーブル定義ファイル " + Full(m_run, tables) +
+                     " からは読めるＤＸＦが作れません\n\nコードと値の組が最後まで揃い、0 SECTION と 2 ENTITIES "
+                     "で終わる必要があります（" + problem + "）",
+                 ui::MessageKind::Error);
+            return false;
+        }
+    }
+    // One run per working directory, taken now for the run alone.
+    if (m_lock != nullptr && !m_lock->held()) {
+        const platform::RunLock::Result locked = m_lock->acquire(m_run.directory);
+        if (locked == platform::RunLock::Result::Busy) {
+            Tell("作業フォルダ " + Full(m_run, "") +
+                     " では別の変換が実行中です\n\n終わってからもう一度ＯＫを押してください",
+                 ui::MessageKind::Warning);
+            return false;
+        }
+        if (locked != platform::RunLock::Result::Acquired) {
+            Tell("作業フォルダ " + Full(m_run, "") + " をロックできません（" + m_lock->error() + "）",
+                 ui::MessageKind::Error);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CSettingDlg::OnMoreOptions() {
+    if (m_choices == nullptr) return;
+    COptionsDlg options(*m_choices);
+    options.DoModal(this);
 }
 
 }  // namespace kelvorin

@@ -3,6 +3,8 @@
 // code page for text that the program holds in the ANSI code page.
 #pragma once
 
+#include <string>
+
 namespace kelvorin::platform {
 
 enum class ProgressLine {
@@ -21,5 +23,12 @@ ProgressLine PrepareProgressLine();
 // characters it stands for, whatever the console's code page. Redirected
 // output keeps its bytes. Elsewhere nothing changes.
 void UseConsoleForStandardStreams();
+
+// Writes UTF-8 text to standard output (error: standard error) of a program
+// without a console window of its own, such as the Windows program started
+// from a console or with its output redirected: on Windows the console of
+// the parent process is attached when the stream leads nowhere, and a
+// console is written as the characters the text stands for.
+void WriteStartupText(const std::string& utf8, bool error);
 
 }  // namespace kelvorin::platform

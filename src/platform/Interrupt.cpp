@@ -1,5 +1,6 @@
 #include "platform/Interrupt.h"
 
+#include <atomic>
 #include <csignal>
 
 #ifdef _WIN32
@@ -10,7 +11,10 @@ namespace kelvorin::platform {
 
 namespace {
 
-volatile std::sig_atomic_t interruptSignal = 0;
+// Set by the signal handlers and by the front ends' Cancel, read by the
+// batch and its worker threads: a lock-free atomic serves both.
+std::atomic<int> interruptSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 #ifdef _WIN32
 
@@ -42,9 +46,9 @@ extern "C" void OnSignal(int signal) { interruptSignal = signal; }
 
 }  // namespace
 
-int InterruptSignal() { return interruptSignal; }
-void RequestInterrupt(int signal) { interruptSignal = signal; }
-void ClearInterrupt() { interruptSignal = 0; }
+int InterruptSignal() { return interruptSignal.load(); }
+void RequestInterrupt(int signal) { interruptSignal.store(signal); }
+void ClearInterrupt() { interruptSignal.store(0); }
 
 #ifdef _WIN32
 

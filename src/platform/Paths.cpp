@@ -88,4 +88,15 @@ std::string FromFilesystemPath(const std::filesystem::path& path) { return path.
 
 #endif
 
+std::string FullPath(const std::string& path) {
+    std::error_code failed;
+    const std::filesystem::path absolute =
+        path.empty() ? std::filesystem::current_path(failed) : std::filesystem::absolute(ToFilesystemPath(path), failed);
+    if (failed) return path;
+    std::filesystem::path normal = absolute.lexically_normal();
+    // A folder's full path carries no separator at its end.
+    if (!normal.has_filename() && normal.has_parent_path() && normal != normal.root_path()) normal = normal.parent_path();
+    return FromFilesystemPath(normal);
+}
+
 }  // namespace kelvorin::platform

@@ -54,9 +54,22 @@ void PollSteps() {
 
 void DialogTest::SetUp() {
     ScratchDirTest::SetUp();
+    // What OK needs beside DM and DXF; the end-to-end tests put the real
+    // template over it.
+    PutFile("Def/dxfhdr.txt", "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n");
     EnsureApplication();
     messages_.clear();
-    ui::SetMessageHook([this](const std::string& text) { messages_.push_back(text); });
+    kinds_.clear();
+    questions_.clear();
+    opened_.clear();
+    answer_ = ui::kIdNo;
+    ui::SetMessageHook([this](const std::string& text, ui::MessageKind kind, ui::MessageButtons buttons) {
+        messages_.push_back(text);
+        kinds_.push_back(kind);
+        questions_.push_back(buttons == ui::MessageButtons::YesNo);
+        return buttons == ui::MessageButtons::YesNo ? answer_ : ui::kIdOk;
+    });
+    ui::SetOpenFolderHook([this](const std::string& path) { opened_.push_back(path); });
     pendingSteps.clear();
     waitedMs = 0;
     if (!polling) {
@@ -69,6 +82,7 @@ void DialogTest::TearDown() {
     EXPECT_TRUE(pendingSteps.empty()) << pendingSteps.size() << " step(s) never ran";
     pendingSteps.clear();
     ui::SetMessageHook({});
+    ui::SetOpenFolderHook({});
     ScratchDirTest::TearDown();
 }
 

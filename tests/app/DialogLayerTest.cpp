@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include "app/dialog/qt/DialogFont.h"
 #include "app/dialog/qt/QtDialog.h"
 #include "app/ModeDlg.h"
+#include "app/OptionsDlg.h"
 #include "app/ProgressDlg.h"
 #include "app/Resources.h"
 #include "app/SettingDlg.h"
@@ -43,8 +45,9 @@ bool HasKind(QWidget* widget, ControlKind kind) {
         return button != nullptr && button->isDefault();
     }
     case ControlKind::PushButton: {
+        // A push button with the focus is the default while it has it.
         auto* button = qobject_cast<QPushButton*>(widget);
-        return button != nullptr && !button->isDefault();
+        return button != nullptr && (!button->isDefault() || button->hasFocus());
     }
     case ControlKind::StaticText: return qobject_cast<QLabel*>(widget) != nullptr;
     case ControlKind::CentredText: {
@@ -53,6 +56,7 @@ bool HasKind(QWidget* widget, ControlKind kind) {
     }
     case ControlKind::GroupBox: return qobject_cast<QGroupBox*>(widget) != nullptr;
     case ControlKind::AutoRadioButton: return qobject_cast<QRadioButton*>(widget) != nullptr;
+    case ControlKind::AutoCheckBox: return qobject_cast<QCheckBox*>(widget) != nullptr;
     case ControlKind::EditBox: return qobject_cast<QLineEdit*>(widget) != nullptr;
     case ControlKind::SingleListBox: {
         auto* list = qobject_cast<QListWidget*>(widget);
@@ -69,16 +73,22 @@ bool HasKind(QWidget* widget, ControlKind kind) {
 
 // The Qt backend: every control of every template is built in template order with its id as
 // object name, its kind, its text and its rectangle converted from dialog
-// units with the dialog's base units.
+// units with the dialog's base units (its font's, or larger where a text
+// needed more room).
 TEST_F(DialogLayerTest, ControlsAreBuiltFromTheTemplates) {
     CModeDlg mode(run_);
     CSettingDlg setting(run_);
     CProgressDlg progress;
-    for (ui::Dialog* dialog : std::initializer_list<ui::Dialog*>{&mode, &setting, &progress}) {
+    OutputChoices choices;
+    COptionsDlg options(choices);
+    for (ui::Dialog* dialog : std::initializer_list<ui::Dialog*>{&mode, &setting, &progress, &options}) {
         WhenShown(dialog->resource().id, [](ui::Dialog& shown) {
             QDialog& d = *ui::QtWindowOf(shown);
             const ui::DialogResource& resource = shown.resource();
-            const ui::BaseUnits units = ui::MeasureBaseUnits(d.font());
+            const ui::BaseUnits font = ui::MeasureBaseUnits(d.font());
+            const ui::BaseUnits units = ui::QtUnitsOf(shown);
+            EXPECT_GE(units.width, font.width);
+            EXPECT_GE(units.height, font.height);
             EXPECT_GE(units.width, 5);
             EXPECT_GE(units.height, 10);
             EXPECT_EQ(d.objectName(), QString::number(resource.id));
@@ -95,7 +105,7 @@ TEST_F(DialogLayerTest, ControlsAreBuiltFromTheTemplates) {
                 QWidget* w = nullptr;
                 for (QWidget* candidate : built) {
                     if (candidate->objectName() == QString::number(c.id) &&
-                        (c.kind == ControlKind::EditBox || c.id == kIdProgressText ||
+                        (c.kind == ControlKind::EditBox || c.id == kIdProgressText || c.id == kIdFormatNote ||
                          ShownText(candidate) == QString::fromUtf8(c.text))) {
                         w = candidate;
                     }
@@ -122,7 +132,7 @@ TEST_F(DialogLayerTest, TabOrderIsTemplateOrder) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         EXPECT_EQ(order, QStringList({"10201", "2", "10202", "10203", "10204", "10205", "10206", "10207", "10211",
-                                      "10213", "10201", "2"}));
+                                      "10213", "10220", "10201"}));
         dialog.EndDialog(ui::kIdCancel);
     });
     CSettingDlg dialog(run_);

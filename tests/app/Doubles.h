@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/dialog/Dialog.h"
 #include "batch/ConversionOptions.h"
 #include "dm/DmRecords.h"
 #include "intermediate/IntermediateStatus.h"
@@ -36,6 +39,15 @@ struct BatchRunRecord {
     // The notice's sheet line and bar value after each entry started.
     std::vector<std::string> sheetLines;
     std::vector<int> barValues;
+    // Before the entry of this place in the script (counted from 0) starts,
+    // this runs on the dialogs' thread with the notice (a press of its
+    // Cancel, say); a run then interrupted stops there as the real one does,
+    // the entry cut short.
+    int stepBefore = -1;
+    std::function<void(ui::Dialog& notice)> step;
+    // Whether the run ran on another thread than the dialogs'.
+    bool onWorkerThread = false;
+    std::thread::id uiThread;
 };
 
 struct StrokeRecord {
@@ -43,6 +55,7 @@ struct StrokeRecord {
     int frees = 0;
     bool fontAvailable = true;     // what KanjiFontAvailable answers
     bool libraryAvailable = true;  // what SymbolLibraryAvailable answers
+    std::string templateProblem;   // what CheckDxfTemplate answers
 };
 
 BatchRunRecord& BatchRuns();

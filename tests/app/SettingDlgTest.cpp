@@ -1,5 +1,7 @@
 #include "app/SettingDlg.h"
 
+#include <filesystem>
+
 #include "DialogDriver.h"
 #include "Doubles.h"
 #include "app/Resources.h"
@@ -10,16 +12,23 @@ namespace kelvorin::test {
 namespace {
 
 const std::string kNothingSelected = std::string("変換すべきファイルがありません");
-const std::string kBadScale = std::string("縮尺母数の設定が不適切です");
+const std::string kBadScale =
+    std::string("縮尺母数の設定が不適切です\n\n縮尺 １：Ｎ の Ｎ を１０以上の数で入力してください（例：2500）");
 const std::string kNoExtension = std::string("拡張子の設定がされていません");
 const std::string kExtensionTooLong = std::string("拡張子は７文字以内で設定してください");
 const std::string kWildcardInExtension = std::string("拡張子に * や ? は使えません");
 const std::string kNoDmFiles = std::string("ＤＭ標準ファイルがありません");
 const std::string kNothingListed = std::string("ファイルが表示されていません");
-const std::string kNoKanjiFont =
-    std::string("注記を線形状に変換するファイル（Def の kstidx.bin と kstrok.bin）がありません");
-const std::string kNoSymbolLibrary =
-    std::string("地図記号を線形状に変換するファイル（Def の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません");
+// The messages that name a folder of the scratch directory name it in full.
+std::string InFull(const std::string& name) {
+    return (std::filesystem::current_path() / name).lexically_normal().string();
+}
+std::string NoKanjiFont() {
+    return "注記を線形状に変換するファイル（" + InFull("Def") + " の kstidx.bin と kstrok.bin）がありません";
+}
+std::string NoSymbolLibrary() {
+    return "地図記号を線形状に変換するファイル（" + InFull("Def") + " の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません";
+}
 
 // Values that no dialog writes, to see whether the options were stored.
 constexpr int kUntouched = 7;
@@ -178,8 +187,10 @@ TEST_F(SettingDlgTest, ScaleIsCheckedAtOk) {
     };
     const Case cases[] = {
         {"10", true, 10.0},      {"2500", true, 2500.0},  {" 2500.5", true, 2500.5}, {"9.99", false, 0},
-        {"", false, 0},          {"２５００", false, 0},  {"1:2500", false, 0},      {"nan", false, 0},
+        {"", false, 0},          {"1:2500", false, 0},    {"nan", false, 0},
         {"inf", false, 0},       {"-2500", false, 0},
+        // Full-width digits and full stop, as a Japanese input method types them.
+        {"２５００", true, 2500.0}, {"１０．５", true, 10.5},  {"９", false, 0},         {"１：２５００", false, 0},
     };
     PutDmFiles();
     for (const Case& c : cases) {
@@ -267,9 +278,9 @@ TEST_F(SettingDlgTest, OkRefusesStrokesThatCannotBeDrawn) {
         std::string message;  // empty: the dialog closes with OK
     };
     const Case cases[] = {
-        {false, true, true, false, true, kNoKanjiFont},
-        {true, false, false, true, true, kNoSymbolLibrary},
-        {false, false, true, true, true, kNoKanjiFont},  // one message at a time, the font first
+        {false, true, true, false, true, NoKanjiFont()},
+        {true, false, false, true, true, NoSymbolLibrary()},
+        {false, false, true, true, true, NoKanjiFont()},  // one message at a time, the font first
         {false, false, true, true, false, kNothingSelected},  // after the existing checks
         {false, false, false, false, true, {}},  // not needed without strokes
         {true, true, true, true, true, {}},
@@ -378,7 +389,7 @@ TEST_F(SettingDlgTest, FileDisplayMessages) {
         Click(d, kIdShowFiles);
         Type(d, kIdExtension, "XYZ");
         Click(d, kIdShowFiles);
-        EXPECT_EQ(messages().back(), kNoDmFiles);
+        EXPECT_EQ(messages().back(), kNoDmFiles + "\n\nフォルダ " + InFull("DM") + " に拡張子 XYZ のファイルがありません");
         EXPECT_EQ(ListEntries(d, kIdFileList).size(), 3) << "the list keeps what it showed";
         // The failed listing emptied the table: nothing can be selected now.
         Click(d, kIdSelectAll);
