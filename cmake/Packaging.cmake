@@ -4,9 +4,9 @@
 # converter that kelvorin-convert hands --format gpkg to into
 # libexec/kelvorin, the support files into share/kelvorin/Def; a working
 # directory takes a copy of them.
-# Windows (the .zip): a ready working folder, the programs beside DM\ and
-# DXF\ (empty) and Def\ with the support files and their licences, and a
-# short read-me.
+# Windows (the .zip): a ready working folder, the programs with their
+# licence (LICENSE) beside DM\ and DXF\ (empty) and Def\ with the support
+# files and their licences, and a short read-me.
 set(kelvorin_programs)
 foreach(program kelvorin kelvorin-convert)
   if(TARGET ${program})
@@ -28,7 +28,7 @@ if(WIN32)
   install(FILES ${kelvorin_support_files} DESTINATION Def)
   install(DIRECTORY DESTINATION DM)
   install(DIRECTORY DESTINATION DXF)
-  install(FILES ${PROJECT_SOURCE_DIR}/data/windows/README.txt DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/windows/README.txt ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME windows-x64)
 else()

@@ -337,7 +337,6 @@ void CModeDlg::OnOkButton() {
         }
         if (!failures.empty()) summary += "\n変換できなかったものが " + std::to_string(failures.size()) + " 件あります";
         clean = m_allConverted && report.warnedCount() == 0;
-        EnableWindow(true);
         progress.DestroyWindow();
     }
     // What the run could not do is said before the program ends, then what
@@ -351,6 +350,9 @@ void CModeDlg::OnOkButton() {
         !ui::OpenFolder(output)) {
         ui::ShowMessage("出力フォルダ " + ui::NarrowToText(output) + " を開けませんでした", ui::MessageKind::Error);
     }
+    // The mode dialog stays disabled under the messages, so that nothing
+    // but their buttons ends them.
+    EnableWindow(true);
     OnOK();
 }
 

@@ -179,13 +179,12 @@ void CSettingDlg::OnShowFiles() {
     m_listed = found;
 
     ListResetContent(kIdFileList);
-    // The list is filled while it is not drawn: a large folder lists at once.
-    for (int i = 0; i < m_listed.count; ++i) {
-        if (ListAddString(kIdFileList, ui::NarrowToText(m_listed.names[i])) < 0) {
-            Tell(kNoListBox);
-            return;
-        }
-    }
+    // The list is filled in one go, drawn once at the end: a large folder
+    // lists at once.
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(m_listed.count));
+    for (int i = 0; i < m_listed.count; ++i) names.push_back(ui::NarrowToText(m_listed.names[i]));
+    if (ListAddStrings(kIdFileList, names) < m_listed.count) Tell(kNoListBox);
 }
 
 void CSettingDlg::OnSelectAll() { SelectAllListed(true); }

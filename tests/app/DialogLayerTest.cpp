@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include "DialogDriver.h"
@@ -115,6 +117,59 @@ TEST_F(DialogLayerTest, ControlsAreBuiltFromTheTemplates) {
                 EXPECT_EQ(w->geometry(), QRect(c.x * units.width / 4, c.y * units.height / 8, c.cx * units.width / 4,
                                                c.cy * units.height / 8))
                     << where;
+            }
+            shown.EndDialog(ui::kIdCancel);
+        });
+        dialog->DoModal();
+    }
+}
+
+// With the fonts actually present, every control shows its whole text: the
+// contents rectangle that the style gives a button's, radio button's or
+// check box's text holds its advance, a label holds its line, a group box
+// its title, and the kanji code list its entries.
+TEST_F(DialogLayerTest, EveryTextFitsItsControl) {
+    CModeDlg mode(run_);
+    CSettingDlg setting(run_);
+    CProgressDlg progress;
+    OutputChoices choices;
+    COptionsDlg options(choices);
+    for (ui::Dialog* dialog : std::initializer_list<ui::Dialog*>{&mode, &setting, &progress, &options}) {
+        WhenShown(dialog->resource().id, [](ui::Dialog& shown) {
+            if (shown.resource().id == kProgressDialogResource) {
+                shown.SetDlgItemText(kIdProgressText, "ＤＸＦ変換を実行中です・・・");
+                shown.SetDlgItemText(kIdProgressSheet, "1200 / 1201: 09LD_351_ＡＢＣ.SHI");
+            }
+            QDialog& d = *ui::QtWindowOf(shown);
+            for (QWidget* w : d.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                const QFontMetrics metrics(w->font());
+                const std::string where = std::to_string(shown.resource().id) + " control " + w->objectName().toStdString();
+                QStyle* style = w->style();
+                if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+                    QStyleOptionButton option;
+                    option.initFrom(button);
+                    option.text = button->text();
+                    const QStyle::SubElement contents = qobject_cast<QRadioButton*>(w) != nullptr
+                                                            ? QStyle::SE_RadioButtonContents
+                                                        : qobject_cast<QCheckBox*>(w) != nullptr
+                                                            ? QStyle::SE_CheckBoxContents
+                                                            : QStyle::SE_PushButtonContents;
+                    const QRect room = style->subElementRect(contents, &option, button);
+                    EXPECT_LE(metrics.horizontalAdvance(button->text()), room.width()) << where << " " << button->text().toStdString();
+                    EXPECT_LE(metrics.height(), room.height() + 2) << where;
+                } else if (auto* label = qobject_cast<QLabel*>(w)) {
+                    if (label->wordWrap() || label->text().isEmpty()) continue;
+                    EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width()) << where;
+                    // The whole line, underscores below the base line included.
+                    EXPECT_LE(metrics.height(), label->contentsRect().height()) << where;
+                } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+                    EXPECT_LE(metrics.horizontalAdvance(box->title()) + 2 * metrics.averageCharWidth(), box->width()) << where;
+                } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+                    for (int i = 0; i < list->count(); ++i) {
+                        EXPECT_LE(metrics.horizontalAdvance(list->item(i)->text()), list->viewport()->width())
+                            << where << " " << list->item(i)->text().toStdString();
+                    }
+                }
             }
             shown.EndDialog(ui::kIdCancel);
         });

@@ -25,6 +25,9 @@ test::StrokeRecord strokeCalls;
 int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
     batchRuns.calls++;
     batchRuns.options = run.options;
+    batchRuns.declareCodepage = run.dxf.declareCodepage;
+    batchRuns.layerStyles = run.dxf.layerStyles;
+    batchRuns.heights = run.dxf.heights;
     batchRuns.onWorkerThread = batchRuns.uiThread != std::this_thread::get_id();
     const DmFileTable& table = run.table;
     batchRuns.names.clear();

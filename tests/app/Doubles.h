@@ -26,6 +26,9 @@ struct ScriptedSheet {
 struct BatchRunRecord {
     int calls = 0;
     ConversionOptions options;           // as they stood when the run started
+    bool declareCodepage = false;        // the DXF options then
+    bool layerStyles = false;
+    bool heights = false;
     std::vector<std::string> names;      // the file table then
     std::vector<std::int16_t> selected;
     bool noticeVisible = false;          // the progress notice was on the screen

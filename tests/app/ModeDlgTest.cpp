@@ -330,6 +330,54 @@ TEST_F(ProgramTest, AFolderArgumentIsTheWorkingFolder) {
     EXPECT_FALSE(Exists("curInf.bin"));
 }
 
+// The options beyond the settings dialog: reached from its button, stored
+// at the options dialog's OK (Cancel keeps them), used by the run,
+// remembered in their own file and shown again at the next start.
+TEST_F(ProgramTest, TheOptionsDialogRoundTrip) {
+    const auto settings = [this](bool change) {
+        return [this, change](ui::Dialog& s) {
+            WhenShown(kOptionsDialogResource, [change](ui::Dialog& o) {
+                EXPECT_TRUE(IsChecked(o, kIdFormatDxf));
+                EXPECT_FALSE(IsEnabled(o, kIdFormatGeoPackage)) << "this program writes no GeoPackage";
+                EXPECT_FALSE(IsEnabled(o, kIdDatumJgd2011));
+                EXPECT_EQ(IsChecked(o, kIdDeclareCodepage), !change);
+                EXPECT_EQ(IsChecked(o, kIdLayerStyles), !change);
+                EXPECT_EQ(IsChecked(o, kIdHeights), !change);
+                EXPECT_EQ(IsChecked(o, kIdStrict), !change);
+                if (!change) {
+                    Click(o, kIdDeclareCodepage);  // undone by Cancel
+                    Click(o, ui::kIdCancel);
+                    return;
+                }
+                Click(o, kIdDeclareCodepage);
+                Click(o, kIdLayerStyles);
+                Click(o, kIdHeights);
+                Click(o, kIdStrict);
+                Click(o, kIdOptionsOk);
+            });
+            Click(s, kIdMoreOptions);
+            Click(s, kIdShowFiles);
+            Click(s, kIdSelectAll);
+            Click(s, kIdSettingOk);
+        };
+    };
+    BatchRuns().script = {{dm::kDmOk, kIntermediateConverted, {{"text-cut", 1}}}};
+    ChooseMode(kIdModePerSheet, settings(true));
+    EXPECT_EQ(RunProgram(), 1) << "strict: a sheet with warnings is not converted";
+    EXPECT_TRUE(BatchRuns().declareCodepage);
+    EXPECT_TRUE(BatchRuns().layerStyles);
+    EXPECT_TRUE(BatchRuns().heights);
+    EXPECT_EQ(FileBytes("kelvorin-options.txt"),
+              "format=dxf\r\ndatum=jgd2011\r\ndeclare-codepage=1\r\nlayer-styles=1\r\nheights=1\r\nstrict=1\r\n"
+              "report=0\r\nreport-file=kelvorin-report.json\r\n");
+
+    ResetDoubles();
+    ChooseMode(kIdModePerSheet, settings(false));
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_TRUE(BatchRuns().declareCodepage) << "read at the start, kept by Cancel";
+    EXPECT_TRUE(BatchRuns().heights);
+}
+
 TEST_F(ProgramTest, ModeIsTheCheckedButtonPlusOne) {
     for (const auto& [button, mode] : {std::pair{kIdModePerSheet, 1}, {kIdModeMerged, 2}, {kIdModeRelative, 3}}) {
         ResetDoubles();

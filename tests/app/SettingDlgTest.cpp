@@ -1,5 +1,7 @@
 #include "app/SettingDlg.h"
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 #include "DialogDriver.h"
@@ -372,6 +374,37 @@ TEST_F(SettingDlgTest, KanjiCodeStoredAtOk) {
         });
         EXPECT_EQ(KanjiCode(), c.expected) << "stored " << c.stored << " clicked " << c.click;
     }
+}
+
+// A folder of 10,000 DM files lists in under a second, and OK with all of
+// them selected passes in under half a second (the notice comes right
+// after it).
+TEST_F(SettingDlgTest, TenThousandFilesListAndPassOkAtOnce) {
+    constexpr int kFiles = 10000;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "DM/S%05d.SHI", i);
+        PutFile(name, "");
+    }
+    double listingSeconds = 0;
+    double okSeconds = 0;
+    const int result = Run(1, [&](ui::Dialog& d) {
+        const auto start = std::chrono::steady_clock::now();
+        Click(d, kIdShowFiles);
+        const auto listed = std::chrono::steady_clock::now();
+        Click(d, kIdSelectAll);
+        const auto selected = std::chrono::steady_clock::now();
+        Click(d, kIdSettingOk);
+        const auto passed = std::chrono::steady_clock::now();
+        listingSeconds = std::chrono::duration<double>(listed - start).count();
+        okSeconds = std::chrono::duration<double>(passed - selected).count();
+        EXPECT_EQ(d.ListGetCount(kIdFileList), kFiles);
+    });
+    EXPECT_EQ(result, ui::kIdOk);
+    EXPECT_LT(listingSeconds, 1.0);
+    EXPECT_LT(okSeconds, 0.5);
+    EXPECT_EQ(Flags(), std::vector<int>(kFiles, 1));
+    std::printf("listing %d files: %.3f s; OK with all selected: %.3f s\n", kFiles, listingSeconds, okSeconds);
 }
 
 TEST_F(SettingDlgTest, FileDisplayMessages) {

@@ -9,6 +9,7 @@
 
 #include "DialogDriver.h"
 #include "app/ModeDlg.h"
+#include "app/OptionsDlg.h"
 #include "app/ProgressDlg.h"
 #include "app/Resources.h"
 #include "app/SettingDlg.h"
@@ -54,10 +55,11 @@ Expected ExpectedOf(const ui::ControlResource& c) {
     case ControlKind::DefaultPushButton: return {L"Button", BS_TYPEMASK, BS_DEFPUSHBUTTON, WS_TABSTOP};
     case ControlKind::PushButton: return {L"Button", BS_TYPEMASK, BS_PUSHBUTTON, WS_TABSTOP};
     case ControlKind::StaticText:
-        return {L"Static", SS_TYPEMASK, static_cast<DWORD>(c.cy < 16 ? SS_LEFTNOWORDWRAP : SS_LEFT), 0};
-    case ControlKind::CentredText: return {L"Static", SS_TYPEMASK, SS_CENTER, 0};
+        return {L"Static", SS_TYPEMASK, static_cast<DWORD>(c.cy < 16 ? SS_LEFTNOWORDWRAP : SS_LEFT), SS_NOPREFIX};
+    case ControlKind::CentredText: return {L"Static", SS_TYPEMASK, SS_CENTER, SS_NOPREFIX};
     case ControlKind::GroupBox: return {L"Button", BS_TYPEMASK, BS_GROUPBOX, 0};
     case ControlKind::AutoRadioButton: return {L"Button", BS_TYPEMASK, BS_AUTORADIOBUTTON, 0};
+    case ControlKind::AutoCheckBox: return {L"Button", BS_TYPEMASK, BS_AUTOCHECKBOX, WS_TABSTOP};
     // The list boxes show their scroll bar as their entries need it.
     case ControlKind::EditBox: return {L"Edit", 0, 0, ES_AUTOHSCROLL | WS_TABSTOP};
     case ControlKind::SingleListBox: return {L"ListBox", LBS_MULTIPLESEL, 0, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_TABSTOP};
@@ -72,7 +74,9 @@ TEST_F(Win32DialogLayerTest, ControlsAreBuiltFromTheTemplates) {
     CModeDlg mode(run_);
     CSettingDlg setting(run_);
     CProgressDlg progress;
-    for (ui::Dialog* dialog : std::initializer_list<ui::Dialog*>{&mode, &setting, &progress}) {
+    OutputChoices choices;
+    COptionsDlg options(choices);
+    for (ui::Dialog* dialog : std::initializer_list<ui::Dialog*>{&mode, &setting, &progress, &options}) {
         WhenShown(dialog->resource().id, [](ui::Dialog& d) {
             const ui::DialogResource& resource = d.resource();
             HWND window = ui::Win32WindowOf(d);
@@ -82,8 +86,12 @@ TEST_F(Win32DialogLayerTest, ControlsAreBuiltFromTheTemplates) {
             MapDialogRect(window, &size);
             RECT client;
             GetClientRect(window, &client);
-            EXPECT_EQ(client.right, size.right);
-            EXPECT_EQ(client.bottom, size.bottom);
+            // The template's size, or larger in proportion where a text of
+            // the font present needed more room.
+            EXPECT_GE(client.right, size.right);
+            EXPECT_GE(client.bottom, size.bottom);
+            const double growX = static_cast<double>(client.right) / size.right;
+            const double growY = static_cast<double>(client.bottom) / size.bottom;
 
             // The font the table asks for, at its point size.
             LOGFONTW font{};
@@ -117,6 +125,7 @@ TEST_F(Win32DialogLayerTest, ControlsAreBuiltFromTheTemplates) {
                     EXPECT_TRUE((style & WS_BORDER) != 0 || (exStyle & WS_EX_CLIENTEDGE) != 0) << where;
                 }
                 if (c.kind != ControlKind::EditBox && c.id != kIdProgressText && c.id != kIdProgressSheet &&
+                    c.id != kIdFormatNote &&
                     c.kind != ControlKind::SingleListBox && c.kind != ControlKind::MultipleListBox &&
                     c.kind != ControlKind::ProgressBar) {
                     EXPECT_EQ(WindowText(w), Wide(c.text)) << where;
@@ -128,10 +137,10 @@ TEST_F(Win32DialogLayerTest, ControlsAreBuiltFromTheTemplates) {
                 RECT rect;
                 GetWindowRect(w, &rect);
                 MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
-                EXPECT_EQ(rect.left, expectedRect.left) << where;
-                EXPECT_EQ(rect.top, expectedRect.top) << where;
-                EXPECT_EQ(rect.right, expectedRect.right) << where;
-                EXPECT_EQ(rect.bottom, expectedRect.bottom) << where;
+                EXPECT_NEAR(rect.left, expectedRect.left * growX, 1.0) << where;
+                EXPECT_NEAR(rect.top, expectedRect.top * growY, 1.0) << where;
+                EXPECT_NEAR(rect.right, expectedRect.right * growX, 1.0) << where;
+                EXPECT_NEAR(rect.bottom, expectedRect.bottom * growY, 1.0) << where;
             }
             d.EndDialog(ui::kIdCancel);
         });
@@ -150,12 +159,84 @@ TEST_F(Win32DialogLayerTest, TabOrderIsTemplateOrder) {
             control = GetNextDlgTabItem(window, control, FALSE);
         }
         // Disabled controls (the output group in mode 1) take no tab stop.
-        EXPECT_EQ(order, std::vector<int>({10201, 2, 10202, 10203, 10204, 10205, 10206, 10207, 10211, 10213, 10201, 2}));
+        EXPECT_EQ(order, std::vector<int>({10201, 2, 10202, 10203, 10204, 10205, 10206, 10207, 10211, 10213, 10220, 10201}));
         d.EndDialog(ui::kIdCancel);
     });
     CSettingDlg dialog(run_);
     dialog.m_mode = 1;
     dialog.DoModal();
+}
+
+// With the font the dialogs actually got (the requested face, or the one
+// the system puts in its place), every control shows its whole text: the
+// text's extent fits the control less its check box or frame, a one-line
+// label holds its line, and the kanji code list its entries.
+TEST_F(Win32DialogLayerTest, EveryTextFitsItsControl) {
+    CModeDlg mode(run_);
+    CSettingDlg setting(run_);
+    CProgressDlg progress;
+    OutputChoices choices;
+    COptionsDlg options(choices);
+    for (ui::Dialog* dialog : std::initializer_list<ui::Dialog*>{&mode, &setting, &progress, &options}) {
+        WhenShown(dialog->resource().id, [](ui::Dialog& d) {
+            if (d.resource().id == kProgressDialogResource) {
+                d.SetDlgItemText(kIdProgressText, "ＤＸＦ変換を実行中です・・・");
+                d.SetDlgItemText(kIdProgressSheet, "1200 / 1201: 09LD_351_ＡＢＣ.SHI");
+            }
+            HWND window = ui::Win32WindowOf(d);
+            const ui::DialogResource& resource = d.resource();
+            std::size_t index = 0;
+            for (HWND w = GetWindow(window, GW_CHILD); w != nullptr && index < resource.controls.size();
+                 w = GetWindow(w, GW_HWNDNEXT), ++index) {
+                const ui::ControlResource& c = resource.controls[index];
+                const std::string where = std::to_string(resource.id) + " control " + std::to_string(c.id) + " " + c.text;
+                HDC dc = GetDC(w);
+                HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(w, WM_GETFONT, 0, 0)));
+                TEXTMETRICW metrics{};
+                GetTextMetricsW(dc, &metrics);
+                const auto extent = [dc](const std::wstring& text) {
+                    RECT r{0, 0, 0, 0};
+                    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+                    return r;
+                };
+                RECT client;
+                GetClientRect(w, &client);
+                const std::wstring text = WindowText(w);
+                switch (c.kind) {
+                case ControlKind::AutoRadioButton:
+                case ControlKind::AutoCheckBox:
+                    EXPECT_LE(extent(text).right + GetSystemMetrics(SM_CXMENUCHECK), client.right) << where;
+                    EXPECT_LE(metrics.tmHeight, client.bottom) << where;
+                    break;
+                case ControlKind::DefaultPushButton:
+                case ControlKind::PushButton:
+                    EXPECT_LE(extent(text).right + 4 * GetSystemMetrics(SM_CXEDGE), client.right) << where;
+                    break;
+                case ControlKind::StaticText:
+                case ControlKind::CentredText:
+                    if (c.cy >= 16 || text.empty()) break;
+                    EXPECT_LE(extent(text).right, client.right) << where;
+                    // The whole line, underscores below the base line included.
+                    EXPECT_LE(metrics.tmHeight, client.bottom) << where;
+                    break;
+                case ControlKind::GroupBox:
+                    EXPECT_LE(extent(text).right + 2 * metrics.tmAveCharWidth, client.right) << where;
+                    break;
+                case ControlKind::SingleListBox:
+                    for (int i = 0; i < d.ListGetCount(c.id); ++i) {
+                        const std::string entry = d.ListGetText(c.id, i);
+                        EXPECT_LE(extent(Wide(entry.c_str())).right, client.right) << where << " " << entry;
+                    }
+                    break;
+                default: break;
+                }
+                SelectObject(dc, old);
+                ReleaseDC(w, dc);
+            }
+            d.EndDialog(ui::kIdCancel);
+        });
+        dialog->DoModal();
+    }
 }
 
 }  // namespace

@@ -155,6 +155,9 @@ public:
     void ListResetContent(int id);
     // Appends text; the new entry's index, or -1 when it could not be added.
     int ListAddString(int id, const std::string& text);
+    // Appends texts in one go, the list not redrawn until the last; the
+    // number added (fewer when the list could take no more).
+    int ListAddStrings(int id, const std::vector<std::string>& texts);
     int ListGetCount(int id) const;
     // The text of an entry ("" when there is none).
     std::string ListGetText(int id, int index) const;

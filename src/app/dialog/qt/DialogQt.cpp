@@ -445,6 +445,17 @@ int Dialog::ListAddString(int id, const std::string& text) {
     return list->count() - 1;
 }
 
+int Dialog::ListAddStrings(int id, const std::vector<std::string>& texts) {
+    QListWidget* list = window_->List(id);
+    if (list == nullptr) return 0;
+    const QSignalBlocker quiet(list);
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(texts.size()));
+    for (const std::string& text : texts) items << Text(text);
+    list->addItems(items);
+    return static_cast<int>(texts.size());
+}
+
 int Dialog::ListGetCount(int id) const {
     QListWidget* list = window_->List(id);
     return list != nullptr ? list->count() : -1;

@@ -311,6 +311,10 @@ INT_PTR CALLBACK Dialog::Window::Procedure(HWND hwnd, UINT message, WPARAM wPara
         if (self->icon.image() == nullptr) return FALSE;
         SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(self->icon.image()->big));
         return TRUE;
+    case WM_CLOSE:
+        // The close button does what Cancel does, at once.
+        self->dialog.OnCommand(kIdCancel, Notification::Clicked);
+        return TRUE;
     case WM_DESTROY:
         self->hwnd = nullptr;
         return FALSE;
@@ -535,6 +539,24 @@ int Dialog::ListAddString(int id, const std::string& text) {
     const std::wstring wide = Wide(text);
     const LRESULT index = window_->Send(id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
     return index < 0 ? -1 : static_cast<int>(index);
+}
+
+int Dialog::ListAddStrings(int id, const std::vector<std::string>& texts) {
+    HWND list = window_->Item(id);
+    if (list == nullptr) return 0;
+    std::size_t bytes = 0;
+    for (const std::string& text : texts) bytes += (text.size() + 1) * sizeof(wchar_t);
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list, LB_INITSTORAGE, static_cast<WPARAM>(texts.size()), static_cast<LPARAM>(bytes));
+    int added = 0;
+    for (const std::string& text : texts) {
+        const std::wstring wide = Wide(text);
+        if (SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str())) < 0) break;
+        ++added;
+    }
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+    return added;
 }
 
 int Dialog::ListGetCount(int id) const {
