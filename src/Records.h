@@ -1,6 +1,9 @@
 // Record types shared by several subsystems. No state lives here.
 #pragma once
 
+#include <map>
+#include <string>
+
 namespace kelvorin {
 
 // Drawing extents of a sheet in plane rectangular coordinates (x becomes
@@ -19,5 +22,13 @@ struct PolylineVertex {
     double y = 0.0;
 };
 static_assert(sizeof(PolylineVertex) == 16);
+
+// The entities of one output by DXF type and by layer, top-level entities
+// only (a POLYLINE's VERTEX and SEQEND belong to it), as the output's writer
+// counted them while it wrote.
+struct EntityCounts {
+    std::map<std::string, int> byType;
+    std::map<std::string, int> byLayer;
+};
 
 }  // namespace kelvorin

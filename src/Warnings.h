@@ -5,6 +5,7 @@
 // the parts of the conversion explicitly.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -79,12 +80,18 @@ struct Warning {
     std::string message;
 };
 
-// Warnings of one kind: how many, and the record numbers of the first few.
+// Warnings of one kind: how many, the record numbers of the first few, and
+// for a summary line the first few distinct records and distinct messages
+// (a record with two faulty fields is named once, each field's words once).
 struct WarningKindCount {
     std::string kind;
     int count = 0;
     std::vector<int> firstRecords;
     std::string firstMessage;
+    std::vector<int> records;
+    std::vector<std::string> messages;
+    bool moreRecords = false;   // a record beyond `records` has one
+    bool moreMessages = false;  // a message beyond `messages`
 };
 
 // Collects the warnings of one sheet. Every warning is counted by kind; the
@@ -99,11 +106,30 @@ public:
         ++total_;
         WarningKindCount* entry = find(warning.kind);
         if (entry == nullptr) {
-            kinds_.push_back(WarningKindCount{warning.kind, 0, {}, warning.message});
+            WarningKindCount kind;
+            kind.kind = warning.kind;
+            kind.firstMessage = warning.message;
+            kinds_.push_back(std::move(kind));
             entry = &kinds_.back();
         }
         ++entry->count;
         if (entry->firstRecords.size() < kKeptRecords) entry->firstRecords.push_back(warning.record);
+        std::vector<int>& records = entry->records;
+        if (std::find(records.begin(), records.end(), warning.record) == records.end()) {
+            if (records.size() < kKeptRecords) {
+                records.push_back(warning.record);
+            } else {
+                entry->moreRecords = true;
+            }
+        }
+        std::vector<std::string>& messages = entry->messages;
+        if (std::find(messages.begin(), messages.end(), warning.message) == messages.end()) {
+            if (messages.size() < kKeptRecords) {
+                messages.push_back(warning.message);
+            } else {
+                entry->moreMessages = true;
+            }
+        }
         if (warnings_.size() < kKeptWarnings) warnings_.push_back(std::move(warning));
     }
     // A warning without element.

@@ -73,6 +73,16 @@ MergedOutcome AssembleMergedDrawing(ConversionRun& run) {
 
 }  // namespace
 
+SheetOutputs NameSheetOutputs(const std::string& baseName, int mode, bool geoPackage) {
+    const bool merged = mode == 2;
+    if (geoPackage) {
+        const std::string path = platform::MakePath("DXF", merged ? kMergedGeoPackageName : baseName + ".gpkg");
+        return {path, path};
+    }
+    return {platform::MakePath("DXF", baseName + (merged ? ".dfTmp" : ".DXF")),
+            platform::MakePath("DXF", merged ? kMergedDrawingName : baseName + ".DXF")};
+}
+
 void MergeExtents(SheetExtents& merged, const SheetExtents& sheet) {
     if (sheet.minX < merged.minX) merged.minX = sheet.minX;
     if (sheet.minY < merged.minY) merged.minY = sheet.minY;
@@ -80,7 +90,8 @@ void MergeExtents(SheetExtents& merged, const SheetExtents& sheet) {
     if (sheet.maxY > merged.maxY) merged.maxY = sheet.maxY;
 }
 
-std::vector<BatchEntry> SelectedEntries(const DmFileTable& table, std::size_t extensionLength) {
+std::vector<BatchEntry> SelectedEntries(const DmFileTable& table, std::size_t extensionLength,
+                                        const std::string& directory) {
     std::vector<BatchEntry> entries;
     // Output names compared without regard to ASCII case, as Windows names
     // files: two entries that write the same file keep their order.
@@ -89,6 +100,15 @@ std::vector<BatchEntry> SelectedEntries(const DmFileTable& table, std::size_t ex
         if (!IsSelected(table, i)) continue;
         BatchEntry entry{i, BaseName(table.names[i], extensionLength), false, {}};
         if (entry.baseName.empty()) continue;
+        // A folder or a special file is left out, so it never takes the
+        // output name of a sheet that converts.
+        const platform::EntryKind kind =
+            platform::KindOf(platform::InDirectory(directory, platform::MakePath("DM", table.names[i])));
+        if (kind == platform::EntryKind::Directory || kind == platform::EntryKind::Other) {
+            entry.notRegularFile = true;
+            entries.push_back(std::move(entry));
+            continue;
+        }
         std::string folded = entry.baseName;
         std::transform(folded.begin(), folded.end(), folded.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -107,8 +127,12 @@ void ConvertSheetInto(SheetOutcome& outcome, const ConversionRun& run, const Bat
     const ConversionOptions& options = run.options;
     const std::string dmPath = run.path(platform::MakePath("DM", run.table.names[entry.index]));
     const std::string intermediatePath = platform::InDirectory(parser.workFolder, kIntermediateFileName);
+    if (entry.notRegularFile) {
+        outcome.refusal = kRefusalNotRegularFile;
+        return;
+    }
     if (entry.sharesOutput) {
-        const std::string output = platform::MakePath("DXF", entry.baseName + (options.mode == 2 ? ".dfTmp" : ".DXF"));
+        const std::string output = NameSheetOutputs(entry.baseName, options.mode, false).written;
         outcome.refusal = "its output " + output + " belongs to " + entry.outputOwner;
         return;
     }
@@ -121,8 +145,13 @@ void ConvertSheetInto(SheetOutcome& outcome, const ConversionRun& run, const Bat
     const ConversionRun::DmConversion convertDm = run.convertDm != nullptr ? run.convertDm : &ConvertDmToIntermediate;
     outcome.dmStatus = convertDm(dmPath.c_str(), intermediatePath.c_str(), options.kanjiCode, 0, &outcome.warnings);
     if (dm::DmFailed(outcome.dmStatus)) return;
+    // The writer counts as it writes: no output is read back for a report.
+    DxfEntityTally tally;
+    if (run.batch.countEntities) dxf.tally = &tally;
     outcome.dxfStatus = ConvertIntermediateToDxf(parser, dxf, options.mode, entry.baseName.c_str(), &sheetExtents,
                                                  &outcome.warnings);
+    dxf.tally = nullptr;
+    if (run.batch.countEntities) outcome.entities = tally.counts();
 }
 
 }  // namespace
@@ -147,6 +176,7 @@ void ReportSheet(BatchObserver* observer, const BatchEntry& entry, const SheetOu
     observer->dmConverted(i, outcome.dmStatus);
     if (!dm::DmFailed(outcome.dmStatus)) {
         observer->sheetRead(i, summary, extents);
+        if (!IntermediateFailed(outcome.dxfStatus)) observer->entitiesWritten(i, outcome.entities);
         observer->dxfConverted(i, outcome.dxfStatus);
     }
     observer->sheetWarnings(i, outcome.warnings);
@@ -178,7 +208,7 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
     SetOutputOptions(run.dxf, options.annotationStyle, options.symbolStyle, options.outputScaling,
                      options.scaleDenominator);
     const std::size_t extensionLength = std::strlen(options.extension);
-    const std::vector<BatchEntry> entries = SelectedEntries(table, extensionLength);
+    const std::vector<BatchEntry> entries = SelectedEntries(table, extensionLength, run.directory);
 
     // Another output than DXF (the command line's GeoPackage) is one writer
     // that the sheets share, so its sheets convert one after the other.
@@ -201,7 +231,8 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
             TakeSheet(run, entry, outcome);
         }
     }
-    if (platform::InterruptRequested()) {
+    const bool interruptedBeforeMerge = platform::InterruptRequested();
+    if (interruptedBeforeMerge) {
         // Nothing of the sheet cut short stays: its output and the work files
         // went with the failed write, ZavTmp goes here.
         platform::RemoveFile(run.path(kIntermediateFileName));
@@ -212,6 +243,11 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
     if (options.mode != 2 || run.parser.output != nullptr) return 0;
     const MergedOutcome outcome = AssembleMergedDrawing(run);
     if (observer != nullptr) observer->mergedWritten(outcome);
+    // An interruption during the assembly: every sheet finished, the merged
+    // drawing was discarded and the pieces stay.
+    if (!interruptedBeforeMerge && platform::InterruptRequested() && observer != nullptr) {
+        observer->interrupted(-1, platform::InterruptSignal());
+    }
     return 0;
 }
 

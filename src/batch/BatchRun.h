@@ -40,6 +40,10 @@ public:
     // the parser holds it and the sheet's extents, right before dxfConverted
     // (only after a DM success).
     virtual void sheetRead(int /*index*/, const SummaryRecord& /*summary*/, const SheetExtents& /*extents*/) {}
+    // What the DXF writer wrote for the entry, by entity type and layer,
+    // right before dxfConverted (only when run.batch.countEntities is set and
+    // the DXF output is written).
+    virtual void entitiesWritten(int /*index*/, const EntityCounts& /*counts*/) {}
     // Result of the DXF conversion for the entry (only after a DM success).
     virtual void dxfConverted(int /*index*/, IntermediateStatus /*status*/) {}
     // The warnings of the entry's conversion, after its last result (also
@@ -54,6 +58,10 @@ public:
     // entry whose conversion was cut short (its output discarded), or -1 when
     // the interruption came between two entries.
     virtual void interrupted(int /*index*/, int /*signal*/) {}
+    // Only `started` of the `asked` worker threads could be started (the
+    // system refused the others); with 0 the sheets convert one after the
+    // other on the calling thread. The output is the same either way.
+    virtual void workersReduced(int /*asked*/, int /*started*/) {}
     // Mode 2: what became of the merged drawing.
     virtual void mergedWritten(const MergedOutcome& /*outcome*/) {}
     // The run is busy: called on the thread of RunBatchConversion while a
@@ -82,5 +90,16 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer = nullptr);
 
 inline constexpr const char* kIntermediateFileName = "ZavTmp";
 inline constexpr const char* kMergedDrawingName = "DMmap1.dxf";
+inline constexpr const char* kMergedGeoPackageName = "DMmap1.gpkg";
+
+// The files of a sheet, in the working directory: what its conversion
+// writes (DXF/X.DXF; in mode 2 the piece DXF/X.dfTmp; a GeoPackage
+// DXF/X.gpkg, or in mode 2 DXF/DMmap1.gpkg itself) and the output that holds
+// it in the end (in mode 2 the merged file).
+struct SheetOutputs {
+    std::string written;
+    std::string output;
+};
+SheetOutputs NameSheetOutputs(const std::string& baseName, int mode, bool geoPackage);
 
 }  // namespace kelvorin

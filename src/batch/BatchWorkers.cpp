@@ -99,8 +99,19 @@ public:
             jobs_.push_back(std::make_unique<Job>());
             jobs_.back()->entry = &entry;
         }
+        // The system may refuse a thread (a process limit, no memory): the run
+        // goes on with the workers it has, and serially with none.
         std::vector<std::thread> workers;
-        for (int w = 0; w < jobs; ++w) workers.emplace_back([this, &folders, w] { work(folders[static_cast<std::size_t>(w)]); });
+        for (int w = 0; w < jobs; ++w) {
+            try {
+                workers.emplace_back([this, &folders, w] { work(folders[static_cast<std::size_t>(w)]); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        const int started = static_cast<int>(workers.size());
+        if (started < jobs && observer_ != nullptr) observer_->workersReduced(jobs, started);
+        if (started == 0) return false;
         commit(folders[static_cast<std::size_t>(jobs)]);
         for (std::thread& worker : workers) worker.join();
         placeIntermediate();

@@ -26,6 +26,7 @@ struct BatchContext {
     SheetExtents mergedExtents;  // union of the sheets in mode 2
     std::vector<std::string> pieces;  // mode 2: base names of the pieces written in this run
     int cutShort = -1;                // the entry an interruption cut short, or -1
+    bool countEntities = false;       // the DXF writer counts what it writes (BatchObserver::entitiesWritten)
 };
 
 struct ConversionRun {

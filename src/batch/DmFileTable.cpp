@@ -2,16 +2,28 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "platform/DirectorySearch.h"
 #include "platform/Paths.h"
+#include "platform/TextEncoding.h"
 
 namespace kelvorin {
 
 namespace {
 
-bool FitsNameField(const std::string& name) { return name.size() < static_cast<std::size_t>(kDmNameFieldSize); }
+// Why a listed name cannot be a table entry; nullptr when it can.
+const char* LeftOutReason(const std::string& name) {
+    const std::optional<std::string> sjis = platform::SystemTextToShiftJis(name);
+    if (!sjis) return kNameNotShiftJis;
+    if (sjis->size() > static_cast<std::size_t>(kDmNameLimit) || name.size() >= static_cast<std::size_t>(kDmNameFieldSize)) {
+        return kNameTooLong;
+    }
+    return nullptr;
+}
+
+bool FitsNameField(const std::string& name) { return LeftOutReason(name) == nullptr; }
 
 }  // namespace
 
@@ -35,16 +47,17 @@ ListDmFilesStatus ListDmFiles(DmFileTable& table, const std::string& directory, 
     platform::DirectorySearch search;
     std::string name;
 
-    // First pass: count. A name that does not fit a 26-byte field is left out
+    // First pass: count. A name that does not fit a name field is left out
     // rather than truncated into the name of another file.
     int matches = 0;
     for (bool found = search.first(pattern, name); found; found = search.next(name)) {
-        if (FitsNameField(name)) {
-            ++matches;
+        if (const char* reason = LeftOutReason(name)) {
+            table.leftOut.push_back({name, reason});
         } else {
-            table.leftOut.push_back({name, "name longer than 25 bytes"});
+            ++matches;
         }
     }
+    for (const std::string& unheld : search.unheld()) table.leftOut.push_back({unheld, kNameNotInCodePage});
     search.close();
     if (matches == 0) return kListNoMatch;
 

@@ -7,8 +7,17 @@
 
 namespace kelvorin {
 
-inline constexpr int kDmNameFieldSize = 26;  // 25 bytes of name and a terminator
+// A table name is at most 25 bytes in Shift JIS, on every system. The field
+// holds it in the system's encoding, where a Shift JIS byte may take up to
+// three (UTF-8), and a terminator.
+inline constexpr int kDmNameLimit = 25;
+inline constexpr int kDmNameFieldSize = 3 * kDmNameLimit + 1;
 using DmFileName = char[kDmNameFieldSize];
+
+// Why ListDmFiles leaves an entry out.
+inline constexpr const char* kNameTooLong = "name longer than 25 bytes";
+inline constexpr const char* kNameNotShiftJis = "name holds characters that Shift JIS cannot hold";
+inline constexpr const char* kNameNotInCodePage = "name holds characters that the system's code page cannot hold";
 
 // A name that matched the listing's pattern but is not in the table, and why.
 struct LeftOutDmFile {
@@ -35,9 +44,12 @@ enum class ListDmFilesStatus : int {
 using enum ListDmFilesStatus;
 
 // Lists "DM/*.<extension>" of `directory` ("" is the current one) into the
-// table (releasing the previous table first) and hands out count, names and
-// selection flags. Names longer than 25 bytes do not fit a name field and are
-// left out.
+// table (releasing the previous table first), in the order of ComesBefore
+// (platform/DirectorySearch.h: by the names' Shift JIS bytes), and hands out
+// count, names and selection flags. Left out, with their reasons: names the
+// system's narrow calls cannot name, names Shift JIS cannot hold, and names
+// longer than 25 bytes in Shift JIS; so the same folder gives the same table
+// on every system.
 [[nodiscard]] ListDmFilesStatus ListDmFiles(DmFileTable& table, const std::string& directory, const char* extension,
                                             int* count, DmFileName** names, std::int16_t** selected);
 

@@ -20,10 +20,15 @@ struct BatchEntry {
     // converted after that one, never beside it.
     bool sharesOutput = false;
     std::string outputOwner;  // with sharesOutput: the name of the entry that writes it
+    // No regular file stands at its DM path (a folder, a FIFO, a device): it is
+    // left out and claims no output name.
+    bool notRegularFile = false;
 };
 
-// The entries a run converts, in table order.
-std::vector<BatchEntry> SelectedEntries(const DmFileTable& table, std::size_t extensionLength);
+// The entries a run converts, in table order; `directory` is the working
+// directory whose DM entries are looked at.
+std::vector<BatchEntry> SelectedEntries(const DmFileTable& table, std::size_t extensionLength,
+                                        const std::string& directory);
 
 // What the conversion of one sheet gave.
 struct SheetOutcome {
@@ -31,6 +36,7 @@ struct SheetOutcome {
     dm::DmStatus dmStatus = dm::kDmOk;
     IntermediateStatus dxfStatus = kIntermediateConverted;  // only after a DM success
     WarningCollector warnings;
+    EntityCounts entities;  // what the DXF writer wrote, when the run counts entities
 };
 
 // Converts one sheet with the given parser and DXF state: the DM file of the
@@ -41,7 +47,8 @@ struct SheetOutcome {
 // refused (outcome.refusal) without touching anything; in mode 2 the piece an
 // earlier run left for the sheet is removed before it converts. With an
 // observer (only on the thread of RunBatchConversion), its working() is
-// called during the sheet.
+// called during the sheet. With run.batch.countEntities the DXF writer counts
+// what it writes into outcome.entities.
 SheetOutcome ConvertSheet(const ConversionRun& run, const BatchEntry& entry, SectionParserContext& parser,
                           DxfOutputState& dxf, SheetExtents& sheetExtents, BatchObserver* observer = nullptr);
 

@@ -2,14 +2,17 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -25,6 +28,8 @@
 #endif
 #include "dxf/DxfFrame.h"
 #include "platform/Console.h"
+#include "platform/DirectorySearch.h"
+#include "platform/FileIdentity.h"
 #include "platform/Interrupt.h"
 #include "platform/NumberReader.h"
 #include "platform/Paths.h"
@@ -38,48 +43,6 @@ namespace kelvorin::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The files a stroke option needs that are missing or cannot be read.
-std::vector<std::string> UnreadableFiles(const ConversionRun& run, std::initializer_list<const char*> names) {
-    std::vector<std::string> missing;
-    for (const char* name : names) {
-        const std::string path = platform::MakePath("Def", name);
-        if (!platform::OpenForReading(run.path(path))) missing.push_back(path);
-    }
-    return missing;
-}
-
-std::string JoinNames(const std::vector<std::string>& names) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    return text;
-}
-
-// Strokes that cannot be drawn would leave every annotation or symbol out of
-// the drawing: such a run is refused before it starts. False after a message.
-bool StrokeDataUsable(const ConversionRun& run, const ConvertRequest& request, std::ostream& err) {
-    bool ok = true;
-    if (request.annotationStyle == 1 && !KanjiFontAvailable(run.strokes.font)) {
-        const std::vector<std::string> missing = UnreadableFiles(run, {"kstidx.bin", "kstrok.bin"});
-        err << "kelvorin-convert: --annotations strokes needs the kanji stroke font: "
-            << (missing.empty() ? std::string("Def/kstidx.bin and Def/kstrok.bin cannot be opened")
-                                : JoinNames(missing) + (missing.size() == 1 ? " is" : " are") + " missing or unreadable")
-            << "\n";
-        ok = false;
-    }
-    if (request.symbolStyle == 1 && !SymbolLibraryAvailable(run.strokes.symbols)) {
-        const std::vector<std::string> missing = UnreadableFiles(run, {"dmstidx.bin", "dmhcode.bin", "dmstrok.bin"});
-        err << "kelvorin-convert: --symbols strokes needs the map-symbol library: ";
-        if (missing.empty()) {
-            err << "Def/dmstidx.bin, Def/dmhcode.bin and Def/dmstrok.bin cannot be read whole (a file is truncated "
-                   "or its counts do not fit its size)\n";
-        } else {
-            err << JoinNames(missing) << (missing.size() == 1 ? " is" : " are") << " missing or unreadable\n";
-        }
-        ok = false;
-    }
-    return ok;
-}
 
 #ifdef KELVORIN_HAVE_GDAL
 constexpr bool kHaveGdal = true;
@@ -113,16 +76,11 @@ bool SameZone(const ConversionRun& run, std::ostream& err) {
            "(convert them with --mode 1, or select the sheets of one zone):";
     for (const auto& [zone, sheets] : zones) {
         err << " zone " << zone << ":";
-        for (const std::string& sheet : sheets) err << " " << sheet;
+        for (const std::string& sheet : sheets) err << " " << platform::Printable(sheet);
         err << ";";
     }
     err << "\n";
     return false;
-}
-
-bool IsValidExtension(const std::string& extension) {
-    return !extension.empty() && extension.size() <= 7 && extension.find('.') == std::string::npos &&
-           extension.find('/') == std::string::npos && extension.find('\\') == std::string::npos;
 }
 
 // The working directory as the messages name it: its full path.
@@ -134,8 +92,20 @@ std::string DisplayDirectory(const std::string& dir) {
     return platform::FromFilesystemPath(shown);
 }
 
-// Marks the entries named on the command line, or all. False when a name is
-// not in the table.
+// A file argument as the table names it: without a leading DM folder
+// ("DM/09LD351.SHI", as a shell completes it; either separator).
+std::string EntryName(const std::string& file) {
+    if (file.size() > 3 && (file[0] == 'D' || file[0] == 'd') && (file[1] == 'M' || file[1] == 'm') &&
+        (file[2] == '/' || file[2] == platform::kPathSeparator)) {
+        return file.substr(3);
+    }
+    return file;
+}
+
+// Marks the entries named on the command line, or all. A name matches an
+// entry as the extension does, without regard to ASCII case; an entry of
+// exactly that name is taken alone where several match. False when a name
+// is not in the table.
 bool SelectEntries(const std::vector<std::string>& files, const DmFileTable& table, const char* extension,
                    std::ostream& err) {
     std::int16_t* selected = table.selected;
@@ -144,23 +114,28 @@ bool SelectEntries(const std::vector<std::string>& files, const DmFileTable& tab
     for (int i = 0; i < count; ++i) selected[i] = files.empty() ? 1 : 0;
     bool ok = true;
     for (const std::string& file : files) {
-        bool found = false;
+        const std::string name = EntryName(file);
+        int exact = -1;
+        std::vector<int> alike;
         for (int i = 0; i < count; ++i) {
-            if (file == names[i]) {
-                selected[i] = 1;
-                found = true;
+            if (name == names[i]) exact = i;
+            if (platform::MatchesWildcard(name, names[i]) && name.find_first_of("*?") == std::string::npos) {
+                alike.push_back(i);
             }
         }
-        if (!found) {
+        if (exact >= 0) alike = {exact};
+        for (int i : alike) selected[i] = 1;
+        if (alike.empty()) {
             const LeftOutDmFile* left = nullptr;
             for (const LeftOutDmFile& entry : table.leftOut) {
-                if (entry.name == file) left = &entry;
+                if (entry.name == name) left = &entry;
             }
             if (left != nullptr) {
-                err << "kelvorin-convert: " << file << " is left out: " << left->reason << "\n";
+                err << "kelvorin-convert: " << platform::Printable(file) << " is left out: "
+                    << platform::Printable(left->reason) << "\n";
             } else {
-                err << "kelvorin-convert: " << file << " is not among the DM files (" << platform::MakePath("DM", "*.")
-                    << extension << ")\n";
+                err << "kelvorin-convert: " << platform::Printable(file) << " is not among the DM files ("
+                    << platform::MakePath("DM", "*.") << extension << ")\n";
             }
             ok = false;
         }
@@ -171,125 +146,43 @@ bool SelectEntries(const std::vector<std::string>& files, const DmFileTable& tab
 }  // namespace
 
 int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& err) {
-    if (request.mode < 1 || request.mode > 3) {
-        err << "kelvorin-convert: --mode must be 1, 2 or 3\n";
-        return kExitUsage;
-    }
-    if (!IsValidExtension(request.extension)) {
-        err << "kelvorin-convert: the extension must have 1 to 7 characters and no dot or separator: "
-            << request.extension << "\n";
-        return kExitUsage;
-    }
-    // A wildcard would list other files and name their outputs wrongly.
-    if (request.extension.find_first_of("*?") != std::string::npos) {
-        err << "kelvorin-convert: the extension cannot hold * or ?: " << request.extension << "\n";
-        return kExitUsage;
-    }
-
-    int outputScaling = 0;
-    double scale = 0.0;
-    if (request.scaleGiven) {
-        if (request.mode != 3) {
-            err << "kelvorin-convert: warning: --scale applies to mode 3 only and is ignored\n";
-        } else {
-            scale = platform::ReadReal(request.scaleText, platform::kAtofGrammar).value;
-            if (!IsUsableScaleDenominator(scale)) {
-                err << "kelvorin-convert: the scale must be a number of at least 10: " << request.scaleText << "\n";
-                return kExitUsage;
-            }
-            outputScaling = 1;
-        }
-    }
+    const RunRequest& asked = request.run;
+    const RunValidation validation = Validate(asked, RunCapabilities{kHaveGdal});
+    for (const Notice& notice : validation.notices) err << "kelvorin-convert: warning: " << notice.english << "\n";
+    for (const Refusal& refusal : validation.refusals) err << "kelvorin-convert: " << refusal.english << "\n";
+    if (!validation.ok()) return kExitUsage;
 
     // The report's path is the caller's, taken as it stands now.
-    ConvertRequest absolute = request;
-    if (!request.reportPath.empty()) {
-        std::error_code ec;
-        const fs::path path = fs::absolute(platform::ToFilesystemPath(request.reportPath), ec);
-        if (!ec) absolute.reportPath = platform::FromFilesystemPath(path);
-    }
-    const std::string& reportPath = absolute.reportPath;
+    const bool reportToOut = asked.reportPath == kReportToStandardOutput;
+    const std::string reportPath =
+        asked.reportPath.empty() || reportToOut ? asked.reportPath : platform::AbsolutePath(asked.reportPath);
+    // With the report on standard output the result lines go to the error
+    // stream, so that standard output holds the JSON alone.
+    std::ostream& results = reportToOut ? err : out;
+    const bool geoPackage = asked.format == OutputFormat::GeoPackage;
+    const bool merged = asked.mode == ConversionMode::Merged;
 
-    const bool geoPackage = request.format == "gpkg";
-    if (geoPackage && !kHaveGdal) {
-        err << "kelvorin-convert: --format gpkg needs GDAL, and this kelvorin-convert was built without it\n";
-        return kExitUsage;
-    }
-    if (geoPackage && (request.annotationStyle != 0 || request.symbolStyle != 0)) {
-        err << "kelvorin-convert: --annotations strokes and --symbols strokes draw DXF line strokes; a GeoPackage "
-               "holds the annotations and symbols as features\n";
-        return kExitUsage;
-    }
-    if (geoPackage && request.mode == 3) {
-        err << "kelvorin-convert: --format gpkg needs plane rectangular coordinates (mode 1 or 2); mode 3 draws "
-               "relative to each sheet's corner and has no coordinate system\n";
-        return kExitUsage;
-    }
-
-    if (!request.workingDirectory.empty() && !platform::IsDirectory(request.workingDirectory)) {
-        err << "kelvorin-convert: the working directory " << request.workingDirectory << " is not a folder\n";
-        return kExitUsage;
-    }
     // Every file of the run is named from the working directory; the
     // process's current directory stays where it is.
-    ConversionRun run(request.workingDirectory);
-    // A directory removed while the run starts in it can neither be read nor
-    // hold the run's files.
-    std::error_code lost;
-    const bool readable = run.directory.empty() ? !fs::current_path(lost).empty() && !lost
-                                                : platform::IsReadableDirectory(run.directory);
-    if (!readable) {
-        err << "kelvorin-convert: the working directory "
-            << (run.directory.empty() ? std::string("(the current directory)") : run.directory)
-            << " cannot be entered or read\n";
-        return kExitUsage;
-    }
-    if (!platform::IsDirectory(run.path("DM"))) {
-        err << "kelvorin-convert: the folder DM is missing in " << DisplayDirectory(run.directory) << "\n";
-        return kExitUsage;
-    }
-    if (!request.listOnly) {
-        if (!platform::IsDirectory(run.path("DXF"))) {
-            err << "kelvorin-convert: the folder DXF is missing in " << DisplayDirectory(run.directory) << "\n";
-            return kExitUsage;
-        }
-        const std::string tables = platform::MakePath("Def", "dxfhdr.txt");
-        if (geoPackage) {
-            // No DXF is written: the template is not needed.
-        } else if (!platform::FileExists(run.path(tables))) {
-            err << "kelvorin-convert: the DXF tables template " << tables << " is missing\n";
-            return kExitUsage;
-        }
-        const std::string problem = geoPackage ? std::string() : CheckDxfTemplate(run.path(tables));
-        if (!problem.empty()) {
-            err << "kelvorin-convert: the DXF tables template " << tables << " cannot make a readable DXF: " << problem
-                << "\n";
-            return kExitUsage;
-        }
-    }
+    ConversionRun run(asked.workingDirectory);
 
+    // The signals stop the run after the current write; they are taken
+    // before the lock, so that no signal can leave the lock file behind.
+    platform::InterruptGuard interruption;
     // One run per working directory: a second one touches nothing.
     platform::RunLock lock;
-    if (!request.listOnly) {
-        const platform::RunLock::Result locked = lock.acquire(run.directory);
-        if (locked == platform::RunLock::Result::Busy) {
-            err << "kelvorin-convert: " << platform::kRunLockBusyMessage << "\n";
-            return kExitUsage;
-        }
-        if (locked == platform::RunLock::Result::Failed) {
-            err << "kelvorin-convert: the working directory cannot be locked: " << lock.error() << "\n";
+    if (!asked.listOnly) {
+        if (const std::optional<Refusal> refusal = TakeRunLock(asked, lock)) {
+            err << "kelvorin-convert: " << refusal->english << "\n";
             return kExitUsage;
         }
     }
-    // SIGINT and SIGTERM stop the run after the current write.
-    platform::InterruptGuard interruption;
 
-    SetInputSettings(run.options, static_cast<std::int16_t>(request.kanjiCode), request.extension.c_str());
+    ApplyToOptions(asked, run.options);
     int count = 0;
     DmFileName* names = nullptr;
     std::int16_t* selected = nullptr;
-    if (ListDmFiles(run.table, run.directory, request.extension.c_str(), &count, &names, &selected) ==
-        kListNoMemory) {
+    if (ListDmFiles(run.table, run.directory, run.options.extension, &count, &names, &selected) == kListNoMemory) {
         err << "kelvorin-convert: not enough memory to list the DM files\n";
         return kExitUsage;
     }
@@ -297,117 +190,193 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     // Entries the table cannot hold are named, so that none goes missing
     // unseen.
     const std::vector<LeftOutDmFile> leftOut = run.table.leftOut;
-    if (request.listOnly) {
-        for (int i = 0; i < count; ++i) out << names[i] << "\n";
-        for (const LeftOutDmFile& entry : leftOut) out << entry.name << "\t(left out: " << entry.reason << ")\n";
+    if (asked.listOnly) {
+        for (int i = 0; i < count; ++i) out << platform::Printable(names[i]) << "\n";
+        for (const LeftOutDmFile& entry : leftOut) out << platform::Printable(entry.name) << "\t(left out: " << platform::Printable(entry.reason) << ")\n";
         return kExitAllConverted;
     }
     if (count == 0) {
         err << "kelvorin-convert: nothing to convert: no file matches " << platform::MakePath("DM", "*.")
-            << request.extension;
+            << asked.extension;
         if (!leftOut.empty()) err << " that the table can hold (" << leftOut.size() << " left out)";
         err << "\n";
-        for (const LeftOutDmFile& entry : leftOut) err << entry.name << ": left out: " << entry.reason << "\n";
+        for (const LeftOutDmFile& entry : leftOut) err << platform::Printable(entry.name) << ": left out: " << platform::Printable(entry.reason) << "\n";
         return kExitUsage;
     }
-    if (!SelectEntries(request.files, run.table, run.options.extension, err)) return kExitUsage;
+    if (!SelectEntries(asked.files, run.table, run.options.extension, err)) return kExitUsage;
     int total = 0;
     for (int i = 0; i < count; ++i) total += selected[i] >= 1 ? 1 : 0;
     // Named files leave nothing out; a run over all files leaves out what the
     // table could not hold.
-    const std::vector<LeftOutDmFile> runLeftOut = request.files.empty() ? leftOut : std::vector<LeftOutDmFile>{};
+    const std::vector<LeftOutDmFile> runLeftOut = asked.files.empty() ? leftOut : std::vector<LeftOutDmFile>{};
 
-    if (geoPackage && request.mode == 2 && !SameZone(run, err)) return kExitUsage;
+    if (geoPackage && merged && !SameZone(run, err)) return kExitUsage;
 
     // The GeoPackage output takes each sheet's replay itself, as in mode 1;
     // mode 2 then gathers the sheets into one file.
-    SetConversionMode(run.options, geoPackage ? 1 : request.mode);
-    SetConversionOptions(run.options, request.annotationStyle, request.symbolStyle, outputScaling, scale);
-    run.dxf.declareCodepage = request.declareCodepage;
-    run.dxf.layerStyles = request.layerStyles;
-    run.options.jobs = request.jobs;
-    run.dxf.heights = request.heights;
+    if (geoPackage) SetConversionMode(run.options, 1);
+    run.dxf.declareCodepage = asked.declareCodepage;
+    run.dxf.layerStyles = asked.layerStyles;
+    run.dxf.heights = asked.heights;
+    // The report lists each output's entities, counted as they are written.
+    run.batch.countEntities = !reportPath.empty();
 #ifdef KELVORIN_HAVE_GDAL
     std::unique_ptr<GpkgOutput> gpkg;
     if (geoPackage) {
-        gpkg = std::make_unique<GpkgOutput>(run.directory, request.mode == 2, DatumFromName(request.datum),
-                                            request.heights);
+        gpkg = std::make_unique<GpkgOutput>(run.directory, merged, DatumFromName(NameOf(asked.datum)), asked.heights);
         run.parser.output = gpkg.get();
     }
 #endif
 
     LoadStrokeData(run.strokes, run.path("Def"));
-    if (!StrokeDataUsable(run, request, err)) return kExitUsage;
     RunInfo info;
     info.version = request.version;
     info.workingDirectory = DisplayDirectory(run.directory);
-    info.mode = request.mode;
-    info.extension = request.extension;
-    info.kanji = request.kanjiCode == 1 ? "sjis" : "jis";
-    info.annotations = request.annotationStyle == 1 ? "strokes" : "text";
-    info.symbols = request.symbolStyle == 1 ? "strokes" : "point";
-    info.scale = scale;
-    info.declareCodepage = request.declareCodepage;
-    info.layerStyles = request.layerStyles;
-    info.heights = request.heights;
-    info.format = request.format;
-    if (geoPackage) info.datum = request.datum;
-    info.strict = request.strict;
-    info.files = request.files;
+    info.mode = static_cast<int>(asked.mode);
+    info.extension = asked.extension;
+    info.kanji = NameOf(asked.kanji);
+    info.annotations = NameOf(asked.annotations);
+    info.symbols = NameOf(asked.symbols);
+    info.scale = ScaleDenominator(asked);
+    info.declareCodepage = asked.declareCodepage;
+    info.layerStyles = asked.layerStyles;
+    info.heights = asked.heights;
+    info.format = NameOf(asked.format);
+    if (geoPackage) info.datum = NameOf(asked.datum);
+    info.strict = asked.strict;
+    info.files = asked.files;
     info.startTime = UtcTimestamp();
 
     const Verbosity verbosity = request.quiet ? Verbosity::Quiet : request.verbose ? Verbosity::Verbose : Verbosity::Normal;
     if (verbosity != Verbosity::Quiet) {
-        for (const LeftOutDmFile& entry : runLeftOut) err << entry.name << ": left out: " << entry.reason << "\n";
+        for (const LeftOutDmFile& entry : runLeftOut) err << platform::Printable(entry.name) << ": left out: " << platform::Printable(entry.reason) << "\n";
     }
-    RunLog log(request.mode, total, verbosity, request.progress, !reportPath.empty(), out, err);
+    RunLog log(info.mode, total, verbosity, request.progress, !reportPath.empty(), results, err);
     if (request.plainProgress) log.usePlainProgress();
-    log.setWorkingDirectory(run.directory);
 #ifdef KELVORIN_HAVE_GDAL
-    if (gpkg) log.setGeoPackage(request.datum, [&gpkg] { return gpkg->lastCounts(); });
+    if (gpkg) log.setGeoPackage(NameOf(asked.datum), [&gpkg] { return gpkg->lastCounts(); });
 #endif
     RunBatchConversion(run, &log);
     bool gpkgOk = true;
 #ifdef KELVORIN_HAVE_GDAL
     if (gpkg) {
         run.parser.output = nullptr;
-        const MergedOutcome::Result merged = gpkg->finish();
-        if (request.mode == 2) {
-            gpkgOk = merged == MergedOutcome::Result::Written;
-            log.geoPackageMergedWritten(merged, platform::MakePath("DXF", "DMmap1.gpkg").c_str());
+        const MergedOutcome::Result mergedResult = gpkg->finish();
+        if (merged) {
+            gpkgOk = mergedResult == MergedOutcome::Result::Written;
+            log.geoPackageMergedWritten(mergedResult, platform::MakePath("DXF", kMergedGeoPackageName).c_str());
         }
         if (!gpkg->lastError().empty()) err << "kelvorin-convert: " << gpkg->lastError() << "\n";
-        for (int epsg : gpkg->epsgCodes()) out << "coordinate system EPSG:" << epsg << "\n";
+        for (int epsg : gpkg->epsgCodes()) err << "kelvorin-convert: coordinate system EPSG:" << epsg << "\n";
     }
 #endif
     log.finish();
     FreeStrokeData(run.strokes);
 
-    log.printSummary(runLeftOut, request.strict);
+    log.printSummary(runLeftOut, asked.strict);
     bool allOk = log.count(SheetStatus::NotConverted) == 0 && log.count(SheetStatus::LeftOut) == 0 && log.mergedOk() &&
                  runLeftOut.empty() && gpkgOk;
-    if (request.strict && log.count(SheetStatus::ConvertedWithWarnings) > 0) allOk = false;
+    if (asked.strict && log.count(SheetStatus::ConvertedWithWarnings) > 0) allOk = false;
     int status = allOk ? kExitAllConverted : kExitSomeFailed;
     if (log.interruptSignal() != 0) {
         const int finished = log.count(SheetStatus::Converted) + log.count(SheetStatus::ConvertedWithWarnings);
-        err << "kelvorin-convert: interrupted by " << (log.interruptSignal() == SIGINT ? "SIGINT" : "SIGTERM") << ": "
-            << finished << " of " << total << " file(s) finished";
-        if (!reportPath.empty()) err << "; the report was not written";
-        err << "\n";
-        return 128 + log.interruptSignal();
+        info.interrupted = platform::InterruptSignalName(log.interruptSignal());
+        err << "kelvorin-convert: interrupted by " << info.interrupted << ": " << finished << " of " << total
+            << " file(s) finished\n";
+        status = 128 + log.interruptSignal();
     }
 
     if (!reportPath.empty()) {
         info.endTime = UtcTimestamp();
         info.exitStatus = status;
-        const std::string problem = ReplaceFileAtomically(reportPath, RunReportJson(info, log, runLeftOut));
-        if (!problem.empty()) {
+        const std::string json = RunReportJson(info, log, runLeftOut);
+        if (reportToOut) {
+            out << json << std::flush;
+        } else if (const std::string problem = ReplaceFileAtomically(reportPath, json); !problem.empty()) {
             err << "kelvorin-convert: the report was not written: " << problem << "\n";
-            status = kExitSomeFailed;
+            if (status == kExitAllConverted) status = kExitSomeFailed;
         }
     }
     return status;
 }
+
+namespace {
+
+// A choice option: its name on the command line and its values.
+template <typename Enum>
+struct Choice {
+    const char* option;
+    std::optional<Enum> (*named)(std::string_view);
+    const char* expected;  // the values in words: "jis or sjis"
+};
+
+// Reads a choice; false after a message naming the option and what it takes.
+template <typename Enum>
+bool ReadChoice(const Choice<Enum>& choice, const std::string& text, Enum& value, std::ostream& err) {
+    const std::optional<Enum> read = choice.named(text);
+    if (!read) {
+        err << "kelvorin-convert: " << choice.option << ": expected " << choice.expected << ", got " << text << "\n";
+        return false;
+    }
+    value = *read;
+    return true;
+}
+
+std::optional<ConversionMode> ModeNamed(std::string_view text) {
+    if (text == "1") return ConversionMode::PerSheet;
+    if (text == "2") return ConversionMode::Merged;
+    if (text == "3") return ConversionMode::Relative;
+    return std::nullopt;
+}
+
+// A whole number of at least 1 in decimal digits; empty otherwise.
+std::optional<int> CountNamed(std::string_view text) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const int value = std::stoi(std::string(text));
+    if (value < 1) return std::nullopt;
+    return value;
+}
+
+// The options that take a value. Each is refused as "needs a value" when the
+// command line ends after it or the next argument is another option, rather
+// than taking that option as its value.
+constexpr const char* kValueOptions[] = {"-C",      "--directory", "--mode",   "--extension", "--kanji",
+                                         "--annotations", "--symbols",  "--scale",  "--report",    "--format",
+                                         "--datum", "-j",          "--jobs"};
+
+bool IsOptionName(std::string_view arg) {
+    if (arg.size() < 2 || arg[0] != '-') return false;
+    if (arg[1] == '-') return arg.size() > 2 && arg.find('=') == std::string_view::npos;
+    return std::isalpha(static_cast<unsigned char>(arg[1])) != 0;
+}
+
+bool ValuesPresent(int argc, char** argv, std::ostream& err) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") return true;
+        for (const char* option : kValueOptions) {
+            if (arg == option && (i + 1 >= argc || IsOptionName(argv[i + 1]))) {
+                err << "kelvorin-convert: " << option << " needs a value\nRun with --help for usage.\n";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+constexpr const char* kExitStatuses =
+    "Exit status:\n"
+    "  0    every selected file converted\n"
+    "  1    at least one selected file did not convert (or, with --strict, has warnings)\n"
+    "  2    bad usage, a missing folder or support file, nothing to convert, or another conversion running in the\n"
+    "       working directory; nothing was converted\n"
+    "  129, 130, 141, 143\n"
+    "       interrupted by SIGHUP, SIGINT, SIGPIPE or SIGTERM: finished files stay, the file being written is\n"
+    "       discarded\n";
+
+}  // namespace
 
 int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, const char* version,
                 GeoPackageHandOver handOver) {
@@ -415,44 +384,75 @@ int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, con
                  "the folder Def.",
                  "kelvorin-convert"};
     ConvertRequest request;
+    RunRequest& run = request.run;
+    std::string mode = "1";
     std::string kanji = "jis";
     std::string annotations = "text";
     std::string symbols = "point";
-    app.add_option("-C,--directory", request.workingDirectory, "Working directory holding DM, DXF and Def");
-    app.add_option("--mode", request.mode,
+    std::string format = "dxf";
+    std::string datum = "jgd2011";
+    std::string jobs;
+    std::string scale;
+    app.add_option("-C,--directory", run.workingDirectory,
+                   "Working directory holding DM, DXF and Def (default: the current directory)")
+        ->type_name("DIR");
+    app.add_option("--mode", mode,
                    "1: one DXF per sheet, 2: all sheets in DXF/DMmap1.dxf, 3: one DXF per sheet relative to its "
-                   "lower-left corner")
-        ->check(CLI::IsMember({1, 2, 3}));
-    app.add_option("--extension", request.extension, "Extension of the DM files, without the dot (at most 7)");
-    app.add_option("--kanji", kanji, "Kanji code of the DM texts")->check(CLI::IsMember({"jis", "sjis"}));
-    app.add_option("--annotations", annotations, "Annotations as TEXT entities or as line strokes")
-        ->check(CLI::IsMember({"text", "strokes"}));
-    app.add_option("--symbols", symbols, "Map symbols as POINT entities or as line strokes")
-        ->check(CLI::IsMember({"point", "strokes"}));
-    auto* scaleOption =
-        app.add_option("--scale", request.scaleText, "Mode 3: drawing at the scale 1:N (N at least 10); default real length");
-    app.add_flag("--list", request.listOnly, "List the DM files that would be converted, in conversion order");
-    app.add_flag("--declare-codepage", request.declareCodepage,
+                   "lower-left corner (default: 1)")
+        ->type_name("1|2|3");
+    app.add_option("--extension", run.extension,
+                   "Extension of the DM files, without the dot, at most 7 characters (default: SHI)")
+        ->type_name("EXT");
+    app.add_option("--kanji", kanji, "Kanji code of the DM texts (default: jis)")->type_name("jis|sjis");
+    app.add_option("--annotations", annotations, "Annotations as TEXT entities or as line strokes (default: text)")
+        ->type_name("text|strokes");
+    app.add_option("--symbols", symbols, "Map symbols as POINT entities or as line strokes (default: point)")
+        ->type_name("point|strokes");
+    auto* scaleOption = app.add_option("--scale", scale,
+                                       "Mode 3: drawing at the scale 1:N, N a number of at least 10 (default: real "
+                                       "length)")
+                            ->type_name("N");
+    app.add_flag("--list", run.listOnly, "List the DM files that would be converted, in conversion order");
+    app.add_flag("--declare-codepage", run.declareCodepage,
                  "Declare the Shift JIS code page in the DXF header ($ACADVER, $DWGCODEPAGE)");
     app.add_flag("--verbose", request.verbose, "List every warning on a line of its own");
     app.add_flag("--quiet", request.quiet, "Print only failures and the summary")->excludes("--verbose");
-    app.add_flag("--strict", request.strict,
+    app.add_flag("--strict", run.strict,
                  "A sheet with warnings counts as not converted for the exit status (its DXF is still written)");
-    app.add_option("--report", request.reportPath, "Write a JSON report of the run to FILE")->type_name("FILE");
-    app.add_flag("--layer-styles", request.layerStyles,
+    app.add_option("--report", run.reportPath,
+                   "Write a JSON report of the run to FILE; with -, to standard output (the result lines then go to "
+                   "standard error) (default: no report)")
+        ->type_name("FILE|-");
+    app.add_flag("--layer-styles", run.layerStyles,
                  "Draw entities in the colour of their layer and TEXT in the template's Japanese text style");
-    app.add_flag("--heights", request.heights,
+    app.add_flag("--heights", run.heights,
                  "Contours with their height as elevation, control points and spot heights as POINTs with z");
-    app.add_option("--format", request.format, "Output format: DXF drawings or GeoPackages")
-        ->check(CLI::IsMember({"dxf", "gpkg"}));
-    app.add_option("--datum", request.datum, "GeoPackage: datum of the plane rectangular coordinates")
-        ->check(CLI::IsMember({"jgd2011", "jgd2000", "tokyo"}));
-    app.add_option("-j,--jobs", request.jobs,
-                   "Sheets converted at once (default: one per processor core); the output is that of --jobs 1")
-        ->check(CLI::PositiveNumber);
-    app.add_option("files", request.files, "DM file names to convert (default: all that match the extension)");
+    app.add_option("--format", format, "Output format: DXF drawings or GeoPackages (default: dxf)")
+        ->type_name("dxf|gpkg");
+    auto* datumOption =
+        app.add_option("--datum", datum, "GeoPackage: datum of the plane rectangular coordinates (default: jgd2011)")
+            ->type_name("jgd2011|jgd2000|tokyo");
+    app.add_option("-j,--jobs", jobs,
+                   "Sheets converted at once, a whole number of at least 1; the output is that of --jobs 1 (default: "
+                   "one per processor core)")
+        ->type_name("N");
+    app.add_option("files", run.files,
+                   "DM file names to convert, with or without DM/, matched without regard to case (default: all "
+                   "that match the extension)")
+        ->type_name("FILE");
     app.set_version_flag("--version", std::string("kelvorin-convert ") + version);
+    app.footer(kExitStatuses);
 
+    // "/?" asks for help on Windows, where options are often written so.
+    if (platform::kPathSeparator == '\\') {
+        for (int i = 1; i < argc; ++i) {
+            if (std::string_view(argv[i]) == "/?") {
+                out << app.help();
+                return 0;
+            }
+        }
+    }
+    if (!ValuesPresent(argc, argv, err)) return kExitUsage;
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -465,11 +465,26 @@ int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, con
         err << "kelvorin-convert: " << e.what() << "\n" << "Run with --help for usage.\n";
         return kExitUsage;
     }
-    if (request.format == "gpkg" && !kHaveGdal && handOver != nullptr) return handOver(argc, argv, err);
-    request.kanjiCode = kanji == "sjis" ? 1 : 0;
-    request.annotationStyle = annotations == "strokes" ? 1 : 0;
-    request.symbolStyle = symbols == "strokes" ? 1 : 0;
-    request.scaleGiven = scaleOption->count() > 0;
+    bool ok = ReadChoice(Choice<ConversionMode>{"--mode", ModeNamed, "1, 2 or 3"}, mode, run.mode, err);
+    ok = ReadChoice(Choice<KanjiCode>{"--kanji", KanjiCodeNamed, "jis or sjis"}, kanji, run.kanji, err) && ok;
+    ok = ReadChoice(Choice<AnnotationStyle>{"--annotations", AnnotationStyleNamed, "text or strokes"}, annotations,
+                    run.annotations, err) &&
+         ok;
+    ok = ReadChoice(Choice<SymbolStyle>{"--symbols", SymbolStyleNamed, "point or strokes"}, symbols, run.symbols,
+                    err) &&
+         ok;
+    ok = ReadChoice(Choice<OutputFormat>{"--format", OutputFormatNamed, "dxf or gpkg"}, format, run.format, err) && ok;
+    ok = ReadChoice(Choice<kelvorin::Datum>{"--datum", DatumNamed, "jgd2011, jgd2000 or tokyo"}, datum, run.datum, err) && ok;
+    if (!jobs.empty() || app.count("--jobs") > 0) {
+        ok = ReadChoice(Choice<int>{"--jobs", CountNamed, "a whole number of at least 1"}, jobs, run.jobs, err) && ok;
+    }
+    if (!ok) {
+        err << "Run with --help for usage.\n";
+        return kExitUsage;
+    }
+    if (run.format == OutputFormat::GeoPackage && !kHaveGdal && handOver != nullptr) return handOver(argc, argv, err);
+    if (scaleOption->count() > 0) run.scale = scale;
+    run.datumGiven = datumOption->count() > 0;
     const platform::ProgressLine progressLine = platform::PrepareProgressLine();
     request.progress = progressLine != platform::ProgressLine::None && !request.quiet;
     request.plainProgress = progressLine == platform::ProgressLine::Plain;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/RunRequest.h"
+
 namespace kelvorin::cli {
 
 // Exit statuses of kelvorin-convert.
@@ -16,34 +18,19 @@ enum ExitStatus : int {
     // An interrupted run exits with 128 + the signal: 130 (SIGINT), 143 (SIGTERM).
 };
 
+// A command line's request: the run, and how the run is printed.
 struct ConvertRequest {
-    std::string workingDirectory;  // empty: the current directory
-    int mode = 1;
-    std::string extension = "SHI";
-    int kanjiCode = 0;         // 0 JIS, 1 Shift JIS
-    int annotationStyle = 0;   // 0 TEXT, 1 strokes
-    int symbolStyle = 0;       // 0 POINT, 1 strokes
-    bool scaleGiven = false;
-    std::string scaleText;     // read as the settings dialog reads its scale box
-    bool listOnly = false;
-    bool declareCodepage = false;
-    bool layerStyles = false;
-    bool heights = false;       // contours and spot heights with their heights
-    std::string format = "dxf"; // "dxf" or "gpkg"
-    std::string datum = "jgd2011";  // GeoPackage: "jgd2011", "jgd2000" or "tokyo"  // entities in their layer's colour, texts in the Japanese style
-    bool progress = false;     // progress display on the error stream
+    RunRequest run;
+    bool progress = false;       // progress display on the error stream
     bool plainProgress = false;  // ... redrawn without escape sequences
-    bool verbose = false;      // every warning on a line of its own
-    bool quiet = false;        // failures and the summary only
-    bool strict = false;       // a sheet with warnings counts as failed for the exit status
-    std::string reportPath;    // --report FILE: JSON report of the run; empty: none
-    std::string version;       // for the report
-    std::vector<std::string> files;  // names of table entries; empty: all
-    int jobs = 0;              // sheets converted at once; 0: one per processor core
+    bool verbose = false;        // every warning on a line of its own
+    bool quiet = false;          // failures and the summary only
+    std::string version;         // for the report
 };
 
 // Runs the request; the result line of each converted file goes to out,
-// failures, warnings, notices, the summary and the progress display to err.
+// failures, warnings, notices, the summary and the progress display to err
+// (the result lines too when the report goes to out).
 // Returns an ExitStatus.
 int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& err);
 

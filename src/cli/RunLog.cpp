@@ -10,39 +10,12 @@
 #include "dm/DmRecords.h"
 #include "intermediate/IntermediateToDxf.h"
 #include "intermediate/SectionParser.h"
+#include "platform/Console.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 
 namespace kelvorin::cli {
 
-namespace {
-
-// DXF lines are short; a longer one is read in pieces and only its first
-// piece can be a group code or a value this counter looks at.
-constexpr int kDxfLineSize = 512;
-
-// Reads one whole line without its line end; false at the end of the file.
-bool ReadDxfLine(platform::TextFileReader& in, std::string& line) {
-    char buffer[kDxfLineSize];
-    int length = 0;
-    line.clear();
-    while (in.readLine(buffer, kDxfLineSize, &length)) {
-        line.append(buffer, static_cast<std::size_t>(length));
-        if (line.back() == '\n') {
-            line.pop_back();
-            return true;
-        }
-    }
-    return !line.empty();
-}
-
-std::string Trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-}  // namespace
 
 const char* SheetStatusName(SheetStatus status) {
     switch (status) {
@@ -52,43 +25,6 @@ const char* SheetStatusName(SheetStatus status) {
         case SheetStatus::LeftOut: return "left-out";
     }
     return "not-converted";
-}
-
-EntityCounts CountDxfEntities(const std::string& path, bool piece) {
-    EntityCounts counts;
-    platform::TextFileReader in;
-    if (!in.open(path)) return counts;
-    std::string code;
-    std::string value;
-    bool inEntities = piece;
-    std::string* layerOf = nullptr;  // the entity whose layer group comes next
-    std::string pendingType;
-    auto countEntity = [&counts](const std::string& type, const std::string& layer) {
-        ++counts.byType[type];
-        ++counts.byLayer[layer];
-    };
-    while (ReadDxfLine(in, code) && ReadDxfLine(in, value)) {
-        const std::string groupCode = Trimmed(code);
-        if (groupCode == "0") {
-            if (layerOf != nullptr) countEntity(pendingType, "");
-            layerOf = nullptr;
-            if (value == "SECTION" || value == "EOF") {
-                inEntities = false;
-            } else if (value == "ENDSEC") {
-                inEntities = piece;
-            } else if (inEntities && value != "VERTEX" && value != "SEQEND") {
-                pendingType = value;
-                layerOf = &pendingType;
-            }
-        } else if (groupCode == "2" && value == "ENTITIES") {
-            inEntities = true;
-        } else if (groupCode == "8" && layerOf != nullptr) {
-            countEntity(pendingType, value);
-            layerOf = nullptr;
-        }
-    }
-    if (layerOf != nullptr) countEntity(pendingType, "");
-    return counts;
 }
 
 RunLog::RunLog(int mode, int total, Verbosity verbosity, bool progress, bool countEntities, std::ostream& out,
@@ -145,7 +81,7 @@ void RunLog::dmConverted(int, dm::DmStatus status) {
     if (!dm::DmFailed(status)) return;
     sheet.reason = dm::DmStatusText(status);
     clearProgress();
-    err_ << sheet.dmName << ": not converted: " << sheet.reason << "\n";
+    err_ << platform::Printable(sheet.dmName) << ": not converted: " << platform::Printable(sheet.reason) << "\n";
 }
 
 void RunLog::sheetRead(int, const SummaryRecord& summary, const SheetExtents& extents) {
@@ -154,38 +90,41 @@ void RunLog::sheetRead(int, const SummaryRecord& summary, const SheetExtents& ex
     readExtents_ = extents;
 }
 
+void RunLog::entitiesWritten(int, const EntityCounts& counts) { writtenEntities_ = counts; }
+
 void RunLog::dxfConverted(int, IntermediateStatus status) {
     SheetResult& sheet = sheets_.back();
     sheet.dxfStatus = IntermediateStatusNumber(status);
     if (IntermediateFailed(status)) {
         sheet.reason = DescribeIntermediateStatus(status);
         clearProgress();
-        err_ << sheet.dmName << ": not converted: " << sheet.reason << "\n";
+        err_ << platform::Printable(sheet.dmName) << ": not converted: " << platform::Printable(sheet.reason) << "\n";
         return;
     }
     sheet.converted = true;
     sheet.sheetName = readSheetName_;
     sheet.zone = readZone_;
     sheet.extents = readExtents_;
+    const SheetOutputs outputs = NameSheetOutputs(baseName_, mode_, geoPackage_);
+    sheet.output = outputs.output;
     if (geoPackage_) {
-        sheet.output = platform::MakePath("DXF", mode_ == 2 ? std::string("DMmap1.gpkg") : baseName_ + ".gpkg");
         const ZoneEpsg codes = ZoneEpsgCodes(readZone_);
         const int epsg = datum_ == "tokyo" ? codes.tokyo : datum_ == "jgd2000" ? codes.jgd2000 : codes.jgd2011;
         if (epsg != 0) sheet.crs = epsg;
         if (countEntities_ && gpkgCounts_) sheet.entities = gpkgCounts_();
-    } else {
-        const std::string written = mode_ == 2 ? platform::MakePath("DXF", baseName_ + ".dfTmp")
-                                               : platform::MakePath("DXF", baseName_ + ".DXF");
-        if (countEntities_) sheet.entities = CountDxfEntities(platform::InDirectory(directory_, written), mode_ == 2);
-        sheet.output = mode_ == 2 ? platform::MakePath("DXF", kMergedDrawingName) : written;
+    } else if (countEntities_) {
+        sheet.entities = writtenEntities_;
     }
     if (verbosity_ == Verbosity::Quiet) return;
     clearProgress();
     if (mode_ == 2) {
-        out_ << sheet.dmName << ": added to the merged drawing\n";
+        out_ << platform::Printable(sheet.dmName) << ": added to the merged drawing\n";
     } else {
-        out_ << sheet.dmName << " -> " << sheet.output << "\n";
+        out_ << platform::Printable(sheet.dmName) << " -> " << platform::Printable(sheet.output) << "\n";
     }
+    // Each result line leaves as its sheet ends, so that a reader of a pipe
+    // sees the run's progress, and one that has gone away stops the run.
+    out_.flush();
 }
 
 void RunLog::sheetWarnings(int, const WarningCollector& warnings) {
@@ -202,28 +141,32 @@ void RunLog::printWarnings(const SheetResult& sheet) {
     const WarningCollector& w = sheet.warnings;
     if (verbosity_ == Verbosity::Verbose) {
         for (const Warning& warning : w.warnings()) {
-            err_ << sheet.dmName;
+            err_ << platform::Printable(sheet.dmName);
             if (warning.record > 0) err_ << ":" << warning.record;
             err_ << ": warning: " << warning.kind << ": ";
             if (warning.hasCode) err_ << warning.tag << " " << warning.code << ": ";
             err_ << warning.message << "\n";
         }
         if (w.truncated()) {
-            err_ << sheet.dmName << ": " << (w.total() - static_cast<int>(w.warnings().size()))
+            err_ << platform::Printable(sheet.dmName) << ": " << (w.total() - static_cast<int>(w.warnings().size()))
                  << " further warning(s) not kept\n";
         }
         return;
     }
     for (const WarningKindCount& kind : w.kinds()) {
-        err_ << sheet.dmName << ": warning: " << kind.kind << " (" << kind.count << "x";
+        err_ << platform::Printable(sheet.dmName) << ": warning: " << kind.kind << " (" << kind.count << "x";
         bool anyRecord = false;
-        for (int record : kind.firstRecords) anyRecord = anyRecord || record > 0;
+        for (int record : kind.records) anyRecord = anyRecord || record > 0;
         if (anyRecord) {
-            err_ << (kind.count == 1 ? ", record " : ", records ");
-            for (std::size_t i = 0; i < kind.firstRecords.size(); ++i) err_ << (i > 0 ? ", " : "") << kind.firstRecords[i];
-            if (kind.count > static_cast<int>(kind.firstRecords.size())) err_ << ", ...";
+            const bool several = kind.records.size() > 1 || kind.moreRecords;
+            err_ << (several ? ", records " : ", record ");
+            for (std::size_t i = 0; i < kind.records.size(); ++i) err_ << (i > 0 ? ", " : "") << kind.records[i];
+            if (kind.moreRecords) err_ << ", ...";
         }
-        err_ << "): " << kind.firstMessage << "\n";
+        err_ << "): ";
+        for (std::size_t i = 0; i < kind.messages.size(); ++i) err_ << (i > 0 ? "; " : "") << kind.messages[i];
+        if (kind.moreMessages) err_ << "; ...";
+        err_ << "\n";
     }
 }
 
@@ -235,7 +178,7 @@ void RunLog::entryRefused(int, const char* reason) {
     const bool leftOut = std::strcmp(reason, kRefusalNotRegularFile) == 0;
     sheet.status = leftOut ? SheetStatus::LeftOut : SheetStatus::NotConverted;
     clearProgress();
-    err_ << sheet.dmName << (leftOut ? ": left out: " : ": not converted: ") << sheet.reason << "\n";
+    err_ << platform::Printable(sheet.dmName) << (leftOut ? ": left out: " : ": not converted: ") << platform::Printable(sheet.reason) << "\n";
 }
 
 void RunLog::interrupted(int index, int signal) {
@@ -244,8 +187,16 @@ void RunLog::interrupted(int index, int signal) {
     if (index >= 0 && index == lastIndex_ && !sheets_.empty() && !sheets_.back().converted) {
         SheetResult& sheet = sheets_.back();
         sheet.reason = "interrupted";
-        err_ << sheet.dmName << ": not converted: interrupted; its output was discarded\n";
+        err_ << platform::Printable(sheet.dmName) << ": not converted: interrupted; its output was discarded\n";
     }
+}
+
+void RunLog::workersReduced(int asked, int started) {
+    clearProgress();
+    err_ << "kelvorin-convert: notice: only " << started << " of " << asked << " worker thread(s) could be started; "
+         << (started == 0 ? std::string("the sheets are converted one after the other")
+                          : "the run goes on with " + std::to_string(started))
+         << "\n";
 }
 
 void RunLog::noteMergedResult(MergedOutcome::Result result, const std::string& path) {

@@ -32,17 +32,6 @@ enum class SheetStatus {
 };
 const char* SheetStatusName(SheetStatus status);
 
-// DXF entities of one output, top-level entities only (a POLYLINE's VERTEX
-// and SEQEND belong to it).
-struct EntityCounts {
-    std::map<std::string, int> byType;
-    std::map<std::string, int> byLayer;
-};
-
-// Counts the entities of a DXF file, or of a merged drawing's piece (which
-// holds entity groups only). Empty when the file cannot be read.
-EntityCounts CountDxfEntities(const std::string& path, bool piece);
-
 struct SheetResult {
     std::string dmName;
     SheetStatus status = SheetStatus::NotConverted;
@@ -67,17 +56,16 @@ public:
     void entryStarted(int index, const char* name, const char* baseName) override;
     void dmConverted(int index, dm::DmStatus status) override;
     void sheetRead(int index, const SummaryRecord& summary, const SheetExtents& extents) override;
+    void entitiesWritten(int index, const EntityCounts& counts) override;
     void dxfConverted(int index, IntermediateStatus status) override;
     void sheetWarnings(int index, const WarningCollector& warnings) override;
     void entryRefused(int index, const char* reason) override;
     void interrupted(int index, int signal) override;
+    void workersReduced(int asked, int started) override;
     void mergedWritten(const MergedOutcome& outcome) override;
     // Mode 2 with GeoPackage output: whether DXF/DMmap1.gpkg was written.
     void geoPackageMergedWritten(MergedOutcome::Result result, const char* path);
 
-    // The working directory the run's files are named from ("" is the
-    // current one); the counts of --report read the sheets' DXF files there.
-    void setWorkingDirectory(const std::string& directory) { directory_ = directory; }
 
     // GeoPackage output: the sheets are written to DXF/<sheet>.gpkg (mode 1)
     // or DXF/DMmap1.gpkg (mode 2), in the EPSG code of their zone on the
@@ -117,6 +105,7 @@ private:
     bool geoPackage_ = false;
     std::string datum_;
     std::function<EntityCounts()> gpkgCounts_;
+    EntityCounts writtenEntities_;  // of the sheet being reported
     int total_;
     Verbosity verbosity_;
     bool progress_;
@@ -126,7 +115,6 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     std::string baseName_;
-    std::string directory_;
     // What sheetRead heard of the sheet being converted.
     std::string readSheetName_;
     int readZone_ = 0;

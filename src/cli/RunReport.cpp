@@ -121,6 +121,7 @@ std::string RunReportJson(const RunInfo& run, const RunLog& log, const std::vect
     report["startTime"] = run.startTime;
     report["endTime"] = run.endTime;
     report["exitStatus"] = run.exitStatus;
+    report["interrupted"] = run.interrupted.empty() ? ordered_json(nullptr) : ordered_json(run.interrupted);
     report["summary"] = {{"selected", static_cast<int>(log.sheets().size())},
                          {"converted", log.count(SheetStatus::Converted)},
                          {"convertedWithWarnings", log.count(SheetStatus::ConvertedWithWarnings)},

@@ -30,6 +30,7 @@ struct RunInfo {
     std::string startTime;  // ISO 8601, UTC
     std::string endTime;
     int exitStatus = 0;
+    std::string interrupted;  // the signal that interrupted the run ("SIGTERM"); empty when none
 };
 
 // The current time as "YYYY-MM-DDTHH:MM:SSZ".

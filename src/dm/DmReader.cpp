@@ -5,6 +5,7 @@
 
 #include "dm/DmElements.h"
 #include "dm/DmRecords.h"
+#include "platform/Interrupt.h"
 #include "platform/TextFile.h"
 
 namespace kelvorin {
@@ -83,6 +84,9 @@ dm::DmStatus ConvertRecords(DmInput& in, platform::TextFileWriter& out, std::int
     }
 
     while (dm::ReadDmRecord(in, record)) {
+        // Once the run is interrupted the intermediate file fails anyway:
+        // the rest of the sheet is not read.
+        if (platform::InterruptRequested()) return dm::kDmIntermediateNotCreated;
         if (dm::IsHRecord(record)) continue;
         const dm::DmStatus status = dm::ConvertElementRecord(record, frame, in, out, kanjiCode);
         if (dm::DmFailed(status)) return status;

@@ -68,6 +68,7 @@ void WritePolylineIn(const DxfOutputState& state, platform::TextWriter& out, int
     }
     if (closed) polyline.group(70, "1");
     WriteGroupBytes(out, polyline);
+    if (state.tally != nullptr) state.tally->add("POLYLINE", code);
     // The groups around a VERTEX's coordinates are the same for all of them:
     // they are formatted once, and each vertex goes into the output buffer
     // in one piece.
@@ -212,7 +213,10 @@ public:
     // Every segment is a LINE on the same layer: its head groups are made
     // once, and a segment that goes on from the last one (as the segments of
     // a stroke do) takes its start point's bytes from that one's end.
-    void segment(const Segment& s) override { WriteLineAfter(out_, head_, s.x1, s.y1, s.x2, s.y2, &lastEnd_); }
+    void segment(const Segment& s) override {
+        WriteLineAfter(out_, head_, s.x1, s.y1, s.x2, s.y2, &lastEnd_);
+        if (state_.tally != nullptr) state_.tally->add("LINE", code_);
+    }
     // Where the stroke drawing reports; null when nobody listens.
     WarningCollector* warnings() { return state_.warnings != nullptr ? &drawn_ : nullptr; }
 
@@ -242,6 +246,7 @@ void WritePointAt(const DxfOutputState& state, platform::TextWriter& out, double
         return;
     }
     LayerName layer(code);
+    if (state.tally != nullptr) state.tally->add("POINT", code);
     WriteGroup(out, 0, "POINT");
     WriteGroup(out, 8, layer.view());
     WriteGroup(out, 62, EntityColour(state));
@@ -283,6 +288,7 @@ void DrawTextAt(const DxfOutputState& state, platform::TextWriter& out, double x
 void WriteTextEntity(const DxfOutputState& state, platform::TextWriter& out, double x, double y, int code, float angle, double height,
                      const char* text) {
     LayerName layer(code);
+    if (state.tally != nullptr) state.tally->add("TEXT", code);
     WriteGroup(out, 0, "TEXT");
     WriteGroup(out, 8, layer.view());
     if (state.layerStyles) WriteGroup(out, 7, "KST32B");
@@ -359,6 +365,7 @@ void WriteTextRelative(const DxfOutputState& state, platform::TextWriter& out, d
 
 void WriteLine(const DxfOutputState& state, platform::TextWriter& out, int code, double x1, double y1, double x2, double y2) {
     WriteLineAfter(out, LineEntityHead(state, code), x1, y1, x2, y2);
+    if (state.tally != nullptr) state.tally->add("LINE", code);
 }
 
 }  // namespace kelvorin

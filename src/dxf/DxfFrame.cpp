@@ -86,6 +86,15 @@ DxfHeaderStatus WriteHeader(const DxfOutputState& state, platform::TextWriter& o
 
 }  // namespace
 
+EntityCounts DxfEntityTally::counts() const {
+    EntityCounts counts;
+    for (const auto& [key, n] : counts_) {
+        counts.byType[std::string(key.first)] += n;
+        counts.byLayer[std::string(LayerName(key.second).view())] += n;
+    }
+    return counts;
+}
+
 void SetOutputOptions(DxfOutputState& state, int annotationStyle, int symbolStyle, int outputScaling,
                      double scaleDenominator) {
     state.annotationStyle = annotationStyle;

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "Records.h"
 #include "Warnings.h"
@@ -12,6 +15,21 @@
 namespace kelvorin {
 
 struct StrokeData;
+
+// Counts the entities that the writers write, by type and layer code, for a
+// run that reports them; a map lookup per entity, and nothing when no tally
+// is set.
+class DxfEntityTally {
+public:
+    // `type` is the entity's name as a string literal ("LINE").
+    void add(const char* type, int code) { ++counts_[{type, code}]; }
+    // The counts with the layers named as the writers name them ("0-  12").
+    EntityCounts counts() const;
+    void clear() { counts_.clear(); }
+
+private:
+    std::map<std::pair<std::string_view, int>, int> counts_;
+};
 
 // Output options and relative frame of the DXF layer, one per run (and a copy
 // per worker of a run), with where its files are and what draws strokes.
@@ -43,6 +61,8 @@ struct DxfOutputState {
     // Where the stroke drawing reports what it cannot draw, for the sheet
     // being written; null: nobody listens.
     WarningCollector* warnings = nullptr;
+    // Counts the entities written for the sheet being written; null: none.
+    DxfEntityTally* tally = nullptr;
 };
 
 // Stores the output options of the batch.

@@ -7,6 +7,7 @@
 
 #include "intermediate/EntryGrammar.h"
 #include "intermediate/IntermediateToDxf.h"
+#include "platform/Interrupt.h"
 
 namespace kelvorin {
 
@@ -325,6 +326,7 @@ IntermediateStatus ParseFile(SectionParserContext& state, const char* path, Shee
     bool malformed = false;
     bool reading = true;
     bool summaryRead = false;
+    bool interrupted = false;
     std::string_view view;
     while (reading && in.readLineView(view, kLineBufferSize)) {
         // The line ends at its line feed or its first zero byte, whichever
@@ -332,6 +334,12 @@ IntermediateStatus ParseFile(SectionParserContext& state, const char* path, Shee
         std::size_t length = 0;
         while (length < view.size() && view[length] != '\0' && view[length] != '\n') ++length;
         Progress(state.warnings);
+        // An interruption ends the parse as a failed write would, so that a
+        // long sheet stops within a line of the signal.
+        if (platform::InterruptRequested()) {
+            interrupted = true;
+            break;
+        }
         if (length < 2) continue;
         const EntryKind kind = LookupEntryKind(view.substr(0, length));
         if (kind != kEntryNone && kind != kEntryEof) {
@@ -372,7 +380,7 @@ IntermediateStatus ParseFile(SectionParserContext& state, const char* path, Shee
              EntryName(state) + " is malformed (a line is missing, or lacks the fields it needs): the sheet is not "
                                 "drawn");
     }
-    if (!summaryRead && !malformed) {
+    if (!summaryRead && !malformed && !interrupted) {
         Warn(state.warnings, warn::kNoSummary, 0,
              "the intermediate file holds no SUMMARY entry: the sheet keeps the extents and text scale of the "
              "sheet before");
@@ -391,7 +399,7 @@ IntermediateStatus ParseFile(SectionParserContext& state, const char* path, Shee
         RemoveWorkFiles(state.workFolder);
         return kIntermediateMalformedEntry;
     }
-    if (!written) {
+    if (!written || interrupted) {
         RemoveWorkFiles(state.workFolder);
         return kIntermediateWorkFileFailed;
     }

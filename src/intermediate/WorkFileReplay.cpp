@@ -8,6 +8,7 @@
 #include "intermediate/SectionParser.h"
 #include "intermediate/WorkFiles.h"
 #include "platform/BinaryFile.h"
+#include "platform/Interrupt.h"
 #include "platform/Paths.h"
 
 namespace kelvorin {
@@ -34,6 +35,8 @@ bool ForEachRecord(const std::string& path, std::int32_t count, Use use) {
     if (!file.open(path)) return false;
     unsigned char bytes[Size];
     for (std::int32_t i = 0; i < count; ++i) {
+        // The output fails once the run is interrupted: nothing is left to do.
+        if (platform::InterruptRequested()) return false;
         if (!file.read(bytes, Size)) return false;
         use(bytes);
     }
@@ -68,6 +71,7 @@ IntermediateStatus ReplayLines(const SectionParserContext& parser, EntitySink& s
     unsigned char headBytes[kLineHeadSize];
     LineHead head{};
     for (std::int32_t line = 0; line < counts.lineCount; ++line) {
+        if (platform::InterruptRequested()) return kIntermediateOutputFailed;
         if (!file.read(headBytes, sizeof headBytes)) return kIntermediateWorkFileReadFailed;
         DecodeLineHead(headBytes, head);
         const int n = head.pointCount;

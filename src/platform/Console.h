@@ -4,8 +4,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kelvorin::platform {
+
+// Text as it may be printed on a terminal: control characters (C0 and DEL,
+// such as a line feed or ESC in a file name) become the four characters
+// \xHH, so that a name can neither split a line nor drive the terminal.
+// Every other byte is kept.
+std::string Printable(std::string_view text);
 
 enum class ProgressLine {
     None,     // standard error is no terminal: no progress line

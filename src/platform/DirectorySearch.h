@@ -13,8 +13,10 @@ namespace kelvorin::platform {
 // upper-casing. A dot in the pattern is an ordinary character.
 bool MatchesWildcard(const std::string& pattern, const std::string& name);
 
-// The order in which an NTFS folder lists its entries: names compared byte by
-// byte after ASCII upper-casing, names equal but for case by their raw bytes.
+// The order of a listing, the same on every system: names compared by their
+// Shift JIS bytes (SystemTextToShiftJis; a name that Shift JIS cannot hold by
+// its own bytes) after upper-casing the ASCII letters (never a trail byte),
+// names equal but for case by their Shift JIS bytes as they are.
 bool ComesBefore(const std::string& a, const std::string& b);
 
 class DirectorySearch {
@@ -27,9 +29,14 @@ public:
     // The next match; false when there is none.
     bool next(std::string& name);
     void close();
+    // The matching names of the last search that the system's narrow calls
+    // cannot name (on Windows, characters outside the ANSI code page), with
+    // "?" for what they cannot hold; they are not among the matches.
+    const std::vector<std::string>& unheld() const { return unheld_; }
 
 private:
     std::vector<std::string> matches_;
+    std::vector<std::string> unheld_;
     std::size_t next_ = 0;
 };
 

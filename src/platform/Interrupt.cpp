@@ -11,15 +11,17 @@ namespace kelvorin::platform {
 
 namespace {
 
-// Set by the signal handlers and by the front ends' Cancel, read by the
-// batch and its worker threads: a lock-free atomic serves both.
+// Written by signal handlers and read by every thread of the run: only a
+// lock-free atomic is safe for both.
 std::atomic<int> interruptSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+
+void Note(int signal) { interruptSignal.store(signal, std::memory_order_relaxed); }
 
 #ifdef _WIN32
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
-    interruptSignal = event == CTRL_C_EVENT ? SIGINT : SIGTERM;
+    Note(event == CTRL_C_EVENT ? SIGINT : SIGTERM);
     return TRUE;
 }
 
@@ -31,24 +33,36 @@ SignalHandler previousInt = SIG_DFL;
 SignalHandler previousTerm = SIG_DFL;
 
 extern "C" void OnSignal(int signal) {
-    interruptSignal = signal;
+    Note(signal);
     std::signal(signal, OnSignal);
 }
 
 #else
 
-struct sigaction previousInt;
-struct sigaction previousTerm;
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+struct sigaction previous[sizeof kSignals / sizeof kSignals[0]];
 
-extern "C" void OnSignal(int signal) { interruptSignal = signal; }
+extern "C" void OnSignal(int signal) { Note(signal); }
 
 #endif
 
 }  // namespace
 
-int InterruptSignal() { return interruptSignal.load(); }
-void RequestInterrupt(int signal) { interruptSignal.store(signal); }
-void ClearInterrupt() { interruptSignal.store(0); }
+int InterruptSignal() { return interruptSignal.load(std::memory_order_relaxed); }
+void RequestInterrupt(int signal) { Note(signal); }
+void ClearInterrupt() { interruptSignal.store(0, std::memory_order_relaxed); }
+
+const char* InterruptSignalName(int signal) {
+    switch (signal) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+#ifndef _WIN32
+        case SIGHUP: return "SIGHUP";
+        case SIGPIPE: return "SIGPIPE";
+#endif
+        default: return "a signal";
+    }
+}
 
 #ifdef _WIN32
 
@@ -74,13 +88,11 @@ InterruptGuard::InterruptGuard() {
     sigemptyset(&action.sa_mask);
     // The run checks the flag itself; interrupted system calls just go on.
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &previousInt);
-    sigaction(SIGTERM, &action, &previousTerm);
+    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) sigaction(kSignals[i], &action, &previous[i]);
 }
 
 InterruptGuard::~InterruptGuard() {
-    sigaction(SIGINT, &previousInt, nullptr);
-    sigaction(SIGTERM, &previousTerm, nullptr);
+    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) sigaction(kSignals[i], &previous[i], nullptr);
 }
 
 #endif

@@ -127,7 +127,71 @@ std::string IconvToUtf8(const char* from, std::string_view text) {
 
 #endif
 
+bool IsAscii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+#ifdef _WIN32
+
+// The wide form of text in a code page; empty when a byte is no character of it.
+std::optional<std::wstring> ToWide(UINT codePage, std::string_view text) {
+    const int size = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0);
+    if (size <= 0) return std::nullopt;
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+#else
+
+// iconv over the whole text, refusing what the target cannot hold.
+std::optional<std::string> IconvStrict(const char* to, const char* from, std::string_view text) {
+    const iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::string out;
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char buffer[256];
+    bool ok = true;
+    while (ok && inLeft > 0) {
+        char* toBuffer = buffer;
+        std::size_t toLeft = sizeof buffer;
+        const std::size_t result = iconv(cd, &in, &inLeft, &toBuffer, &toLeft);
+        out.append(buffer, static_cast<std::size_t>(toBuffer - buffer));
+        ok = result != static_cast<std::size_t>(-1) || errno == E2BIG;
+    }
+    iconv_close(cd);
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+#endif
+
 }  // namespace
+
+std::optional<std::string> SystemTextToShiftJis(std::string_view text) {
+    if (IsAscii(text)) return std::string(text);
+#ifdef _WIN32
+    const UINT codePage = GetACP();
+    const std::optional<std::wstring> wide = ToWide(codePage, text);
+    if (!wide) return std::nullopt;
+    if (codePage == 932) return std::string(text);
+    BOOL usedDefault = FALSE;
+    const int size = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide->data(), static_cast<int>(wide->size()),
+                                         nullptr, 0, nullptr, &usedDefault);
+    if (size <= 0 || usedDefault) return std::nullopt;
+    std::string sjis(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide->data(), static_cast<int>(wide->size()), sjis.data(), size,
+                        nullptr, &usedDefault);
+    return sjis;
+#else
+    return IconvStrict("CP932", "UTF-8", text);
+#endif
+}
 
 std::string EscapeInvalidUtf8(std::string_view text) {
     std::string out;

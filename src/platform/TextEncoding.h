@@ -3,6 +3,7 @@
 // encoding, turned into UTF-8.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,13 @@ std::string ShiftJisToUtf8(std::string_view text);
 // valid UTF-8 is kept as it is. Bytes that cannot be converted become "\xHH"
 // as above.
 std::string SystemTextToUtf8(std::string_view text);
+
+// A file name as the system's narrow calls hand it out, in Shift JIS (code
+// page 932, with the vendor extensions): on Windows from the ANSI code page
+// (as it is when that is 932), elsewhere from UTF-8. Empty when the name
+// holds a character that Shift JIS cannot hold, or bytes that are no text of
+// the system's encoding.
+std::optional<std::string> SystemTextToShiftJis(std::string_view text);
 
 // Valid UTF-8 kept as it is; every byte that is not part of a well-formed
 // UTF-8 sequence (overlong forms, surrogates and code points above U+10FFFF

@@ -95,4 +95,7 @@ void WriteDxfTrailer(platform::TextWriter& out) {
     out.write("TRAILER\n");
 }
 
+// The doubles write no entities, so there is nothing to count.
+EntityCounts DxfEntityTally::counts() const { return {}; }
+
 }  // namespace kelvorin

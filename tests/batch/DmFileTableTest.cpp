@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/TextEncoding.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin {
@@ -61,6 +62,31 @@ TEST_F(DmFileTableTest, NamesTooLongForAFieldAreLeftOut) {
     std::vector<std::string> names;
     EXPECT_EQ(List("SHI", names), kListFilled);
     EXPECT_EQ(names, std::vector<std::string>{fits + ".SHI"});
+}
+
+TEST_F(DmFileTableTest, OrdersAndLimitsJapaneseNamesByTheirShiftJisBytes) {
+    // In UTF-8 正 sorts before 空 and the 8 kanji take 28 bytes; in Shift JIS
+    // 空 (8B F3) comes first and they take 20.
+    const char* const names[] = {"途中.SHI", "正門.SHI", "東京都千代田区１.SHI", "空港.SHI", "壊.SHI",
+                                 "東京都千代田区役所前通.SHI", "𠮷田.SHI"};
+    for (const char* name : names) {
+        test::WriteFileBytes(std::filesystem::path(u8"DM") / std::filesystem::path(reinterpret_cast<const char8_t*>(name)), "x");
+    }
+    std::vector<std::string> listed;
+    const ListDmFilesStatus status = List("SHI", listed);
+    if (listed.empty() && !table_.leftOut.empty() && table_.leftOut[0].reason == kNameNotInCodePage) {
+        GTEST_SKIP() << "the system's code page holds no Japanese";
+    }
+    EXPECT_EQ(status, kListFilled);
+    for (std::string& name : listed) name = platform::SystemTextToUtf8(name);
+    EXPECT_EQ(listed, (std::vector<std::string>{"壊.SHI", "空港.SHI", "正門.SHI", "途中.SHI", "東京都千代田区１.SHI"}));
+    ASSERT_EQ(table_.leftOut.size(), 2u);
+    // 26 bytes in Shift JIS.
+    EXPECT_EQ(platform::SystemTextToUtf8(table_.leftOut[0].name), "東京都千代田区役所前通.SHI");
+    EXPECT_STREQ(table_.leftOut[0].reason.c_str(), kNameTooLong);
+    // Outside Shift JIS: outside the Japanese code page on Windows as well.
+    EXPECT_TRUE(table_.leftOut[1].reason == kNameNotShiftJis || table_.leftOut[1].reason == kNameNotInCodePage)
+        << table_.leftOut[1].reason;
 }
 
 }  // namespace

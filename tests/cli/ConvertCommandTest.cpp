@@ -127,6 +127,92 @@ TEST_F(ConvertCommandTest, UsageErrors) {
     }
 }
 
+TEST_F(ConvertCommandTest, SaysWhatAnOptionExpects) {
+    InstallDefFile("dxfhdr.txt");
+    PutSheet("A.SHI");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;  // the whole first line of the error stream
+    };
+    const Case cases[] = {
+        {{"--jobs", "0"}, "kelvorin-convert: --jobs: expected a whole number of at least 1, got 0"},
+        {{"--jobs", "2.5"}, "kelvorin-convert: --jobs: expected a whole number of at least 1, got 2.5"},
+        {{"--mode", "abc"}, "kelvorin-convert: --mode: expected 1, 2 or 3, got abc"},
+        {{"--mode", "4"}, "kelvorin-convert: --mode: expected 1, 2 or 3, got 4"},
+        {{"--mode"}, "kelvorin-convert: --mode needs a value"},
+        {{"--mode", "--quiet"}, "kelvorin-convert: --mode needs a value"},
+        {{"--report", "-j", "2"}, "kelvorin-convert: --report needs a value"},
+        {{"--kanji", "utf8"}, "kelvorin-convert: --kanji: expected jis or sjis, got utf8"},
+        {{"--annotations", "TEXT"}, "kelvorin-convert: --annotations: expected text or strokes, got TEXT"},
+        {{"--format", "pdf"}, "kelvorin-convert: --format: expected dxf or gpkg, got pdf"},
+        {{"--datum", "wgs84"}, "kelvorin-convert: --datum: expected jgd2011, jgd2000 or tokyo, got wgs84"},
+    };
+    for (const Case& c : cases) {
+        Result r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args[0];
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.says);
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(Exists("DXF/A.DXF"));
+    }
+}
+
+TEST_F(ConvertCommandTest, WarnsOfChoicesWithoutEffectAndKeepsNoticesOffTheResults) {
+    InstallDefFile("dxfhdr.txt");
+    PutSheet("A.SHI");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--datum", "tokyo"}, std::vector<std::string>{"--scale", "500"}}) {
+        Result r = Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("kelvorin-convert: warning: " + args[0] + " applies to "), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, Native("A.SHI -> DXF/A.DXF\n"));
+    }
+}
+
+TEST_F(ConvertCommandTest, MatchesFileArgumentsAsTheExtensionIsMatched) {
+    InstallDefFile("dxfhdr.txt");
+    PutSheet("A.SHI");
+    PutSheet("B.SHI");
+    for (const char* arg : {"a.shi", "DM/A.SHI", "dm/a.Shi"}) {
+        Result r = Run({arg});
+        EXPECT_EQ(r.status, 0) << arg << ": " << r.err;
+        EXPECT_EQ(r.out, Native("A.SHI -> DXF/A.DXF\n")) << arg;
+    }
+    // A wildcard is no name.
+    EXPECT_EQ(Run({"*.SHI"}).status, 2);
+}
+
+TEST_F(ConvertCommandTest, AWarningGroupNamesEachRecordAndFieldOnce) {
+    InstallDefFile("dxfhdr.txt");
+    // Record 6 lacks four coordinates; record 9 two, one of them twice over.
+    PutFile("DM/L.SHI", test::ReadFileBytes(test::TestDataPath("warnings/line-too-long.dm")));
+    PutFile("DM/N.SHI", test::ReadFileBytes(test::TestDataPath("warnings/number-missing.dm")));
+    Result r = Run({});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string field = "the coordinate field at columns ";
+    EXPECT_NE(r.err.find("L.SHI: warning: number-missing (4x, record 6): " + field + "1-7 holds no number and reads as "
+                         "0; " + field + "8-14 holds no number"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("N.SHI: warning: number-missing (3x, records 7, 9): " + field + "15-21 holds no number and "
+                         "reads as 0; " + field + "15-21 is blank and reads as 0; " + field + "22-28 is blank and "
+                         "reads as 0\n"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST_F(ConvertCommandTest, HelpShowsDefaultsTypesAndExitStatuses) {
+    Result r = Run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* shown : {"--mode 1|2|3", "(default: 1)", "--scale N", "(default: real length)", "-j,--jobs N",
+                              "(default: one per processor core)", "Exit status:", "  2    bad usage", "130, 141, 143"}) {
+        EXPECT_NE(r.out.find(shown), std::string::npos) << shown;
+    }
+#ifdef _WIN32
+    // As Windows programs take it.
+    EXPECT_EQ(Run({"/?"}).out, r.out);
+#endif
+}
+
 TEST_F(ConvertCommandTest, ASecondRunInTheWorkingDirectoryTouchesNothing) {
     InstallDefFile("dxfhdr.txt");
     PutSheet("A.SHI");

@@ -24,6 +24,8 @@ import sys
 import tempfile
 import time
 
+import e2e_checks
+from e2e_checks import check, fail, failures, skips
 from large_sheet import write_large_sheet
 
 CONVERT, SOURCE_DIR = os.path.abspath(sys.argv[1]), sys.argv[2]
@@ -32,29 +34,9 @@ TEMPLATE = os.path.join(SOURCE_DIR, "data", "Def", "dxfhdr.txt")
 TIMEOUT = 60
 WORK_FILES = ["ZavTmp", "PntWrk.bin", "LinWrk.bin", "TfgWrk.bin"]
 
-failures = []
-skips = []
-
-
-def fail(message):
-    failures.append(message)
-    print("FAIL:", message)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
-    return condition
-
 
 def make_work(root, name, sheets=SAMPLES):
-    work = os.path.join(root, name)
-    for sub in ("DM", "DXF", "Def"):
-        os.makedirs(os.path.join(work, sub))
-    shutil.copy(TEMPLATE, os.path.join(work, "Def", "dxfhdr.txt"))
-    for sheet in sheets:
-        shutil.copy(sheet, os.path.join(work, "DM"))
-    return work
+    return e2e_checks.make_work(root, name, TEMPLATE, sheets)
 
 
 def run(work, *args, cwd=None):

@@ -81,14 +81,14 @@ def new_work(workdirs, template=True):
     return work
 
 
-def convert(args, workdirs):
+def convert(args, workdirs, with_stderr=False):
     work = new_work(workdirs)
     for sample in sorted(os.listdir(DM_DIR)):
         shutil.copy(os.path.join(DM_DIR, sample), os.path.join(work, "DM"))
     run = subprocess.run([CONVERT, "-C", work] + args, capture_output=True, text=True)
     if run.returncode != 0:
         fail("kelvorin-convert %s: exit %d: %s" % (" ".join(args), run.returncode, run.stderr.strip()))
-    return work, run.stdout
+    return (work, run.stdout, run.stderr) if with_stderr else (work, run.stdout)
 
 
 def check_layer_styles(workdirs):
@@ -259,7 +259,7 @@ def check_geopackage(workdirs):
     dxf_report, gpkg_report = os.path.join(reports, "dxf.json"), os.path.join(reports, "gpkg.json")
     dxf_work, _ = convert(["--mode", "2", "--report", dxf_report], workdirs)
     dxf = dxf_entities(os.path.join(dxf_work, "DXF", "DMmap1.dxf"))
-    work, stdout = convert(["--mode", "2", "--format", "gpkg", "--report", gpkg_report], workdirs)
+    work, stdout, stderr = convert(["--mode", "2", "--format", "gpkg", "--report", gpkg_report], workdirs, True)
     # The same report, but for the output, its coordinate system and format.
     a, b = json.load(open(dxf_report)), json.load(open(gpkg_report))
     if [s["entities"] for s in a["sheets"]] != [s["entities"] for s in b["sheets"]]:
@@ -267,8 +267,9 @@ def check_geopackage(workdirs):
     if [s["crs"] for s in b["sheets"]] != [6677] * 4 or b["options"]["format"] != "gpkg" or \
             b["mergedDrawing"] != {"path": os.path.join("DXF", "DMmap1.gpkg"), "written": True}:
         fail("mode 2 gpkg: the report does not name the GeoPackage and its CRS: %s" % b["mergedDrawing"])
-    if "EPSG:6677" not in stdout:
-        fail("mode 2 gpkg: the EPSG code is not printed: %s" % stdout)
+    # A notice: standard output holds the result lines alone.
+    if "EPSG:6677" not in stderr or "EPSG" in stdout:
+        fail("mode 2 gpkg: the EPSG code is not a notice on standard error: %s" % stderr)
     if sorted(os.listdir(os.path.join(work, "DXF"))) != ["DMmap1.gpkg"]:
         fail("mode 2 gpkg left %s" % os.listdir(os.path.join(work, "DXF")))
     gpkg, srs = gpkg_features(os.path.join(work, "DXF", "DMmap1.gpkg"))

@@ -130,11 +130,12 @@ with tempfile.TemporaryDirectory() as tmp:
     if not os.path.exists(os.path.join(japanese, "DXF", "日本.DXF")):
         fail("Japanese names: no DXF/日本.DXF")
 
-    # A report path that is a link is refused, and the link left alone.
+    # A report path that is a link is refused before the run, and the link
+    # left alone.
     link = os.path.join(tmp, "link.json")
     os.symlink(os.path.join(tmp, "elsewhere.json"), link)
     result = subprocess.run([CONVERT, "-C", work, "--report", link], capture_output=True, text=True)
-    if result.returncode != 1 or "report was not written" not in result.stderr or os.path.exists(
+    if result.returncode != 2 or "is a link" not in result.stderr or os.path.exists(
             os.path.join(tmp, "elsewhere.json")):
         fail("report through a link: %d %s" % (result.returncode, result.stderr))
 

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the parallel batch and the command line with ThreadSanitizer and runs
+# the parallel run's tests and a parallel conversion of the sample sheets in
+# every mode; any data race fails the script.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${KELVORIN_JOBS:-$(nproc)}
+build="$root/build/tsan"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORIN_TSAN=ON -DKELVORIN_WERROR=ON \
+  -DKELVORIN_BUILD_APP=OFF -DKELVORIN_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --target batch_parallel_tests kelvorin-convert -j"$jobs"
+
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+"$build/tests/batch/batch_parallel_tests" --gtest_brief=1
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/DM" "$work/DXF" "$work/Def"
+cp "$root"/data/Def/* "$work/Def/"
+for copy in 1 2 3; do
+  for sheet in "$root"/examples/DM/*.SHI; do cp "$sheet" "$work/DM/$copy$(basename "$sheet")"; done
+done
+for mode in 1 2 3; do
+  "$build/src/cli/kelvorin-convert" -C "$work" --mode "$mode" --jobs 4 --quiet --report "$work/report.json"
+done
+echo "ThreadSanitizer: no data race in the parallel run"
