@@ -20,6 +20,7 @@
 #include "batch/BatchRun.h"
 #include "batch/ConversionOptions.h"
 #include "batch/ConversionRun.h"
+#include "batch/RunRequest.h"
 #include "dm/DmRecords.h"
 #include "platform/Interrupt.h"
 #include "platform/Paths.h"
@@ -278,12 +279,14 @@ void CModeDlg::OnOkButton() {
     OutputChoices defaults;
     OutputChoices& choices = m_choices != nullptr ? *m_choices : defaults;
     int result = ui::kIdCancel;
+    RunRequest request;
     {
         CSettingDlg settings(m_run);
         settings.m_mode = m_modeIndex + 1;
         settings.m_choices = &choices;
         settings.m_lock = &m_lock;
         result = settings.DoModal();
+        request = settings.m_request;
     }
     if (result != ui::kIdOk) {
         m_lock.release();
@@ -291,12 +294,12 @@ void CModeDlg::OnOkButton() {
         return;
     }
 
-    // The options beyond the settings dialog's; the number of sheets
-    // converted at once follows the processor.
-    m_run.dxf.declareCodepage = choices.declareCodepage;
-    m_run.dxf.layerStyles = choices.layerStyles;
-    m_run.dxf.heights = choices.heights;
-    m_run.options.jobs = 0;
+    // The run does what the request that passed the checks asks, as the
+    // command line's does.
+    ApplyToOptions(request, m_run.options);
+    m_run.dxf.declareCodepage = request.declareCodepage;
+    m_run.dxf.layerStyles = request.layerStyles;
+    m_run.dxf.heights = request.heights;
 
     EnableWindow(false);
     const DmFileTable& table = m_run.table;
@@ -316,7 +319,7 @@ void CModeDlg::OnOkButton() {
         progress.SetDlgItemText(kIdProgressText, "ＤＸＦ変換を実行中です・・・");
         progress.SetProgress(kIdProgressBar, 0, selected);
         progress.UpdateWindow();
-        RunReportUi report(progress, table, selected, m_run.options.kanjiCode, choices.strict);
+        RunReportUi report(progress, table, selected, m_run.options.kanjiCode, request.strict);
         RunBatchBesideTheDialogs(m_run, report);
         report.finish(progress.m_cancelled);
         m_lock.release();
@@ -333,7 +336,7 @@ void CModeDlg::OnOkButton() {
         summary += std::to_string(report.convertedCount()) + " 個のファイルを変換しました";
         if (report.warnedCount() > 0) {
             summary += "\nそのうち " + std::to_string(report.warnedCount()) + " 個には警告があります";
-            if (choices.strict) summary += "（警告のあるファイルは変換できなかったものとします）";
+            if (request.strict) summary += "（警告のあるファイルは変換できなかったものとします）";
         }
         if (!failures.empty()) summary += "\n変換できなかったものが " + std::to_string(failures.size()) + " 件あります";
         clean = m_allConverted && report.warnedCount() == 0;

@@ -10,8 +10,6 @@
 #include "batch/ConversionOptions.h"
 #include "batch/ConversionRun.h"
 #include "batch/DmFileTable.h"
-#include "dxf/DxfFrame.h"
-#include "platform/NumberReader.h"
 #include "platform/Paths.h"
 #include "platform/RunLock.h"
 #include "stroke/KanjiFont.h"
@@ -36,30 +34,19 @@ void Tell(const std::string& message, ui::MessageKind kind = ui::MessageKind::Wa
     ui::ShowMessage(message, kind);
 }
 
-// Full-width digits and the full-width full stop, as a Japanese input method
-// types them, become their ASCII forms; every other character stays.
-std::string WithAsciiDigits(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        // U+FF10..U+FF19 are EF BC 90..99 in UTF-8, U+FF0E is EF BC 8E.
-        if (i + 2 < text.size() && static_cast<unsigned char>(text[i]) == 0xEF &&
-            static_cast<unsigned char>(text[i + 1]) == 0xBC) {
-            const unsigned char last = static_cast<unsigned char>(text[i + 2]);
-            if (last >= 0x90 && last <= 0x99) {
-                out += static_cast<char>('0' + (last - 0x90));
-                i += 2;
-                continue;
-            }
-            if (last == 0x8E) {
-                out += '.';
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i];
+// The words of a refusal for a message box: its Japanese words, with the
+// file or folder it names (in the narrow encoding of file names) turned into
+// the dialogs' text.
+std::string RefusalText(const Refusal& refusal) {
+    std::string words = refusal.japanese;
+    if (refusal.subject.empty()) return words;
+    const std::string shown = ui::NarrowToText(refusal.subject);
+    if (shown == refusal.subject) return words;
+    for (std::size_t at = words.find(refusal.subject); at != std::string::npos;
+         at = words.find(refusal.subject, at + shown.size())) {
+        words.replace(at, refusal.subject.size(), shown);
     }
-    return out;
+    return words;
 }
 
 // A folder or file of the run, named in full for a message.
@@ -152,7 +139,42 @@ bool CSettingDlg::TakeExtension(std::string& extension) {
         Tell(kWildcardInExtension);
         return false;
     }
+    // The request's own rule for what an extension may hold (no dot, no
+    // folder separator).
+    RunRequest request = BuildRequest(extension);
+    // Only the extension is in question here: no stroke data to look at.
+    request.annotations = AnnotationStyle::Text;
+    request.symbols = SymbolStyle::Point;
+    for (const Refusal& refusal : Validate(request).refusals) {
+        if (refusal.kind == RefusalKind::ExtensionSeparator) {
+            Tell(RefusalText(refusal));
+            return false;
+        }
+    }
     return true;
+}
+
+RunRequest CSettingDlg::BuildRequest(const std::string& extension) const {
+    RunRequest request;
+    request.workingDirectory = platform::FullPath(m_run.directory);
+    request.mode = static_cast<ConversionMode>(m_mode >= 1 && m_mode <= 3 ? m_mode : 1);
+    request.extension = extension;
+    request.kanji = m_kanjiCode == 1 ? KanjiCode::ShiftJis : KanjiCode::Jis;
+    request.annotations = m_annotationStyle >= 1 ? AnnotationStyle::Strokes : AnnotationStyle::Text;
+    request.symbols = m_symbolStyle >= 1 ? SymbolStyle::Strokes : SymbolStyle::Point;
+    if (m_mode == 3 && m_outputScaling >= 1) request.scale = m_scaleText;
+    if (m_choices != nullptr) {
+        request.format =
+            m_choices->format == OutputChoices::Format::GeoPackage ? OutputFormat::GeoPackage : OutputFormat::Dxf;
+        request.datum = static_cast<Datum>(m_choices->datum);
+        request.declareCodepage = m_choices->declareCodepage;
+        request.layerStyles = m_choices->layerStyles;
+        request.heights = m_choices->heights;
+        request.strict = m_choices->strict;
+    }
+    // The number of sheets converted at once follows the processor.
+    request.jobs = 0;
+    return request;
 }
 
 void CSettingDlg::OnShowFiles() {
@@ -226,7 +248,7 @@ void CSettingDlg::OnOkButton() {
 
     double scale = 0.0;
     if (m_outputScaling > 0) {
-        scale = platform::ReadReal(WithAsciiDigits(m_scaleText), platform::kAtofGrammar).value;
+        scale = ReadScaleText(m_scaleText);
         // Infinity and NaN would pass a plain "below 10" test and make every
         // coordinate of the drawing unusable.
         if (!IsUsableScaleDenominator(scale)) {
@@ -260,53 +282,24 @@ void CSettingDlg::OnOkButton() {
 }
 
 bool CSettingDlg::RunCanStart() {
-    // Strokes that cannot be drawn would leave every annotation or symbol
-    // out of the drawing without a word.
-    const std::string def = Full(m_run, "Def");
-    if (m_annotationStyle >= 1 && !KanjiFontAvailable(m_run.strokes.font)) {
-        Tell("注記を線形状に変換するファイル（" + def + " の kstidx.bin と kstrok.bin）がありません",
-             ui::MessageKind::Error);
+    std::string extension = ui::TextToNarrow(m_extension);
+    m_request = BuildRequest(extension);
+    // Every rule of the request, the same as the command line's; the first
+    // one broken is said, with the folders named in full.
+    const RunValidation validation = Validate(m_request);
+    if (!validation.ok()) {
+        std::string words = RefusalText(validation.refusals.front());
+        const std::size_t def = words.find("（Def の");
+        if (def != std::string::npos) words.replace(def, std::string("（Def").size(), "（" + Full(m_run, "Def"));
+        Tell(words, ui::MessageKind::Error);
         return false;
-    }
-    if (m_symbolStyle >= 1 && !SymbolLibraryAvailable(m_run.strokes.symbols)) {
-        Tell("地図記号を線形状に変換するファイル（" + def + " の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません",
-             ui::MessageKind::Error);
-        return false;
-    }
-    // Without these every sheet would fail after its conversion.
-    if (!platform::IsDirectory(m_run.path("DXF"))) {
-        Tell("出力フォルダ " + Full(m_run, "DXF") + " がありません\n\n作成してからもう一度ＯＫを押してください",
-             ui::MessageKind::Error);
-        return false;
-    }
-    const bool dxf = m_choices == nullptr || m_choices->format == OutputChoices::Format::Dxf;
-    if (dxf) {
-        const std::string tables = platform::MakePath("Def", "dxfhdr.txt");
-        if (!platform::FileExists(m_run.path(tables))) {
-            Tell("ＤＸＦのテーブル定義ファイル " + Full(m_run, tables) + " がありません", ui::MessageKind::Error);
-            return false;
-        }
-        const std::string problem = CheckDxfTemplate(m_run.path(tables));
-        if (!problem.empty()) {
-            Tell("ＤＸＦのテーブル定義ファイル " + Full(m_run, tables) +
-                     " からは読めるＤＸＦが作れません\n\nコードと値の組が最後まで揃い、0 SECTION と 2 ENTITIES "
-                     "で終わる必要があります（" + problem + "）",
-                 ui::MessageKind::Error);
-            return false;
-        }
     }
     // One run per working directory, taken now for the run alone.
     if (m_lock != nullptr && !m_lock->held()) {
-        const platform::RunLock::Result locked = m_lock->acquire(m_run.directory);
-        if (locked == platform::RunLock::Result::Busy) {
-            Tell("作業フォルダ " + Full(m_run, "") +
-                     " では別の変換が実行中です\n\n終わってからもう一度ＯＫを押してください",
-                 ui::MessageKind::Warning);
-            return false;
-        }
-        if (locked != platform::RunLock::Result::Acquired) {
-            Tell("作業フォルダ " + Full(m_run, "") + " をロックできません（" + m_lock->error() + "）",
-                 ui::MessageKind::Error);
+        if (const std::optional<Refusal> refusal = TakeRunLock(m_request, *m_lock)) {
+            const bool busy = refusal->kind == RefusalKind::RunLockBusy;
+            Tell(RefusalText(*refusal) + (busy ? "\n\n終わってからもう一度ＯＫを押してください" : ""),
+                 busy ? ui::MessageKind::Warning : ui::MessageKind::Error);
             return false;
         }
     }

@@ -7,6 +7,7 @@
 
 #include "app/dialog/Dialog.h"
 #include "batch/DmFileTable.h"
+#include "batch/RunRequest.h"
 
 namespace kelvorin::platform {
 class RunLock;
@@ -65,9 +66,15 @@ public:
     // no lock).
     OutputChoices* m_choices = nullptr;
     platform::RunLock* m_lock = nullptr;
+    // The request that OK built from the dialog and the options, as the
+    // command line builds it from its arguments.
+    RunRequest m_request;
 
 private:
-    // What the run needs before it converts: false after telling the user.
+    // The request of the dialog's choices, over the working folder in full.
+    RunRequest BuildRequest(const std::string& extension) const;
+    // What the run needs before it converts (every rule of the request,
+    // then the run lock): false after telling the user.
     bool RunCanStart();
     // The extension in the narrow encoding of file names; false (after
     // telling the user) when it is empty or does not fit the stored field.

@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/FileIdentity.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -89,14 +91,13 @@ std::string FromFilesystemPath(const std::filesystem::path& path) { return path.
 #endif
 
 std::string FullPath(const std::string& path) {
-    std::error_code failed;
-    const std::filesystem::path absolute =
-        path.empty() ? std::filesystem::current_path(failed) : std::filesystem::absolute(ToFilesystemPath(path), failed);
-    if (failed) return path;
-    std::filesystem::path normal = absolute.lexically_normal();
+    std::string full = AbsolutePath(path.empty() ? "." : path);
     // A folder's full path carries no separator at its end.
-    if (!normal.has_filename() && normal.has_parent_path() && normal != normal.root_path()) normal = normal.parent_path();
-    return FromFilesystemPath(normal);
+    while (full.size() > 1 && (full.back() == '/' || full.back() == kPathSeparator)) {
+        if (full.size() == 3 && full[1] == ':') break;  // a drive's root, "C:\\"
+        full.pop_back();
+    }
+    return full;
 }
 
 }  // namespace kelvorin::platform

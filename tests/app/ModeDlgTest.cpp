@@ -144,7 +144,9 @@ TEST_F(ProgramTest, OkRunsTheBatchUnderTheNoticeAndEnds) {
     EXPECT_TRUE(run.onWorkerThread) << "the batch blocks the dialogs' thread";
     EXPECT_EQ(messages(), Texts({EndMessage("2 個のファイルを変換しました")}));
     EXPECT_EQ(FileBytes("curInf.bin"), "\x00\x00shi\x00\x00\x00\x00\x00"s);
-    EXPECT_EQ(StrokeCalls().frees, 1);
+    // The program's stroke data, and the copy the request's check at OK
+    // looked at, are each released.
+    EXPECT_EQ(StrokeCalls().frees, StrokeCalls().loads);
     for (const ui::Dialog* dialog : ui::LiveDialogs()) {
         EXPECT_FALSE(dialog->IsWindowVisible()) << dialog->resource().id << " still shown";
     }

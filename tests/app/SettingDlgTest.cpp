@@ -314,6 +314,54 @@ TEST_F(SettingDlgTest, OkRefusesStrokesThatCannotBeDrawn) {
     }
 }
 
+// What the run cannot start without is refused at OK, naming the folder or
+// file in full, and the dialog stays open; the extension's dot is refused
+// as soon as the files are listed.
+TEST_F(SettingDlgTest, OkRefusesWhatTheRunCannotStartWithout) {
+    PutDmFiles();
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no DXF folder", [this] { std::filesystem::remove(dir() / "DXF"); },
+         "フォルダ " + InFull("DXF") + " がありません"},
+        {"no template", [this] { std::filesystem::remove(dir() / "Def" / "dxfhdr.txt"); },
+         "ＤＸＦのテンプレート " + InFull("Def/dxfhdr.txt") + " がありません"},
+        {"an unusable template", [] { StrokeCalls().templateProblem = "it does not end with 0 SECTION / 2 ENTITIES"; },
+         "ＤＸＦのテンプレート " + InFull("Def/dxfhdr.txt") +
+             " からは読めるＤＸＦが作れません（it does not end with 0 SECTION / 2 ENTITIES）"},
+    };
+    for (const Case& c : cases) {
+        ResetDoubles();
+        std::filesystem::create_directories(dir() / "DXF");
+        PutFile("Def/dxfhdr.txt", "x");
+        c.prepare();
+        const std::size_t before = messages().size();
+        bool stayedOpen = false;
+        const int result = Run(1, [&](ui::Dialog& d) {
+            Click(d, kIdShowFiles);
+            Click(d, kIdSelectAll);
+            Click(d, kIdSettingOk);
+            stayedOpen = d.IsWindowVisible();
+            if (stayedOpen) Click(d, ui::kIdCancel);
+        });
+        EXPECT_TRUE(stayedOpen) << c.what;
+        EXPECT_EQ(result, ui::kIdCancel) << c.what;
+        EXPECT_EQ(Since(messages(), before), Texts({c.message})) << c.what;
+    }
+    ResetDoubles();
+    const std::size_t before = messages().size();
+    Run(1, [&](ui::Dialog& d) {
+        Type(d, kIdExtension, "S.HI");
+        Click(d, kIdShowFiles);
+        EXPECT_TRUE(ListEntries(d, kIdFileList).empty());
+        Click(d, ui::kIdCancel);
+    });
+    EXPECT_EQ(Since(messages(), before), Texts({std::string("拡張子に . や / や \\ は使えません")}));
+}
+
 TEST_F(SettingDlgTest, SelectionFlagsFollowTheFileList) {
     PutDmFiles();
     struct Case {
