@@ -12,7 +12,7 @@ const bool kProgramWritesReport = false;
 
 namespace {
 
-constexpr const char* kNoGeoPackage = "ＧｅｏＰａｃｋａｇｅ は kelvorin-convert --format gpkg で書けます";
+constexpr const char* kNoGeoPackage = "ＧｅｏＰａｃｋａｇｅ は kelvorin-convert で書けます";
 constexpr const char* kBadReportName =
     "記録のファイル名が正しくありません\n\n作業フォルダに置くファイルの名前（フォルダや制御文字を含まない２００バイト以内）を入力してください";
 

@@ -54,7 +54,7 @@ constexpr ControlResource kSettingControls[] = {
     {kIdRealLength, ControlKind::AutoRadioButton, "実長（ｍ単位）出力", 40, 320, 75, 14, kStartsGroup},
     {kIdScaledDrawing, ControlKind::AutoRadioButton, "縮尺指定図面", 40, 340, 75, 14, kNoFlags},
     {kIdScale, ControlKind::EditBox, "", 84, 355, 40, 15, kNoFlags},
-    {kIdScaleLabel, ControlKind::StaticText, "縮尺　１：", 55, 356, 26, 14, kStartsGroup},
+    {kIdScaleLabel, ControlKind::StaticText, "縮尺　１：", 50, 356, 32, 14, kStartsGroup},
     {kIdStatic, ControlKind::GroupBox, "変換指定", 5, 200, 152, 180, kNoFlags},
     {kIdMoreOptions, ControlKind::PushButton, "出力の詳細設定…", 20, 386, 120, 14, kNoFlags},
 };

@@ -177,6 +177,36 @@ TEST_F(DialogLayerTest, EveryTextFitsItsControl) {
     }
 }
 
+// A template whose text does not fit with the font present: the dialog and
+// every control grow by the same factor, so that the text fits and the
+// layout keeps its proportions.
+TEST_F(DialogLayerTest, ATooNarrowTemplateGrowsInProportion) {
+    static constexpr ui::ControlResource kControls[] = {
+        {ui::kIdCancel, ControlKind::PushButton, "Cancel", 10, 10, 50, 14, ui::kNoFlags},
+        {1001, ControlKind::AutoRadioButton, "ＤＭファイルを図郭毎に変換します", 10, 30, 40, 12, ui::kStartsGroup},
+    };
+    static constexpr ui::DialogResource kNarrow{199, "narrow", "ＭＳ Ｐゴシック", 9, 80, 50, kControls};
+    ui::Dialog dialog(kNarrow);
+    WhenShown(199, [](ui::Dialog& shown) {
+        QDialog& d = *ui::QtWindowOf(shown);
+        const ui::BaseUnits font = ui::MeasureBaseUnits(d.font());
+        const ui::BaseUnits units = ui::QtUnitsOf(shown);
+        EXPECT_GT(units.width, font.width);
+        EXPECT_EQ(units.height, font.height) << "the height needed no more room";
+        EXPECT_EQ(d.size(), QSize(80 * units.width / 4, 50 * units.height / 8));
+        auto* radio = qobject_cast<QRadioButton*>(ui::QtControlOf(shown, 1001));
+        ASSERT_NE(radio, nullptr);
+        EXPECT_EQ(radio->geometry(), QRect(10 * units.width / 4, 30 * units.height / 8, 40 * units.width / 4, 12 * units.height / 8));
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        option.text = radio->text();
+        EXPECT_LE(QFontMetrics(radio->font()).horizontalAdvance(radio->text()),
+                  radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio).width());
+        shown.EndDialog(ui::kIdCancel);
+    });
+    dialog.DoModal();
+}
+
 TEST_F(DialogLayerTest, TabOrderIsTemplateOrder) {
     SetInputSettings(run_.options, 0, "SHI");
     WhenShown(kSettingDialogResource, [](ui::Dialog& dialog) {

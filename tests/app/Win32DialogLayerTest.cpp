@@ -167,6 +167,40 @@ TEST_F(Win32DialogLayerTest, TabOrderIsTemplateOrder) {
     dialog.DoModal();
 }
 
+// A template whose text does not fit with the font present: the dialog and
+// every control grow by the same factor, so that the text fits and the
+// layout keeps its proportions.
+TEST_F(Win32DialogLayerTest, ATooNarrowTemplateGrowsInProportion) {
+    static constexpr ui::ControlResource kControls[] = {
+        {ui::kIdCancel, ControlKind::PushButton, "Cancel", 10, 10, 50, 14, ui::kNoFlags},
+        {1001, ControlKind::AutoRadioButton, "ＤＭファイルを図郭毎に変換します", 10, 30, 40, 12, ui::kStartsGroup},
+    };
+    static constexpr ui::DialogResource kNarrow{199, "narrow", "ＭＳ Ｐゴシック", 9, 80, 50, kControls};
+    ui::Dialog dialog(kNarrow);
+    WhenShown(199, [](ui::Dialog& d) {
+        HWND window = ui::Win32WindowOf(d);
+        RECT size{0, 0, 80, 50};
+        MapDialogRect(window, &size);
+        RECT client;
+        GetClientRect(window, &client);
+        EXPECT_GT(client.right, size.right);
+        EXPECT_EQ(client.bottom, size.bottom) << "the height needed no more room";
+        HWND radio = GetDlgItem(window, 1001);
+        RECT rect;
+        GetClientRect(radio, &rect);
+        HDC dc = GetDC(radio);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(radio, WM_GETFONT, 0, 0)));
+        const std::wstring text = WindowText(radio);
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        SelectObject(dc, old);
+        ReleaseDC(radio, dc);
+        EXPECT_LE(extent.cx + GetSystemMetrics(SM_CXMENUCHECK), rect.right);
+        d.EndDialog(ui::kIdCancel);
+    });
+    dialog.DoModal();
+}
+
 // With the font the dialogs actually got (the requested face, or the one
 // the system puts in its place), every control shows its whole text: the
 // text's extent fits the control less its check box or frame, a one-line

@@ -18,6 +18,7 @@ int ShowMessageBox(const std::string& text, MessageKind kind, MessageButtons but
         box.button(QMessageBox::Yes)->setText(QStringLiteral("はい"));
         box.button(QMessageBox::No)->setText(QStringLiteral("いいえ"));
         box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
     }
     const int answer = box.exec();
     if (!question) return kIdOk;
