@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Warnings.h"
+#include "batch/DmFileTable.h"
 
 namespace kelvorin {
 
@@ -57,7 +58,9 @@ std::string RefusalWords(const std::string& reason) {
 }
 
 std::string LeftOutWords(const std::string& reason) {
-    if (reason == "name longer than 25 bytes") return "名前が２５バイトより長いため変換の対象にできません";
+    if (reason == kNameTooLong) return "名前がシフトＪＩＳで２５バイトより長いため変換の対象にできません";
+    if (reason == kNameNotShiftJis) return "名前にシフトＪＩＳで表せない文字があるため変換の対象にできません";
+    if (reason == kNameNotInCodePage) return "名前にこのシステムのコードページで表せない文字があるため変換の対象にできません";
     return "変換の対象にできません（" + reason + "）";
 }
 

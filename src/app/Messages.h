@@ -19,7 +19,8 @@ std::string IntermediateStatusWords(IntermediateStatus status);
 // A refusal of one entry as the batch gives it (kRefusalNotRegularFile, or
 // "its output X belongs to Y").
 std::string RefusalWords(const std::string& reason);
-// Why the file table left a name out ("name longer than 25 bytes").
+// Why the file table left a name out (kNameTooLong, kNameNotShiftJis,
+// kNameNotInCodePage).
 std::string LeftOutWords(const std::string& reason);
 // The words of a warning kind ("number-missing"); the kind itself when it is
 // not known here.
