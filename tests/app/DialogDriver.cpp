@@ -2,6 +2,10 @@
 
 #include <deque>
 
+#include "app/ModeDlg.h"
+#include "app/OptionsDlg.h"
+#include "app/ProgressDlg.h"
+#include "app/SettingDlg.h"
 #include "app/dialog/MessageBox.h"
 
 namespace kelvorin::test {
@@ -84,6 +88,21 @@ void DialogTest::TearDown() {
     ui::SetMessageHook({});
     ui::SetOpenFolderHook({});
     ScratchDirTest::TearDown();
+}
+
+void DialogTest::LookAtEveryDialog(std::function<void(ui::Dialog&)> look) {
+    CModeDlg mode(run_);
+    CSettingDlg setting(run_);
+    CProgressDlg progress;
+    OutputChoices choices;
+    COptionsDlg options(choices);
+    for (ui::Dialog* dialog : std::initializer_list<ui::Dialog*>{&mode, &setting, &progress, &options}) {
+        WhenShown(dialog->resource().id, [look](ui::Dialog& shown) {
+            look(shown);
+            shown.EndDialog(ui::kIdCancel);
+        });
+        dialog->DoModal();
+    }
 }
 
 void DialogTest::WhenShown(int resourceId, std::function<void(ui::Dialog&)> step) {

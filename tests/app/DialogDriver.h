@@ -62,6 +62,10 @@ protected:
     // were added; a step may add the next one.
     void WhenShown(int resourceId, std::function<void(ui::Dialog&)> step);
 
+    // Shows each of the program's dialogs (mode, settings, notice, options)
+    // modally in turn, runs look on it once it is up, then ends it.
+    void LookAtEveryDialog(std::function<void(ui::Dialog&)> look);
+
     const std::vector<std::string>& messages() const { return messages_; }
     // The kind of each message, and whether it asked a question.
     const std::vector<ui::MessageKind>& messageKinds() const { return kinds_; }

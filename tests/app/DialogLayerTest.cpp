@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <cstdio>
 
 #include "DialogDriver.h"
 #include "app/dialog/qt/DialogFont.h"
@@ -78,50 +79,41 @@ bool HasKind(QWidget* widget, ControlKind kind) {
 // units with the dialog's base units (its font's, or larger where a text
 // needed more room).
 TEST_F(DialogLayerTest, ControlsAreBuiltFromTheTemplates) {
-    CModeDlg mode(run_);
-    CSettingDlg setting(run_);
-    CProgressDlg progress;
-    OutputChoices choices;
-    COptionsDlg options(choices);
-    for (ui::Dialog* dialog : std::initializer_list<ui::Dialog*>{&mode, &setting, &progress, &options}) {
-        WhenShown(dialog->resource().id, [](ui::Dialog& shown) {
-            QDialog& d = *ui::QtWindowOf(shown);
-            const ui::DialogResource& resource = shown.resource();
-            const ui::BaseUnits font = ui::MeasureBaseUnits(d.font());
-            const ui::BaseUnits units = ui::QtUnitsOf(shown);
-            EXPECT_GE(units.width, font.width);
-            EXPECT_GE(units.height, font.height);
-            EXPECT_GE(units.width, 5);
-            EXPECT_GE(units.height, 10);
-            EXPECT_EQ(d.objectName(), QString::number(resource.id));
-            EXPECT_EQ(d.windowTitle(), QString::fromUtf8(resource.caption));
-            EXPECT_EQ(d.size(), QSize(resource.cx * units.width / 4, resource.cy * units.height / 8));
+    LookAtEveryDialog([](ui::Dialog& shown) {
+        QDialog& d = *ui::QtWindowOf(shown);
+        const ui::DialogResource& resource = shown.resource();
+        const ui::BaseUnits font = ui::MeasureBaseUnits(d.font());
+        const ui::BaseUnits units = ui::QtUnitsOf(shown);
+        EXPECT_GE(units.width, font.width);
+        EXPECT_GE(units.height, font.height);
+        EXPECT_GE(units.width, 5);
+        EXPECT_GE(units.height, 10);
+        EXPECT_EQ(d.objectName(), QString::number(resource.id));
+        EXPECT_EQ(d.windowTitle(), QString::fromUtf8(resource.caption));
+        EXPECT_EQ(d.size(), QSize(resource.cx * units.width / 4, resource.cy * units.height / 8));
 
-            // Frames are lowered behind the controls, so the children's order
-            // is not the template's: find each control by id and text (edit
-            // boxes and the notice's text hold data once the dialog is up).
-            const QList<QWidget*> built = d.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-            EXPECT_EQ(built.size(), static_cast<qsizetype>(resource.controls.size()));
-            for (const ui::ControlResource& c : resource.controls) {
-                const std::string where = std::to_string(resource.id) + " control " + std::to_string(c.id) + " " + c.text;
-                QWidget* w = nullptr;
-                for (QWidget* candidate : built) {
-                    if (candidate->objectName() == QString::number(c.id) &&
-                        (c.kind == ControlKind::EditBox || c.id == kIdProgressText || c.id == kIdFormatNote ||
-                         ShownText(candidate) == QString::fromUtf8(c.text))) {
-                        w = candidate;
-                    }
+        // Frames are lowered behind the controls, so the children's order
+        // is not the template's: find each control by id and text (edit
+        // boxes and the notice's text hold data once the dialog is up).
+        const QList<QWidget*> built = d.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        EXPECT_EQ(built.size(), static_cast<qsizetype>(resource.controls.size()));
+        for (const ui::ControlResource& c : resource.controls) {
+            const std::string where = std::to_string(resource.id) + " control " + std::to_string(c.id) + " " + c.text;
+            QWidget* w = nullptr;
+            for (QWidget* candidate : built) {
+                if (candidate->objectName() == QString::number(c.id) &&
+                    (c.kind == ControlKind::EditBox || c.id == kIdProgressText || c.id == kIdFormatNote ||
+                     ShownText(candidate) == QString::fromUtf8(c.text))) {
+                    w = candidate;
                 }
-                ASSERT_NE(w, nullptr) << where;
-                EXPECT_TRUE(HasKind(w, c.kind)) << where;
-                EXPECT_EQ(w->geometry(), QRect(c.x * units.width / 4, c.y * units.height / 8, c.cx * units.width / 4,
-                                               c.cy * units.height / 8))
-                    << where;
             }
-            shown.EndDialog(ui::kIdCancel);
-        });
-        dialog->DoModal();
-    }
+            ASSERT_NE(w, nullptr) << where;
+            EXPECT_TRUE(HasKind(w, c.kind)) << where;
+            EXPECT_EQ(w->geometry(), QRect(c.x * units.width / 4, c.y * units.height / 8, c.cx * units.width / 4,
+                                           c.cy * units.height / 8))
+                << where;
+        }
+    });
 }
 
 // With the fonts actually present, every control shows its whole text: the
@@ -129,52 +121,44 @@ TEST_F(DialogLayerTest, ControlsAreBuiltFromTheTemplates) {
 // check box's text holds its advance, a label holds its line, a group box
 // its title, and the kanji code list its entries.
 TEST_F(DialogLayerTest, EveryTextFitsItsControl) {
-    CModeDlg mode(run_);
-    CSettingDlg setting(run_);
-    CProgressDlg progress;
-    OutputChoices choices;
-    COptionsDlg options(choices);
-    for (ui::Dialog* dialog : std::initializer_list<ui::Dialog*>{&mode, &setting, &progress, &options}) {
-        WhenShown(dialog->resource().id, [](ui::Dialog& shown) {
-            if (shown.resource().id == kProgressDialogResource) {
-                shown.SetDlgItemText(kIdProgressText, "ＤＸＦ変換を実行中です・・・");
-                shown.SetDlgItemText(kIdProgressSheet, "1200 / 1201: 09LD_351_ＡＢＣ.SHI");
-            }
-            QDialog& d = *ui::QtWindowOf(shown);
-            for (QWidget* w : d.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-                const QFontMetrics metrics(w->font());
-                const std::string where = std::to_string(shown.resource().id) + " control " + w->objectName().toStdString();
-                QStyle* style = w->style();
-                if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-                    QStyleOptionButton option;
-                    option.initFrom(button);
-                    option.text = button->text();
-                    const QStyle::SubElement contents = qobject_cast<QRadioButton*>(w) != nullptr
-                                                            ? QStyle::SE_RadioButtonContents
-                                                        : qobject_cast<QCheckBox*>(w) != nullptr
-                                                            ? QStyle::SE_CheckBoxContents
-                                                            : QStyle::SE_PushButtonContents;
-                    const QRect room = style->subElementRect(contents, &option, button);
-                    EXPECT_LE(metrics.horizontalAdvance(button->text()), room.width()) << where << " " << button->text().toStdString();
-                    EXPECT_LE(metrics.height(), room.height() + 2) << where;
-                } else if (auto* label = qobject_cast<QLabel*>(w)) {
-                    if (label->wordWrap() || label->text().isEmpty()) continue;
-                    EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width()) << where;
-                    // The whole line, underscores below the base line included.
-                    EXPECT_LE(metrics.height(), label->contentsRect().height()) << where;
-                } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
-                    EXPECT_LE(metrics.horizontalAdvance(box->title()) + 2 * metrics.averageCharWidth(), box->width()) << where;
-                } else if (auto* list = qobject_cast<QListWidget*>(w)) {
-                    for (int i = 0; i < list->count(); ++i) {
-                        EXPECT_LE(metrics.horizontalAdvance(list->item(i)->text()), list->viewport()->width())
-                            << where << " " << list->item(i)->text().toStdString();
-                    }
+    LookAtEveryDialog([](ui::Dialog& shown) {
+        if (shown.resource().id == kProgressDialogResource) {
+            shown.SetDlgItemText(kIdProgressText, "ＤＸＦ変換を実行中です・・・");
+            shown.SetDlgItemText(kIdProgressSheet, "1200 / 1201: 09LD_351_ＡＢＣ.SHI");
+        }
+        QDialog& d = *ui::QtWindowOf(shown);
+        std::printf("dialog %d: %d x %d pixels\n", shown.resource().id, d.width(), d.height());
+        for (QWidget* w : d.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const QFontMetrics metrics(w->font());
+            const std::string where = std::to_string(shown.resource().id) + " control " + w->objectName().toStdString();
+            QStyle* style = w->style();
+            if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.text = button->text();
+                const QStyle::SubElement contents = qobject_cast<QRadioButton*>(w) != nullptr
+                                                        ? QStyle::SE_RadioButtonContents
+                                                    : qobject_cast<QCheckBox*>(w) != nullptr
+                                                        ? QStyle::SE_CheckBoxContents
+                                                        : QStyle::SE_PushButtonContents;
+                const QRect room = style->subElementRect(contents, &option, button);
+                EXPECT_LE(metrics.horizontalAdvance(button->text()), room.width()) << where << " " << button->text().toStdString();
+                EXPECT_LE(metrics.height(), room.height() + 2) << where;
+            } else if (auto* label = qobject_cast<QLabel*>(w)) {
+                if (label->wordWrap() || label->text().isEmpty()) continue;
+                EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width()) << where;
+                // The whole line, underscores below the base line included.
+                EXPECT_LE(metrics.height(), label->contentsRect().height()) << where;
+            } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+                EXPECT_LE(metrics.horizontalAdvance(box->title()) + 2 * metrics.averageCharWidth(), box->width()) << where;
+            } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+                for (int i = 0; i < list->count(); ++i) {
+                    EXPECT_LE(metrics.horizontalAdvance(list->item(i)->text()), list->viewport()->width())
+                        << where << " " << list->item(i)->text().toStdString();
                 }
             }
-            shown.EndDialog(ui::kIdCancel);
-        });
-        dialog->DoModal();
-    }
+        }
+    });
 }
 
 // A template whose text does not fit with the font present: the dialog and

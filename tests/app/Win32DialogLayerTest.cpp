@@ -4,6 +4,7 @@
 // table asks for, and the table order as tab order.
 #include "app/dialog/win32/WindowsApi.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -71,81 +72,72 @@ Expected ExpectedOf(const ui::ControlResource& c) {
 }
 
 TEST_F(Win32DialogLayerTest, ControlsAreBuiltFromTheTemplates) {
-    CModeDlg mode(run_);
-    CSettingDlg setting(run_);
-    CProgressDlg progress;
-    OutputChoices choices;
-    COptionsDlg options(choices);
-    for (ui::Dialog* dialog : std::initializer_list<ui::Dialog*>{&mode, &setting, &progress, &options}) {
-        WhenShown(dialog->resource().id, [](ui::Dialog& d) {
-            const ui::DialogResource& resource = d.resource();
-            HWND window = ui::Win32WindowOf(d);
-            ASSERT_NE(window, nullptr);
-            EXPECT_EQ(WindowText(window), Wide(resource.caption));
-            RECT size{0, 0, resource.cx, resource.cy};
-            MapDialogRect(window, &size);
-            RECT client;
-            GetClientRect(window, &client);
-            // The template's size, or larger in proportion where a text of
-            // the font present needed more room.
-            EXPECT_GE(client.right, size.right);
-            EXPECT_GE(client.bottom, size.bottom);
-            const double growX = static_cast<double>(client.right) / size.right;
-            const double growY = static_cast<double>(client.bottom) / size.bottom;
+    LookAtEveryDialog([](ui::Dialog& d) {
+        const ui::DialogResource& resource = d.resource();
+        HWND window = ui::Win32WindowOf(d);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(WindowText(window), Wide(resource.caption));
+        RECT size{0, 0, resource.cx, resource.cy};
+        MapDialogRect(window, &size);
+        RECT client;
+        GetClientRect(window, &client);
+        // The template's size, or larger in proportion where a text of
+        // the font present needed more room.
+        EXPECT_GE(client.right, size.right);
+        EXPECT_GE(client.bottom, size.bottom);
+        const double growX = static_cast<double>(client.right) / size.right;
+        const double growY = static_cast<double>(client.bottom) / size.bottom;
 
-            // The font the table asks for, at its point size.
-            LOGFONTW font{};
-            GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font, &font);
-            EXPECT_EQ(std::wstring(font.lfFaceName), Wide(resource.fontFace));
-            HDC screen = GetDC(nullptr);
-            EXPECT_EQ(font.lfHeight, -MulDiv(resource.pointSize, GetDeviceCaps(screen, LOGPIXELSY), 72));
-            ReleaseDC(nullptr, screen);
+        // The font the table asks for, at its point size.
+        LOGFONTW font{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font, &font);
+        EXPECT_EQ(std::wstring(font.lfFaceName), Wide(resource.fontFace));
+        HDC screen = GetDC(nullptr);
+        EXPECT_EQ(font.lfHeight, -MulDiv(resource.pointSize, GetDeviceCaps(screen, LOGPIXELSY), 72));
+        ReleaseDC(nullptr, screen);
 
-            // The children in creation (table) order.
-            std::vector<HWND> built;
-            for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-                built.push_back(child);
+        // The children in creation (table) order.
+        std::vector<HWND> built;
+        for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+            built.push_back(child);
+        }
+        ASSERT_EQ(built.size(), resource.controls.size());
+        for (std::size_t i = 0; i < built.size(); ++i) {
+            const ui::ControlResource& c = resource.controls[i];
+            const std::string where = std::to_string(resource.id) + " control " + std::to_string(c.id) + " " + c.text;
+            HWND w = built[i];
+            EXPECT_EQ(GetDlgCtrlID(w), c.id == ui::kIdStatic ? 0xFFFF : c.id) << where;
+            const Expected expected = ExpectedOf(c);
+            EXPECT_EQ(ClassOf(w), expected.windowClass) << where;
+            const DWORD style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
+            EXPECT_EQ(style & expected.typeMask, expected.type) << where;
+            EXPECT_EQ(style & expected.flags, expected.flags) << where;
+            EXPECT_EQ((style & WS_GROUP) != 0, (c.flags & ui::kStartsGroup) != 0) << where;
+            if (c.kind == ControlKind::EditBox || c.kind == ControlKind::SingleListBox ||
+                c.kind == ControlKind::MultipleListBox) {
+                // A border; the three-dimensional look draws it sunken.
+                const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(w, GWL_EXSTYLE));
+                EXPECT_TRUE((style & WS_BORDER) != 0 || (exStyle & WS_EX_CLIENTEDGE) != 0) << where;
             }
-            ASSERT_EQ(built.size(), resource.controls.size());
-            for (std::size_t i = 0; i < built.size(); ++i) {
-                const ui::ControlResource& c = resource.controls[i];
-                const std::string where = std::to_string(resource.id) + " control " + std::to_string(c.id) + " " + c.text;
-                HWND w = built[i];
-                EXPECT_EQ(GetDlgCtrlID(w), c.id == ui::kIdStatic ? 0xFFFF : c.id) << where;
-                const Expected expected = ExpectedOf(c);
-                EXPECT_EQ(ClassOf(w), expected.windowClass) << where;
-                const DWORD style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
-                EXPECT_EQ(style & expected.typeMask, expected.type) << where;
-                EXPECT_EQ(style & expected.flags, expected.flags) << where;
-                EXPECT_EQ((style & WS_GROUP) != 0, (c.flags & ui::kStartsGroup) != 0) << where;
-                if (c.kind == ControlKind::EditBox || c.kind == ControlKind::SingleListBox ||
-                    c.kind == ControlKind::MultipleListBox) {
-                    // A border; the three-dimensional look draws it sunken.
-                    const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(w, GWL_EXSTYLE));
-                    EXPECT_TRUE((style & WS_BORDER) != 0 || (exStyle & WS_EX_CLIENTEDGE) != 0) << where;
-                }
-                if (c.kind != ControlKind::EditBox && c.id != kIdProgressText && c.id != kIdProgressSheet &&
-                    c.id != kIdFormatNote &&
-                    c.kind != ControlKind::SingleListBox && c.kind != ControlKind::MultipleListBox &&
-                    c.kind != ControlKind::ProgressBar) {
-                    EXPECT_EQ(WindowText(w), Wide(c.text)) << where;
-                }
-                // The dialog manager maps the position and the size each.
-                RECT place{c.x, c.y, c.cx, c.cy};
-                MapDialogRect(window, &place);
-                const RECT expectedRect{place.left, place.top, place.left + place.right, place.top + place.bottom};
-                RECT rect;
-                GetWindowRect(w, &rect);
-                MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
-                EXPECT_NEAR(rect.left, expectedRect.left * growX, 1.0) << where;
-                EXPECT_NEAR(rect.top, expectedRect.top * growY, 1.0) << where;
-                EXPECT_NEAR(rect.right, expectedRect.right * growX, 1.0) << where;
-                EXPECT_NEAR(rect.bottom, expectedRect.bottom * growY, 1.0) << where;
+            if (c.kind != ControlKind::EditBox && c.id != kIdProgressText && c.id != kIdProgressSheet &&
+                c.id != kIdFormatNote &&
+                c.kind != ControlKind::SingleListBox && c.kind != ControlKind::MultipleListBox &&
+                c.kind != ControlKind::ProgressBar) {
+                EXPECT_EQ(WindowText(w), Wide(c.text)) << where;
             }
-            d.EndDialog(ui::kIdCancel);
-        });
-        dialog->DoModal();
-    }
+            // The dialog manager maps the position and the size each.
+            RECT place{c.x, c.y, c.cx, c.cy};
+            MapDialogRect(window, &place);
+            const RECT expectedRect{place.left, place.top, place.left + place.right, place.top + place.bottom};
+            RECT rect;
+            GetWindowRect(w, &rect);
+            MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+            EXPECT_NEAR(rect.left, expectedRect.left * growX, 1.0) << where;
+            EXPECT_NEAR(rect.top, expectedRect.top * growY, 1.0) << where;
+            EXPECT_NEAR(rect.right, expectedRect.right * growX, 1.0) << where;
+            EXPECT_NEAR(rect.bottom, expectedRect.bottom * growY, 1.0) << where;
+        }
+    });
 }
 
 TEST_F(Win32DialogLayerTest, TabOrderIsTemplateOrder) {
@@ -206,71 +198,68 @@ TEST_F(Win32DialogLayerTest, ATooNarrowTemplateGrowsInProportion) {
 // text's extent fits the control less its check box or frame, a one-line
 // label holds its line, and the kanji code list its entries.
 TEST_F(Win32DialogLayerTest, EveryTextFitsItsControl) {
-    CModeDlg mode(run_);
-    CSettingDlg setting(run_);
-    CProgressDlg progress;
-    OutputChoices choices;
-    COptionsDlg options(choices);
-    for (ui::Dialog* dialog : std::initializer_list<ui::Dialog*>{&mode, &setting, &progress, &options}) {
-        WhenShown(dialog->resource().id, [](ui::Dialog& d) {
-            if (d.resource().id == kProgressDialogResource) {
-                d.SetDlgItemText(kIdProgressText, "ＤＸＦ変換を実行中です・・・");
-                d.SetDlgItemText(kIdProgressSheet, "1200 / 1201: 09LD_351_ＡＢＣ.SHI");
-            }
-            HWND window = ui::Win32WindowOf(d);
-            const ui::DialogResource& resource = d.resource();
-            std::size_t index = 0;
-            for (HWND w = GetWindow(window, GW_CHILD); w != nullptr && index < resource.controls.size();
-                 w = GetWindow(w, GW_HWNDNEXT), ++index) {
-                const ui::ControlResource& c = resource.controls[index];
-                const std::string where = std::to_string(resource.id) + " control " + std::to_string(c.id) + " " + c.text;
-                HDC dc = GetDC(w);
-                HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(w, WM_GETFONT, 0, 0)));
-                TEXTMETRICW metrics{};
-                GetTextMetricsW(dc, &metrics);
-                const auto extent = [dc](const std::wstring& text) {
-                    RECT r{0, 0, 0, 0};
-                    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-                    return r;
-                };
-                RECT client;
-                GetClientRect(w, &client);
-                const std::wstring text = WindowText(w);
-                switch (c.kind) {
-                case ControlKind::AutoRadioButton:
-                case ControlKind::AutoCheckBox:
-                    EXPECT_LE(extent(text).right + GetSystemMetrics(SM_CXMENUCHECK), client.right) << where;
-                    EXPECT_LE(metrics.tmHeight, client.bottom) << where;
-                    break;
-                case ControlKind::DefaultPushButton:
-                case ControlKind::PushButton:
-                    EXPECT_LE(extent(text).right + 4 * GetSystemMetrics(SM_CXEDGE), client.right) << where;
-                    break;
-                case ControlKind::StaticText:
-                case ControlKind::CentredText:
-                    if (c.cy >= 16 || text.empty()) break;
-                    EXPECT_LE(extent(text).right, client.right) << where;
-                    // The whole line, underscores below the base line included.
-                    EXPECT_LE(metrics.tmHeight, client.bottom) << where;
-                    break;
-                case ControlKind::GroupBox:
-                    EXPECT_LE(extent(text).right + 2 * metrics.tmAveCharWidth, client.right) << where;
-                    break;
-                case ControlKind::SingleListBox:
-                    for (int i = 0; i < d.ListGetCount(c.id); ++i) {
-                        const std::string entry = d.ListGetText(c.id, i);
-                        EXPECT_LE(extent(Wide(entry.c_str())).right, client.right) << where << " " << entry;
-                    }
-                    break;
-                default: break;
+    LookAtEveryDialog([](ui::Dialog& d) {
+        if (d.resource().id == kProgressDialogResource) {
+            d.SetDlgItemText(kIdProgressText, "ＤＸＦ変換を実行中です・・・");
+            d.SetDlgItemText(kIdProgressSheet, "1200 / 1201: 09LD_351_ＡＢＣ.SHI");
+        }
+        HWND window = ui::Win32WindowOf(d);
+        const ui::DialogResource& resource = d.resource();
+        RECT frame;
+        GetWindowRect(window, &frame);
+        HDC screen = GetDC(nullptr);
+        std::printf("dialog %d at %d DPI: %ld x %ld pixels\n", resource.id, GetDeviceCaps(screen, LOGPIXELSY),
+                    frame.right - frame.left, frame.bottom - frame.top);
+        ReleaseDC(nullptr, screen);
+        std::size_t index = 0;
+        for (HWND w = GetWindow(window, GW_CHILD); w != nullptr && index < resource.controls.size();
+             w = GetWindow(w, GW_HWNDNEXT), ++index) {
+            const ui::ControlResource& c = resource.controls[index];
+            const std::string where = std::to_string(resource.id) + " control " + std::to_string(c.id) + " " + c.text;
+            HDC dc = GetDC(w);
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(w, WM_GETFONT, 0, 0)));
+            TEXTMETRICW metrics{};
+            GetTextMetricsW(dc, &metrics);
+            const auto extent = [dc](const std::wstring& text) {
+                RECT r{0, 0, 0, 0};
+                DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+                return r;
+            };
+            RECT client;
+            GetClientRect(w, &client);
+            const std::wstring text = WindowText(w);
+            switch (c.kind) {
+            case ControlKind::AutoRadioButton:
+            case ControlKind::AutoCheckBox:
+                EXPECT_LE(extent(text).right + GetSystemMetrics(SM_CXMENUCHECK), client.right) << where;
+                EXPECT_LE(metrics.tmHeight, client.bottom) << where;
+                break;
+            case ControlKind::DefaultPushButton:
+            case ControlKind::PushButton:
+                EXPECT_LE(extent(text).right + 4 * GetSystemMetrics(SM_CXEDGE), client.right) << where;
+                break;
+            case ControlKind::StaticText:
+            case ControlKind::CentredText:
+                if (c.cy >= 16 || text.empty()) break;
+                EXPECT_LE(extent(text).right, client.right) << where;
+                // The whole line, underscores below the base line included.
+                EXPECT_LE(metrics.tmHeight, client.bottom) << where;
+                break;
+            case ControlKind::GroupBox:
+                EXPECT_LE(extent(text).right + 2 * metrics.tmAveCharWidth, client.right) << where;
+                break;
+            case ControlKind::SingleListBox:
+                for (int i = 0; i < d.ListGetCount(c.id); ++i) {
+                    const std::string entry = d.ListGetText(c.id, i);
+                    EXPECT_LE(extent(Wide(entry.c_str())).right, client.right) << where << " " << entry;
                 }
-                SelectObject(dc, old);
-                ReleaseDC(w, dc);
+                break;
+            default: break;
             }
-            d.EndDialog(ui::kIdCancel);
-        });
-        dialog->DoModal();
-    }
+            SelectObject(dc, old);
+            ReleaseDC(w, dc);
+        }
+    });
 }
 
 }  // namespace

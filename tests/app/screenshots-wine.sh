@@ -64,6 +64,20 @@ message_box() {
     sleep 0.1
   done
 }
+# convert_all DIR: starts the program in DIR, mode 1, every file listed and
+# selected, OK; sets app and mode
+convert_all() {
+  (cd "$1" && exec wine "$EXE") &
+  app=$!
+  mode=$(find_window '^Kelvorin$')
+  sleep 2
+  click "$mode" 262 172 55 157        # OK
+  setting=$(find_window 'ＤＸＦ変換の設定')
+  sleep 2
+  click "$setting" 169 426 45 182     # ファイル表示
+  click "$setting" 169 426 93 182     # 全選択
+  click "$setting" 169 426 39 415     # OK: the batch starts
+}
 # answer_no BOX: the question's second button
 answer_no() {
   xdotool windowactivate --sync "$1" 2>/dev/null || true
@@ -113,16 +127,7 @@ for n in $(seq 1 5000); do
     cp "$f" "$WORK/b/DM/$(printf 'S%05d.SHI' $i)"
   done
 done
-(cd "$WORK/b" && exec wine "$EXE") &
-app=$!
-mode=$(find_window '^Kelvorin$')
-sleep 2
-click "$mode" 262 172 55 157        # OK
-setting=$(find_window 'ＤＸＦ変換の設定')
-sleep 2
-click "$setting" 169 426 45 182     # ファイル表示
-click "$setting" 169 426 93 182     # 全選択
-click "$setting" 169 426 39 415     # OK: the batch starts
+convert_all "$WORK/b"
 # Captured once the notice is mapped and has painted its sheet line and
 # bar, while the batch still runs.
 find_window '処理中ダイアログ' >/dev/null
@@ -147,16 +152,7 @@ wait $app || true
 # A clean run of the sample sheets: the end message.
 working "$WORK/c"
 cp "$EX"/DM/*.SHI "$WORK/c/DM/"
-(cd "$WORK/c" && exec wine "$EXE") &
-app=$!
-mode=$(find_window '^Kelvorin$')
-sleep 2
-click "$mode" 262 172 55 157        # OK
-setting=$(find_window 'ＤＸＦ変換の設定')
-sleep 2
-click "$setting" 169 426 45 182     # ファイル表示
-click "$setting" 169 426 93 182     # 全選択
-click "$setting" 169 426 39 415     # OK
+convert_all "$WORK/c"
 box=$(message_box "$mode")
 sleep 1
 shot dialog-end-windows

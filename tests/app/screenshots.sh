@@ -44,6 +44,22 @@ working() {
   cp "$ROOT"/data/Def/* "$1/Def/"
 }
 find_window() { xdotool search --sync --onlyvisible --name "$1" | head -1; }
+# convert_all DIR [PREFIX...]: starts the program in DIR (through PREFIX),
+# mode 1, every file listed and selected, OK; sets app and mode
+convert_all() {
+  local dir=$1
+  shift
+  (cd "$dir" && exec "$@" "$BIN") &
+  app=$!
+  mode=$(find_window '^Kelvorin$')
+  sleep 1
+  click "$mode" 55 157        # OK
+  setting=$(find_window 'ＤＸＦ変換の設定')
+  sleep 1
+  click "$setting" 45 182     # ファイル表示
+  click "$setting" 93 182     # 全選択
+  click "$setting" 39 415     # OK: the batch starts
+}
 # close_box BOX: Escape, which is OK for a message and No for the question
 close_box() {
   xdotool windowactivate --sync "$1" 2>/dev/null || true
@@ -103,16 +119,7 @@ for n in $(seq 1 5000); do
     cp "$f" "$WORK/b/DM/$(printf 'S%04d.SHI' $i)"
   done
 done
-(cd "$WORK/b" && exec taskset -c 0 "$BIN") &
-app=$!
-mode=$(find_window '^Kelvorin$')
-sleep 1
-click "$mode" 55 157        # OK
-setting=$(find_window 'ＤＸＦ変換の設定')
-sleep 1
-click "$setting" 45 182     # ファイル表示
-click "$setting" 93 182     # 全選択
-click "$setting" 39 415     # OK: the batch starts
+convert_all "$WORK/b" taskset -c 0
 # The notice is captured once it is mapped and has painted its sheet line
 # and bar, and only while the batch still runs: a capture after the run has
 # ended shows an empty screen.
@@ -137,16 +144,7 @@ wait $app || true
 # A clean run of the sample sheets: the end message.
 working "$WORK/c"
 cp "$EX"/DM/*.SHI "$WORK/c/DM/"
-(cd "$WORK/c" && exec "$BIN") &
-app=$!
-mode=$(find_window '^Kelvorin$')
-sleep 1
-click "$mode" 55 157        # OK
-setting=$(find_window 'ＤＸＦ変換の設定')
-sleep 1
-click "$setting" 45 182     # ファイル表示
-click "$setting" 93 182     # 全選択
-click "$setting" 39 415     # OK
+convert_all "$WORK/c"
 box=$(message_box "$mode")
 sleep 0.5
 shot dialog-end
