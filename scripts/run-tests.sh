@@ -22,6 +22,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest_log="$build/ctest-summary.log"
 (cd "$build" && LC_ALL=$test_locale QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs") | tee "$ctest_log"
 
+# The parallel run under ThreadSanitizer.
+KELVORIN_SKIP_DEPS=1 "$root/scripts/run-tsan-tests.sh"
+
 # The Windows build's suites under Wine, then the .deb and the Windows .zip.
 KELVORIN_SKIP_DEPS=1 "$root/scripts/run-windows-tests.sh"
 KELVORIN_SKIP_DEPS=1 "$root/scripts/run-package-tests.sh"

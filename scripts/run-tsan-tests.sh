@@ -23,4 +23,18 @@ done
 for mode in 1 2 3; do
   "$build/src/cli/kelvorin-convert" -C "$work" --mode "$mode" --jobs 4 --quiet --report "$work/report.json"
 done
+# An interruption while the workers convert: the flag the signal handler
+# sets is read by every worker.
+python3 -c "import sys; sys.path.insert(0, '$root/tests/e2e'); from large_sheet import write_large_sheet; \
+write_large_sheet('$root/examples/DM/09LD351.SHI', '$work/DM/BIG.SHI', 300)"
+"$build/src/cli/kelvorin-convert" -C "$work" --jobs 4 --quiet &
+converting=$!
+sleep 0.5
+kill -TERM "$converting"
+status=0
+wait "$converting" || status=$?
+if [ "$status" -ne 143 ] && [ "$status" -ne 0 ]; then
+  echo "ThreadSanitizer: the interrupted run ended with status $status" >&2
+  exit 1
+fi
 echo "ThreadSanitizer: no data race in the parallel run"

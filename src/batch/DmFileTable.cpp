@@ -17,7 +17,8 @@ namespace {
 const char* LeftOutReason(const std::string& name) {
     const std::optional<std::string> sjis = platform::SystemTextToShiftJis(name);
     if (!sjis) return kNameNotShiftJis;
-    if (sjis->size() > static_cast<std::size_t>(kDmNameLimit) || name.size() >= static_cast<std::size_t>(kDmNameFieldSize)) {
+    if (sjis->size() > static_cast<std::size_t>(kDmNameLimit) ||
+        name.size() >= static_cast<std::size_t>(kDmNameFieldSize)) {
         return kNameTooLong;
     }
     return nullptr;

@@ -134,7 +134,8 @@ void CheckStrokeData(const RunRequest& request, std::vector<Refusal>& refusals) 
         refusals.push_back(Refuse(
             RefusalKind::KanjiFontUnusable, platform::MakePath("Def", "kstrok.bin"),
             "--annotations strokes needs the kanji stroke font: " +
-                (missing.empty() ? std::string("Def/kstidx.bin and Def/kstrok.bin cannot be opened") : MissingWords(missing)),
+                (missing.empty() ? std::string("Def/kstidx.bin and Def/kstrok.bin cannot be opened")
+                                 : MissingWords(missing)),
             "注記を線形状に変換するファイル（Def の kstidx.bin と kstrok.bin）がありません"));
     }
     if (symbols && !SymbolLibraryAvailable(data.symbols)) {
@@ -243,7 +244,8 @@ bool IsDmName(const std::string& name, const RunRequest& request) {
 bool ReportClashes(const std::string& report, const RunRequest& request) {
     const std::string& dir = request.workingDirectory;
     const RunFolder folders[] = {
-        {dir.empty() ? std::string(".") : dir, [](const std::string& n, const RunRequest&) { return IsWorkFileName(n); }},
+        {dir.empty() ? std::string(".") : dir,
+         [](const std::string& n, const RunRequest&) { return IsWorkFileName(n); }},
         {platform::InDirectory(dir, "DM"), IsDmName},
         {platform::InDirectory(dir, "DXF"), [](const std::string& n, const RunRequest&) { return IsOutputName(n); }},
         {platform::InDirectory(dir, "Def"), [](const std::string&, const RunRequest&) { return true; }},
@@ -262,9 +264,8 @@ bool ReportClashes(const std::string& report, const RunRequest& request) {
         // name (a hard link, or a path through another mount).
         if (!reportId) continue;
         for (const std::string& entry : platform::FolderEntries(folder.path)) {
-            if (folder.owns(entry, request) && platform::IdentityOf(platform::MakePath(folder.path, entry)) == reportId) {
-                return true;
-            }
+            if (!folder.owns(entry, request)) continue;
+            if (platform::IdentityOf(platform::MakePath(folder.path, entry)) == reportId) return true;
         }
     }
     return false;
@@ -346,8 +347,9 @@ double ReadScaleText(std::string_view text) {
             i += 2;
             continue;
         }
-        const WideForm* form = std::find_if(std::begin(kForms), std::end(kForms),
-                                            [&](const WideForm& f) { return rest.substr(0, f.bytes.size()) == f.bytes; });
+        const WideForm* form = std::find_if(std::begin(kForms), std::end(kForms), [&](const WideForm& f) {
+            return rest.substr(0, f.bytes.size()) == f.bytes;
+        });
         if (form != std::end(kForms)) {
             ascii += form->ascii;
             i += form->bytes.size();

@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,16 +25,13 @@
 #ifdef KELVORIN_HAVE_GDAL
 #include "cli/GpkgOutput.h"
 #endif
-#include "dxf/DxfFrame.h"
 #include "platform/Console.h"
 #include "platform/DirectorySearch.h"
 #include "platform/FileIdentity.h"
 #include "platform/Interrupt.h"
-#include "platform/NumberReader.h"
 #include "platform/Paths.h"
 #include "platform/RunLock.h"
 #include "platform/TextFile.h"
-#include "stroke/KanjiFont.h"
 #include "stroke/SymbolLibrary.h"
 
 namespace kelvorin::cli {
@@ -90,6 +86,13 @@ std::string DisplayDirectory(const std::string& dir) {
     fs::path shown = fs::canonical(path, ec);
     if (ec) shown = fs::absolute(path, ec);
     return platform::FromFilesystemPath(shown);
+}
+
+// One line per entry left out of the table, with its reason.
+void PrintLeftOut(const std::vector<LeftOutDmFile>& leftOut, std::ostream& err) {
+    for (const LeftOutDmFile& entry : leftOut) {
+        err << platform::Printable(entry.name) << ": left out: " << platform::Printable(entry.reason) << "\n";
+    }
 }
 
 // A file argument as the table names it: without a leading DM folder
@@ -192,7 +195,9 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     const std::vector<LeftOutDmFile> leftOut = run.table.leftOut;
     if (asked.listOnly) {
         for (int i = 0; i < count; ++i) out << platform::Printable(names[i]) << "\n";
-        for (const LeftOutDmFile& entry : leftOut) out << platform::Printable(entry.name) << "\t(left out: " << platform::Printable(entry.reason) << ")\n";
+        for (const LeftOutDmFile& entry : leftOut) {
+            out << platform::Printable(entry.name) << "\t(left out: " << platform::Printable(entry.reason) << ")\n";
+        }
         return kExitAllConverted;
     }
     if (count == 0) {
@@ -200,7 +205,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
             << asked.extension;
         if (!leftOut.empty()) err << " that the table can hold (" << leftOut.size() << " left out)";
         err << "\n";
-        for (const LeftOutDmFile& entry : leftOut) err << platform::Printable(entry.name) << ": left out: " << platform::Printable(entry.reason) << "\n";
+        PrintLeftOut(leftOut, err);
         return kExitUsage;
     }
     if (!SelectEntries(asked.files, run.table, run.options.extension, err)) return kExitUsage;
@@ -229,27 +234,12 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
 #endif
 
     LoadStrokeData(run.strokes, run.path("Def"));
-    RunInfo info;
-    info.version = request.version;
-    info.workingDirectory = DisplayDirectory(run.directory);
-    info.mode = static_cast<int>(asked.mode);
-    info.extension = asked.extension;
-    info.kanji = NameOf(asked.kanji);
-    info.annotations = NameOf(asked.annotations);
-    info.symbols = NameOf(asked.symbols);
-    info.scale = ScaleDenominator(asked);
-    info.declareCodepage = asked.declareCodepage;
-    info.layerStyles = asked.layerStyles;
-    info.heights = asked.heights;
-    info.format = NameOf(asked.format);
-    if (geoPackage) info.datum = NameOf(asked.datum);
-    info.strict = asked.strict;
-    info.files = asked.files;
+    RunInfo info = DescribeRun(asked, request.version, DisplayDirectory(run.directory));
     info.startTime = UtcTimestamp();
 
     const Verbosity verbosity = request.quiet ? Verbosity::Quiet : request.verbose ? Verbosity::Verbose : Verbosity::Normal;
     if (verbosity != Verbosity::Quiet) {
-        for (const LeftOutDmFile& entry : runLeftOut) err << platform::Printable(entry.name) << ": left out: " << platform::Printable(entry.reason) << "\n";
+        PrintLeftOut(runLeftOut, err);
     }
     RunLog log(info.mode, total, verbosity, request.progress, !reportPath.empty(), results, err);
     if (request.plainProgress) log.usePlainProgress();
@@ -274,22 +264,19 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     FreeStrokeData(run.strokes);
 
     log.printSummary(runLeftOut, asked.strict);
-    bool allOk = log.count(SheetStatus::NotConverted) == 0 && log.count(SheetStatus::LeftOut) == 0 && log.mergedOk() &&
-                 runLeftOut.empty() && gpkgOk;
-    if (asked.strict && log.count(SheetStatus::ConvertedWithWarnings) > 0) allOk = false;
-    int status = allOk ? kExitAllConverted : kExitSomeFailed;
-    if (log.interruptSignal() != 0) {
-        const int finished = log.count(SheetStatus::Converted) + log.count(SheetStatus::ConvertedWithWarnings);
-        info.interrupted = platform::InterruptSignalName(log.interruptSignal());
-        err << "kelvorin-convert: interrupted by " << info.interrupted << ": " << finished << " of " << total
+    const RunSummary& summary = log.summary();
+    int status = summary.allConverted(runLeftOut, asked.strict) && gpkgOk ? kExitAllConverted : kExitSomeFailed;
+    if (summary.interruptSignal() != 0) {
+        info.interrupted = platform::InterruptSignalName(summary.interruptSignal());
+        err << "kelvorin-convert: interrupted by " << info.interrupted << ": " << summary.finished() << " of " << total
             << " file(s) finished\n";
-        status = 128 + log.interruptSignal();
+        status = 128 + summary.interruptSignal();
     }
 
     if (!reportPath.empty()) {
         info.endTime = UtcTimestamp();
         info.exitStatus = status;
-        const std::string json = RunReportJson(info, log, runLeftOut);
+        const std::string json = RunReportJson(info, summary, runLeftOut);
         if (reportToOut) {
             out << json << std::flush;
         } else if (const std::string problem = ReplaceFileAtomically(reportPath, json); !problem.empty()) {
@@ -474,7 +461,9 @@ int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, con
                     err) &&
          ok;
     ok = ReadChoice(Choice<OutputFormat>{"--format", OutputFormatNamed, "dxf or gpkg"}, format, run.format, err) && ok;
-    ok = ReadChoice(Choice<kelvorin::Datum>{"--datum", DatumNamed, "jgd2011, jgd2000 or tokyo"}, datum, run.datum, err) && ok;
+    ok = ReadChoice(Choice<kelvorin::Datum>{"--datum", DatumNamed, "jgd2011, jgd2000 or tokyo"}, datum, run.datum,
+                    err) &&
+         ok;
     if (!jobs.empty() || app.count("--jobs") > 0) {
         ok = ReadChoice(Choice<int>{"--jobs", CountNamed, "a whole number of at least 1"}, jobs, run.jobs, err) && ok;
     }

@@ -16,26 +16,24 @@
 
 namespace kelvorin::cli {
 
-
-const char* SheetStatusName(SheetStatus status) {
-    switch (status) {
-        case SheetStatus::Converted: return "converted";
-        case SheetStatus::ConvertedWithWarnings: return "converted-with-warnings";
-        case SheetStatus::NotConverted: return "not-converted";
-        case SheetStatus::LeftOut: return "left-out";
-    }
-    return "not-converted";
-}
-
 RunLog::RunLog(int mode, int total, Verbosity verbosity, bool progress, bool countEntities, std::ostream& out,
                std::ostream& err)
-    : mode_(mode),
+    : summary_(mode, countEntities),
+      mode_(mode),
       total_(total),
       verbosity_(verbosity),
       progress_(progress),
-      countEntities_(countEntities),
       out_(out),
       err_(err) {}
+
+void RunLog::setGeoPackage(std::string datum, std::function<EntityCounts()> counts) {
+    summary_.setGeoPackage(
+        [datum = std::move(datum)](int zone) {
+            const ZoneEpsg codes = ZoneEpsgCodes(zone);
+            return datum == "tokyo" ? codes.tokyo : datum == "jgd2000" ? codes.jgd2000 : codes.jgd2011;
+        },
+        std::move(counts));
+}
 
 void RunLog::clearProgress() {
     if (!progress_) return;
@@ -59,61 +57,39 @@ void RunLog::showProgress(const std::string& line) {
 }
 
 void RunLog::entryStarted(int index, const char* name, const char* baseName) {
-    lastIndex_ = index;
-    SheetResult sheet;
-    sheet.dmName = name;
-    sheets_.push_back(std::move(sheet));
-    baseName_ = baseName;
+    summary_.entryStarted(index, name, baseName);
     if (progress_) {
         std::string line(1, '[');
-        line += std::to_string(sheets_.size());
+        line += std::to_string(summary_.sheets().size());
         line += '/';
         line += std::to_string(total_);
         line += "] ";
-        line += name;
+        line += platform::Printable(name);
         showProgress(line);
     }
 }
 
-void RunLog::dmConverted(int, dm::DmStatus status) {
-    SheetResult& sheet = sheets_.back();
-    sheet.dmStatus = dm::DmStatusNumber(status);
+void RunLog::dmConverted(int index, dm::DmStatus status) {
+    summary_.dmConverted(index, status);
     if (!dm::DmFailed(status)) return;
-    sheet.reason = dm::DmStatusText(status);
+    const SheetResult& sheet = summary_.current();
     clearProgress();
     err_ << platform::Printable(sheet.dmName) << ": not converted: " << platform::Printable(sheet.reason) << "\n";
 }
 
-void RunLog::sheetRead(int, const SummaryRecord& summary, const SheetExtents& extents) {
-    readSheetName_ = summary.sheetName;
-    readZone_ = summary.zone;
-    readExtents_ = extents;
+void RunLog::sheetRead(int index, const SummaryRecord& summary, const SheetExtents& extents) {
+    summary_.sheetRead(index, summary, extents);
 }
 
-void RunLog::entitiesWritten(int, const EntityCounts& counts) { writtenEntities_ = counts; }
+void RunLog::entitiesWritten(int index, const EntityCounts& counts) { summary_.entitiesWritten(index, counts); }
 
-void RunLog::dxfConverted(int, IntermediateStatus status) {
-    SheetResult& sheet = sheets_.back();
-    sheet.dxfStatus = IntermediateStatusNumber(status);
+void RunLog::dxfConverted(int index, IntermediateStatus status) {
+    summary_.dxfConverted(index, status);
+    const SheetResult& sheet = summary_.current();
     if (IntermediateFailed(status)) {
-        sheet.reason = DescribeIntermediateStatus(status);
         clearProgress();
         err_ << platform::Printable(sheet.dmName) << ": not converted: " << platform::Printable(sheet.reason) << "\n";
         return;
-    }
-    sheet.converted = true;
-    sheet.sheetName = readSheetName_;
-    sheet.zone = readZone_;
-    sheet.extents = readExtents_;
-    const SheetOutputs outputs = NameSheetOutputs(baseName_, mode_, geoPackage_);
-    sheet.output = outputs.output;
-    if (geoPackage_) {
-        const ZoneEpsg codes = ZoneEpsgCodes(readZone_);
-        const int epsg = datum_ == "tokyo" ? codes.tokyo : datum_ == "jgd2000" ? codes.jgd2000 : codes.jgd2011;
-        if (epsg != 0) sheet.crs = epsg;
-        if (countEntities_ && gpkgCounts_) sheet.entities = gpkgCounts_();
-    } else if (countEntities_) {
-        sheet.entities = writtenEntities_;
     }
     if (verbosity_ == Verbosity::Quiet) return;
     clearProgress();
@@ -127,13 +103,9 @@ void RunLog::dxfConverted(int, IntermediateStatus status) {
     out_.flush();
 }
 
-void RunLog::sheetWarnings(int, const WarningCollector& warnings) {
-    SheetResult& sheet = sheets_.back();
-    sheet.warnings = warnings;
-    if (sheet.converted) {
-        sheet.status = warnings.empty() ? SheetStatus::Converted : SheetStatus::ConvertedWithWarnings;
-    }
-    if (verbosity_ != Verbosity::Quiet && !warnings.empty()) printWarnings(sheet);
+void RunLog::sheetWarnings(int index, const WarningCollector& warnings) {
+    summary_.sheetWarnings(index, warnings);
+    if (verbosity_ != Verbosity::Quiet && !warnings.empty()) printWarnings(summary_.current());
 }
 
 void RunLog::printWarnings(const SheetResult& sheet) {
@@ -170,28 +142,27 @@ void RunLog::printWarnings(const SheetResult& sheet) {
     }
 }
 
-void RunLog::entryRefused(int, const char* reason) {
-    SheetResult& sheet = sheets_.back();
-    sheet.reason = reason;
-    // A special file is left out like a name the table cannot hold; an entry
-    // whose output another entry writes is a sheet that did not convert.
-    const bool leftOut = std::strcmp(reason, kRefusalNotRegularFile) == 0;
-    sheet.status = leftOut ? SheetStatus::LeftOut : SheetStatus::NotConverted;
+void RunLog::entryRefused(int index, const char* reason) {
+    summary_.entryRefused(index, reason);
+    const SheetResult& sheet = summary_.current();
     clearProgress();
-    err_ << platform::Printable(sheet.dmName) << (leftOut ? ": left out: " : ": not converted: ") << platform::Printable(sheet.reason) << "\n";
+    err_ << platform::Printable(sheet.dmName)
+         << (sheet.status == SheetStatus::LeftOut ? ": left out: " : ": not converted: ")
+         << platform::Printable(sheet.reason) << "\n";
 }
 
 void RunLog::interrupted(int index, int signal) {
-    interruptSignal_ = signal;
+    const std::size_t before = summary_.sheets().size();
+    summary_.interrupted(index, signal);
     clearProgress();
-    if (index >= 0 && index == lastIndex_ && !sheets_.empty() && !sheets_.back().converted) {
-        SheetResult& sheet = sheets_.back();
-        sheet.reason = "interrupted";
-        err_ << platform::Printable(sheet.dmName) << ": not converted: interrupted; its output was discarded\n";
+    if (before > 0 && summary_.current().interrupted) {
+        err_ << platform::Printable(summary_.current().dmName)
+             << ": not converted: interrupted; its output was discarded\n";
     }
 }
 
 void RunLog::workersReduced(int asked, int started) {
+    summary_.workersReduced(asked, started);
     clearProgress();
     err_ << "kelvorin-convert: notice: only " << started << " of " << asked << " worker thread(s) could be started; "
          << (started == 0 ? std::string("the sheets are converted one after the other")
@@ -199,19 +170,10 @@ void RunLog::workersReduced(int asked, int started) {
          << "\n";
 }
 
-void RunLog::noteMergedResult(MergedOutcome::Result result, const std::string& path) {
-    mergedOk_ = result == MergedOutcome::Result::Written;
-    mergedPath_ = path;
-    clearProgress();
-    // No sheet's output is in a merged file that was not written.
-    if (!mergedOk_) {
-        for (SheetResult& sheet : sheets_) sheet.output.clear();
-    }
-}
-
 void RunLog::mergedWritten(const MergedOutcome& outcome) {
     using Result = MergedOutcome::Result;
-    noteMergedResult(outcome.result, outcome.path);
+    summary_.mergedWritten(outcome);
+    clearProgress();
     // What stays in DXF when no merged drawing was written.
     const std::string pieces = outcome.sheets == 0
                                    ? std::string("no piece was written")
@@ -237,12 +199,12 @@ void RunLog::mergedWritten(const MergedOutcome& outcome) {
 
 void RunLog::geoPackageMergedWritten(MergedOutcome::Result result, const char* path) {
     using Result = MergedOutcome::Result;
-    noteMergedResult(result, path);
+    summary_.gisMergedWritten(result, path);
+    clearProgress();
     switch (result) {
         case Result::Written:
             if (verbosity_ == Verbosity::Quiet) return;
-            out_ << "merged drawing " << (count(SheetStatus::Converted) + count(SheetStatus::ConvertedWithWarnings))
-                 << " sheet(s) -> " << path << "\n";
+            out_ << "merged drawing " << summary_.finished() << " sheet(s) -> " << path << "\n";
             return;
         case Result::NothingConverted:
             err_ << "no sheet converted; " << path << " not written\n";
@@ -259,17 +221,12 @@ void RunLog::geoPackageMergedWritten(MergedOutcome::Result result, const char* p
 
 void RunLog::finish() { clearProgress(); }
 
-int RunLog::count(SheetStatus status) const {
-    int n = 0;
-    for (const SheetResult& sheet : sheets_) n += sheet.status == status ? 1 : 0;
-    return n;
-}
-
 void RunLog::printSummary(const std::vector<LeftOutDmFile>& listedLeftOut, bool strict) const {
-    const std::vector<LeftOutDmFile> leftOut = allLeftOut(listedLeftOut);
-    err_ << "summary: " << count(SheetStatus::Converted) << " converted, " << count(SheetStatus::ConvertedWithWarnings)
-         << " converted with warnings, " << count(SheetStatus::NotConverted) << " not converted, " << leftOut.size()
-         << " left out";
+    const RunSummary& run = summary_;
+    const std::vector<LeftOutDmFile> leftOut = run.allLeftOut(listedLeftOut);
+    err_ << "summary: " << run.count(SheetStatus::Converted) << " converted, "
+         << run.count(SheetStatus::ConvertedWithWarnings) << " converted with warnings, "
+         << run.count(SheetStatus::NotConverted) << " not converted, " << leftOut.size() << " left out";
     if (!leftOut.empty()) {
         // The reasons with their counts, in the order first met.
         std::vector<std::pair<std::string, int>> reasons;
@@ -289,16 +246,10 @@ void RunLog::printSummary(const std::vector<LeftOutDmFile>& listedLeftOut, bool 
         }
         err_ << ")";
     }
-    if (strict && count(SheetStatus::ConvertedWithWarnings) > 0) err_ << "; --strict counts sheets with warnings as failed";
-    err_ << "\n";
-}
-
-std::vector<LeftOutDmFile> RunLog::allLeftOut(const std::vector<LeftOutDmFile>& listed) const {
-    std::vector<LeftOutDmFile> all = listed;
-    for (const SheetResult& sheet : sheets_) {
-        if (sheet.status == SheetStatus::LeftOut) all.push_back({sheet.dmName, sheet.reason});
+    if (strict && run.count(SheetStatus::ConvertedWithWarnings) > 0) {
+        err_ << "; --strict counts sheets with warnings as failed";
     }
-    return all;
+    err_ << "\n";
 }
 
 }  // namespace kelvorin::cli

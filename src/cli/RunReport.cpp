@@ -98,7 +98,7 @@ ZoneEpsg ZoneEpsgCodes(int zone) {
     return {6668 + zone, 2442 + zone, 30160 + zone};
 }
 
-std::string RunReportJson(const RunInfo& run, const RunLog& log, const std::vector<LeftOutDmFile>& leftOut) {
+std::string RunReportJson(const RunInfo& run, const RunSummary& log, const std::vector<LeftOutDmFile>& leftOut) {
     ordered_json report;
     report["program"] = "kelvorin-convert";
     report["version"] = run.version;

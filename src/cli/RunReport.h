@@ -6,32 +6,9 @@
 #include <vector>
 
 #include "batch/DmFileTable.h"
-#include "cli/RunLog.h"
+#include "batch/RunSummary.h"
 
 namespace kelvorin::cli {
-
-// What the report says about the run as a whole.
-struct RunInfo {
-    std::string version;
-    std::string workingDirectory;
-    int mode = 1;
-    std::string extension;
-    std::string kanji;        // "jis" or "sjis"
-    std::string annotations;  // "text" or "strokes"
-    std::string symbols;      // "point" or "strokes"
-    double scale = 0.0;       // N of 1:N; 0 with real length
-    bool declareCodepage = false;
-    bool layerStyles = false;
-    bool heights = false;
-    std::string format = "dxf";  // "dxf" or "gpkg"
-    std::string datum;           // GeoPackage: "jgd2011", "jgd2000" or "tokyo"; empty for DXF
-    bool strict = false;
-    std::vector<std::string> files;
-    std::string startTime;  // ISO 8601, UTC
-    std::string endTime;
-    int exitStatus = 0;
-    std::string interrupted;  // the signal that interrupted the run ("SIGTERM"); empty when none
-};
 
 // The current time as "YYYY-MM-DDTHH:MM:SSZ".
 std::string UtcTimestamp();
@@ -46,7 +23,7 @@ struct ZoneEpsg {
 ZoneEpsg ZoneEpsgCodes(int zone);
 
 // The report as JSON text (two-space indent, a final line feed).
-std::string RunReportJson(const RunInfo& run, const RunLog& log, const std::vector<LeftOutDmFile>& leftOut);
+std::string RunReportJson(const RunInfo& run, const RunSummary& summary, const std::vector<LeftOutDmFile>& leftOut);
 
 // Writes text to path, replacing the file atomically: a temporary file beside
 // it, renamed over it. Refuses a path that is a link or not a regular file.

@@ -268,6 +268,7 @@ SheetBodyStatus CopyPieceBlocks(const std::string& path, platform::TextWriter& o
         const std::size_t lines = PlainLinesEnd(block, carried + n, &plain);
         out.commit(lines);
         copied += static_cast<long long>(lines);
+        if (!out.good()) return kSheetBodyAppended;  // as in CopyMappedPiece
         // A line that changes, or one longer than a block, goes to the line
         // copy (its unfinished part not yet written).
         if (!plain || lines == 0) break;
@@ -298,7 +299,9 @@ SheetBodyStatus CopyMappedPiece(const platform::MappedFile& piece, const std::st
         checked += lines;
         if (!plain || lines == 0) break;
         if (checked - written >= kMappedWriteSize) {
-            out.writeThrough(bytes + written, checked - written);
+            // A failed write (a full disk, an interruption) ends the copy:
+            // the output tells its own failure when it is closed.
+            if (!out.writeThrough(bytes + written, checked - written)) return kSheetBodyAppended;
             written = checked;
         }
     }

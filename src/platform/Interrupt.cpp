@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstddef>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -40,7 +41,8 @@ extern "C" void OnSignal(int signal) {
 #else
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-struct sigaction previous[sizeof kSignals / sizeof kSignals[0]];
+constexpr std::size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
+struct sigaction previous[kSignalCount];
 
 extern "C" void OnSignal(int signal) { Note(signal); }
 
@@ -88,11 +90,11 @@ InterruptGuard::InterruptGuard() {
     sigemptyset(&action.sa_mask);
     // The run checks the flag itself; interrupted system calls just go on.
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) sigaction(kSignals[i], &action, &previous[i]);
+    for (std::size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &previous[i]);
 }
 
 InterruptGuard::~InterruptGuard() {
-    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) sigaction(kSignals[i], &previous[i], nullptr);
+    for (std::size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &previous[i], nullptr);
 }
 
 #endif

@@ -70,7 +70,8 @@ TEST_F(DmFileTableTest, OrdersAndLimitsJapaneseNamesByTheirShiftJisBytes) {
     const char* const names[] = {"途中.SHI", "正門.SHI", "東京都千代田区１.SHI", "空港.SHI", "壊.SHI",
                                  "東京都千代田区役所前通.SHI", "𠮷田.SHI"};
     for (const char* name : names) {
-        test::WriteFileBytes(std::filesystem::path(u8"DM") / std::filesystem::path(reinterpret_cast<const char8_t*>(name)), "x");
+        const std::filesystem::path path(reinterpret_cast<const char8_t*>(name));
+        test::WriteFileBytes(std::filesystem::path(u8"DM") / path, "x");
     }
     std::vector<std::string> listed;
     const ListDmFilesStatus status = List("SHI", listed);

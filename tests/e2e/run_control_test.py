@@ -313,7 +313,10 @@ def test_thread_limit(root, ref_dir):
             os.chmod(folder, 0o777)
             for name in files:
                 os.chmod(os.path.join(folder, name), 0o666)
-        status, out, err = run(work, "--jobs", "60", prefix=prefix + ["prlimit", "--nproc=%d" % limit])
+        # A sanitizer build's leak check needs a thread of its own at the end.
+        env = dict(os.environ)
+        env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+        status, out, err = run(work, "--jobs", "60", env=env, prefix=prefix + ["prlimit", "--nproc=%d" % limit])
         what = "--jobs 60 under --nproc=%d" % limit
         if status is None:
             continue

@@ -218,6 +218,23 @@ def main():
         if "東京.DXF" not in outputs(windows):
             fail(f"Shift JIS names: no 東京.DXF in {sorted(outputs(windows))}")
 
+        # Japanese names merge in one order and meet one limit on both
+        # systems: by their Shift JIS bytes, 25 of them at most. 𠮷 is outside
+        # code page 932 and left out by both.
+        japanese = ["正門.SHI", "空港.SHI", "壊.SHI", "途中.SHI", "東京都千代田区１.SHI"]
+        named = [(SAMPLES[i % len(SAMPLES)], name) for i, name in enumerate(japanese + ["𠮷田.SHI"])] if SAMPLES else []
+        linux = make_work(scratch, "linux-japanese", named)
+        windows = make_work(scratch, "windows-japanese", named)
+        linux_status, linux_said = run_anyhow([LINUX, "--mode", "2"], linux)
+        windows_status, windows_said = run_anyhow([WINE, EXE, "--mode", "2"], windows)
+        if linux_status != 1 or windows_status != 1:
+            fail(f"Japanese names: status {linux_status} on Linux, {windows_status} on Windows (expected 1: "
+                 f"a name left out)\n{linux_said}\n{windows_said}")
+        for label, said in (("Linux", linux_said), ("Windows", windows_said)):
+            if not any(line.startswith("summary: 5 converted") and "1 left out" in line for line in said):
+                fail(f"Japanese names on {label}: {said}")
+        compare(linux, windows, "Japanese names in mode 2")
+
         generated = compare_generated(scratch)
 
     print(f"{len(OPTION_SETS)} option sets, the Shift JIS names and {generated} generated sheets in "
