@@ -21,6 +21,7 @@
 #include "batch/ConversionOptions.h"
 #include "batch/ConversionRun.h"
 #include "batch/RunRequest.h"
+#include "batch/RunSummary.h"
 #include "dm/DmRecords.h"
 #include "platform/Interrupt.h"
 #include "platform/Paths.h"
@@ -157,56 +158,80 @@ private:
     std::set<std::string> hints_;
 };
 
-// Hears the batch on its worker thread and hands every event, with copies of
-// what it carries, to the dialogs' thread in the order they came.
-class PostingObserver final : public BatchObserver {
+// Hears the batch: the run's summary takes every event where the batch runs,
+// and the dialogs' side gets each one, with copies of what it carries, on
+// the dialogs' thread in the order they came (handed over when the batch
+// runs on a worker, at once when it runs on the dialogs' thread).
+class ForwardingObserver final : public BatchObserver {
 public:
-    explicit PostingObserver(RunReportUi& target) : target_(target) {}
+    ForwardingObserver(RunReportUi& target, RunSummary& summary, bool handOver)
+        : target_(target), summary_(summary), handOver_(handOver) {}
 
     void entryStarted(int index, const char* name, const char* baseName) override {
+        summary_.entryStarted(index, name, baseName);
         Post([index, n = std::string(name), b = std::string(baseName)](RunReportUi& t) {
             t.entryStarted(index, n.c_str(), b.c_str());
         });
     }
     void dmConverted(int index, dm::DmStatus status) override {
+        summary_.dmConverted(index, status);
         Post([index, status](RunReportUi& t) { t.dmConverted(index, status); });
     }
+    void sheetRead(int index, const SummaryRecord& summary, const SheetExtents& extents) override {
+        summary_.sheetRead(index, summary, extents);
+    }
+    void entitiesWritten(int index, const EntityCounts& counts) override { summary_.entitiesWritten(index, counts); }
     void dxfConverted(int index, IntermediateStatus status) override {
+        summary_.dxfConverted(index, status);
         Post([index, status](RunReportUi& t) { t.dxfConverted(index, status); });
     }
     void sheetWarnings(int index, const WarningCollector& warnings) override {
+        summary_.sheetWarnings(index, warnings);
         std::vector<std::pair<std::string, int>> kinds;
         for (const WarningKindCount& kind : warnings.kinds()) kinds.emplace_back(kind.kind, kind.count);
         Post([index, kinds = std::move(kinds)](RunReportUi& t) { t.sheetKinds(index, kinds); });
     }
     void entryRefused(int index, const char* reason) override {
+        summary_.entryRefused(index, reason);
         Post([index, r = std::string(reason)](RunReportUi& t) { t.entryRefused(index, r.c_str()); });
     }
     void interrupted(int index, int signal) override {
+        summary_.interrupted(index, signal);
         Post([index, signal](RunReportUi& t) { t.interrupted(index, signal); });
     }
+    void workersReduced(int asked, int started) override { summary_.workersReduced(asked, started); }
     void mergedWritten(const MergedOutcome& outcome) override {
+        summary_.mergedWritten(outcome);
         Post([outcome](RunReportUi& t) { t.mergedWritten(outcome); });
     }
-    // The dialogs' thread is free: nothing to hand over.
-    void working() override {}
+    // On a worker the dialogs' thread is free; on that thread the window
+    // system is answered now and then.
+    void working() override {
+        if (!handOver_) target_.working();
+    }
 
     template <typename Task>
     void Post(Task task) {
+        if (!handOver_) {
+            task(target_);
+            return;
+        }
         ui::PostToUiThread([this, task = std::move(task)] { task(target_); });
     }
 
 private:
     RunReportUi& target_;
+    RunSummary& summary_;
+    bool handOver_;
 };
 
 // Runs the batch on a worker thread while the dialogs' thread handles the
 // notice (its Cancel, its repainting) and the events the worker hands over.
 // Where no thread can be started the batch runs here, answering the window
 // system while it works.
-void RunBatchBesideTheDialogs(ConversionRun& run, RunReportUi& report) {
+void RunBatchBesideTheDialogs(ConversionRun& run, RunReportUi& report, RunSummary& summary) {
     bool finished = false;
-    PostingObserver posting(report);
+    ForwardingObserver posting(report, summary, true);
     std::thread worker;
     try {
         worker = std::thread([&run, &posting, &finished] {
@@ -224,8 +249,9 @@ void RunBatchBesideTheDialogs(ConversionRun& run, RunReportUi& report) {
             ui::PostToUiThread([&finished] { finished = true; });
         });
     } catch (const std::system_error&) {
+        ForwardingObserver direct(report, summary, false);
         try {
-            RunBatchConversion(run, &report);
+            RunBatchConversion(run, &direct);
         } catch (const std::exception& e) {
             report.runFailed(e.what());
         }
@@ -320,10 +346,13 @@ void CModeDlg::OnOkButton() {
         progress.SetProgress(kIdProgressBar, 0, selected);
         progress.UpdateWindow();
         RunReportUi report(progress, table, selected, m_run.options.kanjiCode, request.strict);
-        RunBatchBesideTheDialogs(m_run, report);
+        RunSummary runSummary(m_run.options.mode, false);
+        RunBatchBesideTheDialogs(m_run, report, runSummary);
         report.finish(progress.m_cancelled);
         m_lock.release();
-        m_allConverted = report.allConverted();
+        // The command line's rule for a run that converted everything, and
+        // every selected entry heard of.
+        m_allConverted = runSummary.allConverted(table.leftOut, request.strict) && report.allConverted();
         failures = report.failures();
         warned = report.warned();
         hints = report.hints();
@@ -339,6 +368,10 @@ void CModeDlg::OnOkButton() {
             if (request.strict) summary += "（警告のあるファイルは変換できなかったものとします）";
         }
         if (!failures.empty()) summary += "\n変換できなかったものが " + std::to_string(failures.size()) + " 件あります";
+        if (const auto reduced = runSummary.reducedWorkers()) {
+            summary += "\n（システムが許したのは " + std::to_string(reduced->first) + " 個の作業スレッドのうち " +
+                       std::to_string(reduced->second) + " 個でした）";
+        }
         clean = m_allConverted && report.warnedCount() == 0;
         progress.DestroyWindow();
     }

@@ -93,6 +93,12 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
     return 0;
 }
 
+// The stand-in batch's sheets write plain outputs.
+SheetOutputs NameSheetOutputs(const std::string& baseName, int mode, bool) {
+    const std::string output = "DXF/" + baseName + ".DXF";
+    return {output, mode == 2 ? std::string("DXF/DMmap1.dxf") : output};
+}
+
 namespace dm {
 const char* DmStatusText(DmStatus) { return "the DM reader failed"; }
 }  // namespace dm
