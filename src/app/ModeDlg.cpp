@@ -22,6 +22,9 @@
 #include "batch/ConversionRun.h"
 #include "batch/RunRequest.h"
 #include "batch/RunSummary.h"
+#ifdef KELVORIN_APP_REPORT
+#include "cli/RunReport.h"
+#endif
 #include "dm/DmRecords.h"
 #include "platform/Interrupt.h"
 #include "platform/Paths.h"
@@ -261,6 +264,32 @@ void RunBatchBesideTheDialogs(ConversionRun& run, RunReportUi& report, RunSummar
     worker.join();
 }
 
+#ifdef KELVORIN_APP_REPORT
+
+std::string ReportTime() { return cli::UtcTimestamp(); }
+
+// The run's JSON report, as the command line writes it; "" when written,
+// otherwise what went wrong.
+std::string WriteRunReport(const RunRequest& request, const RunSummary& summary,
+                           const std::vector<LeftOutDmFile>& leftOut, const std::string& startTime, bool allConverted) {
+    RunInfo info = DescribeRun(request, KELVORIN_VERSION, request.workingDirectory);
+    info.startTime = startTime;
+    info.endTime = cli::UtcTimestamp();
+    info.exitStatus = allConverted ? 0 : 1;
+    if (summary.interruptSignal() != 0) info.interrupted = platform::InterruptSignalName(summary.interruptSignal());
+    return cli::ReplaceFileAtomically(request.reportPath, cli::RunReportJson(info, summary, leftOut));
+}
+
+#else
+
+std::string ReportTime() { return {}; }
+std::string WriteRunReport(const RunRequest&, const RunSummary&, const std::vector<LeftOutDmFile>&, const std::string&,
+                           bool) {
+    return "this program writes no reports";
+}
+
+#endif
+
 // A message with a heading and one line per file; a long list is cut.
 void TellList(const std::string& heading, const std::vector<std::string>& lines, const std::set<std::string>& hints) {
     constexpr std::size_t kShownLines = 20;
@@ -346,13 +375,21 @@ void CModeDlg::OnOkButton() {
         progress.SetProgress(kIdProgressBar, 0, selected);
         progress.UpdateWindow();
         RunReportUi report(progress, table, selected, m_run.options.kanjiCode, request.strict);
-        RunSummary runSummary(m_run.options.mode, false);
+        RunSummary runSummary(m_run.options.mode, !request.reportPath.empty());
+        const std::string startTime = ReportTime();
         RunBatchBesideTheDialogs(m_run, report, runSummary);
         report.finish(progress.m_cancelled);
-        m_lock.release();
         // The command line's rule for a run that converted everything, and
         // every selected entry heard of.
         m_allConverted = runSummary.allConverted(table.leftOut, request.strict) && report.allConverted();
+        if (!request.reportPath.empty()) {
+            const std::string problem = WriteRunReport(request, runSummary, table.leftOut, startTime, m_allConverted);
+            if (!problem.empty()) {
+                m_allConverted = false;
+                report.runFailed("記録 " + ui::NarrowToText(request.reportPath) + " を書けませんでした：" + problem);
+            }
+        }
+        m_lock.release();
         failures = report.failures();
         warned = report.warned();
         hints = report.hints();

@@ -5,10 +5,14 @@
 
 namespace kelvorin {
 
-// Both outputs are written by the command-line converter; this program
-// converts to DXF.
+// GeoPackages are written by the command-line converter; this program
+// converts to DXF, with a report where its writer is built in.
 const bool kProgramWritesGeoPackage = false;
+#ifdef KELVORIN_APP_REPORT
+const bool kProgramWritesReport = true;
+#else
 const bool kProgramWritesReport = false;
+#endif
 
 namespace {
 

@@ -171,6 +171,9 @@ RunRequest CSettingDlg::BuildRequest(const std::string& extension) const {
         request.layerStyles = m_choices->layerStyles;
         request.heights = m_choices->heights;
         request.strict = m_choices->strict;
+        if (m_choices->writeReport && kProgramWritesReport) {
+            request.reportPath = platform::MakePath(request.workingDirectory, m_choices->reportName);
+        }
     }
     // The number of sheets converted at once follows the processor.
     request.jobs = 0;

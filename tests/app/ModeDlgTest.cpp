@@ -380,6 +380,41 @@ TEST_F(ProgramTest, TheOptionsDialogRoundTrip) {
     EXPECT_TRUE(BatchRuns().heights);
 }
 
+#ifdef KELVORIN_APP_REPORT
+// A report file chosen in the options dialog: checked at OK like the command
+// line's (a file of the run is refused, naming it), then written after the
+// run, as the command line writes it.
+TEST_F(ProgramTest, TheReportOfTheOptionsIsCheckedAtOkAndWritten) {
+    const auto chooseReport = [this](ui::Dialog& s, const std::string& name) {
+        WhenShown(kOptionsDialogResource, [name](ui::Dialog& o) {
+            EXPECT_TRUE(IsEnabled(o, kIdWriteReport));
+            if (!IsChecked(o, kIdWriteReport)) Click(o, kIdWriteReport);
+            Type(o, kIdReportName, name);
+            Click(o, kIdOptionsOk);
+        });
+        Click(s, kIdMoreOptions);
+    };
+    ChooseMode(kIdModePerSheet, [this, chooseReport](ui::Dialog& s) {
+        Click(s, kIdShowFiles);
+        Click(s, kIdSelectAll);
+        chooseReport(s, "kelvorin.lock");
+        Click(s, kIdSettingOk);
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_NE(messages().back().find("は変換に使うファイル"), std::string::npos) << messages().back();
+        EXPECT_NE(messages().back().find((dir() / "kelvorin.lock").string()), std::string::npos) << messages().back();
+        chooseReport(s, "run.json");
+        Click(s, kIdSettingOk);
+    });
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(BatchRuns().calls, 1);
+    const std::string json = FileBytes("run.json");
+    EXPECT_NE(json.find("\"A1.SHI\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"B2.SHI\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"converted\""), std::string::npos) << json;
+    EXPECT_EQ(FileBytes("kelvorin-options.txt").find("report=1\r\nreport-file=run.json\r\n") != std::string::npos, true);
+}
+#endif
+
 TEST_F(ProgramTest, ModeIsTheCheckedButtonPlusOne) {
     for (const auto& [button, mode] : {std::pair{kIdModePerSheet, 1}, {kIdModeMerged, 2}, {kIdModeRelative, 3}}) {
         ResetDoubles();
