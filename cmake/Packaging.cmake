@@ -4,10 +4,11 @@
 # converter that kelvorin-convert hands --format gpkg to into
 # libexec/kelvorin, the support files into share/kelvorin/Def; a working
 # directory takes a copy of them.
-# Windows (the .zip): a ready working folder, the programs beside DM\ and
-# DXF\ (empty) and Def\ with the support files and their licences, and a
-# short read-me; with GDAL (KELVORIN_WINDOWS_GDAL), GIS\ holds the
-# GeoPackage converter, GDAL's DLLs, proj\proj.db and their licences.
+# Windows (the .zip): a ready working folder, the programs with their
+# licence (LICENSE) beside DM\ and DXF\ (empty) and Def\ with the support
+# files and their licences, and a short read-me; with GDAL
+# (KELVORIN_WINDOWS_GDAL), GIS\ holds the GeoPackage converter, GDAL's DLLs,
+# proj\proj.db and their licences.
 set(kelvorin_programs)
 foreach(program kelvorin kelvorin-convert)
   if(TARGET ${program})
@@ -29,7 +30,7 @@ if(WIN32)
   install(FILES ${kelvorin_support_files} DESTINATION Def)
   install(DIRECTORY DESTINATION DM)
   install(DIRECTORY DESTINATION DXF)
-  install(FILES ${PROJECT_SOURCE_DIR}/data/windows/README.txt DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/windows/README.txt ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
   if(TARGET kelvorin-convert-gpkg)
     install(TARGETS kelvorin-convert-gpkg RUNTIME DESTINATION ${KELVORIN_GPKG_INSTALL_DIR})
     install(FILES ${KELVORIN_GDAL_DLLS} DESTINATION ${KELVORIN_GPKG_INSTALL_DIR})

@@ -69,7 +69,7 @@ if [ -f "$windows/CMakeCache.txt" ]; then
   zip=$(ls "$windows"/packages/kelvorin-*-windows-x64.zip)
   mkdir -p "$scratch/zip" && (cd "$scratch/zip" && cmake -E tar xf "$zip")
   folder=$(ls -d "$scratch"/zip/*/)
-  for entry in kelvorin.exe kelvorin-convert.exe README.txt DM DXF Def/dxfhdr.txt Def/LICENSE-kstrok.txt; do
+  for entry in kelvorin.exe kelvorin-convert.exe README.txt LICENSE DM DXF Def/dxfhdr.txt Def/LICENSE-kstrok.txt; do
     [ -e "$folder/$entry" ] || fail "$(basename "$zip") has no $entry"
   done
   cp "$root"/examples/DM/*.SHI "$folder/DM/"

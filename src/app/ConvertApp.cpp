@@ -5,32 +5,37 @@
 #include "app/ModeDlg.h"
 #include "app/Settings.h"
 #include "app/dialog/MessageBox.h"
-#include "batch/Leftovers.h"
+#include "platform/Paths.h"
 
 namespace kelvorin {
 
 bool CConvertApp::InitInstance() {
     Enable3dControls();
-    // One run per working directory: a second program touches nothing, not
-    // even curInf.bin at its exit.
-    const platform::RunLock::Result locked = m_lock.acquire(m_run.directory);
-    if (locked != platform::RunLock::Result::Acquired) {
+    // A folder dropped on the program (or named on its command line) is its
+    // working folder; without one it is the current folder.
+    const std::vector<std::string>& arguments = this->arguments();
+    if (arguments.size() > 1 || (arguments.size() == 1 && !platform::IsDirectory(arguments.front()))) {
         m_touchesNothing = true;
-        m_exitCode = 1;
-        ui::ShowMessage(locked == platform::RunLock::Result::Busy
-                            ? std::string(platform::kRunLockBusyMessage)
-                            : "the working directory cannot be locked: " + m_lock.error());
+        m_exitCode = 2;
+        const std::string named = arguments.size() > 1 ? std::string() : ui::NarrowToText(platform::FullPath(arguments.front()));
+        ui::ShowMessage(arguments.size() > 1 ? std::string("作業フォルダは一つだけ指定してください")
+                                             : "作業フォルダ " + named + " がありません（フォルダを指定してください）",
+                        ui::MessageKind::Error);
         return false;
     }
-    RemoveLeftoversOfKilledRuns(m_run);
+    if (arguments.size() == 1) m_run.directory = platform::FullPath(arguments.front());
+
     const int loaded = LoadSettings(m_run);
     if (loaded < 0) {
         SaveSettings(m_run);
-        ui::ShowMessage("Ｋｅｌｖｏｒｉｎが実行できません。 [Error Code:" + std::to_string(loaded) + "]");
+        ui::ShowMessage("Ｋｅｌｖｏｒｉｎが実行できません。 [Error Code:" + std::to_string(loaded) + "]",
+                        ui::MessageKind::Error);
         return false;
     }
+    m_choices = LoadOutputChoices(m_run);
+    m_loadedChoices = m_choices;
 
-    CModeDlg dialog(m_run);
+    CModeDlg dialog(m_run, &m_choices);
     setMainWindow(&dialog);
     dialog.DoModal();
     setMainWindow(nullptr);
@@ -41,7 +46,7 @@ bool CConvertApp::InitInstance() {
 int CConvertApp::ExitInstance() {
     if (m_touchesNothing) return m_exitCode;
     SaveSettings(m_run);
-    m_lock.release();
+    if (!(m_choices == m_loadedChoices)) SaveOutputChoices(m_run, m_choices);
     return m_exitCode;
 }
 

@@ -1,6 +1,9 @@
 #include "app/ProgressDlg.h"
 
+#include <csignal>
+
 #include "app/Resources.h"
+#include "platform/Interrupt.h"
 
 namespace kelvorin {
 
@@ -15,6 +18,14 @@ bool CProgressDlg::OnInitDialog() {
     const ui::Size screen = ui::PrimaryScreenSize();
     MoveWindow((screen.width + window.left - window.right) / 2, (screen.height + window.top - window.bottom) / 2);
     return true;
+}
+
+void CProgressDlg::OnCancel() {
+    if (m_cancelled) return;
+    m_cancelled = true;
+    platform::RequestInterrupt(SIGINT);
+    SetDlgItemText(kIdProgressText, "変換を中止しています・・・");
+    EnableDlgItem(ui::kIdCancel, false);
 }
 
 }  // namespace kelvorin

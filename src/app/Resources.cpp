@@ -32,12 +32,12 @@ constexpr ControlResource kModeControls[] = {
 };
 
 constexpr ControlResource kSettingControls[] = {
-    {kIdSettingOk, ControlKind::DefaultPushButton, "OK", 14, 393, 50, 14, kNoFlags},
-    {kIdCancel, ControlKind::PushButton, "Cancel", 99, 393, 50, 14, kNoFlags},
+    {kIdSettingOk, ControlKind::DefaultPushButton, "OK", 14, 408, 50, 14, kNoFlags},
+    {kIdCancel, ControlKind::PushButton, "Cancel", 99, 408, 50, 14, kNoFlags},
     {kIdStatic, ControlKind::StaticText, "ＤＭデータの拡張子", 9, 22, 61, 12, kNoFlags},
     {kIdExtension, ControlKind::EditBox, "", 17, 39, 40, 13, kNoFlags},
     {kIdStatic, ControlKind::StaticText, "ＤＭデータの漢字コード", 76, 22, 75, 12, kNoFlags},
-    {kIdKanjiCodeList, ControlKind::SingleListBox, "", 87, 38, 30, 24, kNoFlags},
+    {kIdKanjiCodeList, ControlKind::SingleListBox, "", 84, 38, 56, 24, kNoFlags},
     {kIdStatic, ControlKind::GroupBox, "変換情報", 5, 10, 152, 60, kNoFlags},
     {kIdFileList, ControlKind::MultipleListBox, "", 11, 91, 140, 80, kNoFlags},
     {kIdShowFiles, ControlKind::PushButton, "ファイル表示", 20, 175, 50, 14, kNoFlags},
@@ -54,20 +54,44 @@ constexpr ControlResource kSettingControls[] = {
     {kIdRealLength, ControlKind::AutoRadioButton, "実長（ｍ単位）出力", 40, 320, 75, 14, kStartsGroup},
     {kIdScaledDrawing, ControlKind::AutoRadioButton, "縮尺指定図面", 40, 340, 75, 14, kNoFlags},
     {kIdScale, ControlKind::EditBox, "", 84, 355, 40, 15, kNoFlags},
-    {kIdScaleLabel, ControlKind::StaticText, "縮尺　１：", 55, 356, 26, 14, kStartsGroup},
+    {kIdScaleLabel, ControlKind::StaticText, "縮尺　１：", 50, 356, 32, 14, kStartsGroup},
     {kIdStatic, ControlKind::GroupBox, "変換指定", 5, 200, 152, 180, kNoFlags},
+    {kIdMoreOptions, ControlKind::PushButton, "出力の詳細設定…", 20, 386, 120, 14, kNoFlags},
+};
+
+constexpr ControlResource kOptionsControls[] = {
+    {kIdOptionsOk, ControlKind::DefaultPushButton, "OK", 30, 196, 50, 14, kNoFlags},
+    {kIdCancel, ControlKind::PushButton, "Cancel", 120, 196, 50, 14, kNoFlags},
+    {kIdStatic, ControlKind::GroupBox, "出力形式", 7, 6, 186, 66, kNoFlags},
+    {kIdFormatDxf, ControlKind::AutoRadioButton, "ＤＸＦ（ＣＡＤ用）", 16, 18, 76, 12, kStartsGroup},
+    {kIdFormatGeoPackage, ControlKind::AutoRadioButton, "ＧｅｏＰａｃｋａｇｅ（ＧＩＳ用）", 96, 18, 92, 12, kNoFlags},
+    {kIdDatumLabel, ControlKind::StaticText, "測地系：", 16, 38, 30, 10, kStartsGroup},
+    {kIdDatumJgd2011, ControlKind::AutoRadioButton, "ＪＧＤ２０１１", 48, 36, 46, 12, kNoFlags},
+    {kIdDatumJgd2000, ControlKind::AutoRadioButton, "ＪＧＤ２０００", 96, 36, 46, 12, kNoFlags},
+    {kIdDatumTokyo, ControlKind::AutoRadioButton, "日本測地系", 144, 36, 46, 12, kNoFlags},
+    {kIdFormatNote, ControlKind::StaticText, "", 16, 54, 172, 10, kStartsGroup},
+    {kIdStatic, ControlKind::GroupBox, "ＤＸＦの書式", 7, 78, 186, 60, kNoFlags},
+    {kIdDeclareCodepage, ControlKind::AutoCheckBox, "コードページを宣言する（ANSI_932）", 16, 90, 172, 12, kStartsGroup},
+    {kIdLayerStyles, ControlKind::AutoCheckBox, "画層ごとの色と日本語の文字スタイル", 16, 104, 172, 12, kNoFlags},
+    {kIdHeights, ControlKind::AutoCheckBox, "等高線と標高点に高さ（Ｚ）を付ける", 16, 118, 172, 12, kNoFlags},
+    {kIdStatic, ControlKind::GroupBox, "変換の結果", 7, 144, 186, 46, kNoFlags},
+    {kIdStrict, ControlKind::AutoCheckBox, "警告のあるファイルも変換できなかったとする", 16, 156, 172, 12, kStartsGroup},
+    {kIdWriteReport, ControlKind::AutoCheckBox, "記録（JSON）を書く：", 16, 172, 80, 12, kNoFlags},
+    {kIdReportName, ControlKind::EditBox, "", 98, 171, 90, 13, kNoFlags},
 };
 
 constexpr ControlResource kProgressControls[] = {
     {kIdProgressText, ControlKind::CentredText, "", 41, 18, 140, 8, kStartsGroup},
-    {kIdProgressSheet, ControlKind::CentredText, "", 20, 32, 181, 8, kStartsGroup},
+    {kIdProgressSheet, ControlKind::CentredText, "", 20, 31, 181, 10, kStartsGroup},
     {kIdProgressBar, ControlKind::ProgressBar, "", 20, 46, 181, 10, kNoFlags},
+    {kIdCancel, ControlKind::PushButton, "Cancel", 85, 64, 50, 14, kStartsGroup},
 };
 
 constexpr DialogResource kDialogs[] = {
     {kModeDialogResource, "Kelvorin", kDialogFontFace, kDialogPointSize, 262, 172, kModeControls},
-    {kSettingDialogResource, "ＤＸＦ変換の設定", kDialogFontFace, kDialogPointSize, 169, 410, kSettingControls},
-    {kProgressDialogResource, "処理中ダイアログ", kDialogFontFace, kDialogPointSize, 221, 66, kProgressControls},
+    {kSettingDialogResource, "ＤＸＦ変換の設定", kDialogFontFace, kDialogPointSize, 169, 426, kSettingControls},
+    {kProgressDialogResource, "処理中ダイアログ", kDialogFontFace, kDialogPointSize, 221, 86, kProgressControls},
+    {kOptionsDialogResource, "出力の詳細設定", kDialogFontFace, kDialogPointSize, 200, 216, kOptionsControls},
 };
 
 }  // namespace

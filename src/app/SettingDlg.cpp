@@ -1,12 +1,18 @@
 #include "app/SettingDlg.h"
 
+#include <string>
+#include <vector>
 
+#include "app/OptionsDlg.h"
+#include "app/OutputChoices.h"
 #include "app/Resources.h"
 #include "app/dialog/MessageBox.h"
 #include "batch/ConversionOptions.h"
 #include "batch/ConversionRun.h"
 #include "batch/DmFileTable.h"
-#include "platform/NumberReader.h"
+#include "batch/Leftovers.h"
+#include "platform/Paths.h"
+#include "platform/RunLock.h"
 #include "stroke/KanjiFont.h"
 #include "stroke/SymbolLibrary.h"
 
@@ -22,17 +28,32 @@ constexpr const char* kExtensionTooLong = "拡張子は７文字以内で設定�
 constexpr const char* kWildcardInExtension = "拡張子に * や ? は使えません";
 constexpr const char* kNoDmFiles = "ＤＭ標準ファイルがありません";
 constexpr const char* kNothingListed = "ファイルが表示されていません";
-constexpr const char* kBadScale = "縮尺母数の設定が不適切です";
+constexpr const char* kBadScale = "縮尺母数の設定が不適切です\n\n縮尺 １：Ｎ の Ｎ を１０以上の数で入力してください（例：2500）";
 constexpr const char* kNothingSelected = "変換すべきファイルがありません";
-constexpr const char* kNoKanjiFont = "注記を線形状に変換するファイル（Def の kstidx.bin と kstrok.bin）がありません";
-constexpr const char* kNoSymbolLibrary =
-    "地図記号を線形状に変換するファイル（Def の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません";
-constexpr const char* kEmptyKanjiFont =
-    "注記を線形状に変換するファイル（Def の kstidx.bin と kstrok.bin）に描ける文字がありません";
-constexpr const char* kEmptySymbolLibrary =
-    "地図記号を線形状に変換するファイル（Def の dmstidx.bin、dmhcode.bin、dmstrok.bin）に描ける記号がありません";
 
-void Tell(const char* message) { ui::ShowMessage(message); }
+void Tell(const std::string& message, ui::MessageKind kind = ui::MessageKind::Warning) {
+    ui::ShowMessage(message, kind);
+}
+
+// The words of a refusal for a message box: its Japanese words, with the
+// file or folder it names (in the narrow encoding of file names) turned into
+// the dialogs' text.
+std::string RefusalText(const Refusal& refusal) {
+    std::string words = refusal.japanese;
+    if (refusal.subject.empty()) return words;
+    const std::string shown = ui::NarrowToText(refusal.subject);
+    if (shown == refusal.subject) return words;
+    for (std::size_t at = words.find(refusal.subject); at != std::string::npos;
+         at = words.find(refusal.subject, at + shown.size())) {
+        words.replace(at, refusal.subject.size(), shown);
+    }
+    return words;
+}
+
+// A folder or file of the run, named in full for a message.
+std::string Full(const ConversionRun& run, const std::string& name) {
+    return ui::NarrowToText(platform::FullPath(run.path(name)));
+}
 
 }  // namespace
 
@@ -99,6 +120,7 @@ void CSettingDlg::OnCommand(int id, ui::Notification code) {
     case kIdRealLength:
     case kIdScaledDrawing: OnOutputScaling(id); return;
     case kIdSettingOk: OnOkButton(); return;
+    case kIdMoreOptions: OnMoreOptions(); return;
     default: ui::Dialog::OnCommand(id, code); return;
     }
 }
@@ -118,7 +140,45 @@ bool CSettingDlg::TakeExtension(std::string& extension) {
         Tell(kWildcardInExtension);
         return false;
     }
+    // The request's own rule for what an extension may hold (no dot, no
+    // folder separator).
+    RunRequest request = BuildRequest(extension);
+    // Only the extension is in question here: no stroke data to look at.
+    request.annotations = AnnotationStyle::Text;
+    request.symbols = SymbolStyle::Point;
+    for (const Refusal& refusal : Validate(request).refusals) {
+        if (refusal.kind == RefusalKind::ExtensionSeparator) {
+            Tell(RefusalText(refusal));
+            return false;
+        }
+    }
     return true;
+}
+
+RunRequest CSettingDlg::BuildRequest(const std::string& extension) const {
+    RunRequest request;
+    request.workingDirectory = platform::FullPath(m_run.directory);
+    request.mode = static_cast<ConversionMode>(m_mode >= 1 && m_mode <= 3 ? m_mode : 1);
+    request.extension = extension;
+    request.kanji = m_kanjiCode == 1 ? KanjiCode::ShiftJis : KanjiCode::Jis;
+    request.annotations = m_annotationStyle >= 1 ? AnnotationStyle::Strokes : AnnotationStyle::Text;
+    request.symbols = m_symbolStyle >= 1 ? SymbolStyle::Strokes : SymbolStyle::Point;
+    if (m_mode == 3 && m_outputScaling >= 1) request.scale = m_scaleText;
+    if (m_choices != nullptr) {
+        request.format =
+            m_choices->format == OutputChoices::Format::GeoPackage ? OutputFormat::GeoPackage : OutputFormat::Dxf;
+        request.datum = static_cast<Datum>(m_choices->datum);
+        request.declareCodepage = m_choices->declareCodepage;
+        request.layerStyles = m_choices->layerStyles;
+        request.heights = m_choices->heights;
+        request.strict = m_choices->strict;
+        if (m_choices->writeReport && kProgramWritesReport) {
+            request.reportPath = platform::MakePath(request.workingDirectory, m_choices->reportName);
+        }
+    }
+    // The number of sheets converted at once follows the processor.
+    request.jobs = 0;
+    return request;
 }
 
 void CSettingDlg::OnShowFiles() {
@@ -134,18 +194,23 @@ void CSettingDlg::OnShowFiles() {
         // memory), so the names still shown can no longer be selected for
         // conversion.
         m_listed = ListedFiles{};
-        Tell(kNoDmFiles);
+        const std::string folder = Full(m_run, "DM");
+        if (!platform::IsDirectory(m_run.path("DM"))) {
+            Tell(std::string(kNoDmFiles) + "\n\nフォルダ " + folder + " がありません");
+        } else {
+            Tell(std::string(kNoDmFiles) + "\n\nフォルダ " + folder + " に拡張子 " + m_extension + " のファイルがありません");
+        }
         return;
     }
     m_listed = found;
 
     ListResetContent(kIdFileList);
-    for (int i = 0; i < m_listed.count; ++i) {
-        if (ListAddString(kIdFileList, ui::NarrowToText(m_listed.names[i])) < 0) {
-            Tell(kNoListBox);
-            return;
-        }
-    }
+    // The list is filled in one go, drawn once at the end: a large folder
+    // lists at once.
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(m_listed.count));
+    for (int i = 0; i < m_listed.count; ++i) names.push_back(ui::NarrowToText(m_listed.names[i]));
+    if (ListAddStrings(kIdFileList, names) < m_listed.count) Tell(kNoListBox);
 }
 
 void CSettingDlg::OnSelectAll() { SelectAllListed(true); }
@@ -158,7 +223,7 @@ void CSettingDlg::SelectAllListed(bool select) {
         Tell(kNothingListed);
         return;
     }
-    for (int i = 0; i < m_listed.count; ++i) ListSetSel(kIdFileList, i, select);
+    ListSetSelAll(kIdFileList, select);
 }
 
 void CSettingDlg::OnKanjiCodeChange() { ReadKanjiCode(); }
@@ -187,7 +252,7 @@ void CSettingDlg::OnOkButton() {
 
     double scale = 0.0;
     if (m_outputScaling > 0) {
-        scale = platform::ReadReal(ui::TextToNarrow(m_scaleText), platform::kAtofGrammar).value;
+        scale = ReadScaleText(m_scaleText);
         // Infinity and NaN would pass a plain "below 10" test and make every
         // coordinate of the drawing unusable.
         if (!IsUsableScaleDenominator(scale)) {
@@ -202,32 +267,55 @@ void CSettingDlg::OnOkButton() {
     SetInputSettings(m_run.options, m_kanjiCode, extension.c_str());
 
     int selectedCount = 0;
-    for (int j = 0; j < m_listed.count; ++j) {
-        const bool selected = ListGetSel(kIdFileList, j) > 0;
-        m_listed.selected[j] = selected ? 1 : 0;
-        if (selected) ++selectedCount;
+    if (m_listed.count >= 1) {
+        // One question to the list for all entries: a large list answers at
+        // once.
+        for (int j = 0; j < m_listed.count; ++j) m_listed.selected[j] = 0;
+        for (const int j : ListGetSelItems(kIdFileList)) {
+            if (j < 0 || j >= m_listed.count) continue;
+            m_listed.selected[j] = 1;
+            ++selectedCount;
+        }
     }
     if (m_listed.count < 1 || selectedCount == 0) {
         Tell(kNothingSelected);
         return;
     }
-    // Strokes that cannot be drawn would leave every annotation or symbol
-    // out of the drawing without a word.
-    if (m_annotationStyle >= 1) {
-        const StrokeDataState font = KanjiFontState(m_run.strokes.font);
-        if (font != kStrokeDataUsable) {
-            Tell(font == kStrokeDataEmpty ? kEmptyKanjiFont : kNoKanjiFont);
-            return;
-        }
-    }
-    if (m_symbolStyle >= 1) {
-        const StrokeDataState symbols = SymbolLibraryState(m_run.strokes.symbols);
-        if (symbols != kStrokeDataUsable) {
-            Tell(symbols == kStrokeDataEmpty ? kEmptySymbolLibrary : kNoSymbolLibrary);
-            return;
-        }
-    }
+    if (!RunCanStart()) return;
     EndDialog(ui::kIdOk);
+}
+
+bool CSettingDlg::RunCanStart() {
+    std::string extension = ui::TextToNarrow(m_extension);
+    m_request = BuildRequest(extension);
+    // Every rule of the request, the same as the command line's; the first
+    // one broken is said, with the folders named in full.
+    const RunValidation validation = Validate(m_request);
+    if (!validation.ok()) {
+        std::string words = RefusalText(validation.refusals.front());
+        const std::size_t def = words.find("（Def の");
+        if (def != std::string::npos) words.replace(def, std::string("（Def").size(), "（" + Full(m_run, "Def"));
+        Tell(words, ui::MessageKind::Error);
+        return false;
+    }
+    // One run per working directory, taken now for the run alone.
+    if (m_lock != nullptr && !m_lock->held()) {
+        if (const std::optional<Refusal> refusal = TakeRunLock(m_request, *m_lock)) {
+            const bool busy = refusal->kind == RefusalKind::RunLockBusy;
+            Tell(RefusalText(*refusal) + (busy ? "\n\n終わってからもう一度ＯＫを押してください" : ""),
+                 busy ? ui::MessageKind::Warning : ui::MessageKind::Error);
+            return false;
+        }
+        // The lock is this run's now: what killed runs left can go.
+        RemoveLeftoversOfKilledRuns(m_run);
+    }
+    return true;
+}
+
+void CSettingDlg::OnMoreOptions() {
+    if (m_choices == nullptr) return;
+    COptionsDlg options(*m_choices);
+    options.DoModal(this);
 }
 
 }  // namespace kelvorin

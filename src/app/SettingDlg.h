@@ -7,10 +7,16 @@
 
 #include "app/dialog/Dialog.h"
 #include "batch/DmFileTable.h"
+#include "batch/RunRequest.h"
+
+namespace kelvorin::platform {
+class RunLock;
+}
 
 namespace kelvorin {
 
 struct ConversionRun;
+struct OutputChoices;
 
 // The extension field holds 7 characters and a terminator.
 inline constexpr int kMaxExtensionLength = 7;
@@ -35,8 +41,13 @@ public:
     void OnAnnotationStyle(int id);
     void OnSymbolStyle(int id);
     void OnOutputScaling(int id);
+    // Runs the options dialog over m_choices.
+    void OnMoreOptions();
     // Checks the entries; stores the options, the input settings and the
-    // selection flags; ends with kIdOk when at least one file is selected.
+    // selection flags; ends with kIdOk when at least one file is selected,
+    // what the run needs is there (the folder DXF, the tables template, the
+    // stroke data it draws with) and the working directory's run lock could
+    // be taken.
     void OnOkButton();
 
     ConversionRun& run() { return m_run; }
@@ -50,8 +61,21 @@ public:
     double m_scale = 0.0;
     int m_mode = 1;
     int m_kanjiIndex = 0;
+    // The options beyond this dialog's (none: the options dialog's button
+    // does nothing), and the lock that OK takes for the run (none: OK takes
+    // no lock).
+    OutputChoices* m_choices = nullptr;
+    platform::RunLock* m_lock = nullptr;
+    // The request that OK built from the dialog and the options, as the
+    // command line builds it from its arguments.
+    RunRequest m_request;
 
 private:
+    // The request of the dialog's choices, over the working folder in full.
+    RunRequest BuildRequest(const std::string& extension) const;
+    // What the run needs before it converts (every rule of the request,
+    // then the run lock): false after telling the user.
+    bool RunCanStart();
     // The extension in the narrow encoding of file names; false (after
     // telling the user) when it is empty or does not fit the stored field.
     bool TakeExtension(std::string& extension);

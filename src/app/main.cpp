@@ -1,4 +1,5 @@
 #include "app/ConvertApp.h"
+#include "app/StartOptions.h"
 
 namespace {
 
@@ -6,4 +7,7 @@ kelvorin::CConvertApp theApp;
 
 }  // namespace
 
-int main(int argc, char** argv) { return theApp.Run(argc, argv); }
+int main(int argc, char** argv) {
+    if (const int status = kelvorin::HandleStartOptions(argc, argv); status >= 0) return status;
+    return theApp.Run(argc, argv);
+}

@@ -112,7 +112,33 @@ void UseConsoleForStandardStreams() {
     }
 }
 
+void WriteStartupText(const std::string& utf8, bool error) {
+    const DWORD which = error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+    HANDLE stream = GetStdHandle(which);
+    if (stream == nullptr || stream == INVALID_HANDLE_VALUE) {
+        if (AttachConsole(ATTACH_PARENT_PROCESS) == FALSE) return;
+        stream = GetStdHandle(which);
+        if (stream == nullptr || stream == INVALID_HANDLE_VALUE) return;
+    }
+    if (IsConsole(stream)) {
+        const int count = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(count > 0 ? count : 0), L'\0');
+        if (count > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), count);
+        DWORD written = 0;
+        WriteConsoleW(stream, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return;
+    }
+    DWORD written = 0;
+    WriteFile(stream, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+}
+
 #else
+
+void WriteStartupText(const std::string& utf8, bool error) {
+    std::FILE* stream = error ? stderr : stdout;
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+    std::fflush(stream);
+}
 
 ProgressLine PrepareProgressLine() { return isatty(STDERR_FILENO) != 0 ? ProgressLine::Escapes : ProgressLine::None; }
 

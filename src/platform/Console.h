@@ -31,4 +31,11 @@ ProgressLine PrepareProgressLine();
 // output keeps its bytes. Elsewhere nothing changes.
 void UseConsoleForStandardStreams();
 
+// Writes UTF-8 text to standard output (error: standard error) of a program
+// without a console window of its own, such as the Windows program started
+// from a console or with its output redirected: on Windows the console of
+// the parent process is attached when the stream leads nowhere, and a
+// console is written as the characters the text stands for.
+void WriteStartupText(const std::string& utf8, bool error);
+
 }  // namespace kelvorin::platform

@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/FileIdentity.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -87,5 +89,15 @@ std::filesystem::path ToFilesystemPath(const std::string& path) { return std::fi
 std::string FromFilesystemPath(const std::filesystem::path& path) { return path.native(); }
 
 #endif
+
+std::string FullPath(const std::string& path) {
+    std::string full = AbsolutePath(path.empty() ? "." : path);
+    // A folder's full path carries no separator at its end.
+    while (full.size() > 1 && (full.back() == '/' || full.back() == kPathSeparator)) {
+        if (full.size() == 3 && full[1] == ':') break;  // a drive's root, "C:\\"
+        full.pop_back();
+    }
+    return full;
+}
 
 }  // namespace kelvorin::platform

@@ -29,6 +29,11 @@ bool IsDirectory(const std::string& path);
 bool IsReadableDirectory(const std::string& path);
 bool FileExists(const std::string& path);
 
+// The path in full: absolute and without "." or ".." steps ("" is the
+// current directory), for messages that name a folder or file. The path
+// itself when it cannot be made absolute.
+std::string FullPath(const std::string& path);
+
 // Paths are byte strings in the system's narrow encoding: on Windows the ANSI
 // code page (Shift JIS on a Japanese Windows), as the narrow Win32 calls and
 // fopen take them. std::filesystem on mingw-w64 would read such a string as

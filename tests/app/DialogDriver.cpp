@@ -2,6 +2,10 @@
 
 #include <deque>
 
+#include "app/ModeDlg.h"
+#include "app/OptionsDlg.h"
+#include "app/ProgressDlg.h"
+#include "app/SettingDlg.h"
 #include "app/dialog/MessageBox.h"
 
 namespace kelvorin::test {
@@ -54,9 +58,22 @@ void PollSteps() {
 
 void DialogTest::SetUp() {
     ScratchDirTest::SetUp();
+    // What OK needs beside DM and DXF; the end-to-end tests put the real
+    // template over it.
+    PutFile("Def/dxfhdr.txt", "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n");
     EnsureApplication();
     messages_.clear();
-    ui::SetMessageHook([this](const std::string& text) { messages_.push_back(text); });
+    kinds_.clear();
+    questions_.clear();
+    opened_.clear();
+    answer_ = ui::kIdNo;
+    ui::SetMessageHook([this](const std::string& text, ui::MessageKind kind, ui::MessageButtons buttons) {
+        messages_.push_back(text);
+        kinds_.push_back(kind);
+        questions_.push_back(buttons == ui::MessageButtons::YesNo);
+        return buttons == ui::MessageButtons::YesNo ? answer_ : ui::kIdOk;
+    });
+    ui::SetOpenFolderHook([this](const std::string& path) { opened_.push_back(path); });
     pendingSteps.clear();
     waitedMs = 0;
     if (!polling) {
@@ -69,7 +86,23 @@ void DialogTest::TearDown() {
     EXPECT_TRUE(pendingSteps.empty()) << pendingSteps.size() << " step(s) never ran";
     pendingSteps.clear();
     ui::SetMessageHook({});
+    ui::SetOpenFolderHook({});
     ScratchDirTest::TearDown();
+}
+
+void DialogTest::LookAtEveryDialog(std::function<void(ui::Dialog&)> look) {
+    CModeDlg mode(run_);
+    CSettingDlg setting(run_);
+    CProgressDlg progress;
+    OutputChoices choices;
+    COptionsDlg options(choices);
+    for (ui::Dialog* dialog : std::initializer_list<ui::Dialog*>{&mode, &setting, &progress, &options}) {
+        WhenShown(dialog->resource().id, [look](ui::Dialog& shown) {
+            look(shown);
+            shown.EndDialog(ui::kIdCancel);
+        });
+        dialog->DoModal();
+    }
 }
 
 void DialogTest::WhenShown(int resourceId, std::function<void(ui::Dialog&)> step) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/dialog/Dialog.h"
+#include "app/dialog/MessageBox.h"
 #include "batch/ConversionRun.h"
 #include "support/ScratchDir.h"
 
@@ -61,13 +62,28 @@ protected:
     // were added; a step may add the next one.
     void WhenShown(int resourceId, std::function<void(ui::Dialog&)> step);
 
+    // Shows each of the program's dialogs (mode, settings, notice, options)
+    // modally in turn, runs look on it once it is up, then ends it.
+    void LookAtEveryDialog(std::function<void(ui::Dialog&)> look);
+
     const std::vector<std::string>& messages() const { return messages_; }
+    // The kind of each message, and whether it asked a question.
+    const std::vector<ui::MessageKind>& messageKinds() const { return kinds_; }
+    const std::vector<bool>& questions() const { return questions_; }
+    // The answer every question gets (kIdNo unless set).
+    void AnswerQuestions(int answer) { answer_ = answer; }
+    // The folders the program asked the file manager to show.
+    const std::vector<std::string>& openedFolders() const { return opened_; }
 
     // The run the dialogs under test work on, fresh for every test.
     ConversionRun run_;
 
 private:
     std::vector<std::string> messages_;
+    std::vector<ui::MessageKind> kinds_;
+    std::vector<bool> questions_;
+    std::vector<std::string> opened_;
+    int answer_ = ui::kIdNo;
 };
 
 // What each backend's driver provides to the steps' polling.

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/dialog/Dialog.h"
 #include "batch/ConversionOptions.h"
 #include "dm/DmRecords.h"
 #include "intermediate/IntermediateStatus.h"
@@ -23,6 +26,9 @@ struct ScriptedSheet {
 struct BatchRunRecord {
     int calls = 0;
     ConversionOptions options;           // as they stood when the run started
+    bool declareCodepage = false;        // the DXF options then
+    bool layerStyles = false;
+    bool heights = false;
     std::vector<std::string> names;      // the file table then
     std::vector<std::int16_t> selected;
     bool noticeVisible = false;          // the progress notice was on the screen
@@ -36,6 +42,15 @@ struct BatchRunRecord {
     // The notice's sheet line and bar value after each entry started.
     std::vector<std::string> sheetLines;
     std::vector<int> barValues;
+    // Before the entry of this place in the script (counted from 0) starts,
+    // this runs on the dialogs' thread with the notice (a press of its
+    // Cancel, say); a run then interrupted stops there as the real one does,
+    // the entry cut short.
+    int stepBefore = -1;
+    std::function<void(ui::Dialog& notice)> step;
+    // Whether the run ran on another thread than the dialogs'.
+    bool onWorkerThread = false;
+    std::thread::id uiThread;
 };
 
 struct StrokeRecord {
@@ -45,6 +60,7 @@ struct StrokeRecord {
     bool libraryAvailable = true;  // what SymbolLibraryAvailable answers
     bool fontEmpty = false;        // an available font without a glyph that draws (KanjiFontState)
     bool libraryEmpty = false;     // an available library without a symbol that draws (SymbolLibraryState)
+    std::string templateProblem;   // what CheckDxfTemplate answers
 };
 
 BatchRunRecord& BatchRuns();

@@ -56,8 +56,11 @@ protected:
         CConvertApp app;
         char name[] = "kelvorin";
         char* argv[] = {name, nullptr};
+        const std::size_t before = messages().size();
         EXPECT_EQ(app.Run(1, argv), 0);
-        EXPECT_TRUE(messages().empty()) << (messages().empty() ? std::string() : messages().front());
+        // One message: what the run did, and the way to its output.
+        EXPECT_EQ(Since(messages(), before), Texts({std::to_string(sheets_.size()) + " 個のファイルを変換しました\n\n出力フォルダ：" +
+                                     (dir() / "DXF").string() + "\n出力フォルダを開きますか？"}));
         EXPECT_TRUE(Exists("curInf.bin"));
     }
 
@@ -113,16 +116,66 @@ TEST_F(EndToEndTest, EventsAreHandledWhileALargeSheetConverts) {
 }
 #endif
 
-TEST_F(EndToEndTest, SecondProgramInTheSameDirectoryTouchesNothing) {
-    platform::RunLock first;
-    ASSERT_EQ(first.acquire(""), platform::RunLock::Result::Acquired);
+#ifndef _WIN32
+// Cancel in the notice while large sheets convert: the run stops, what it
+// finished stays whole, nothing of the cut sheet or the run's own files is
+// left, the end says it was cancelled, and the status is 1.
+TEST_F(EndToEndTest, CancelStopsTheRunAndKeepsWhatIsFinished) {
+    for (const std::string& sheet : sheets_) fs::remove(dir() / "DM" / sheet);
+    std::string dm = "M 09LD1234\r\n -50000  -8000 -49700  -7600                500\r\n"
+                     "H record three\r\nX1second header\r\nH end of header\r\n";
+    for (int i = 0; i < 30000; ++i) dm += "E12101              2         2   1\r\n     10     20     30     40\r\n";
+    sheets_.clear();
+    for (const char* name : {"BIG1.SHI", "BIG2.SHI", "BIG3.SHI", "BIG4.SHI", "BIG5.SHI", "BIG6.SHI"}) {
+        PutFile(std::string("DM/") + name, dm);
+        sheets_.push_back(name);
+    }
+    bool clicked = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&clicked] {
+        if (clicked) return;
+        for (ui::Dialog* dialog : ui::LiveDialogs()) {
+            if (dialog->resource().id == kProgressDialogResource && dialog->IsWindowVisible()) {
+                Click(*dialog, ui::kIdCancel);
+                clicked = true;
+            }
+        }
+    });
+    timer.start(0);
+    WhenShown(kModeDialogResource, [this](ui::Dialog& d) {
+        WhenShown(kSettingDialogResource, [](ui::Dialog& s) {
+            Click(s, kIdShowFiles);
+            Click(s, kIdSelectAll);
+            Click(s, kIdSettingOk);
+        });
+        Click(d, kIdModeOk);
+    });
     CConvertApp app;
     char name[] = "kelvorin";
     char* argv[] = {name, nullptr};
     EXPECT_EQ(app.Run(1, argv), 1);
-    EXPECT_EQ(messages(), Texts({platform::kRunLockBusyMessage}));
-    EXPECT_FALSE(Exists("curInf.bin"));
+    timer.stop();
+    ASSERT_TRUE(clicked);
+    ASSERT_FALSE(messages().empty());
+    const std::string& end = messages().back();
+    EXPECT_EQ(end.rfind("変換を中止しました\n\n", 0), 0u) << end;
+    int written = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir() / "DXF")) {
+        ExpectDxf("DXF/" + entry.path().filename().string());
+        EXPECT_EQ(entry.path().extension(), ".DXF") << entry.path();
+        ++written;
+    }
+    EXPECT_LT(written, 6);
+    EXPECT_NE(end.find(std::to_string(written) + " 個のファイルを変換しました"), std::string::npos) << end;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir())) {
+        const std::string file = entry.path().filename().string();
+        EXPECT_EQ(file.find(".kelvorin-job"), std::string::npos) << file;
+        EXPECT_NE(file, "kelvorin.lock");
+    }
+    AllowLeftoverFiles();
+    EXPECT_FALSE(Exists("ZavTmp"));
 }
+#endif
 
 // At its start the program removes what a killed run left (temporary names
 // only), and at its end it replaces curInf.bin keeping its permissions.

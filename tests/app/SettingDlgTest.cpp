@@ -1,5 +1,9 @@
 #include "app/SettingDlg.h"
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
 #include "DialogDriver.h"
 #include "Doubles.h"
 #include "app/Resources.h"
@@ -10,20 +14,29 @@ namespace kelvorin::test {
 namespace {
 
 const std::string kNothingSelected = std::string("変換すべきファイルがありません");
-const std::string kBadScale = std::string("縮尺母数の設定が不適切です");
+const std::string kBadScale =
+    std::string("縮尺母数の設定が不適切です\n\n縮尺 １：Ｎ の Ｎ を１０以上の数で入力してください（例：2500）");
 const std::string kNoExtension = std::string("拡張子の設定がされていません");
 const std::string kExtensionTooLong = std::string("拡張子は７文字以内で設定してください");
 const std::string kWildcardInExtension = std::string("拡張子に * や ? は使えません");
 const std::string kNoDmFiles = std::string("ＤＭ標準ファイルがありません");
 const std::string kNothingListed = std::string("ファイルが表示されていません");
-const std::string kNoKanjiFont =
-    std::string("注記を線形状に変換するファイル（Def の kstidx.bin と kstrok.bin）がありません");
-const std::string kNoSymbolLibrary =
-    std::string("地図記号を線形状に変換するファイル（Def の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません");
-const std::string kEmptyKanjiFont =
-    std::string("注記を線形状に変換するファイル（Def の kstidx.bin と kstrok.bin）に描ける文字がありません");
-const std::string kEmptySymbolLibrary =
-    std::string("地図記号を線形状に変換するファイル（Def の dmstidx.bin、dmhcode.bin、dmstrok.bin）に描ける記号がありません");
+// The messages that name a folder of the scratch directory name it in full.
+std::string InFull(const std::string& name) {
+    return (std::filesystem::current_path() / name).lexically_normal().string();
+}
+std::string NoKanjiFont() {
+    return "注記を線形状に変換するファイル（" + InFull("Def") + " の kstidx.bin と kstrok.bin）がありません";
+}
+std::string NoSymbolLibrary() {
+    return "地図記号を線形状に変換するファイル（" + InFull("Def") + " の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません";
+}
+std::string EmptyKanjiFont() {
+    return "注記を線形状に変換するファイル（" + InFull("Def") + " の kstidx.bin と kstrok.bin）に描ける文字がありません";
+}
+std::string EmptySymbolLibrary() {
+    return "地図記号を線形状に変換するファイル（" + InFull("Def") + " の dmstidx.bin、dmhcode.bin、dmstrok.bin）に描ける記号がありません";
+}
 
 // Values that no dialog writes, to see whether the options were stored.
 constexpr int kUntouched = 7;
@@ -182,8 +195,10 @@ TEST_F(SettingDlgTest, ScaleIsCheckedAtOk) {
     };
     const Case cases[] = {
         {"10", true, 10.0},      {"2500", true, 2500.0},  {" 2500.5", true, 2500.5}, {"9.99", false, 0},
-        {"", false, 0},          {"２５００", false, 0},  {"1:2500", false, 0},      {"nan", false, 0},
+        {"", false, 0},          {"1:2500", false, 0},    {"nan", false, 0},
         {"inf", false, 0},       {"-2500", false, 0},
+        // Full-width digits and full stop, as a Japanese input method types them.
+        {"２５００", true, 2500.0}, {"１０．５", true, 10.5},  {"９", false, 0},         {"１：２５００", false, 0},
     };
     PutDmFiles();
     for (const Case& c : cases) {
@@ -273,12 +288,12 @@ TEST_F(SettingDlgTest, OkRefusesStrokesThatCannotBeDrawn) {
         bool libraryEmpty = false;  // available, but without a symbol that draws
     };
     const Case cases[] = {
-        {false, true, true, false, true, kNoKanjiFont},
-        {true, true, true, false, true, kEmptyKanjiFont, true},
-        {true, true, false, true, true, kEmptySymbolLibrary, false, true},
+        {false, true, true, false, true, NoKanjiFont()},
+        {true, true, true, false, true, EmptyKanjiFont(), true},
+        {true, true, false, true, true, EmptySymbolLibrary(), false, true},
         {true, true, false, false, true, {}, true, true},  // not needed without strokes
-        {true, false, false, true, true, kNoSymbolLibrary},
-        {false, false, true, true, true, kNoKanjiFont},  // one message at a time, the font first
+        {true, false, false, true, true, NoSymbolLibrary()},
+        {false, false, true, true, true, NoKanjiFont()},  // one message at a time, the font first
         {false, false, true, true, false, kNothingSelected},  // after the existing checks
         {false, false, false, false, true, {}},  // not needed without strokes
         {true, true, true, true, true, {}},
@@ -310,6 +325,54 @@ TEST_F(SettingDlgTest, OkRefusesStrokesThatCannotBeDrawn) {
             EXPECT_EQ(messages().back(), c.message);
         }
     }
+}
+
+// What the run cannot start without is refused at OK, naming the folder or
+// file in full, and the dialog stays open; the extension's dot is refused
+// as soon as the files are listed.
+TEST_F(SettingDlgTest, OkRefusesWhatTheRunCannotStartWithout) {
+    PutDmFiles();
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no DXF folder", [this] { std::filesystem::remove(dir() / "DXF"); },
+         "フォルダ " + InFull("DXF") + " がありません"},
+        {"no template", [this] { std::filesystem::remove(dir() / "Def" / "dxfhdr.txt"); },
+         "ＤＸＦのテンプレート " + InFull("Def/dxfhdr.txt") + " がありません"},
+        {"an unusable template", [] { StrokeCalls().templateProblem = "it does not end with 0 SECTION / 2 ENTITIES"; },
+         "ＤＸＦのテンプレート " + InFull("Def/dxfhdr.txt") +
+             " からは読めるＤＸＦが作れません（it does not end with 0 SECTION / 2 ENTITIES）"},
+    };
+    for (const Case& c : cases) {
+        ResetDoubles();
+        std::filesystem::create_directories(dir() / "DXF");
+        PutFile("Def/dxfhdr.txt", "x");
+        c.prepare();
+        const std::size_t before = messages().size();
+        bool stayedOpen = false;
+        const int result = Run(1, [&](ui::Dialog& d) {
+            Click(d, kIdShowFiles);
+            Click(d, kIdSelectAll);
+            Click(d, kIdSettingOk);
+            stayedOpen = d.IsWindowVisible();
+            if (stayedOpen) Click(d, ui::kIdCancel);
+        });
+        EXPECT_TRUE(stayedOpen) << c.what;
+        EXPECT_EQ(result, ui::kIdCancel) << c.what;
+        EXPECT_EQ(Since(messages(), before), Texts({c.message})) << c.what;
+    }
+    ResetDoubles();
+    const std::size_t before = messages().size();
+    Run(1, [&](ui::Dialog& d) {
+        Type(d, kIdExtension, "S.HI");
+        Click(d, kIdShowFiles);
+        EXPECT_TRUE(ListEntries(d, kIdFileList).empty());
+        Click(d, ui::kIdCancel);
+    });
+    EXPECT_EQ(Since(messages(), before), Texts({std::string("拡張子に . や / や \\ は使えません")}));
 }
 
 TEST_F(SettingDlgTest, SelectionFlagsFollowTheFileList) {
@@ -374,6 +437,37 @@ TEST_F(SettingDlgTest, KanjiCodeStoredAtOk) {
     }
 }
 
+// A folder of 10,000 DM files lists in under a second, and OK with all of
+// them selected passes in under half a second (the notice comes right
+// after it).
+TEST_F(SettingDlgTest, TenThousandFilesListAndPassOkAtOnce) {
+    constexpr int kFiles = 10000;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "DM/S%05d.SHI", i);
+        PutFile(name, "");
+    }
+    double listingSeconds = 0;
+    double okSeconds = 0;
+    const int result = Run(1, [&](ui::Dialog& d) {
+        const auto start = std::chrono::steady_clock::now();
+        Click(d, kIdShowFiles);
+        const auto listed = std::chrono::steady_clock::now();
+        Click(d, kIdSelectAll);
+        const auto selected = std::chrono::steady_clock::now();
+        Click(d, kIdSettingOk);
+        const auto passed = std::chrono::steady_clock::now();
+        listingSeconds = std::chrono::duration<double>(listed - start).count();
+        okSeconds = std::chrono::duration<double>(passed - selected).count();
+        EXPECT_EQ(d.ListGetCount(kIdFileList), kFiles);
+    });
+    EXPECT_EQ(result, ui::kIdOk);
+    EXPECT_LT(listingSeconds, 1.0);
+    EXPECT_LT(okSeconds, 0.5);
+    EXPECT_EQ(Flags(), std::vector<int>(kFiles, 1));
+    std::printf("listing %d files: %.3f s; OK with all selected: %.3f s\n", kFiles, listingSeconds, okSeconds);
+}
+
 TEST_F(SettingDlgTest, FileDisplayMessages) {
     PutDmFiles();
     Run(1, [&](ui::Dialog& d) {
@@ -389,7 +483,7 @@ TEST_F(SettingDlgTest, FileDisplayMessages) {
         Click(d, kIdShowFiles);
         Type(d, kIdExtension, "XYZ");
         Click(d, kIdShowFiles);
-        EXPECT_EQ(messages().back(), kNoDmFiles);
+        EXPECT_EQ(messages().back(), kNoDmFiles + "\n\nフォルダ " + InFull("DM") + " に拡張子 XYZ のファイルがありません");
         EXPECT_EQ(ListEntries(d, kIdFileList).size(), 3) << "the list keeps what it showed";
         // The failed listing emptied the table: nothing can be selected now.
         Click(d, kIdSelectAll);

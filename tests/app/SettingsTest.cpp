@@ -1,4 +1,5 @@
 #include "app/Settings.h"
+#include "app/OutputChoices.h"
 
 #include <cstring>
 #include <filesystem>
@@ -115,6 +116,44 @@ TEST_F(SettingsTest, UnwritableSettingsFileLosesOnlyTheSettings) {
     EXPECT_EQ(StrokeCalls().frees, 1);
     EXPECT_FALSE(run_.table.held);
     EXPECT_TRUE(std::filesystem::is_directory(dir() / "curInf.bin"));
+}
+
+// The options file: each line sets what it names, and what it cannot set
+// keeps its default; what is written is read back the same.
+TEST_F(SettingsTest, OptionsFileKeepsTheDefaultsOfWhatItCannotSet) {
+    struct Case {
+        const char* what;
+        std::string file;
+        OutputChoices expected;
+    };
+    OutputChoices everything;
+    everything.format = OutputChoices::Format::GeoPackage;
+    everything.datum = OutputChoices::Datum::Tokyo;
+    everything.declareCodepage = everything.layerStyles = everything.heights = everything.strict = true;
+    everything.writeReport = true;
+    everything.reportName = "run.json";
+    OutputChoices heightsOnly;
+    heightsOnly.heights = true;
+    const Case cases[] = {
+        {"no file", "", OutputChoices{}},
+        {"every key, LF line ends",
+         "format=gpkg\ndatum=tokyo\ndeclare-codepage=1\nlayer-styles=1\nheights=1\nstrict=1\nreport=1\n"
+         "report-file=run.json",
+         everything},
+        {"unknown keys and values, a folder in the report name, no equals sign",
+         "format=pdf\r\ndatum=wgs84\r\nstrict=yes\r\nheights=1\r\ncolour=red\r\nreport-file=../x.json\r\nheights\r\n",
+         heightsOnly},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir() / "kelvorin-options.txt");
+        if (!c.file.empty()) PutFile("kelvorin-options.txt", c.file);
+        EXPECT_EQ(LoadOutputChoices(run_), c.expected) << c.what;
+        ASSERT_TRUE(SaveOutputChoices(run_, c.expected)) << c.what;
+        EXPECT_EQ(LoadOutputChoices(run_), c.expected) << c.what << ": read back";
+    }
+    EXPECT_EQ(FileBytes("kelvorin-options.txt"),
+              "format=dxf\r\ndatum=jgd2011\r\ndeclare-codepage=0\r\nlayer-styles=0\r\nheights=1\r\nstrict=0\r\n"
+              "report=0\r\nreport-file=kelvorin-report.json\r\n");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/bin/bash
-# Takes the screenshots of the two dialogs of the Windows program in
-# docs/images (dialog-mode-windows.png, dialog-settings-windows.png,
-# dialog-progress-windows.png): kelvorin.exe of the Windows build under
+# Takes the screenshots of the dialogs and end messages of the Windows program
+# in docs/images (dialog-mode-windows.png, dialog-settings-windows.png,
+# dialog-options-windows.png, dialog-progress-windows.png,
+# dialog-end-cancelled-windows.png, dialog-end-windows.png): kelvorin.exe of the Windows build under
 # Wine on a virtual X display with a window manager, driven with mouse clicks,
 # with a Wine prefix of its own and the ANSI code page 932. The dialog font
 # "ＭＳ Ｐゴシック" is replaced by IPAPGothic, as Windows replaces a face it lacks.
@@ -53,6 +54,36 @@ working() {
   cp "$ROOT"/data/Def/*.txt "$ROOT"/data/Def/*.bin "$1/Def/"
 }
 find_window() { xdotool search --sync --onlyvisible --name "$1" | head -1; }
+# message_box MAIN: the program's message box (its caption is the program's
+# name, as the mode dialog's is), once it is up
+message_box() {
+  for _ in $(seq 1 600); do
+    for w in $(xdotool search --onlyvisible --name '^Kelvorin$' 2>/dev/null); do
+      if [ "$w" != "$1" ]; then echo "$w"; return; fi
+    done
+    sleep 0.1
+  done
+}
+# convert_all DIR: starts the program in DIR, mode 1, every file listed and
+# selected, OK; sets app and mode
+convert_all() {
+  (cd "$1" && exec wine "$EXE") &
+  app=$!
+  mode=$(find_window '^Kelvorin$')
+  sleep 2
+  click "$mode" 262 172 55 157        # OK
+  setting=$(find_window 'ＤＸＦ変換の設定')
+  sleep 2
+  click "$setting" 169 426 45 182     # ファイル表示
+  click "$setting" 169 426 93 182     # 全選択
+  click "$setting" 169 426 39 415     # OK: the batch starts
+}
+# answer_no BOX: the question's second button
+answer_no() {
+  xdotool windowactivate --sync "$1" 2>/dev/null || true
+  xdotool key Tab Return
+  sleep 1
+}
 
 # The mode dialog with the third mode, then the settings dialog of that mode
 # with the sample sheets listed and selected and a scale typed in; Escape.
@@ -67,36 +98,36 @@ shot dialog-mode-windows
 click "$mode" 262 172 55 157        # OK
 setting=$(find_window 'ＤＸＦ変換の設定')
 sleep 2
-click "$setting" 169 410 45 182     # ファイル表示
-click "$setting" 169 410 93 182     # 全選択
-click "$setting" 169 410 44 347     # 縮尺指定図面
-click "$setting" 169 410 104 362    # scale box
+click "$setting" 169 426 45 182     # ファイル表示
+click "$setting" 169 426 93 182     # 全選択
+click "$setting" 169 426 44 347     # 縮尺指定図面
+click "$setting" 169 426 104 362    # scale box
 xdotool type --delay 50 2500
 sleep 0.5
 shot dialog-settings-windows
+click "$setting" 169 426 80 393     # 出力の詳細設定…
+options=$(find_window '出力の詳細設定')
+sleep 2
+click "$options" 200 216 22 96      # コードページを宣言する
+click "$options" 200 216 22 124     # 高さ
+sleep 0.5
+shot dialog-options-windows
+xdotool key Escape
+sleep 1
 xdotool key Escape
 wait $app || true
 
-# The notice during a batch long enough to be seen: 1000 copies of the
-# sheets, all selected, mode 1.
+# The notice during a batch long enough to be seen: 5000 copies of the
+# sheets, all selected, mode 1; then Cancel and the end message.
 working "$WORK/b"
 i=0
-for n in $(seq 1 1000); do
+for n in $(seq 1 5000); do
   for f in "$EX"/DM/*.SHI; do
     i=$((i + 1))
-    cp "$f" "$WORK/b/DM/$(printf 'S%04d.SHI' $i)"
+    cp "$f" "$WORK/b/DM/$(printf 'S%05d.SHI' $i)"
   done
 done
-(cd "$WORK/b" && exec wine "$EXE") &
-app=$!
-mode=$(find_window '^Kelvorin$')
-sleep 2
-click "$mode" 262 172 55 157        # OK
-setting=$(find_window 'ＤＸＦ変換の設定')
-sleep 2
-click "$setting" 169 410 45 182     # ファイル表示
-click "$setting" 169 410 93 182     # 全選択
-click "$setting" 169 410 39 400     # OK: the batch starts
+convert_all "$WORK/b"
 # Captured once the notice is mapped and has painted its sheet line and
 # bar, while the batch still runs.
 find_window '処理中ダイアログ' >/dev/null
@@ -105,6 +136,27 @@ shot dialog-progress-windows
 if [ -z "$(xdotool search --onlyvisible --name '処理中ダイアログ' 2>/dev/null)" ]; then
   echo "the batch may have ended before the notice was captured: look at dialog-progress-windows.png" >&2
 fi
+notice=$(find_window '処理中ダイアログ')
+click "$notice" 221 86 110 71       # Cancel
+box=$(message_box "$mode")
+sleep 1
+xdotool windowactivate --sync "$box" 2>/dev/null || true
+xdotool key Return                  # the list of what was not converted
+sleep 1
+box=$(message_box "$mode")
+sleep 1
+shot dialog-end-cancelled-windows
+answer_no "$box"
+wait $app || true
+
+# A clean run of the sample sheets: the end message.
+working "$WORK/c"
+cp "$EX"/DM/*.SHI "$WORK/c/DM/"
+convert_all "$WORK/c"
+box=$(message_box "$mode")
+sleep 1
+shot dialog-end-windows
+answer_no "$box"
 wait $app || true
 
 kill $wm

@@ -1,7 +1,7 @@
 #!/bin/bash
-# Takes the screenshots of the three dialogs in docs/images from the running
-# program: starts a virtual X display with a window manager, drives kelvorin
-# with mouse clicks and key presses and captures the screen.
+# Takes the screenshots of the dialogs and the end messages in docs/images
+# from the running program: starts a virtual X display with a window manager,
+# drives kelvorin with mouse clicks and key presses and captures the screen.
 #
 #   tests/app/screenshots.sh [build-dir]      (default: build)
 #
@@ -44,6 +44,38 @@ working() {
   cp "$ROOT"/data/Def/* "$1/Def/"
 }
 find_window() { xdotool search --sync --onlyvisible --name "$1" | head -1; }
+# convert_all DIR [PREFIX...]: starts the program in DIR (through PREFIX),
+# mode 1, every file listed and selected, OK; sets app and mode
+convert_all() {
+  local dir=$1
+  shift
+  (cd "$dir" && exec "$@" "$BIN") &
+  app=$!
+  mode=$(find_window '^Kelvorin$')
+  sleep 1
+  click "$mode" 55 157        # OK
+  setting=$(find_window 'ＤＸＦ変換の設定')
+  sleep 1
+  click "$setting" 45 182     # ファイル表示
+  click "$setting" 93 182     # 全選択
+  click "$setting" 39 415     # OK: the batch starts
+}
+# close_box BOX: Escape, which is OK for a message and No for the question
+close_box() {
+  xdotool windowactivate --sync "$1" 2>/dev/null || true
+  xdotool key Escape
+  sleep 1
+}
+# message_box MAIN: the message box of the program (its caption is the
+# program's name, as the mode dialog's is), once it is up
+message_box() {
+  for _ in $(seq 1 600); do
+    for w in $(xdotool search --onlyvisible --name '^Kelvorin$' 2>/dev/null); do
+      if [ "$w" != "$1" ]; then echo "$w"; return; fi
+    done
+    sleep 0.1
+  done
+}
 
 # The mode dialog with the third mode, then the settings dialog of that mode
 # with the sample sheets listed and selected and a scale typed in; Escape.
@@ -65,28 +97,29 @@ click "$setting" 104 362    # scale box
 xdotool type --delay 50 2500
 sleep 0.5
 shot dialog-settings
+click "$setting" 80 393     # 出力の詳細設定…
+options=$(find_window '出力の詳細設定')
+sleep 1
+click "$options" 22 96      # コードページを宣言する
+click "$options" 22 124     # 高さ
+sleep 0.5
+shot dialog-options
 xdotool key Escape
-wait $app
+sleep 0.5
+xdotool key Escape
+wait $app || true
 
-# The notice during a batch long enough to be seen: 1000 copies of the sheets.
+# The notice during a batch long enough to be seen: 5000 copies of the
+# sheets, converted on one processor.
 working "$WORK/b"
 i=0
-for n in $(seq 1 1000); do
+for n in $(seq 1 5000); do
   for f in "$EX"/DM/*.SHI; do
     i=$((i + 1))
     cp "$f" "$WORK/b/DM/$(printf 'S%04d.SHI' $i)"
   done
 done
-(cd "$WORK/b" && exec "$BIN") &
-app=$!
-mode=$(find_window '^Kelvorin$')
-sleep 1
-click "$mode" 55 157        # OK
-setting=$(find_window 'ＤＸＦ変換の設定')
-sleep 1
-click "$setting" 45 182     # ファイル表示
-click "$setting" 93 182     # 全選択
-click "$setting" 39 400     # OK: the batch starts
+convert_all "$WORK/b" taskset -c 0
 # The notice is captured once it is mapped and has painted its sheet line
 # and bar, and only while the batch still runs: a capture after the run has
 # ended shows an empty screen.
@@ -96,6 +129,26 @@ shot dialog-progress
 if [ -z "$(xdotool search --onlyvisible --name '処理中ダイアログ' 2>/dev/null)" ]; then
   echo "the batch may have ended before the notice was captured: look at dialog-progress.png" >&2
 fi
-wait $app
+# Cancel: the list of what was not converted, then the end message.
+notice=$(find_window '処理中ダイアログ')
+click "$notice" 110 71      # Cancel
+box=$(message_box "$mode")
+sleep 0.5
+close_box "$box"                   # the list of what was not converted
+box=$(message_box "$mode")
+sleep 0.5
+shot dialog-end-cancelled
+close_box "$box"
+wait $app || true
+
+# A clean run of the sample sheets: the end message.
+working "$WORK/c"
+cp "$EX"/DM/*.SHI "$WORK/c/DM/"
+convert_all "$WORK/c"
+box=$(message_box "$mode")
+sleep 0.5
+shot dialog-end
+close_box "$box"
+wait $app || true
 kill $wm
 echo "screenshots written to $OUT"

@@ -1,7 +1,9 @@
 // Runs kelvorin.exe in a working folder and drives it as a user would, from
 // outside the process: the mode dialog's OK, then in the settings dialog the
 // file display, select all and OK; message boxes at the end are closed with
-// OK. Commands are posted, so the program's own dialog loops take them.
+// OK, and the end message's question whether to open the output folder is
+// answered no. Commands are posted, so the program's own dialog loops take
+// them.
 //
 //   kelvorin_drive.exe PROGRAM FOLDER      exit status: the program's, or 3
 #include <windows.h>
@@ -57,9 +59,14 @@ int wmain(int argc, wchar_t** argv) {
             Command(settings, 10201);  // OK: the batch runs
         }
     }
-    // Messages at the end of the run (warnings, failures) are closed with OK.
+    // Messages at the end of the run (warnings, failures, the end) carry the
+    // program's name, as the mode dialog does, which stays disabled under
+    // them.
     for (int waited = 0; WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT; waited += 100) {
-        if (HWND box = FindOwnWindow(id, L"kelvorin")) PostMessageW(box, WM_COMMAND, IDOK, 0);
+        if (HWND box = FindOwnWindow(id, L"Kelvorin"); box != nullptr && box != mode) {
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            PostMessageW(box, WM_COMMAND, IDNO, 0);
+        }
         if (waited > kWaitMs) {
             TerminateProcess(process.hProcess, 3);
             break;

@@ -1,6 +1,9 @@
 // The application object: start-up, the main window and exit.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace kelvorin::ui {
 
 class Dialog;
@@ -26,6 +29,10 @@ public:
     // Gives the controls a raised three-dimensional look.
     void Enable3dControls();
 
+    // The program's arguments after its name (and, on Linux, after the
+    // toolkit's own options), in the narrow encoding.
+    const std::vector<std::string>& arguments() const { return arguments_; }
+
     Dialog* mainWindow() const { return mainWindow_; }
     void setMainWindow(Dialog* window) { mainWindow_ = window; }
 
@@ -35,6 +42,7 @@ public:
 private:
     Dialog* mainWindow_ = nullptr;
     int argc_ = 0;
+    std::vector<std::string> arguments_;
 };
 
 }  // namespace kelvorin::ui

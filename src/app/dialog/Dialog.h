@@ -6,6 +6,7 @@
 // either shows in this interface.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ struct DataExchange {
 
 // Text of an edit box or label.
 void DDX_Text(DataExchange& dx, int id, std::string& value);
+// A check box: whether it is checked.
+void DDX_Check(DataExchange& dx, int id, bool& value);
 // The radio group that holds firstId, counted from firstId: the index of the
 // checked button, or -1 when none is checked; -1 (or any index past the
 // group) unchecks them all.
@@ -55,6 +58,25 @@ std::vector<Dialog*> LiveDialogs();
 // questions) but no user input: a long task on the dialogs' thread calls it
 // between its steps.
 void ProcessPendingEvents();
+
+// Work handed to the dialogs' thread from another one. PostToUiThread queues
+// a task and returns; the task runs, in the order posted, inside
+// RunEventsUntil on the dialogs' thread. CallOnUiThread runs a task there and
+// waits for it (at once when called on that thread).
+void PostToUiThread(std::function<void()> task);
+void CallOnUiThread(const std::function<void()>& task);
+// Handles every event, user input included, and the posted tasks, waiting
+// for them, until done() holds (checked after each task and batch of
+// events). The dialogs' thread runs it while a long task works on another.
+void RunEventsUntil(const std::function<bool()>& done);
+
+// Shows a folder (a path in the narrow encoding) in the desktop's file
+// manager: on Windows the Explorer, opened on the folder path alone; on
+// Linux the file manager the desktop registers for folders, given a file
+// URL. No shell sees the path. False when it is no folder or nothing could
+// be opened. A hook set for tests receives the path instead.
+bool OpenFolder(const std::string& narrowPath);
+void SetOpenFolderHook(std::function<void(const std::string&)> hook);
 
 // The icon resource with the given id.
 Icon LoadIconResource(int resourceId);
@@ -133,6 +155,9 @@ public:
     void ListResetContent(int id);
     // Appends text; the new entry's index, or -1 when it could not be added.
     int ListAddString(int id, const std::string& text);
+    // Appends texts in one go, the list not redrawn until the last; the
+    // number added (fewer when the list could take no more).
+    int ListAddStrings(int id, const std::vector<std::string>& texts);
     int ListGetCount(int id) const;
     // The text of an entry ("" when there is none).
     std::string ListGetText(int id, int index) const;
@@ -147,6 +172,10 @@ public:
     // Multiple-selection list: sets the selection state of one entry; -1 when
     // there is no such entry.
     int ListSetSel(int id, int index, bool select);
+    // Multiple-selection list: selects or clears every entry at once.
+    void ListSetSelAll(int id, bool select);
+    // Multiple-selection list: the indexes of the selected entries, in order.
+    std::vector<int> ListGetSelItems(int id) const;
 
     const DialogResource& resource() const { return resource_; }
 

@@ -2,7 +2,11 @@
 // exchange, the standard buttons and the narrow-text conversions.
 #include "app/dialog/Dialog.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/dialog/Backend.h"
@@ -47,6 +51,94 @@ void DDX_Text(DataExchange& dx, int id, std::string& value) {
         dx.dialog.SetDlgItemText(id, value);
     }
 }
+
+void DDX_Check(DataExchange& dx, int id, bool& value) {
+    if (dx.saveAndValidate) {
+        value = dx.dialog.IsDlgButtonChecked(id);
+    } else {
+        dx.dialog.CheckDlgButton(id, value);
+    }
+}
+
+namespace {
+
+struct PostedTasks {
+    std::mutex mutex;
+    std::deque<std::function<void()>> tasks;
+    std::thread::id uiThread;
+    bool uiThreadKnown = false;
+};
+
+PostedTasks& Posted() {
+    static PostedTasks posted;
+    return posted;
+}
+
+std::function<void(const std::string&)> openFolderHook;
+
+}  // namespace
+
+void PostToUiThread(std::function<void()> task) {
+    {
+        const std::lock_guard<std::mutex> lock(Posted().mutex);
+        Posted().tasks.push_back(std::move(task));
+    }
+    WakeUiThread();
+}
+
+void MarkUiThread() {
+    const std::lock_guard<std::mutex> lock(Posted().mutex);
+    Posted().uiThread = std::this_thread::get_id();
+    Posted().uiThreadKnown = true;
+}
+
+void CallOnUiThread(const std::function<void()>& task) {
+    bool here = false;
+    {
+        const std::lock_guard<std::mutex> lock(Posted().mutex);
+        here = !Posted().uiThreadKnown || Posted().uiThread == std::this_thread::get_id();
+    }
+    if (here) {
+        task();
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+    PostToUiThread([&] {
+        task();
+        const std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        doneSignal.notify_one();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    doneSignal.wait(lock, [&] { return done; });
+}
+
+bool RunPostedTasks() {
+    bool ran = false;
+    for (;;) {
+        std::function<void()> task;
+        {
+            const std::lock_guard<std::mutex> lock(Posted().mutex);
+            if (Posted().tasks.empty()) return ran;
+            task = std::move(Posted().tasks.front());
+            Posted().tasks.pop_front();
+        }
+        task();
+        ran = true;
+    }
+}
+
+bool OpenFolder(const std::string& narrowPath) {
+    if (openFolderHook) {
+        openFolderHook(narrowPath);
+        return true;
+    }
+    return OpenFolderInFileManager(narrowPath);
+}
+
+void SetOpenFolderHook(std::function<void(const std::string&)> hook) { openFolderHook = std::move(hook); }
 
 std::vector<int> RadioGroupOf(const DialogResource& resource, int firstId) {
     // A group runs from its first radio button up to the next control that

@@ -13,6 +13,9 @@ namespace kelvorin::ui {
 // run.
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
+// The two answers of a question box.
+inline constexpr int kIdYes = 6;
+inline constexpr int kIdNo = 7;
 // Id of controls that the program never addresses (labels, group boxes).
 inline constexpr int kIdStatic = -1;
 
@@ -23,6 +26,7 @@ enum class ControlKind {
     CentredText,        // centred label
     GroupBox,           // frame with a title, drawn behind the controls it surrounds
     AutoRadioButton,    // checks itself when clicked; exclusive within its group
+    AutoCheckBox,       // a box that a click checks or clears
     EditBox,            // one line, scrolls horizontally, with a border
     SingleListBox,      // list box with one selected entry at most
     MultipleListBox,    // list box in which a click toggles an entry

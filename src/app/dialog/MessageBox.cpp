@@ -10,13 +10,9 @@ MessageHook messageHook;
 
 }  // namespace
 
-int ShowMessage(const std::string& text) {
-    if (messageHook) {
-        messageHook(text);
-        return kIdOk;
-    }
-    ShowMessageBox(text);
-    return kIdOk;
+int ShowMessage(const std::string& text, MessageKind kind, MessageButtons buttons) {
+    if (messageHook) return messageHook(text, kind, buttons);
+    return ShowMessageBox(text, kind, buttons);
 }
 
 void SetMessageHook(MessageHook hook) { messageHook = std::move(hook); }

@@ -11,7 +11,12 @@ int Application::Run(int argc, char** argv) {
     if (QCoreApplication::instance() == nullptr) {
         argc_ = argc;
         ownApplication = std::make_unique<QApplication>(argc_, argv);
+    } else {
+        argc_ = argc;
     }
+    // QApplication has taken its own options out of argv.
+    arguments_.clear();
+    for (int i = 1; i < argc_ && argv[i] != nullptr; ++i) arguments_.emplace_back(argv[i]);
     // The program ends when InitInstance is done with its dialogs, not when
     // the last window closes.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -2,9 +2,12 @@
 // built from the template in table order (so table order is also tab order).
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
@@ -16,8 +19,11 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QUrl>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "app/dialog/Application.h"
@@ -60,6 +66,8 @@ QWidget* MakeWidget(const ControlResource& control, QWidget* parent) {
     }
     case ControlKind::AutoRadioButton:
         return new QRadioButton(text, parent);
+    case ControlKind::AutoCheckBox:
+        return new QCheckBox(text, parent);
     case ControlKind::EditBox: {
         auto* edit = new QLineEdit(text, parent);
         // No length limit here: the dialogs check the length where it matters.
@@ -85,6 +93,69 @@ QWidget* MakeWidget(const ControlResource& control, QWidget* parent) {
     }
     }
     return new QWidget(parent);
+}
+
+// The pixels a control needs to show its whole text in one line: width and
+// height (0 where the control's text sets no bound, as in edit boxes, lists,
+// bars and labels of several lines).
+QSize TextNeed(const ControlResource& control, QWidget* widget) {
+    const QFontMetrics metrics(widget->font());
+    const QString text = QString::fromUtf8(control.text != nullptr ? control.text : "");
+    if (text.isEmpty()) return QSize(0, 0);
+    const int advance = metrics.horizontalAdvance(text);
+    QStyle* style = widget->style();
+    switch (control.kind) {
+    case ControlKind::DefaultPushButton:
+    case ControlKind::PushButton: {
+        const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+        const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, widget);
+        return QSize(advance + 2 * (frame + margin), metrics.height() + 2 * frame);
+    }
+    case ControlKind::AutoRadioButton:
+    case ControlKind::AutoCheckBox: {
+        const bool radio = control.kind == ControlKind::AutoRadioButton;
+        const int indicator =
+            style->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, nullptr, widget);
+        const int spacing = style->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing : QStyle::PM_CheckBoxLabelSpacing,
+                                               nullptr, widget);
+        // The focus frame around the text takes a pixel on each side.
+        return QSize(indicator + spacing + advance + 4, metrics.height());
+    }
+    case ControlKind::StaticText:
+    case ControlKind::CentredText: {
+        const auto* label = static_cast<QLabel*>(widget);
+        if (label->wordWrap()) return QSize(0, 0);
+        return QSize(advance + 1, metrics.height());
+    }
+    case ControlKind::GroupBox:
+        return QSize(static_cast<QGroupBox*>(widget)->minimumSizeHint().width(), 0);
+    default:
+        return QSize(0, 0);
+    }
+}
+
+// Base units widened (or heightened) so that every control's text fits: each
+// direction grows by the largest shortfall of any control, so that the
+// layout keeps its proportions in that direction.
+BaseUnits FittedUnits(const DialogResource& resource, const std::vector<QWidget*>& widgets, BaseUnits units) {
+    double growX = 1.0;
+    double growY = 1.0;
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        const ControlResource& control = resource.controls[i];
+        const QSize need = TextNeed(control, widgets[i]);
+        const QRect rect = DialogUnitsToPixels(units, control.x, control.y, control.cx, control.cy);
+        if (rect.width() > 0 && need.width() > rect.width()) {
+            growX = std::max(growX, static_cast<double>(need.width()) / rect.width());
+        }
+        if (rect.height() > 0 && need.height() > rect.height()) {
+            growY = std::max(growY, static_cast<double>(need.height()) / rect.height());
+        }
+    }
+    // The rounding of each rectangle may lose a pixel: the units grow by the
+    // factor and one unit's share more.
+    if (growX > 1.0) units.width = static_cast<int>(std::ceil(units.width * growX + 0.05));
+    if (growY > 1.0) units.height = static_cast<int>(std::ceil(units.height * growY + 0.05));
+    return units;
 }
 
 }  // namespace
@@ -117,6 +188,7 @@ struct Dialog::Window final : QDialog {
 
     Dialog& dialog;
     std::vector<Control> controls;
+    BaseUnits units{1, 1};
     bool built = false;
     bool ended = false;
     int endResult = kIdCancel;
@@ -131,23 +203,26 @@ void Dialog::Window::Build() {
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromUtf8(resource.caption));
     setFont(ChooseDialogFont(QString::fromUtf8(resource.fontFace), resource.pointSize));
-    const BaseUnits units = MeasureBaseUnits(font());
-    setFixedSize(DialogUnitsToPixels(units, 0, 0, resource.cx, resource.cy).size());
+    BaseUnits fontUnits = MeasureBaseUnits(font());
 
     // Radio buttons between two controls that start a group belong together.
     QButtonGroup* currentGroup = nullptr;
     bool groupOpen = false;
     std::vector<QWidget*> groupBoxes;
+    std::vector<QWidget*> widgets;
     for (const ControlResource& control : resource.controls) {
         if ((control.flags & kStartsGroup) != 0) groupOpen = false;
         QWidget* widget = MakeWidget(control, this);
         widget->setObjectName(QString::number(control.id));
-        widget->setGeometry(DialogUnitsToPixels(units, control.x, control.y, control.cx, control.cy));
+        widgets.push_back(widget);
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             label->setFocusPolicy(Qt::NoFocus);
-            // Wrapping needs room for a second line; a one-line label that is
-            // too narrow shows as much of its text as fits, not a cut line.
-            label->setWordWrap(label->height() >= 2 * label->fontMetrics().height());
+            // Text shows as it is: no markup, and an underscore or ampersand
+            // is a character like any other.
+            label->setTextFormat(Qt::PlainText);
+            // Wrapping needs room for a second line.
+            const int height = DialogUnitsToPixels(fontUnits, 0, 0, control.cx, control.cy).height();
+            label->setWordWrap(height >= 2 * label->fontMetrics().height());
         }
         if (control.kind == ControlKind::GroupBox) groupBoxes.push_back(widget);
 
@@ -172,6 +247,15 @@ void Dialog::Window::Build() {
     // Frames go to the back so that they never paint over what they frame;
     // the tab order stays the creation order.
     for (QWidget* box : groupBoxes) box->lower();
+
+    // Where the font actually present needs more room than the template
+    // gives, the dialog and its controls grow.
+    units = FittedUnits(resource, widgets, fontUnits);
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        const ControlResource& control = resource.controls[i];
+        widgets[i]->setGeometry(DialogUnitsToPixels(units, control.x, control.y, control.cx, control.cy));
+    }
+    setFixedSize(DialogUnitsToPixels(units, 0, 0, resource.cx, resource.cy).size());
 }
 
 void Dialog::Window::Prepare(QWidget* owner, bool ownedByMainWindow) {
@@ -301,6 +385,26 @@ void Dialog::SetProgress(int id, int value, int maximum) {
 
 void ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
+void WakeUiThread() {
+    // An empty call queued on the application object wakes its event loop.
+    if (QCoreApplication* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+}
+
+void RunEventsUntil(const std::function<bool()>& done) {
+    MarkUiThread();
+    for (;;) {
+        RunPostedTasks();
+        if (done()) return;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
+bool OpenFolderInFileManager(const std::string& narrowPath) {
+    const QString path = QString::fromStdString(narrowPath);
+    if (!QFileInfo(path).isDir()) return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
 void Dialog::EnableDlgItem(int id, bool enable) {
     if (QWidget* widget = window_->Item(id)) widget->setEnabled(enable);
 }
@@ -341,6 +445,17 @@ int Dialog::ListAddString(int id, const std::string& text) {
     return list->count() - 1;
 }
 
+int Dialog::ListAddStrings(int id, const std::vector<std::string>& texts) {
+    QListWidget* list = window_->List(id);
+    if (list == nullptr) return 0;
+    const QSignalBlocker quiet(list);
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(texts.size()));
+    for (const std::string& text : texts) items << Text(text);
+    list->addItems(items);
+    return static_cast<int>(texts.size());
+}
+
 int Dialog::ListGetCount(int id) const {
     QListWidget* list = window_->List(id);
     return list != nullptr ? list->count() : -1;
@@ -377,6 +492,26 @@ int Dialog::ListGetSel(int id, int index) const {
     return list->item(index)->isSelected() ? 1 : 0;
 }
 
+void Dialog::ListSetSelAll(int id, bool select) {
+    QListWidget* list = window_->List(id);
+    if (list == nullptr) return;
+    const QSignalBlocker quiet(list);
+    if (select) {
+        list->selectAll();
+    } else {
+        list->clearSelection();
+    }
+}
+
+std::vector<int> Dialog::ListGetSelItems(int id) const {
+    std::vector<int> rows;
+    QListWidget* list = window_->List(id);
+    if (list == nullptr) return rows;
+    for (const QModelIndex& index : list->selectionModel()->selectedIndexes()) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 int Dialog::ListSetSel(int id, int index, bool select) {
     QListWidget* list = window_->List(id);
     if (list == nullptr || index < 0 || index >= list->count()) return -1;
@@ -392,6 +527,8 @@ Size PrimaryScreenSize() {
 }
 
 QDialog* QtWindowOf(const Dialog& dialog) { return &dialog.window(); }
+
+BaseUnits QtUnitsOf(const Dialog& dialog) { return dialog.window().units; }
 
 QWidget* QtControlOf(const Dialog& dialog, int id) { return dialog.window().Item(id); }
 

@@ -6,9 +6,15 @@
 class QDialog;
 class QWidget;
 
+#include "app/dialog/qt/DialogFont.h"
+
 namespace kelvorin::ui {
 
 class Dialog;
+
+// The base units the dialog was laid out with: its font's, grown where a
+// control's text needed more room.
+BaseUnits QtUnitsOf(const Dialog& dialog);
 
 // The dialog's window (it exists from the construction of the dialog).
 QDialog* QtWindowOf(const Dialog& dialog);

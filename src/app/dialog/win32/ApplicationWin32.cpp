@@ -4,8 +4,10 @@
 
 namespace kelvorin::ui {
 
-int Application::Run(int argc, char**) {
+int Application::Run(int argc, char** argv) {
     argc_ = argc;
+    arguments_.clear();
+    for (int i = 1; i < argc && argv[i] != nullptr; ++i) arguments_.emplace_back(argv[i]);
     if (InitInstance()) {
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -4,7 +4,10 @@
 // modeless with CreateDialogIndirectParamW.
 #include "app/dialog/win32/WindowsApi.h"
 
+#include <shellapi.h>
+
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -76,11 +79,13 @@ ItemClass ClassOf(const ControlResource& control) {
     case ControlKind::DefaultPushButton: return {kButtonClass, BS_DEFPUSHBUTTON | WS_TABSTOP};
     case ControlKind::PushButton: return {kButtonClass, BS_PUSHBUTTON | WS_TABSTOP};
     case ControlKind::StaticText:
-        // A label with room for one line only shows its text in one line.
-        return {kStaticClass, static_cast<DWORD>(control.cy < 16 ? SS_LEFTNOWORDWRAP : SS_LEFT)};
-    case ControlKind::CentredText: return {kStaticClass, SS_CENTER};
+        // A label with room for one line only shows its text in one line; an
+        // ampersand is a character, not the mark of a mnemonic.
+        return {kStaticClass, static_cast<DWORD>((control.cy < 16 ? SS_LEFTNOWORDWRAP : SS_LEFT) | SS_NOPREFIX)};
+    case ControlKind::CentredText: return {kStaticClass, SS_CENTER | SS_NOPREFIX};
     case ControlKind::GroupBox: return {kButtonClass, BS_GROUPBOX};
     case ControlKind::AutoRadioButton: return {kButtonClass, BS_AUTORADIOBUTTON};
+    case ControlKind::AutoCheckBox: return {kButtonClass, BS_AUTOCHECKBOX | WS_TABSTOP};
     case ControlKind::EditBox: return {kEditClass, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP};
     case ControlKind::SingleListBox:
         // No integral height: the list keeps the size the table gives it.
@@ -103,6 +108,93 @@ void RegisterCommonControls() {
         return InitCommonControlsEx(&controls) != FALSE;
     }();
     (void)registered;
+}
+
+// The pixels a control needs to show its whole text in one line, measured
+// with the font the dialog actually got (0 where the text sets no bound).
+SIZE TextNeed(HWND item, ControlKind kind) {
+    SIZE need{0, 0};
+    const int length = GetWindowTextLengthW(item);
+    if (length <= 0) return need;
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(item, text.data(), length + 1)));
+    HDC dc = GetDC(item);
+    if (dc == nullptr) return need;
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(item, WM_GETFONT, 0, 0)));
+    SIZE extent{0, 0};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(item, dc);
+    const int edge = GetSystemMetrics(SM_CXEDGE);
+    switch (kind) {
+    case ControlKind::DefaultPushButton:
+    case ControlKind::PushButton:
+        need = SIZE{extent.cx + 4 * edge + 2 * metrics.tmAveCharWidth / 2, metrics.tmHeight + 4 * edge};
+        break;
+    case ControlKind::AutoRadioButton:
+    case ControlKind::AutoCheckBox:
+        // The box, the gap after it, the text and its focus frame.
+        need = SIZE{GetSystemMetrics(SM_CXMENUCHECK) + metrics.tmAveCharWidth / 2 + extent.cx + 2, metrics.tmHeight};
+        break;
+    case ControlKind::StaticText:
+        if ((GetWindowLongW(item, GWL_STYLE) & SS_TYPEMASK) == SS_LEFTNOWORDWRAP) {
+            need = SIZE{extent.cx + 1, metrics.tmHeight};
+        }
+        break;
+    case ControlKind::CentredText: need = SIZE{extent.cx + 1, metrics.tmHeight}; break;
+    case ControlKind::GroupBox:
+        // The title starts one character in and keeps a gap before the frame.
+        need = SIZE{extent.cx + 2 * metrics.tmAveCharWidth + 2 * edge, 0};
+        break;
+    default: break;
+    }
+    return need;
+}
+
+// Grows the dialog and its controls where a control's text needs more room
+// than the template gives with the font actually present: each direction by
+// the largest shortfall of any control, so that the layout keeps its
+// proportions.
+void FitTexts(HWND dialog, const DialogResource& resource) {
+    double growX = 1.0;
+    double growY = 1.0;
+    // The children come in template order.
+    std::size_t index = 0;
+    for (HWND item = GetWindow(dialog, GW_CHILD); item != nullptr && index < resource.controls.size();
+         item = GetWindow(item, GW_HWNDNEXT), ++index) {
+        RECT rect;
+        GetClientRect(item, &rect);
+        const SIZE need = TextNeed(item, resource.controls[index].kind);
+        if (rect.right > 0 && need.cx > rect.right) growX = std::max(growX, static_cast<double>(need.cx) / rect.right);
+        if (rect.bottom > 0 && need.cy > rect.bottom) growY = std::max(growY, static_cast<double>(need.cy) / rect.bottom);
+    }
+    if (growX <= 1.0 && growY <= 1.0) return;
+    const auto scaleX = [growX](LONG v) { return static_cast<int>(std::ceil(v * growX)); };
+    const auto scaleY = [growY](LONG v) { return static_cast<int>(std::ceil(v * growY)); };
+    for (HWND item = GetWindow(dialog, GW_CHILD); item != nullptr; item = GetWindow(item, GW_HWNDNEXT)) {
+        RECT rect;
+        GetWindowRect(item, &rect);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+        const int left = scaleX(rect.left);
+        const int top = scaleY(rect.top);
+        SetWindowPos(item, nullptr, left, top, scaleX(rect.right) - left, scaleY(rect.bottom) - top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    RECT client;
+    GetClientRect(dialog, &client);
+    RECT frame{0, 0, scaleX(client.right), scaleY(client.bottom)};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)));
+    SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Wakes the event loop of RunEventsUntil when a task is posted.
+HANDLE WakeEvent() {
+    static HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    return event;
 }
 
 }  // namespace
@@ -180,6 +272,7 @@ INT_PTR CALLBACK Dialog::Window::Procedure(HWND hwnd, UINT message, WPARAM wPara
         auto* self = reinterpret_cast<Window*>(lParam);
         SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
         self->hwnd = hwnd;
+        FitTexts(hwnd, self->dialog.resource());
         self->dialog.OnInitDialog();
         return TRUE;
     }
@@ -217,6 +310,10 @@ INT_PTR CALLBACK Dialog::Window::Procedure(HWND hwnd, UINT message, WPARAM wPara
     case WM_QUERYDRAGICON:
         if (self->icon.image() == nullptr) return FALSE;
         SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(self->icon.image()->big));
+        return TRUE;
+    case WM_CLOSE:
+        // The close button does what Cancel does, at once.
+        self->dialog.OnCommand(kIdCancel, Notification::Clicked);
         return TRUE;
     case WM_DESTROY:
         self->hwnd = nullptr;
@@ -376,6 +473,53 @@ void ProcessPendingEvents() {
     }
 }
 
+void WakeUiThread() { SetEvent(WakeEvent()); }
+
+void RunEventsUntil(const std::function<bool()>& done) {
+    MarkUiThread();
+    for (;;) {
+        RunPostedTasks();
+        if (done()) return;
+        HANDLE wake = WakeEvent();
+        MsgWaitForMultipleObjectsEx(1, &wake, 100, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                // Left for the loop that waits for it.
+                PostQuitMessage(static_cast<int>(message.wParam));
+                break;
+            }
+            // The keys of a dialog (Escape, Enter, Tab) go to the dialog.
+            bool handled = false;
+            for (Dialog* dialog : DialogRegistry()) {
+                HWND hwnd = Win32WindowOf(*dialog);
+                if (hwnd != nullptr && (hwnd == message.hwnd || IsChild(hwnd, message.hwnd)) &&
+                    IsDialogMessageW(hwnd, &message)) {
+                    handled = true;
+                    break;
+                }
+            }
+            if (!handled) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+    }
+}
+
+bool OpenFolderInFileManager(const std::string& narrowPath) {
+    // The folder path alone goes to the shell's "open" of a folder, which is
+    // the Explorer: no command line is formed from it.
+    const DWORD attributes = GetFileAttributesA(narrowPath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+    const int wideCount = MultiByteToWideChar(CP_ACP, 0, narrowPath.c_str(), -1, nullptr, 0);
+    if (wideCount <= 0) return false;
+    std::wstring wide(static_cast<std::size_t>(wideCount), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, narrowPath.c_str(), -1, wide.data(), wideCount);
+    const HINSTANCE result = ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
 void Dialog::EnableDlgItem(int id, bool enable) {
     if (HWND item = window_->Item(id)) ::EnableWindow(item, enable ? TRUE : FALSE);
 }
@@ -395,6 +539,24 @@ int Dialog::ListAddString(int id, const std::string& text) {
     const std::wstring wide = Wide(text);
     const LRESULT index = window_->Send(id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
     return index < 0 ? -1 : static_cast<int>(index);
+}
+
+int Dialog::ListAddStrings(int id, const std::vector<std::string>& texts) {
+    HWND list = window_->Item(id);
+    if (list == nullptr) return 0;
+    std::size_t bytes = 0;
+    for (const std::string& text : texts) bytes += (text.size() + 1) * sizeof(wchar_t);
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list, LB_INITSTORAGE, static_cast<WPARAM>(texts.size()), static_cast<LPARAM>(bytes));
+    int added = 0;
+    for (const std::string& text : texts) {
+        const std::wstring wide = Wide(text);
+        if (SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str())) < 0) break;
+        ++added;
+    }
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+    return added;
 }
 
 int Dialog::ListGetCount(int id) const {
@@ -427,6 +589,21 @@ int Dialog::ListSetCurSel(int id, int index) {
 int Dialog::ListGetSel(int id, int index) const {
     if (index < 0 || index >= ListGetCount(id)) return -1;
     return window_->Send(id, LB_GETSEL, static_cast<WPARAM>(index)) > 0 ? 1 : 0;
+}
+
+void Dialog::ListSetSelAll(int id, bool select) {
+    // Index -1 stands for every entry.
+    window_->Send(id, LB_SETSEL, select ? TRUE : FALSE, static_cast<LPARAM>(-1));
+}
+
+std::vector<int> Dialog::ListGetSelItems(int id) const {
+    const LRESULT count = window_->Send(id, LB_GETSELCOUNT);
+    if (count <= 0) return {};
+    std::vector<int> rows(static_cast<std::size_t>(count));
+    const LRESULT got = window_->Send(id, LB_GETSELITEMS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(rows.data()));
+    rows.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 int Dialog::ListSetSel(int id, int index, bool select) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/dialog/DialogResource.h"
 #include "app/dialog/MessageBox.h"
 
 namespace kelvorin::ui {
@@ -15,22 +16,17 @@ std::wstring Wide(const std::string& text) {
     return wide;
 }
 
-// The program's name, from its file name without the folder and extension.
-std::wstring ProgramName() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring name(path);
-    const std::size_t slash = name.find_last_of(L"\\/");
-    if (slash != std::wstring::npos) name.erase(0, slash + 1);
-    const std::size_t dot = name.find_last_of(L'.');
-    if (dot != std::wstring::npos) name.erase(dot);
-    return name;
-}
-
 }  // namespace
 
-void ShowMessageBox(const std::string& text) {
-    MessageBoxW(GetActiveWindow(), Wide(text).c_str(), ProgramName().c_str(), MB_OK);
+int ShowMessageBox(const std::string& text, MessageKind kind, MessageButtons buttons) {
+    const UINT icon = kind == MessageKind::Information ? MB_ICONINFORMATION
+                      : kind == MessageKind::Warning   ? MB_ICONWARNING
+                                                       : MB_ICONERROR;
+    const bool question = buttons == MessageButtons::YesNo;
+    const int answer = MessageBoxW(GetActiveWindow(), Wide(text).c_str(), Wide(kProgramName).c_str(),
+                                   icon | (question ? MB_YESNO : MB_OK));
+    if (!question) return kIdOk;
+    return answer == IDYES ? kIdYes : kIdNo;
 }
 
 }  // namespace kelvorin::ui

@@ -1,0 +1,34 @@
+// The program's Japanese words for what a run reports: the failures of the
+// DM reader and of the DXF conversion, the refusals of single entries, the
+// entries left out of the file table, the warning kinds with their hints,
+// and the outcome of the merged drawing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "batch/BatchRun.h"
+#include "dm/DmRecords.h"
+#include "intermediate/IntermediateStatus.h"
+
+namespace kelvorin {
+
+std::string DmStatusWords(dm::DmStatus status);
+std::string IntermediateStatusWords(IntermediateStatus status);
+// A refusal of one entry as the batch gives it (kRefusalNotRegularFile, or
+// "its output X belongs to Y").
+std::string RefusalWords(const std::string& reason);
+// Why the file table left a name out (kNameTooLong, kNameNotShiftJis,
+// kNameNotInCodePage).
+std::string LeftOutWords(const std::string& reason);
+// The words of a warning kind ("number-missing"); the kind itself when it is
+// not known here.
+std::string WarningKindWords(std::string_view kind);
+// The hint for a warning kind, "" when there is none; kanjiCode is the code
+// the run used (0 JIS, 1 Shift JIS).
+std::string WarningKindHint(std::string_view kind, std::int16_t kanjiCode);
+// The merged drawing's outcome other than Written, naming its path.
+std::string MergedOutcomeWords(MergedOutcome::Result result, const std::string& path);
+
+}  // namespace kelvorin

@@ -1,0 +1,96 @@
+#include "app/OptionsDlg.h"
+
+#include "app/Resources.h"
+#include "app/dialog/MessageBox.h"
+
+namespace kelvorin {
+
+// GeoPackages are written by the command-line converter; this program
+// converts to DXF, with a report where its writer is built in.
+const bool kProgramWritesGeoPackage = false;
+#ifdef KELVORIN_APP_REPORT
+const bool kProgramWritesReport = true;
+#else
+const bool kProgramWritesReport = false;
+#endif
+
+namespace {
+
+constexpr const char* kNoGeoPackage = "ＧｅｏＰａｃｋａｇｅ は kelvorin-convert で書けます";
+constexpr const char* kBadReportName =
+    "記録のファイル名が正しくありません\n\n作業フォルダに置くファイルの名前（フォルダや制御文字を含まない２００バイト以内）を入力してください";
+
+}  // namespace
+
+COptionsDlg::COptionsDlg(OutputChoices& choices)
+    : ui::Dialog(GetDialogResource(kOptionsDialogResource)), m_choices(choices) {}
+
+void COptionsDlg::DoDataExchange(ui::DataExchange& dx) {
+    ui::DDX_Radio(dx, kIdFormatDxf, m_format);
+    ui::DDX_Radio(dx, kIdDatumJgd2011, m_datum);
+    ui::DDX_Check(dx, kIdDeclareCodepage, m_declareCodepage);
+    ui::DDX_Check(dx, kIdLayerStyles, m_layerStyles);
+    ui::DDX_Check(dx, kIdHeights, m_heights);
+    ui::DDX_Check(dx, kIdStrict, m_strict);
+    ui::DDX_Check(dx, kIdWriteReport, m_writeReport);
+    ui::DDX_Text(dx, kIdReportName, m_reportName);
+}
+
+bool COptionsDlg::OnInitDialog() {
+    ui::Dialog::OnInitDialog();
+    CenterWindow();
+    const bool geoPackage = kProgramWritesGeoPackage && m_choices.format == OutputChoices::Format::GeoPackage;
+    m_format = geoPackage ? 1 : 0;
+    m_datum = static_cast<int>(m_choices.datum);
+    m_declareCodepage = m_choices.declareCodepage;
+    m_layerStyles = m_choices.layerStyles;
+    m_heights = m_choices.heights;
+    m_strict = m_choices.strict;
+    m_writeReport = kProgramWritesReport && m_choices.writeReport;
+    m_reportName = ui::NarrowToText(m_choices.reportName);
+    UpdateData(false);
+    if (!kProgramWritesGeoPackage) SetDlgItemText(kIdFormatNote, kNoGeoPackage);
+    UpdateEnabled();
+    return true;
+}
+
+void COptionsDlg::UpdateEnabled() {
+    const bool geoPackage = IsDlgButtonChecked(kIdFormatGeoPackage);
+    EnableDlgItem(kIdFormatGeoPackage, kProgramWritesGeoPackage);
+    for (const int id : {kIdDatumLabel, kIdDatumJgd2011, kIdDatumJgd2000, kIdDatumTokyo}) EnableDlgItem(id, geoPackage);
+    // The declaration and the layer styles concern the DXF only; heights
+    // both outputs.
+    EnableDlgItem(kIdDeclareCodepage, !geoPackage);
+    EnableDlgItem(kIdLayerStyles, !geoPackage);
+    EnableDlgItem(kIdWriteReport, kProgramWritesReport);
+    EnableDlgItem(kIdReportName, kProgramWritesReport && IsDlgButtonChecked(kIdWriteReport));
+}
+
+void COptionsDlg::OnCommand(int id, ui::Notification code) {
+    switch (id) {
+    case kIdFormatDxf:
+    case kIdFormatGeoPackage:
+    case kIdWriteReport: UpdateEnabled(); return;
+    case kIdOptionsOk: OnOkButton(); return;
+    default: ui::Dialog::OnCommand(id, code); return;
+    }
+}
+
+void COptionsDlg::OnOkButton() {
+    UpdateData(true);
+    if (m_writeReport && !IsUsableReportName(ui::TextToNarrow(m_reportName))) {
+        ui::ShowMessage(kBadReportName, ui::MessageKind::Warning);
+        return;
+    }
+    m_choices.format = m_format == 1 ? OutputChoices::Format::GeoPackage : OutputChoices::Format::Dxf;
+    if (m_datum >= 0 && m_datum <= 2) m_choices.datum = static_cast<OutputChoices::Datum>(m_datum);
+    m_choices.declareCodepage = m_declareCodepage;
+    m_choices.layerStyles = m_layerStyles;
+    m_choices.heights = m_heights;
+    m_choices.strict = m_strict;
+    m_choices.writeReport = m_writeReport;
+    if (IsUsableReportName(ui::TextToNarrow(m_reportName))) m_choices.reportName = ui::TextToNarrow(m_reportName);
+    EndDialog(ui::kIdOk);
+}
+
+}  // namespace kelvorin

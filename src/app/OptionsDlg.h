@@ -1,0 +1,44 @@
+// The options dialog: output format and datum, the DXF's code-page
+// declaration, layer styles and heights, strictness and the report file. The
+// settings dialog opens it; OK stores the choices, Cancel leaves them.
+#pragma once
+
+#include <string>
+
+#include "app/OutputChoices.h"
+#include "app/dialog/Dialog.h"
+
+namespace kelvorin {
+
+// Whether this program can write GeoPackages and reports. Where it cannot,
+// their controls stay disabled and a note says so.
+extern const bool kProgramWritesGeoPackage;
+extern const bool kProgramWritesReport;
+
+class COptionsDlg : public ui::Dialog {
+public:
+    explicit COptionsDlg(OutputChoices& choices);
+
+    void DoDataExchange(ui::DataExchange& dx) override;
+    // Shows the choices; disables what the format does not use.
+    bool OnInitDialog() override;
+    void OnCommand(int id, ui::Notification code) override;
+    // Checks the report name; stores the choices and ends with kIdOk.
+    void OnOkButton();
+
+    int m_format = 0;  // 0 DXF, 1 GeoPackage
+    int m_datum = 0;   // 0 JGD2011, 1 JGD2000, 2 Tokyo
+    bool m_declareCodepage = false;
+    bool m_layerStyles = false;
+    bool m_heights = false;
+    bool m_strict = false;
+    bool m_writeReport = false;
+    std::string m_reportName;
+
+private:
+    void UpdateEnabled();
+
+    OutputChoices& m_choices;
+};
+
+}  // namespace kelvorin
