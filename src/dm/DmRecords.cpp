@@ -26,8 +26,8 @@ const char* DmStatusText(DmStatus status) {
     case kDmCircleRecordMissing: return "a record of an E3 circle element cannot be read";
     case kDmArcRecordMissing: return "a record of an E4 arc element cannot be read";
     case kDmDirectionRecordMissing: return "a record of an E6 direction element cannot be read";
-    default: return "unknown status";
     }
+    return "unknown status";
 }
 
 bool ReadDmRecord(DmInput& in, DmRecord& record) {

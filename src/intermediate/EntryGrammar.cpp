@@ -25,8 +25,10 @@ struct KeywordRow {
 };
 
 constexpr KeywordRow kKeywords[] = {
-    {"SUMMARY", kEntrySummary}, {"POINT", kEntryPoint}, {"LINE", kEntryLine}, {"SURFACE", kEntrySurface},
-    {"TEXT", kEntryText},       {"TXTFIG", kEntryTextFigure}, {"EOF", kEntryEof},
+    {"SUMMARY", EntryKind::kEntrySummary}, {"POINT", EntryKind::kEntryPoint},
+    {"LINE", EntryKind::kEntryLine},       {"SURFACE", EntryKind::kEntrySurface},
+    {"TEXT", EntryKind::kEntryText},       {"TXTFIG", EntryKind::kEntryTextFigure},
+    {"EOF", EntryKind::kEntryEof},
 };
 
 bool EqualIgnoringAsciiCase(const char* a, const char* b) {
@@ -128,14 +130,14 @@ EntryKind LookupEntryKind(std::string_view line) {
         while (i < size && FoldCase(line[i]) == FoldCase(row.keyword[i])) ++i;
         if (i == size) return row.kind;
     }
-    return kEntryNone;
+    return EntryKind::kEntryNone;
 }
 
 EntryKind LookupEntryKind(const char* line) {
     for (const KeywordRow& row : kKeywords) {
         if (EqualIgnoringAsciiCase(line, row.keyword)) return row.kind;
     }
-    return kEntryNone;
+    return EntryKind::kEntryNone;
 }
 
 bool FieldPresent(const FieldTable& fields, int index) {
