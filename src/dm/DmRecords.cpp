@@ -181,6 +181,11 @@ bool HoldsNumber(std::string_view text) {
     return status != platform::NumberStatus::Blank && status != platform::NumberStatus::NotANumber;
 }
 
+int SheetZone(std::string_view sheetName) {
+    const int zone = ParseDmInt(sheetName.substr(0, 2));
+    return zone < 1 ? 9 : zone;
+}
+
 void ReadSheetRecord1(const DmRecord& record, SheetFrame& frame) {
     std::string_view name = DmField(record, 3, 10);
     // A record 1 shorter than 10 characters would carry its line feed into the
@@ -188,8 +193,7 @@ void ReadSheetRecord1(const DmRecord& record, SheetFrame& frame) {
     while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.remove_suffix(1);
     std::memset(frame.sheetName, 0, sizeof frame.sheetName);
     std::memcpy(frame.sheetName, name.data(), name.size());
-    int zone = ParseDmInt(name.substr(0, 2));
-    frame.zone = zone < 1 ? 9 : zone;
+    frame.zone = SheetZone(name);
     int n = DmFieldInt(record, 66, 67);
     frame.searchLimit = 3 * (n < 1 ? 0 : n) + 3;
 }

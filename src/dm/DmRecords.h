@@ -175,6 +175,11 @@ struct SheetFrame {
     std::int16_t valueFactor = 1;   // E2 value scaling: -1 (divide by ten), 1 or 100
 };
 
+// The plane rectangular zone of a sheet: the integer of its name's first two
+// characters (record 1 columns 3-4, read as ParseDmInt reads), 9 when that is
+// below 1. The one rule for every part that needs a sheet's zone.
+int SheetZone(std::string_view sheetName);
+
 // Takes sheetName, zone and searchLimit from record 1.
 void ReadSheetRecord1(const DmRecord& record, SheetFrame& frame);
 // Takes the corners and unitValue from record 2 and computes divisor and
