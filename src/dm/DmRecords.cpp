@@ -116,8 +116,8 @@ std::int16_t LowBits(std::int32_t value) {
     const std::uint64_t high = EachByte(0x80) & bytes;
     const std::uint64_t word = LoadField(p, n);
     const std::uint64_t values = (word ^ EachByte('0')) & bytes;  // a digit byte holds its value 0-9
-    const std::uint64_t digits = platform::DigitBytes(word) & bytes;
-    const std::uint64_t other = high & ~digits;
+    const std::uint64_t other = platform::OtherBytes(word) & high;
+    const std::uint64_t digits = high & ~other;
     if (digits == 0) return false;
     // The digits must run to the field's end: every byte below the first
     // digit, and no byte above it, is another character.

@@ -51,19 +51,25 @@ template <typename Word>
 // The byte c in each of the eight bytes of a word.
 constexpr std::uint64_t EachByte(unsigned char c) { return 0x0101010101010101ULL * c; }
 
-// The high bit of every byte of `word` that is an ASCII digit, all other bits
+// The high bit of every byte of `word` that is no ASCII digit, all other bits
 // clear. A byte is a digit when its low 7 bits less '0' (the XOR) stay below
 // 10 and its bit 7 is clear: adding 0x76 to the low 7 bits carries into bit 7
 // exactly for the values 10 and above, never into the next byte.
-constexpr std::uint64_t DigitBytes(std::uint64_t word) {
+[[gnu::always_inline]] constexpr std::uint64_t OtherBytes(std::uint64_t word) {
     const std::uint64_t offsets = word ^ EachByte('0');
-    return ~(((offsets & EachByte(0x7F)) + EachByte(0x76)) | offsets) & EachByte(0x80);
+    return (((offsets & EachByte(0x7F)) + EachByte(0x76)) | offsets) & EachByte(0x80);
+}
+
+// The high bit of every byte of `word` that is an ASCII digit, all other bits
+// clear.
+[[gnu::always_inline]] constexpr std::uint64_t DigitBytes(std::uint64_t word) {
+    return ~OtherBytes(word) & EachByte(0x80);
 }
 
 // The number that eight digit values (each byte 0 to 9) spell, the lowest
 // byte the most significant digit; a zero byte counts as a leading zero. Pairs,
 // fours and the eight are joined in three multiplications.
-constexpr std::uint32_t DigitsValue(std::uint64_t values) {
+[[gnu::always_inline]] constexpr std::uint32_t DigitsValue(std::uint64_t values) {
     values = values * 10 + (values >> 8);
     values = (((values & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
               (((values >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
@@ -75,7 +81,7 @@ constexpr std::uint32_t DigitsValue(std::uint64_t values) {
 // a word, the most significant digit lowest: the two halves of four digits are
 // split into pairs and the pairs into digits, all lanes at once, each division
 // a multiplication by a reciprocal that is exact in these ranges.
-constexpr std::uint64_t EightDigits(std::uint32_t n) {
+[[gnu::always_inline]] constexpr std::uint64_t EightDigits(std::uint32_t n) {
     std::uint64_t v = (n / 10000) | (std::uint64_t{n % 10000} << 32);
     const std::uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007FULL;
     v = hundreds | ((v - hundreds * 100) << 16);

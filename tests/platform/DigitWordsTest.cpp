@@ -35,6 +35,7 @@ TEST(DigitWordsTest, DigitBytesMarksExactlyTheDigits) {
             const std::uint64_t word = (others & ~(std::uint64_t{0xFF} << (8 * place))) |
                                        (static_cast<std::uint64_t>(c) << (8 * place));
             const std::uint64_t marks = DigitBytes(word);
+            ASSERT_EQ(OtherBytes(word), ~marks & EachByte(0x80));
             for (int b = 0; b < 8; ++b) {
                 const auto byte = static_cast<unsigned char>(word >> (8 * b));
                 const bool digit = byte >= '0' && byte <= '9';
