@@ -106,9 +106,10 @@ std::int16_t LowBits(std::int32_t value) {
 }
 
 // ReadPlainField on the n bytes at p (1 to 7), inline for the coordinate
-// pairs, where n is a constant. The word operations instead of a loop per
-// character are most of the reader's gain in docs/benchmarks.md ("DM reader
-// stage": 0.55 s to 0.34 s per 100 MB with the other changes there).
+// pairs, where n is a constant. Word operations instead of a loop per
+// character, because a sheet holds millions of such fields (docs/benchmarks.md,
+// "DM reader stage": with the other changes there, the reader went from about
+// 0.55 to 0.34 s per 100 MB).
 [[gnu::always_inline]] inline bool ReadPlainBytes(const char* p, std::size_t n, PlainField& field) {
     // All bytes are looked at at once: the high bit of each byte of `other`
     // marks a byte of the field that is no digit.
@@ -396,7 +397,9 @@ namespace {
 
 // "%12.3f" of a whole number below 10^7 in magnitude, given as its
 // magnitude and sign, written as the 12 bytes at out: eight columns of
-// blanks, sign and digits, then ".000".
+// blanks, sign and digits, then ".000". Without a double or snprintf, because
+// nearly every point line of the usual unit takes it (docs/benchmarks.md, "DM
+// reader stage").
 [[gnu::always_inline]] inline void FormatWholeNumber(char* out, std::uint32_t magnitude, bool negative) {
     std::uint64_t digits = platform::EightDigits(magnitude);
     // The leading zeros but the units digit become blanks; below 10^7 there
