@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.blockCodes = {3509, 4444};
     platform::StringTextWriter out;
     SheetExtents extents{-1.5, 2.25, 1e20, -1e20};
-    DxfHeaderStatus head = kDxfHeaderWritten;
+    DxfHeaderStatus head = DxfHeaderStatus::kDxfHeaderWritten;
     if ((options & 1) != 0) {
         SetOutputOptions(state, 0, 0, 1, 500.0);
         SetRelativeFrame(state, extents.minX, extents.minY);
@@ -88,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Both files were written just now, whatever their bytes: they are read
     // whole.
-    if (head != kDxfHeaderWritten || AppendSheetBody(state, out, "piece") != kSheetBodyAppended) std::abort();
+    if (head != DxfHeaderStatus::kDxfHeaderWritten ||
+        AppendSheetBody(state, out, "piece") != SheetBodyStatus::kSheetBodyAppended)
+        std::abort();
     WriteDxfTrailer(out);
     // Every line the frame writes ends with CR LF.
     const std::string& bytes = out.str();

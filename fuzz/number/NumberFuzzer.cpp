@@ -68,6 +68,15 @@ void CheckReal(const std::string& text) {
     // The quick path, where it takes the text, gives what the full reading gives.
     double quick = 0.0;
     if (kelvorin::platform::ReadShortDecimal(text, quick) && !SameDouble(quick, plain.value)) Fail("quick path", text);
+    // The scan to a text's end and the scan to its terminating zero stop at
+    // the same place with the same value, up to the first zero byte.
+    const std::size_t zero = std::min(text.find('\0'), text.size());
+    double bounded = 0.0;
+    double terminated = 0.0;
+    const char* const boundedEnd = kelvorin::platform::ScanShortDecimal(text.data(), text.data() + zero, bounded);
+    const char* const terminatedEnd =
+        kelvorin::platform::ScanShortDecimal(text.c_str(), kelvorin::platform::kUntilZero, terminated);
+    if (boundedEnd != terminatedEnd || !SameDouble(bounded, terminated)) Fail("short decimal scans", text);
     if (decimal) {
         if (!SameDouble(plain.value, expected) || plain.end != consumed) Fail("decimal real", text);
     } else if (hex) {

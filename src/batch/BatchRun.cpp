@@ -57,9 +57,9 @@ MergedOutcome AssembleMergedDrawing(ConversionRun& run) {
     run.dxf.blockCodes = run.batch.symbolCodes;
     platform::TextFileWriter merged;
     bool ok = merged.openReplacing(run.path(outcome.path)) &&
-              WriteDxfHeader(run.dxf, merged, run.batch.mergedExtents) == kDxfHeaderWritten;
+              WriteDxfHeader(run.dxf, merged, run.batch.mergedExtents) == DxfHeaderStatus::kDxfHeaderWritten;
     for (std::size_t i = 0; ok && i < pieces.size(); ++i) {
-        ok = AppendSheetBody(run.dxf, merged, pieces[i].c_str()) == kSheetBodyAppended;
+        ok = AppendSheetBody(run.dxf, merged, pieces[i].c_str()) == SheetBodyStatus::kSheetBodyAppended;
     }
     if (ok) {
         WriteDxfTrailer(merged);

@@ -23,6 +23,7 @@
 #include "batch/Leftovers.h"
 #include "cli/RunLog.h"
 #include "cli/RunReport.h"
+#include "dm/DmRecords.h"
 #include "dxf/DxfFrame.h"
 #ifdef KELVORIN_HAVE_GDAL
 #include "gis/GpkgOutput.h"
@@ -56,8 +57,7 @@ int DmFileZone(const std::string& path) {
     char record[16] = {};
     if (!file.open(path) || !file.readLine(record, sizeof record)) return 9;
     const std::string digits(record + (record[0] != '\0' && record[1] != '\0' ? 2 : 0), 2);
-    const int zone = std::atoi(digits.c_str());
-    return zone < 1 ? 9 : zone;
+    return dm::SheetZone(digits.c_str());
 }
 
 // Mode 2 into one GeoPackage needs one coordinate system: false (naming the

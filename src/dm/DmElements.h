@@ -16,7 +16,10 @@ inline constexpr int kDirectionListSize = 512;
 // tag the records that belong to it, and writes the element's entries. A
 // record with no element tag writes nothing and reads nothing more. Returns
 // kDmOk or the element's status when one of its following records cannot be
-// read (E1 -7, E2 -8, E3 -11, E4 -12, E6 -13, E7 -9/-10). What the step
+// read (E1 kDmLineRecordMissing, E2 kDmValueLineRecordMissing, E3
+// kDmCircleRecordMissing, E4 kDmArcRecordMissing, E6
+// kDmDirectionRecordMissing, E7 kDmAnnotationTextMissing or
+// kDmAnnotationContinuationMissing). What the step
 // passes over, cuts, reads as zero or drops goes to dm's warnings.
 [[nodiscard]] DmStatus ConvertElementRecord(const DmRecord& record, const SheetFrame& frame, DmInput& dm, platform::TextWriter& out,
                          std::int16_t kanjiCode);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/DigitWords.h"
 #include "platform/Format.h"
 #include "platform/NumberReader.h"
 #include "platform/TextFile.h"
@@ -26,8 +27,8 @@ const char* DmStatusText(DmStatus status) {
     case kDmCircleRecordMissing: return "a record of an E3 circle element cannot be read";
     case kDmArcRecordMissing: return "a record of an E4 arc element cannot be read";
     case kDmDirectionRecordMissing: return "a record of an E6 direction element cannot be read";
-    default: return "unknown status";
     }
+    return "unknown status";
 }
 
 bool ReadDmRecord(DmInput& in, DmRecord& record) {
@@ -84,42 +85,39 @@ namespace {
 // overlapping loads; the overlap holds the same bytes in both.
 template <typename Word>
 [[gnu::always_inline]] inline std::uint64_t LoadEnds(const char* p, std::size_t n) {
-    Word low = 0;
-    Word high = 0;
-    std::memcpy(&low, p, sizeof low);
-    std::memcpy(&high, p + n - sizeof high, sizeof high);
+    const Word low = platform::LoadWord<Word>(p);
+    const Word high = platform::LoadWord<Word>(p + n - sizeof high);
     return low | std::uint64_t{high} << (8 * (n - sizeof high));
 }
 
-// The field's bytes (1 to 7 of them) as a little-endian word, the first byte
-// lowest; the bytes above the field are 0. Reads no byte outside the field.
+// The field's bytes (1 to 7 of them) as a word, the first byte lowest; the
+// bytes above the field are 0. Reads no byte outside the field.
 [[gnu::always_inline]] inline std::uint64_t LoadField(const char* p, std::size_t n) {
     if (n >= 4) return LoadEnds<std::uint32_t>(p, n);
     if (n >= 2) return LoadEnds<std::uint16_t>(p, n);
     return static_cast<unsigned char>(p[0]);
 }
 
-constexpr std::uint64_t Bytes(unsigned char c) { return 0x0101010101010101ULL * c; }
+using platform::EachByte;
 
 // The low 16 bits of a value (two's complement), for 16-bit fields.
 std::int16_t LowBits(std::int32_t value) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value)));
 }
 
-// The words above hold a text's first byte in their lowest byte.
-static_assert(std::endian::native == std::endian::little);
-
-
 // ReadPlainField on the n bytes at p (1 to 7), inline for the coordinate
-// pairs, where n is a constant.
+// pairs, where n is a constant. Word operations instead of a loop per
+// character, because a sheet holds millions of such fields (docs/benchmarks.md,
+// "DM reader stage": with the other changes there, the reader went from about
+// 0.55 to 0.34 s per 100 MB).
 [[gnu::always_inline]] inline bool ReadPlainBytes(const char* p, std::size_t n, PlainField& field) {
-    // All bytes are looked at at once (SWAR): the high bit of each byte of
-    // `other` marks a byte that is no digit.
+    // All bytes are looked at at once: the high bit of each byte of `other`
+    // marks a byte of the field that is no digit.
     const std::uint64_t bytes = (std::uint64_t{1} << (8 * n)) - 1;
-    const std::uint64_t high = Bytes(0x80) & bytes;
+    const std::uint64_t high = EachByte(0x80) & bytes;
     const std::uint64_t word = LoadField(p, n);
-    const std::uint64_t values = (word ^ Bytes('0')) & bytes;  // a digit byte holds its value 0-9
-    const std::uint64_t other = (((values & Bytes(0x7f)) + Bytes(0x76)) | values) & high;
+    const std::uint64_t values = (word ^ EachByte('0')) & bytes;  // a digit byte holds its value 0-9
+    const std::uint64_t other = platform::OtherBytes(word) & high;
     const std::uint64_t digits = high & ~other;
     if (digits == 0) return false;
     // The digits must run to the field's end: every byte below the first
@@ -129,21 +127,16 @@ static_assert(std::endian::native == std::endian::little);
     // Below the first digit: spaces, the byte right before it may be a sign.
     const std::uint64_t leadBytes = (first >> 7) - 1;
     const std::uint64_t lead = word & leadBytes;
-    const std::uint64_t spaces = Bytes(' ') & leadBytes;
+    const std::uint64_t spaces = EachByte(' ') & leadBytes;
     bool negative = false;
     if (lead != spaces) {
         const auto sign = static_cast<unsigned char>(lead >> (std::bit_width(leadBytes) - 8));
         if ((sign != '-' && sign != '+') || (lead & (leadBytes >> 8)) != (spaces >> 8)) return false;
         negative = sign == '-';
     }
-    // The digit values, the last one in the top byte, summed in three
-    // multiplications (pairs, fours, the eight).
-    std::uint64_t v = (values & ((digits >> 7) * 0xff)) << (8 * (8 - n));
-    v = v * 10 + (v >> 8);
-    v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-         (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
-        32;
-    field.digits = static_cast<std::uint32_t>(v);
+    // The digit values moved up so that the last one is in the top byte; the
+    // bytes below them are leading zeros.
+    field.digits = platform::DigitsValue((values & ((digits >> 7) * 0xff)) << (8 * (8 - n)));
     field.negative = negative;
     return true;
 }
@@ -189,6 +182,11 @@ bool HoldsNumber(std::string_view text) {
     return status != platform::NumberStatus::Blank && status != platform::NumberStatus::NotANumber;
 }
 
+int SheetZone(std::string_view sheetName) {
+    const int zone = ParseDmInt(sheetName.substr(0, 2));
+    return zone < 1 ? 9 : zone;
+}
+
 void ReadSheetRecord1(const DmRecord& record, SheetFrame& frame) {
     std::string_view name = DmField(record, 3, 10);
     // A record 1 shorter than 10 characters would carry its line feed into the
@@ -196,8 +194,7 @@ void ReadSheetRecord1(const DmRecord& record, SheetFrame& frame) {
     while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.remove_suffix(1);
     std::memset(frame.sheetName, 0, sizeof frame.sheetName);
     std::memcpy(frame.sheetName, name.data(), name.size());
-    int zone = ParseDmInt(name.substr(0, 2));
-    frame.zone = zone < 1 ? 9 : zone;
+    frame.zone = SheetZone(name);
     int n = DmFieldInt(record, 66, 67);
     frame.searchLimit = 3 * (n < 1 ? 0 : n) + 3;
 }
@@ -398,34 +395,23 @@ void WriteEntryHead(platform::TextWriter& out, std::string_view keyword, std::in
 
 namespace {
 
-// The eight decimal digits of n (below 10^8) as ASCII bytes, the most
-// significant one first in memory: the two halves of four digits are split
-// into pairs and the pairs into digits, all lanes at once (each division is
-// a multiplication that is exact in this range).
-[[gnu::always_inline]] inline std::uint64_t EightDigits(std::uint32_t n) {
-    std::uint64_t v = (n / 10000) | (std::uint64_t{n % 10000} << 32);
-    const std::uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007FULL;
-    v = hundreds | ((v - hundreds * 100) << 16);
-    const std::uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000FULL;
-    v = tens | ((v - tens * 10) << 8);
-    return v + Bytes('0');
-}
-
 // "%12.3f" of a whole number below 10^7 in magnitude, given as its
 // magnitude and sign, written as the 12 bytes at out: eight columns of
-// blanks, sign and digits, then ".000".
+// blanks, sign and digits, then ".000". Without a double or snprintf, because
+// nearly every point line of the usual unit takes it (docs/benchmarks.md, "DM
+// reader stage").
 [[gnu::always_inline]] inline void FormatWholeNumber(char* out, std::uint32_t magnitude, bool negative) {
-    std::uint64_t digits = EightDigits(magnitude);
+    std::uint64_t digits = platform::EightDigits(magnitude);
     // The leading zeros but the units digit become blanks; below 10^7 there
     // is at least one, and the last of them takes the sign.
-    const int zeros = std::countr_zero((digits ^ Bytes('0')) | (std::uint64_t{1} << 56)) / 8;
+    const int zeros = std::countr_zero((digits ^ EachByte('0')) | (std::uint64_t{1} << 56)) / 8;
     const std::uint64_t blanks = (std::uint64_t{1} << (8 * zeros)) - 1;
-    digits = (digits & ~blanks) | (Bytes(' ') & blanks);
+    digits = (digits & ~blanks) | (EachByte(' ') & blanks);
     if (negative) {
         const int sign = 8 * (zeros - 1);
         digits = (digits & ~(std::uint64_t{0xff} << sign)) | (std::uint64_t{'-'} << sign);
     }
-    std::memcpy(out, &digits, 8);
+    platform::StoreWord(out, digits);
     std::memcpy(out + 8, ".000", 4);
 }
 

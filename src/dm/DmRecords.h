@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "EnumList.h"
 #include "Warnings.h"
 
 namespace kelvorin::platform {
@@ -26,21 +27,21 @@ namespace kelvorin::dm {
 // Results of ConvertDmToIntermediate and of the element steps. The values are
 // fixed: the batch run looks at the sign (DmFailed), the run report, tests
 // and tools at the number (DmStatusNumber).
-enum class DmStatus : int {
-    kDmOk = 0,                              // end of the DM file reached, intermediate file complete
-    kDmIntermediateNotCreated = -2,         // the intermediate file cannot be created (or written)
-    kDmFileNotOpened = -3,                  // the DM file cannot be opened
-    kDmNoFirstRecord = -4,                  // the DM file has no record 1
-    kDmNoSecondRecord = -5,                 // the DM file has no record 2
-    kDmReadFailed = -6,                     // a read failed other than at the end of the file
-    kDmLineRecordMissing = -7,              // E1: a following record cannot be read
-    kDmValueLineRecordMissing = -8,         // E2: a following record cannot be read
-    kDmAnnotationTextMissing = -9,          // E7: the text record cannot be read
-    kDmAnnotationContinuationMissing = -10, // E7: a continuation record cannot be read
-    kDmCircleRecordMissing = -11,           // E3: a following record cannot be read
-    kDmArcRecordMissing = -12,              // E4: a following record cannot be read
-    kDmDirectionRecordMissing = -13,        // E6: a following record cannot be read
-};
+#define KELVORIN_DM_STATUSES(X, E)                                                                           \
+    X(E, kDmOk, 0)                              /* end of the DM file reached, intermediate file complete */ \
+    X(E, kDmIntermediateNotCreated, -2)         /* the intermediate file cannot be created (or written) */   \
+    X(E, kDmFileNotOpened, -3)                  /* the DM file cannot be opened */                           \
+    X(E, kDmNoFirstRecord, -4)                  /* the DM file has no record 1 */                            \
+    X(E, kDmNoSecondRecord, -5)                 /* the DM file has no record 2 */                            \
+    X(E, kDmReadFailed, -6)                     /* a read failed other than at the end of the file */        \
+    X(E, kDmLineRecordMissing, -7)              /* E1: a following record cannot be read */                  \
+    X(E, kDmValueLineRecordMissing, -8)         /* E2: a following record cannot be read */                  \
+    X(E, kDmAnnotationTextMissing, -9)          /* E7: the text record cannot be read */                     \
+    X(E, kDmAnnotationContinuationMissing, -10) /* E7: a continuation record cannot be read */               \
+    X(E, kDmCircleRecordMissing, -11)           /* E3: a following record cannot be read */                  \
+    X(E, kDmArcRecordMissing, -12)              /* E4: a following record cannot be read */                  \
+    X(E, kDmDirectionRecordMissing, -13)        /* E6: a following record cannot be read */
+enum class DmStatus : int { KELVORIN_DM_STATUSES(KELVORIN_ENUMERATOR, DmStatus) };
 using enum DmStatus;
 
 // The status as the number a report shows and stores.
@@ -49,23 +50,8 @@ constexpr int DmStatusNumber(DmStatus status) { return static_cast<int>(status);
 // Whether the status is a failure (every failure is negative).
 constexpr bool DmFailed(DmStatus status) { return DmStatusNumber(status) < 0; }
 
-// Every status above, in that order; a new status goes here too, so that
-// its words are checked.
-inline constexpr DmStatus kDmStatuses[] = {
-    kDmOk,
-    kDmIntermediateNotCreated,
-    kDmFileNotOpened,
-    kDmNoFirstRecord,
-    kDmNoSecondRecord,
-    kDmReadFailed,
-    kDmLineRecordMissing,
-    kDmValueLineRecordMissing,
-    kDmAnnotationTextMissing,
-    kDmAnnotationContinuationMissing,
-    kDmCircleRecordMissing,
-    kDmArcRecordMissing,
-    kDmDirectionRecordMissing,
-};
+// Every value of the list above, in its order.
+inline constexpr DmStatus kDmStatuses[] = {KELVORIN_DM_STATUSES(KELVORIN_ENUM_VALUE, DmStatus)};
 
 // A short English description of a DM reader status ("unknown status" for a
 // value that is none of the above).
@@ -188,6 +174,11 @@ struct SheetFrame {
     double divisor = 1.0;         // 1000.0 / unitValue
     std::int16_t valueFactor = 1;   // E2 value scaling: -1 (divide by ten), 1 or 100
 };
+
+// The plane rectangular zone of a sheet: the integer of its name's first two
+// characters (record 1 columns 3-4, read as ParseDmInt reads), 9 when that is
+// below 1. The one rule for every part that needs a sheet's zone.
+int SheetZone(std::string_view sheetName);
 
 // Takes sheetName, zone and searchLimit from record 1.
 void ReadSheetRecord1(const DmRecord& record, SheetFrame& frame);

@@ -61,7 +61,7 @@ DxfHeaderStatus WriteHeader(const DxfOutputState& state, platform::TextWriter& o
                             double maxX, double maxY) {
     platform::TextFileReader templ;
     if (!templ.open(platform::MakePath(platform::InDirectory(state.directory, "Def"), "dxfhdr.txt"))) {
-        return kDxfHeaderTemplateMissing;
+        return DxfHeaderStatus::kDxfHeaderTemplateMissing;
     }
     WriteGroup(out, 0, "SECTION");
     WriteGroup(out, 2, "HEADER");
@@ -83,13 +83,14 @@ DxfHeaderStatus WriteHeader(const DxfOutputState& state, platform::TextWriter& o
     WriteGroup(out, 0, "SECTION");
     WriteGroup(out, 2, "TABLES");
     if (!state.linetypes && !state.blocks) {
-        return CopyLines(templ, out, true) ? kDxfHeaderWritten : kDxfHeaderTemplateReadFailed;
+        return CopyLines(templ, out, true) ? DxfHeaderStatus::kDxfHeaderWritten
+                                           : DxfHeaderStatus::kDxfHeaderTemplateReadFailed;
     }
     // The additions go into the lines that the plain copy writes.
     platform::StringTextWriter copied;
     const bool whole = CopyLines(templ, copied, true);
     WriteStyledTables(state, out, copied.str());
-    return whole ? kDxfHeaderWritten : kDxfHeaderTemplateReadFailed;
+    return whole ? DxfHeaderStatus::kDxfHeaderWritten : DxfHeaderStatus::kDxfHeaderTemplateReadFailed;
 }
 
 }  // namespace
@@ -362,15 +363,15 @@ std::size_t PlainLinesEnd(const char* block, std::size_t n, bool* plain) {
 // as their bytes less one CR each.
 SheetBodyStatus CopyLinesAfter(const std::string& path, long long offset, platform::TextWriter& out) {
     platform::TextFileReader in;
-    if (!in.open(path)) return kSheetBodyMissing;
+    if (!in.open(path)) return SheetBodyStatus::kSheetBodyMissing;
     char buffer[kLineBufferSize];
     int length = 0;
     for (long long skipped = 0; skipped < offset;) {
-        if (!in.readLine(buffer, kLineBufferSize, &length)) return kSheetBodyReadFailed;
+        if (!in.readLine(buffer, kLineBufferSize, &length)) return SheetBodyStatus::kSheetBodyReadFailed;
         skipped += length + (buffer[length - 1] == '\n' ? 1 : 0);
-        if (skipped > offset) return kSheetBodyReadFailed;
+        if (skipped > offset) return SheetBodyStatus::kSheetBodyReadFailed;
     }
-    return CopyLines(in, out, false) ? kSheetBodyAppended : kSheetBodyReadFailed;
+    return CopyLines(in, out, false) ? SheetBodyStatus::kSheetBodyAppended : SheetBodyStatus::kSheetBodyReadFailed;
 }
 
 // Copies a piece in one pass: each block is read into the output's buffer,
@@ -394,7 +395,7 @@ SheetBodyStatus CopyPieceBlocks(const std::string& path, platform::TextWriter& o
         std::memcpy(block, unfinished.data(), carried);
         const auto n = static_cast<std::size_t>(std::min<long long>(size - read, static_cast<long long>(kPieceBlockSize - carried)));
         if (!piece.read(block + carried, n)) {
-            if (copied > 0) return kSheetBodyReadFailed;
+            if (copied > 0) return SheetBodyStatus::kSheetBodyReadFailed;
             break;
         }
         read += static_cast<long long>(n);
@@ -402,13 +403,13 @@ SheetBodyStatus CopyPieceBlocks(const std::string& path, platform::TextWriter& o
         const std::size_t lines = PlainLinesEnd(block, carried + n, &plain);
         out.commit(lines);
         copied += static_cast<long long>(lines);
-        if (!out.good()) return kSheetBodyAppended;  // as in CopyMappedPiece
+        if (!out.good()) return SheetBodyStatus::kSheetBodyAppended;  // as in CopyMappedPiece
         // A line that changes, or one longer than a block, goes to the line
         // copy (its unfinished part not yet written).
         if (!plain || lines == 0) break;
         unfinished.assign(block + lines, carried + n - lines);
     }
-    if (copied == size) return kSheetBodyAppended;
+    if (copied == size) return SheetBodyStatus::kSheetBodyAppended;
     return CopyLinesAfter(path, copied, out);
 }
 
@@ -435,19 +436,19 @@ SheetBodyStatus CopyMappedPiece(const platform::MappedFile& piece, const std::st
         if (checked - written >= kMappedWriteSize) {
             // A failed write (a full disk, an interruption) ends the copy:
             // the output tells its own failure when it is closed.
-            if (!out.writeThrough(bytes + written, checked - written)) return kSheetBodyAppended;
+            if (!out.writeThrough(bytes + written, checked - written)) return SheetBodyStatus::kSheetBodyAppended;
             written = checked;
         }
     }
     out.writeThrough(bytes + written, checked - written);
-    if (checked == size) return kSheetBodyAppended;
+    if (checked == size) return SheetBodyStatus::kSheetBodyAppended;
     return CopyLinesAfter(path, static_cast<long long>(checked), out);
 }
 
 }  // namespace
 
 SheetBodyStatus AppendSheetBody(const DxfOutputState& state, platform::TextWriter& out, const char* pieceName) {
-    if (pieceName == nullptr) return kSheetBodyMissing;
+    if (pieceName == nullptr) return SheetBodyStatus::kSheetBodyMissing;
     const std::string path = PiecePath(state, pieceName);
     platform::MappedFile piece;
     if (piece.open(path)) return CopyMappedPiece(piece, path, out);
@@ -460,28 +461,26 @@ void RemoveSheetBody(const DxfOutputState& state, const char* pieceName) {
 
 const char* DescribeDxfHeaderStatus(DxfHeaderStatus status) {
     switch (status) {
-        case kDxfHeaderWritten:
+        case DxfHeaderStatus::kDxfHeaderWritten:
             return "written";
-        case kDxfHeaderTemplateMissing:
+        case DxfHeaderStatus::kDxfHeaderTemplateMissing:
             return "the tables template Def/dxfhdr.txt cannot be opened";
-        case kDxfHeaderTemplateReadFailed:
+        case DxfHeaderStatus::kDxfHeaderTemplateReadFailed:
             return "the tables template Def/dxfhdr.txt cannot be read to the end of its copied part";
-        default:
-            return "unknown status";
     }
+    return "unknown status";
 }
 
 const char* DescribeSheetBodyStatus(SheetBodyStatus status) {
     switch (status) {
-        case kSheetBodyAppended:
+        case SheetBodyStatus::kSheetBodyAppended:
             return "appended";
-        case kSheetBodyMissing:
+        case SheetBodyStatus::kSheetBodyMissing:
             return "the sheet's piece cannot be opened";
-        case kSheetBodyReadFailed:
+        case SheetBodyStatus::kSheetBodyReadFailed:
             return "the sheet's piece cannot be read to its end";
-        default:
-            return "unknown status";
     }
+    return "unknown status";
 }
 
 }  // namespace kelvorin

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "EnumList.h"
 #include "Records.h"
 #include "Warnings.h"
 #include "platform/TextFile.h"
@@ -100,19 +101,15 @@ void SetOutputOptions(DxfOutputState& state, int annotationStyle, int symbolStyl
 void SetRelativeFrame(DxfOutputState& state, double minX, double minY);
 
 // Results of WriteDxfHeader and WriteDxfHeaderRelative.
-enum class DxfHeaderStatus : std::int32_t {
-    kDxfHeaderWritten = 0,              // HEADER written and the template's copied part after it
-    kDxfHeaderTemplateMissing = -1,     // Def/dxfhdr.txt cannot be opened; nothing written
-    kDxfHeaderTemplateReadFailed = -2,  // a read of the template failed before the end of its copied part
-};
-using enum DxfHeaderStatus;
+#define KELVORIN_DXF_HEADER_STATUSES(X, E)                                                              \
+    X(E, kDxfHeaderWritten, 0)             /* HEADER written and the template's copied part after it */ \
+    X(E, kDxfHeaderTemplateMissing, -1)    /* Def/dxfhdr.txt cannot be opened; nothing written */       \
+    X(E, kDxfHeaderTemplateReadFailed, -2) /* a read of the template failed before the end of its copied part */
+enum class DxfHeaderStatus : std::int32_t { KELVORIN_DXF_HEADER_STATUSES(KELVORIN_ENUMERATOR, DxfHeaderStatus) };
 
-// Every status above, in that order, so that each one's words are checked.
+// Every value of the list above, in its order.
 inline constexpr DxfHeaderStatus kDxfHeaderStatuses[] = {
-    kDxfHeaderWritten,
-    kDxfHeaderTemplateMissing,
-    kDxfHeaderTemplateReadFailed,
-};
+    KELVORIN_DXF_HEADER_STATUSES(KELVORIN_ENUM_VALUE, DxfHeaderStatus)};
 
 // Short English description of a header status ("unknown status" for any
 // other value).
@@ -146,19 +143,15 @@ std::string CheckDxfTemplate(const std::string& path);
 void WriteDxfTrailer(platform::TextWriter& out);
 
 // Results of AppendSheetBody.
-enum class SheetBodyStatus : std::int32_t {
-    kSheetBodyAppended = 0,     // every line of the piece copied
-    kSheetBodyMissing = -1,     // the piece cannot be opened (or no name was given); nothing written
-    kSheetBodyReadFailed = -2,  // a read of the piece failed before its end; the copy is incomplete
-};
-using enum SheetBodyStatus;
+#define KELVORIN_SHEET_BODY_STATUSES(X, E)                                                                  \
+    X(E, kSheetBodyAppended, 0)    /* every line of the piece copied */                                     \
+    X(E, kSheetBodyMissing, -1)    /* the piece cannot be opened (or no name was given); nothing written */ \
+    X(E, kSheetBodyReadFailed, -2) /* a read of the piece failed before its end; the copy is incomplete */
+enum class SheetBodyStatus : std::int32_t { KELVORIN_SHEET_BODY_STATUSES(KELVORIN_ENUMERATOR, SheetBodyStatus) };
 
-// Every status above, in that order, so that each one's words are checked.
+// Every value of the list above, in its order.
 inline constexpr SheetBodyStatus kSheetBodyStatuses[] = {
-    kSheetBodyAppended,
-    kSheetBodyMissing,
-    kSheetBodyReadFailed,
-};
+    KELVORIN_SHEET_BODY_STATUSES(KELVORIN_ENUM_VALUE, SheetBodyStatus)};
 
 // Short English description of a piece status ("unknown status" for any
 // other value).

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -29,14 +31,30 @@ inline constexpr std::size_t kRealGroupRoom = kCodeLineSize + platform::kMaxFixe
 char* PutGroup(char* p, int code, std::string_view value);
 char* PutRealGroup(char* p, int code, double value);
 
+// Whether GroupBytes checks that its callers stay within its capacity: in
+// debug builds, in the sanitizer build and in the fuzz targets
+// (KELVORIN_CHECKED_BUFFERS), not in the builds users run, where the check
+// would cost every VERTEX.
+#if !defined(NDEBUG) || defined(KELVORIN_CHECKED_BUFFERS)
+inline constexpr bool kCheckGroupBytes = true;
+#else
+inline constexpr bool kCheckGroupBytes = false;
+#endif
+
 // The bytes of a few groups formatted once, for entities that repeat them
 // (every VERTEX of a polyline carries the same layer).
 class GroupBytes {
 public:
     // Appends a group; the code is 0 to 999, the value holds no line feed
-    // and all groups together fit in kCapacity bytes.
-    void group(int code, std::string_view value) { size_ = static_cast<std::size_t>(PutGroup(text_ + size_, code, value) - text_); }
+    // and all groups together fit in kCapacity bytes (a real group counted
+    // at its most, kRealGroupRoom). A caller that overfills it aborts where
+    // kCheckGroupBytes holds.
+    void group(int code, std::string_view value) {
+        checkRoom(kCodeLineSize + value.size() + 2);
+        size_ = static_cast<std::size_t>(PutGroup(text_ + size_, code, value) - text_);
+    }
     void realGroup(int code, double value) {
+        checkRoom(kRealGroupRoom);
         size_ = static_cast<std::size_t>(PutRealGroup(text_ + size_, code, value) - text_);
     }
     const char* data() const { return text_; }
@@ -57,6 +75,15 @@ public:
     static constexpr std::size_t kCapacity = 2 * kRealGroupRoom;
 
 private:
+    void checkRoom(std::size_t bytes) const {
+        if constexpr (kCheckGroupBytes) {
+            if (bytes > kCapacity - size_) {
+                std::fputs("GroupBytes: a group does not fit the capacity\n", stderr);
+                std::abort();
+            }
+        }
+    }
+
     char text_[kCapacity];
     std::size_t size_ = 0;
 };

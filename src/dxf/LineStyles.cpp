@@ -8,8 +8,6 @@ namespace kelvorin {
 
 namespace {
 
-using enum LinePattern;
-
 // The patterns follow the printed large-scale map: administrative boundaries
 // are chain lines whose rank shows in the length of their dashes and the
 // number of dots between them, so that the rank reads in black and white
@@ -19,36 +17,36 @@ using enum LinePattern;
 // width. Gaps around a dot are at least 0.5 mm, and no dash is shorter
 // than 0.5 mm, so the pattern still shows on a print at the sheet's scale.
 constexpr LineStyle kStyles[] = {
-    {1101, kDashDot, "DM_PREFECTURE_BOUNDARY", {4.0, -0.7, 0.0, -0.7, 0.0, -0.7}, 6, 0.4, 0.0,
+    {1101, LinePattern::kDashDot, "DM_PREFECTURE_BOUNDARY", {4.0, -0.7, 0.0, -0.7, 0.0, -0.7}, 6, 0.4, 0.0,
      "the highest boundary: the longest dashes with two dots between them (a two-dot chain), the broadest boundary "
      "line"},
-    {1103, kDashDot, "DM_CITY_BOUNDARY", {3.0, -0.7, 0.0, -0.7}, 4, 0.3, 0.0,
+    {1103, LinePattern::kDashDot, "DM_CITY_BOUNDARY", {3.0, -0.7, 0.0, -0.7}, 4, 0.3, 0.0,
      "one rank below the prefecture: long dashes with one dot between them (a one-dot chain)"},
-    {1104, kDashDot, "DM_TOWN_BOUNDARY", {2.0, -0.5, 0.0, -0.5, 0.0, -0.5}, 6, 0.25, 0.0,
+    {1104, LinePattern::kDashDot, "DM_TOWN_BOUNDARY", {2.0, -0.5, 0.0, -0.5, 0.0, -0.5}, 6, 0.25, 0.0,
      "a two-dot chain like the prefecture's, with dashes half as long and a thinner line, so the two never read "
      "alike"},
-    {1106, kDashDot, "DM_DISTRICT_BOUNDARY", {1.5, -0.5, 0.0, -0.5}, 4, 0.2, 0.0,
+    {1106, LinePattern::kDashDot, "DM_DISTRICT_BOUNDARY", {1.5, -0.5, 0.0, -0.5}, 4, 0.2, 0.0,
      "the lowest boundary: a one-dot chain with the shortest boundary dashes, half those of the city boundary"},
-    {2103, kDashed, "DM_FOOTPATH", {1.0, -0.5}, 2, 0.15, 0.0,
+    {2103, LinePattern::kDashed, "DM_FOOTPATH", {1.0, -0.5}, 2, 0.15, 0.0,
      "a path too narrow to draw by its two edges: one thin broken line of short dashes"},
-    {2106, kDashed, "DM_GARDEN_PATH", {0.5, -0.3}, 2, 0.1, 0.0,
+    {2106, LinePattern::kDashed, "DM_GARDEN_PATH", {0.5, -0.3}, 2, 0.1, 0.0,
      "a path inside a garden or park: finer and shorter dashes than a footpath, of less importance"},
-    {2219, kDashed, "DM_ROAD_TUNNEL", {1.5, -1.0}, 2, 0.15, 0.0,
+    {2219, LinePattern::kDashed, "DM_ROAD_TUNNEL", {1.5, -1.0}, 2, 0.15, 0.0,
      "a road below ground: its edges broken with long gaps, as hidden things are drawn"},
-    {6130, kDashDot, "DM_FENCE", {0.6, -0.5, 0.0, -0.5}, 4, 0.1, 0.0,
+    {6130, LinePattern::kDashDot, "DM_FENCE", {0.6, -0.5, 0.0, -0.5}, 4, 0.1, 0.0,
      "the printed fence is a thin line with a mark every few millimetres; a linetype cannot draw the mark, so short "
      "dashes with a dot between them stand for it"},
-    {6140, kDouble, "DM_WALL", {}, 0, 0.1, 0.3,
+    {6140, LinePattern::kDouble, "DM_WALL", {}, 0, 0.1, 0.3,
      "a wall has a thickness of its own: two thin lines close together, told from a fence's single line"},
-    {6301, kDotted, "DM_VEGETATION_BOUNDARY", {0.0, -0.5}, 2, 0.15, 0.0,
+    {6301, LinePattern::kDotted, "DM_VEGETATION_BOUNDARY", {0.0, -0.5}, 2, 0.15, 0.0,
      "a boundary of land cover, not of anything built: a dotted line, which the printed map keeps for such limits"},
-    {7103, kDashed, "DM_SUPPLEMENTARY_CONTOUR", {2.0, -0.5}, 2, 0.1, 0.0,
+    {7103, LinePattern::kDashed, "DM_SUPPLEMENTARY_CONTOUR", {2.0, -0.5}, 2, 0.1, 0.0,
      "contours at half the interval, drawn only where the terrain needs them: long dashes beside the solid "
      "contours"},
-    {7201, kSolid, "DM_EARTH_CLIFF", {}, 0, 0.15, 0.0,
+    {7201, LinePattern::kSolid, "DM_EARTH_CLIFF", {}, 0, 0.15, 0.0,
      "the line is the cliff's top edge, which the printed map draws solid; the hachures hanging from it lie beside "
      "the line and are not part of a line pattern"},
-    {7211, kSolid, "DM_ROCK_CLIFF", {}, 0, 0.15, 0.0,
+    {7211, LinePattern::kSolid, "DM_ROCK_CLIFF", {}, 0, 0.15, 0.0,
      "as the earth cliff: the solid top edge, with the rock hachures drawn beside it on the printed map"},
 };
 
@@ -76,15 +74,15 @@ double PatternLength(const LineStyle& style) {
 
 const char* LinePatternName(LinePattern pattern) {
     switch (pattern) {
-        case kSolid:
+        case LinePattern::kSolid:
             return "solid";
-        case kDashed:
+        case LinePattern::kDashed:
             return "dashed";
-        case kDotted:
+        case LinePattern::kDotted:
             return "dotted";
-        case kDashDot:
+        case LinePattern::kDashDot:
             return "dash-dot";
-        case kDouble:
+        case LinePattern::kDouble:
             return "double";
     }
     return "solid";

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/DigitWords.h"
 #include "platform/NumberReader.h"
 
 namespace kelvorin {
@@ -25,8 +26,10 @@ struct KeywordRow {
 };
 
 constexpr KeywordRow kKeywords[] = {
-    {"SUMMARY", kEntrySummary}, {"POINT", kEntryPoint}, {"LINE", kEntryLine}, {"SURFACE", kEntrySurface},
-    {"TEXT", kEntryText},       {"TXTFIG", kEntryTextFigure}, {"EOF", kEntryEof},
+    {"SUMMARY", EntryKind::kEntrySummary}, {"POINT", EntryKind::kEntryPoint},
+    {"LINE", EntryKind::kEntryLine},       {"SURFACE", EntryKind::kEntrySurface},
+    {"TEXT", EntryKind::kEntryText},       {"TXTFIG", EntryKind::kEntryTextFigure},
+    {"EOF", EntryKind::kEntryEof},
 };
 
 bool EqualIgnoringAsciiCase(const char* a, const char* b) {
@@ -128,14 +131,14 @@ EntryKind LookupEntryKind(std::string_view line) {
         while (i < size && FoldCase(line[i]) == FoldCase(row.keyword[i])) ++i;
         if (i == size) return row.kind;
     }
-    return kEntryNone;
+    return EntryKind::kEntryNone;
 }
 
 EntryKind LookupEntryKind(const char* line) {
     for (const KeywordRow& row : kKeywords) {
         if (EqualIgnoringAsciiCase(line, row.keyword)) return row.kind;
     }
-    return kEntryNone;
+    return EntryKind::kEntryNone;
 }
 
 bool FieldPresent(const FieldTable& fields, int index) {
@@ -223,31 +226,15 @@ const char* PlainField(const char* p) {
 
 namespace {
 
-// The usual field of a point line, read in the pass that finds its end: an
-// optional sign, at most 15 digits with an optional point among or after
-// them, ended by a blank, a line feed or the end of the line. Such a field
-// is a plain field, and its value is what ParseReal gives for it: the exact
-// integer of its digits over an exact power of ten, rounded once by the
-// division. Returns the field's end, or null for any other form.
+// The usual field of a point line, read in the pass that finds its end: a
+// short decimal (platform::ScanShortDecimal) ended by a blank, a line feed or
+// the end of the line. Such a field is a plain field, and its value is what
+// ParseReal gives for it. Returns the field's end, or null for any other form.
 const char* ReadShortField(const char* p, double& value) {
-    const bool negative = *p == '-';
-    if (negative || *p == '+') ++p;
-    std::uint64_t mantissa = 0;
-    const char* const digits = p;
-    // Unsigned arithmetic wraps on runs too long to keep; those are refused below.
-    while (IsDigit(*p)) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
-    long count = p - digits;
-    long fraction = 0;
-    if (*p == '.') {
-        const char* const first = ++p;
-        while (IsDigit(*p)) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
-        fraction = p - first;
-        count += fraction;
-    }
-    if (count == 0 || count > 15 || !(IsBlank(*p) || *p == '\n' || *p == '\0')) return nullptr;
-    double result = static_cast<double>(mantissa);
-    if (fraction > 0) result /= platform::detail::kExactPowersOfTen[fraction];
-    value = negative ? -result : result;
+    double read = 0.0;
+    p = platform::ScanShortDecimal(p, platform::kUntilZero, read);
+    if (p == nullptr || !(IsBlank(*p) || *p == '\n' || *p == '\0')) return nullptr;
+    value = read;
     return p;
 }
 
@@ -255,19 +242,15 @@ const char* ReadShortField(const char* p, double& value) {
 
 namespace {
 
-constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+using platform::EachByte;
 
 // The integer part of a "%12.3f" column, its first 8 characters taken as a
-// little-endian word: blanks, an optional minus and at least one digit,
+// word (platform::LoadWord): blanks, an optional minus and at least one digit,
 // right-aligned. False for any other bytes; otherwise the digits' value and
 // the sign, with a few word operations instead of a loop per character.
 bool ReadColumnInteger(std::uint64_t word, std::uint64_t& value, bool& negative) {
-    // A byte is a digit when its bits 0-6 less '0' (the XOR below) stay below
-    // 10 and its bit 7 is clear; adding 0x76 to the low 7 bits carries into
-    // bit 7 exactly for the values 10 and above, never into the next byte.
-    const std::uint64_t offsets = word ^ (0x30 * kEachByte);
-    const std::uint64_t high = 0x80 * kEachByte;
-    const std::uint64_t digits = ~(((offsets & (0x7F * kEachByte)) + 0x76 * kEachByte) | offsets) & high;
+    const std::uint64_t high = EachByte(0x80);
+    const std::uint64_t digits = platform::DigitBytes(word);
     // The last character (the word's top byte) is a digit, and the digits run
     // down from it to the first byte that is none.
     if ((digits >> 63) == 0) return false;
@@ -278,7 +261,7 @@ bool ReadColumnInteger(std::uint64_t word, std::uint64_t& value, bool& negative)
     negative = false;
     if (lead > 0) {
         const std::uint64_t leadMask = (std::uint64_t{1} << (8 * lead)) - 1;
-        const std::uint64_t blanks = 0x20 * kEachByte & leadMask;
+        const std::uint64_t blanks = EachByte(0x20) & leadMask;
         const std::uint64_t minus = blanks ^ (std::uint64_t{0x20 ^ 0x2D} << (8 * (lead - 1)));
         const std::uint64_t front = word & leadMask;
         if (front == minus) {
@@ -287,13 +270,9 @@ bool ReadColumnInteger(std::uint64_t word, std::uint64_t& value, bool& negative)
             return false;
         }
     }
-    // The digits' values, zero in the bytes before them (leading zeros), then
-    // joined in pairs, fours and eights; the first byte is the highest digit.
-    std::uint64_t d = offsets & (0x0F * kEachByte) & (digits >> 7) * 0xFF;
-    d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFu;
-    d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFu;
-    d = (d * 10000 + (d >> 32)) & 0xFFFFFFFFu;
-    value = d;
+    // The digits' values, zero in the bytes before them (leading zeros); the
+    // first byte is the highest digit.
+    value = platform::DigitsValue((word ^ EachByte('0')) & (digits >> 7) * 0xFF);
     return true;
 }
 
@@ -301,9 +280,7 @@ bool ReadColumnInteger(std::uint64_t word, std::uint64_t& value, bool& negative)
 // point and three digits. The value is what ReadReal gives for the field.
 bool ReadColumn(const char* p, double& value) {
     if (p[8] != '.' || !IsDigit(p[9]) || !IsDigit(p[10]) || !IsDigit(p[11])) return false;
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    const auto word = platform::LoadWord<std::uint64_t>(p);
     std::uint64_t whole = 0;
     bool negative = false;
     if (!ReadColumnInteger(word, whole, negative)) return false;
@@ -315,6 +292,10 @@ bool ReadColumn(const char* p, double& value) {
 
 }  // namespace
 
+// The quick readings of point lines exist because a sheet's LINE entries hold
+// millions of them (docs/benchmarks.md, "Section parser and replay stages":
+// with the other changes there, the parser went from about 0.55 to 0.35 s
+// per 100 MB).
 bool ReadColumnCoordinates(std::string_view line, double& x, double& y) {
     // Two "%12.3f" columns, the second beginning with a blank, then a blank
     // or the line's end. Such a line is a plain line of two short decimals,

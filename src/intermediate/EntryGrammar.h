@@ -36,7 +36,6 @@ enum class EntryKind : int {
     kEntryTextFigure = 6,  // "TXTFIG": annotation, 7 lines
     kEntryEof = 7,         // "EOF": ends the reading of the file
 };
-using enum EntryKind;
 
 // Cuts a zero-terminated line in place at its first line feed, then at its
 // first "#" (a comment, also inside double quotes).

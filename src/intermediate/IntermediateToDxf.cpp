@@ -28,9 +28,8 @@ const char* DescribeIntermediateStatus(IntermediateStatus status) {
             return "the intermediate drawing file cannot be read to its end";
         case kIntermediateWorkFileReadFailed:
             return "a work file cannot be read back";
-        default:
-            return "unknown status";
     }
+    return "unknown status";
 }
 
 IntermediateStatus ConvertIntermediateToDxf(SectionParserContext& parser, DxfOutputState& dxf, std::int32_t mode,

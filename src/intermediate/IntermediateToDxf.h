@@ -18,16 +18,21 @@ inline constexpr const char* kIntermediateDrawingFile = "ZavTmp";
 // replays them into the DXF output named after baseName in the DXF state's
 // directory ("DXF/<baseName>.DXF" in modes 1 and 3, the piece
 // "DXF/<baseName>.dfTmp" in mode 2). Writes
-// *extents as soon as the SUMMARY entry has been read. Returns 1 on success
-// or a negative status.
+// *extents as soon as the SUMMARY entry has been read. Returns
+// kIntermediateConverted on success, otherwise a failure.
 //
 // Files: reads ZavTmp; creates, fills and deletes PntWrk.bin, LinWrk.bin and
-// TfgWrk.bin (left behind only with -12 when creating one of them failed);
+// TfgWrk.bin (left behind only with kIntermediateWorkFileFailed when
+// creating one of them failed);
 // writes the output: a sheet's drawing into a temporary file beside it that
 // replaces "DXF/<baseName>.DXF" only on success, the piece of mode 2 as a
-// working file created anew. With -9, -13, -14 and -24 nothing is left under
-// the output's name (an earlier drawing stays as it was); with -11, -12, -21,
-// -22 and -23 the output is not touched.
+// working file created anew. With kIntermediateNoVertexBuffer,
+// kIntermediateOutputFailed, kIntermediateHeaderFailed and
+// kIntermediateWorkFileReadFailed nothing is left under the output's name (an
+// earlier drawing stays as it was); with kIntermediateCannotOpen,
+// kIntermediateWorkFileFailed, kIntermediateMalformedEntry,
+// kIntermediateNothingToDraw and kIntermediateReadFailed the output is not
+// touched.
 //
 // Entries refused or cut, a missing SUMMARY and what the stroke drawing
 // cannot draw go to `warnings` (when not null).

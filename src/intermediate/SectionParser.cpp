@@ -142,47 +142,48 @@ struct WorkFileSet {
 
 EntryResult ParseSummaryEntry(SectionParserContext& state, platform::TextFileReader& in) {
     SummaryRecord& s = state.summary;
-    if (!ReadEntryLine(state, in)) return kEntryMalformed;
+    if (!ReadEntryLine(state, in)) return EntryResult::kEntryMalformed;
     TakeString(state, s.sheetName, "sheet name");
-    if (!ReadEntryLine(state, in)) return kEntryMalformed;
+    if (!ReadEntryLine(state, in)) return EntryResult::kEntryMalformed;
     TakeRealPair(state, s.linePair[0], s.linePair[1]);
-    if (!ReadEntryLine(state, in)) return kEntryMalformed;
+    if (!ReadEntryLine(state, in)) return EntryResult::kEntryMalformed;
     s.zone = TakeInteger(state);
-    if (!ReadEntryLine(state, in)) return kEntryMalformed;
+    if (!ReadEntryLine(state, in)) return EntryResult::kEntryMalformed;
     s.lineFourValue = TakeInteger(state);
     for (auto& corner : s.corners) {
-        if (!ReadEntryLine(state, in)) return kEntryMalformed;
+        if (!ReadEntryLine(state, in)) return EntryResult::kEntryMalformed;
         TakeRealPair(state, corner[0], corner[1]);
     }
-    if (!ReadEntryLine(state, in)) return kEntryMalformed;
+    if (!ReadEntryLine(state, in)) return EntryResult::kEntryMalformed;
     s.textScale = Present(state, 0) ? Real(state, 0) : 0.0;
     state.own.summary = true;
-    return kEntryStored;
+    return EntryResult::kEntryStored;
 }
 
 EntryResult ParsePointEntry(SectionParserContext& state, platform::TextFileReader& in, WorkFileWriter& pointFile) {
     PointRecord& p = state.point;
     State::SheetFields& own = state.own;
-    if (!ReadSymbolHead(state, in, p, own.pointNumber, own.pointCode, own.pointX, own.pointY)) return kEntryMalformed;
-    if (!ReadEntryLine(state, in)) return kEntryMalformed;
+    if (!ReadSymbolHead(state, in, p, own.pointNumber, own.pointCode, own.pointX, own.pointY))
+        return EntryResult::kEntryMalformed;
+    if (!ReadEntryLine(state, in)) return EntryResult::kEntryMalformed;
     p.angle = Present(state, 0) ? Real(state, 0) : 0.0;
 
     unsigned char bytes[kPointRecordSize];
     EncodePointRecord(p, bytes);
     pointFile.append(bytes, sizeof bytes);
     state.own.point = true;
-    return kEntryStored;
+    return EntryResult::kEntryStored;
 }
 
 EntryResult ParseLineEntry(SectionParserContext& state, platform::TextFileReader& in, WorkFileWriter& lineFile) {
     LineHead& head = state.lineHead;
     if (!ReadEntryLine(state, in) || !TakeKeptPair(state, head.number, head.code, state.own.lineNumber,
                                                     state.own.lineCode)) {
-        return kEntryMalformed;
+        return EntryResult::kEntryMalformed;
     }
-    if (!ReadEntryLine(state, in)) return kEntryMalformed;
+    if (!ReadEntryLine(state, in)) return EntryResult::kEntryMalformed;
     TakeString(state, head.name, "name");
-    if (!ReadEntryLine(state, in) || !Present(state, 0)) return kEntryMalformed;
+    if (!ReadEntryLine(state, in) || !Present(state, 0)) return EntryResult::kEntryMalformed;
     const std::int32_t count = Integer(state, 0);
 
     if (count < 2) {
@@ -190,10 +191,10 @@ EntryResult ParseLineEntry(SectionParserContext& state, platform::TextFileReader
         // when the file ends among them.
         for (std::int32_t i = 0; i < count; ++i) in.readLine(state.line, kLineBufferSize);
         state.own.line = true;
-        return kEntryDropped;
+        return EntryResult::kEntryDropped;
     }
     // pointCount is 16 bits on disk; a longer line cannot be stored whole.
-    if (count > kMaxLinePoints) return kEntryMalformed;
+    if (count > kMaxLinePoints) return EntryResult::kEntryMalformed;
 
     head.pointCount = static_cast<std::int16_t>(count);
     unsigned char headBytes[kLineHeadSize];
@@ -205,14 +206,15 @@ EntryResult ParseLineEntry(SectionParserContext& state, platform::TextFileReader
         // where the reader holds it; others are copied out, and most of
         // those have a plain form read without the field table.
         std::string_view view;
-        if (!in.readLineView(view, kLineBufferSize)) return kEntryMalformed;
+        if (!in.readLineView(view, kLineBufferSize)) return EntryResult::kEntryMalformed;
         if (!ReadColumnCoordinates(view, state.vertex.x, state.vertex.y)) {
             std::memcpy(state.line, view.data(), view.size());
             state.line[view.size()] = '\0';
             if (!ReadPlainCoordinates(state.line, state.vertex.x, state.vertex.y)) {
                 CleanAndSplit(state.line, state.fields);
                 state.current = state.line;
-                if (state.fields.count < 2 || !Present(state, 0) || !Present(state, 1)) return kEntryMalformed;
+                if (state.fields.count < 2 || !Present(state, 0) || !Present(state, 1))
+                    return EntryResult::kEntryMalformed;
                 state.vertex.x = Real(state, 0);
                 state.vertex.y = Real(state, 1);
             }
@@ -221,18 +223,19 @@ EntryResult ParseLineEntry(SectionParserContext& state, platform::TextFileReader
     }
     if (count > state.counts.largestPointCount) state.counts.largestPointCount = count;
     state.own.line = true;
-    return kEntryStored;
+    return EntryResult::kEntryStored;
 }
 
 EntryResult ParseTextFigureEntry(SectionParserContext& state, platform::TextFileReader& in,
                                  WorkFileWriter& textFigureFile) {
     TextFigureRecord& t = state.textFigure;
     State::SheetFields& own = state.own;
-    if (!ReadSymbolHead(state, in, t, own.textNumber, own.textCode, own.textX, own.textY)) return kEntryMalformed;
+    if (!ReadSymbolHead(state, in, t, own.textNumber, own.textCode, own.textX, own.textY))
+        return EntryResult::kEntryMalformed;
 
     // Line 5: kind, vertical flag, then the angle; every further field
     // replaces the angle.
-    if (!ReadEntryLine(state, in)) return kEntryMalformed;
+    if (!ReadEntryLine(state, in)) return EntryResult::kEntryMalformed;
     t.textKind = 1;
     t.vertical = 0;
     t.angle = 0.0;
@@ -256,7 +259,7 @@ EntryResult ParseTextFigureEntry(SectionParserContext& state, platform::TextFile
     }
 
     // Line 6: height, width, spacing, then extraValue from every further field.
-    if (!ReadEntryLine(state, in)) return kEntryMalformed;
+    if (!ReadEntryLine(state, in)) return EntryResult::kEntryMalformed;
     t.height = 0;
     t.width = 0;
     t.spacing = 0;
@@ -269,7 +272,7 @@ EntryResult ParseTextFigureEntry(SectionParserContext& state, platform::TextFile
         if (raiseByQuarterHeight) t.y = t.y + 0.25 * static_cast<double>(t.height);
     }
 
-    if (!ReadEntryLine(state, in)) return kEntryMalformed;
+    if (!ReadEntryLine(state, in)) return EntryResult::kEntryMalformed;
     TakeString(state, t.text, "text");
     // A carriage return is an ordinary character here, but in a DXF value it
     // ends the line and breaks every group behind it; no Shift JIS character
@@ -290,21 +293,23 @@ EntryResult ParseTextFigureEntry(SectionParserContext& state, platform::TextFile
     EncodeTextFigureRecord(t, bytes);
     textFigureFile.append(bytes, sizeof bytes);
     state.own.text = true;
-    return kEntryStored;
+    return EntryResult::kEntryStored;
 }
 
 namespace {
 
 const char* EntryKeyword(EntryKind kind) {
     switch (kind) {
-        case kEntrySummary: return "SUMMARY";
-        case kEntryPoint: return "POINT";
-        case kEntryLine: return "LINE";
-        case kEntrySurface: return "SURFACE";
-        case kEntryText: return "TEXT";
-        case kEntryTextFigure: return "TXTFIG";
-        default: return "";
+        case EntryKind::kEntrySummary: return "SUMMARY";
+        case EntryKind::kEntryPoint: return "POINT";
+        case EntryKind::kEntryLine: return "LINE";
+        case EntryKind::kEntrySurface: return "SURFACE";
+        case EntryKind::kEntryText: return "TEXT";
+        case EntryKind::kEntryTextFigure: return "TXTFIG";
+        case EntryKind::kEntryNone:
+        case EntryKind::kEntryEof: return "";
     }
+    return "";
 }
 
 IntermediateStatus ParseFile(SectionParserContext& state, const char* path, SheetExtents* extents) {
@@ -342,35 +347,39 @@ IntermediateStatus ParseFile(SectionParserContext& state, const char* path, Shee
         }
         if (length < 2) continue;
         const EntryKind kind = LookupEntryKind(view.substr(0, length));
-        if (kind != kEntryNone && kind != kEntryEof) {
+        if (kind != EntryKind::kEntryNone && kind != EntryKind::kEntryEof) {
             ++state.entryNumber;
             state.entryKeyword = EntryKeyword(kind);
         }
-        if (kind == kEntrySummary) summaryRead = true;
+        if (kind == EntryKind::kEntrySummary) summaryRead = true;
         switch (kind) {
-            case kEntrySummary:
+            case EntryKind::kEntrySummary:
                 // The extents are handed back even from a summary cut short.
-                malformed = ParseSummaryEntry(state, in) != kEntryStored;
+                malformed = ParseSummaryEntry(state, in) != EntryResult::kEntryStored;
                 CopyExtents(state, extents);
                 break;
-            case kEntryPoint:
-                malformed = ParsePointEntry(state, in, work.points) != kEntryStored;
+            case EntryKind::kEntryPoint:
+                malformed = ParsePointEntry(state, in, work.points) != EntryResult::kEntryStored;
                 if (!malformed) ++state.counts.pointCount;
                 break;
-            case kEntryLine: {
+            case EntryKind::kEntryLine: {
                 const EntryResult result = ParseLineEntry(state, in, work.lines);
-                malformed = result == kEntryMalformed;
-                if (result == kEntryStored) ++state.counts.lineCount;
+                malformed = result == EntryResult::kEntryMalformed;
+                if (result == EntryResult::kEntryStored) ++state.counts.lineCount;
                 break;
             }
-            case kEntryTextFigure:
-                malformed = ParseTextFigureEntry(state, in, work.textFigures) != kEntryStored;
+            case EntryKind::kEntryTextFigure:
+                malformed = ParseTextFigureEntry(state, in, work.textFigures) != EntryResult::kEntryStored;
                 if (!malformed) ++state.counts.textFigureCount;
                 break;
-            case kEntryEof:
+            case EntryKind::kEntryEof:
                 reading = false;
                 break;
-            default:
+            case EntryKind::kEntryNone:
+            case EntryKind::kEntrySurface:
+            case EntryKind::kEntryText:
+                // Lines outside an entry and entries without lines of their
+                // own are passed over.
                 break;
         }
         if (malformed) reading = false;
@@ -475,15 +484,14 @@ void TakeSheetState(SectionParserContext& serial, const SectionParserContext& sh
 
 const char* DescribeEntryResult(EntryResult result) {
     switch (result) {
-        case kEntryStored:
+        case EntryResult::kEntryStored:
             return "stored";
-        case kEntryDropped:
+        case EntryResult::kEntryDropped:
             return "a LINE entry of fewer than 2 points, passed over";
-        case kEntryMalformed:
+        case EntryResult::kEntryMalformed:
             return "malformed (a line is missing, or lacks the fields it needs)";
-        default:
-            return "unknown status";
     }
+    return "unknown status";
 }
 
 }  // namespace kelvorin

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "EnumList.h"
 #include "Records.h"
 #include "Warnings.h"
 #include "intermediate/EntryGrammar.h"
@@ -16,15 +17,14 @@
 namespace kelvorin {
 
 // Results of the entry readers.
-enum class EntryResult : std::int32_t {
-    kEntryStored = 0,      // the entry was read (and appended to its work file)
-    kEntryDropped = 1,     // a LINE entry of fewer than 2 points, passed over
-    kEntryMalformed = -1,  // the entry is malformed; the sheet cannot be converted
-};
-using enum EntryResult;
+#define KELVORIN_ENTRY_RESULTS(X, E)                                                   \
+    X(E, kEntryStored, 0)     /* the entry was read (and appended to its work file) */ \
+    X(E, kEntryDropped, 1)    /* a LINE entry of fewer than 2 points, passed over */   \
+    X(E, kEntryMalformed, -1) /* the entry is malformed; the sheet cannot be converted */
+enum class EntryResult : std::int32_t { KELVORIN_ENTRY_RESULTS(KELVORIN_ENUMERATOR, EntryResult) };
 
-// Every result above, in that order, so that each one's words are checked.
-inline constexpr EntryResult kEntryResults[] = {kEntryStored, kEntryDropped, kEntryMalformed};
+// Every value of the list above, in its order.
+inline constexpr EntryResult kEntryResults[] = {KELVORIN_ENTRY_RESULTS(KELVORIN_ENUM_VALUE, EntryResult)};
 
 // Short English description of an entry result ("unknown status" for any
 // other value).

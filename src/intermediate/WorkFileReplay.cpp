@@ -233,10 +233,10 @@ IntermediateStatus WriteSheetOutput(SectionParserContext& parser, DxfOutputState
         return status;
     };
 
-    if (mode == kSheetMode && WriteDxfHeader(dxf, out, extents) != kDxfHeaderWritten) {
+    if (mode == kSheetMode && WriteDxfHeader(dxf, out, extents) != DxfHeaderStatus::kDxfHeaderWritten) {
         return fail(kIntermediateHeaderFailed);
     }
-    if (Relative(mode) && WriteDxfHeaderRelative(dxf, out, extents) != kDxfHeaderWritten) {
+    if (Relative(mode) && WriteDxfHeaderRelative(dxf, out, extents) != DxfHeaderStatus::kDxfHeaderWritten) {
         return fail(kIntermediateHeaderFailed);
     }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/DigitWords.h"
+
 namespace kelvorin::platform {
 
 namespace {
@@ -48,6 +50,11 @@ constexpr auto kDigitPairs = [] {
     return table;
 }();
 
+// The quick "%.*f" below exists because the DXF groups of a sheet hold
+// millions of reals (docs/benchmarks.md, "Section parser and replay stages":
+// with the other changes there, the replay's user time fell from 0.31 to
+// 0.19 s per 100 MB).
+//
 // Exact "%.*f" for finite values below 2^40 in magnitude: the double is
 // m / 2^s with integers m and s, so value * 10^p = m * 10^p / 2^s is split
 // into an integer quotient and an exact remainder, and the quotient is
@@ -115,19 +122,6 @@ char* WriteDigitsBackwards(char* p, Unsigned n) {
     return p;
 }
 
-// The eight decimal digits of n < 10^8, zero-padded, as the bytes of a
-// little-endian word (the first digit in the lowest byte): n is split into
-// two lanes of four digits, each into two of two, each into two of one, with
-// multiplications by reciprocals that are exact in these ranges.
-std::uint64_t EightDigits(std::uint32_t n) {
-    std::uint64_t v = (n / 10000) | (static_cast<std::uint64_t>(n % 10000) << 32);
-    const std::uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007Fu;
-    v = hundreds | ((v - hundreds * 100) << 16);
-    const std::uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000Fu;
-    v = tens | ((v - tens * 10) << 8);
-    return v + 0x3030303030303030u;
-}
-
 // Three decimals of a quotient below 10^16 written with whole words: the
 // integer digits and the fraction go out as the bytes of one or two digit
 // words, and the point with the three fraction digits as a word of four
@@ -140,20 +134,18 @@ char* WriteThreeDecimalsWords(char* p, std::uint64_t quotient) {
         // The digits above the last eight, right-aligned in their word.
         const int top = IntegerDigits(quotient) - 8;
         const std::uint64_t high = EightDigits(static_cast<std::uint32_t>(quotient / 100000000)) >> (8 * (8 - top));
-        std::memcpy(p, &high, 8);
+        StoreWord(p, high);
         p += top;
         word = EightDigits(static_cast<std::uint32_t>(quotient % 100000000));
     } else {
         // The digit count from the word itself: its leading zero digits are
         // its low bytes equal to '0'; at least "0.000" is written.
         word = EightDigits(static_cast<std::uint32_t>(quotient));
-        const std::uint64_t zeros = word - 0x3030303030303030u;
+        const std::uint64_t zeros = word - EachByte('0');
         count = zeros == 0 ? 4 : std::max(8 - std::countr_zero(zeros) / 8, 4);
     }
-    const std::uint64_t front = word >> (8 * (8 - count));
-    std::memcpy(p, &front, 8);
-    const auto fraction = static_cast<std::uint32_t>('.' | ((word >> 40) << 8));
-    std::memcpy(p + count - 3, &fraction, 4);
+    StoreWord(p, word >> (8 * (8 - count)));
+    StoreWord(p + count - 3, static_cast<std::uint32_t>('.' | ((word >> 40) << 8)));
     return p + count + 1;
 }
 
@@ -161,8 +153,7 @@ char* WriteThreeDecimalsWords(char* p, std::uint64_t quotient) {
 // with spaces before it; the digits go backwards from their known end:
 // fraction digits, point, integer digits, sign.
 std::size_t WriteFixedFast(char* out, bool negative, std::uint64_t quotient, int precision, std::size_t width) {
-    if (std::endian::native == std::endian::little && precision == 3 && quotient < kPowersOfTen[16] &&
-        width + 3 <= kMaxFixedChars) {
+    if (precision == 3 && quotient < kPowersOfTen[16] && width + 3 <= kMaxFixedChars) {
         char* p = out;
         if (width > 0) {
             // The padding comes first, so the length is counted up front;

@@ -64,35 +64,58 @@ inline constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5, 
                                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 }  // namespace detail
 
-// The quick path for the usual coordinate field, inline for the readers
-// that take millions of them: spaces, an optional sign, at most 15 digits
-// with an optional decimal point, then the end of the text or a character
-// that is no digit, point or exponent letter. Gives the value ReadReal gives
-// with the decimal grammar (the exact integer of the digits over an exact
-// power of ten, correctly rounded by the one division) and true; false, with
-// value untouched, for every other text, which ReadReal then reads.
+// The text ends at a pointer; ScanShortDecimal also takes kUntilZero for a
+// zero-terminated text, whose zero byte stops the scan as any non-digit does.
+inline constexpr struct UntilZero {
+} kUntilZero;
+constexpr bool Before(const char* p, const char* end) { return p < end; }
+constexpr bool Before(const char*, UntilZero) { return true; }
+
+// The one reading of a short decimal, shared by the quick paths of the
+// coordinate readers (millions of fields a sheet; a loop of a few compares
+// per digit instead of the general reader's grammar): an optional sign, then
+// at most 15 digits with an optional decimal point among or after them.
+// Gives the value ReadReal gives for those characters with the decimal
+// grammar (the exact integer of the digits over an exact power of ten,
+// correctly rounded by the one division) and where they end; null, with value
+// untouched, when there is no digit or more than 15. What may follow is the
+// caller's to check.
+template <typename End>
+[[gnu::always_inline]] inline const char* ScanShortDecimal(const char* p, End end, double& value) {
+    bool negative = false;
+    if (Before(p, end) && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction = 0;
+    for (; Before(p, end) && *p >= '0' && *p <= '9' && digits < 16; ++p, ++digits) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (Before(p, end) && *p == '.') {
+        for (++p; Before(p, end) && *p >= '0' && *p <= '9' && digits + fraction < 16; ++p, ++fraction) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        }
+    }
+    if (digits + fraction == 0 || digits + fraction > 15) return nullptr;
+    double result = static_cast<double>(mantissa);
+    if (fraction > 0) result /= detail::kExactPowersOfTen[fraction];
+    value = negative ? -result : result;
+    return p;
+}
+
+// The quick path for the usual coordinate field: spaces, then a short
+// decimal as ScanShortDecimal reads it, then the end of the text or a
+// character that is no digit, point or exponent letter. Gives the value
+// ReadReal gives with the decimal grammar and true; false, with value
+// untouched, for every other text, which ReadReal then reads.
 inline bool ReadShortDecimal(std::string_view text, double& value) {
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end && *p == ' ') ++p;
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    std::uint64_t mantissa = 0;
-    int digits = 0;
-    int fraction = 0;
-    for (; p < end && *p >= '0' && *p <= '9' && digits < 16; ++p, ++digits) {
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-    }
-    if (p < end && *p == '.') {
-        for (++p; p < end && *p >= '0' && *p <= '9' && digits + fraction < 16; ++p, ++fraction) {
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-        }
-    }
-    if (digits + fraction == 0 || digits + fraction > 15) return false;
+    double read = 0.0;
+    p = ScanShortDecimal(p, end, read);
+    if (p == nullptr) return false;
     if (p < end && ((*p >= '0' && *p <= '9') || *p == 'e' || *p == 'E' || *p == '.')) return false;
-    double result = static_cast<double>(mantissa);
-    if (fraction > 0) result /= detail::kExactPowersOfTen[fraction];
-    value = negative ? -result : result;
+    value = read;
     return true;
 }
 

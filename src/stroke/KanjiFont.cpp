@@ -264,20 +264,19 @@ CellOffset AlignmentOffset(int alignment) {
 
 const char* DescribeTextStrokeStatus(TextStrokeStatus status) {
     switch (status) {
-        case kTextStrokesDrawn:
+        case TextStrokeStatus::kTextStrokesDrawn:
             return "drawn";
-        case kTextStrokesRefused:
+        case TextStrokeStatus::kTextStrokesRefused:
             return "not drawn: the stroke font is unavailable, or the text holds no character or more than 256";
-        default:
-            return "unknown status";
     }
+    return "unknown status";
 }
 
 TextStrokeStatus DrawTextStrokes(const KanjiFont& font, SegmentSink& sink, double x, double y, int count,
                                  const char* chars, float height, float width, float spacing, float angle,
                                  int direction, int alignment, WarningCollector* warnings) {
     if (!KanjiFontAvailable(font) || count < 1 || count > kMaxTextCharacters || chars == nullptr) {
-        return kTextStrokesRefused;
+        return TextStrokeStatus::kTextStrokesRefused;
     }
 
     std::uint16_t jis[kMaxTextCharacters];
@@ -330,7 +329,7 @@ TextStrokeStatus DrawTextStrokes(const KanjiFont& font, SegmentSink& sink, doubl
         }
     }
     if (leftOut) Warn(warnings, warn::kStrokePointNotFinite, 0, kStrokeNotFiniteMessage);
-    return kTextStrokesDrawn;
+    return TextStrokeStatus::kTextStrokesDrawn;
 }
 
 }  // namespace kelvorin

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "EnumList.h"
 #include "Warnings.h"
 #include "stroke/StrokeSink.h"
 
@@ -106,14 +107,14 @@ struct CellOffset {
 CellOffset AlignmentOffset(int alignment);
 
 // Results of DrawTextStrokes.
-enum class TextStrokeStatus : std::int32_t {
-    kTextStrokesDrawn = 0,     // drawn; characters without a glyph as gaps
-    kTextStrokesRefused = -1,  // nothing drawn: the font is unavailable, or the count is below 1 or above 256
-};
-using enum TextStrokeStatus;
+#define KELVORIN_TEXT_STROKE_STATUSES(X, E)                                       \
+    X(E, kTextStrokesDrawn, 0)    /* drawn; characters without a glyph as gaps */ \
+    X(E, kTextStrokesRefused, -1) /* nothing drawn: the font is unavailable, or the count is below 1 or above 256 */
+enum class TextStrokeStatus : std::int32_t { KELVORIN_TEXT_STROKE_STATUSES(KELVORIN_ENUMERATOR, TextStrokeStatus) };
 
-// Every status above, in that order, so that each one's words are checked.
-inline constexpr TextStrokeStatus kTextStrokeStatuses[] = {kTextStrokesDrawn, kTextStrokesRefused};
+// Every value of the list above, in its order.
+inline constexpr TextStrokeStatus kTextStrokeStatuses[] = {
+    KELVORIN_TEXT_STROKE_STATUSES(KELVORIN_ENUM_VALUE, TextStrokeStatus)};
 
 // Short English description of a text stroke status ("unknown status" for
 // any other value).

@@ -186,19 +186,18 @@ int ResolveSymbol(const SymbolLibrary& library, int code, WarningCollector* warn
 
 const char* DescribeSymbolStrokeStatus(SymbolStrokeStatus status) {
     switch (status) {
-        case kSymbolStrokesDrawn:
+        case SymbolStrokeStatus::kSymbolStrokesDrawn:
             return "drawn";
-        case kSymbolStrokesNotDrawn:
+        case SymbolStrokeStatus::kSymbolStrokesNotDrawn:
             return "not drawn: the symbol library is unavailable, or holds neither the code nor the fallback";
-        default:
-            return "unknown status";
     }
+    return "unknown status";
 }
 
 SymbolStrokeStatus DrawSymbolStrokes(const SymbolLibrary& library, SegmentSink& sink, int code, double x, double y,
                                      float angle, double scale, WarningCollector* warnings) {
     const int i = ResolveSymbol(library, code, warnings);
-    if (i < 0) return kSymbolStrokesNotDrawn;
+    if (i < 0) return SymbolStrokeStatus::kSymbolStrokesNotDrawn;
 
     const double theta = static_cast<double>(angle) * platform::kDegreesToRadians;
     const double c = std::cos(theta);
@@ -214,7 +213,7 @@ SymbolStrokeStatus DrawSymbolStrokes(const SymbolLibrary& library, SegmentSink& 
         if (!drawn) leftOut = true;
     }
     if (leftOut) Warn(warnings, warn::kStrokePointNotFinite, 0, kStrokeNotFiniteMessage);
-    return kSymbolStrokesDrawn;
+    return SymbolStrokeStatus::kSymbolStrokesDrawn;
 }
 
 }  // namespace kelvorin

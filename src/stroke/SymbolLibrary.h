@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "EnumList.h"
 #include "stroke/KanjiFont.h"
 #include "stroke/StrokeSink.h"
 
@@ -77,14 +78,16 @@ int FindSymbol(const SymbolLibrary& library, int code);
 // is unavailable (not reported).
 int ResolveSymbol(const SymbolLibrary& library, int code, WarningCollector* warnings = nullptr);
 // Results of DrawSymbolStrokes.
+#define KELVORIN_SYMBOL_STROKE_STATUSES(X, E)                                             \
+    X(E, kSymbolStrokesDrawn, 0)     /* the symbol of the code, or the fallback, drawn */ \
+    X(E, kSymbolStrokesNotDrawn, -1) /* nothing drawn: the library is unavailable or holds neither symbol */
 enum class SymbolStrokeStatus : std::int32_t {
-    kSymbolStrokesDrawn = 0,      // the symbol of the code, or the fallback, drawn
-    kSymbolStrokesNotDrawn = -1,  // nothing drawn: the library is unavailable or holds neither symbol
+    KELVORIN_SYMBOL_STROKE_STATUSES(KELVORIN_ENUMERATOR, SymbolStrokeStatus)
 };
-using enum SymbolStrokeStatus;
 
-// Every status above, in that order, so that each one's words are checked.
-inline constexpr SymbolStrokeStatus kSymbolStrokeStatuses[] = {kSymbolStrokesDrawn, kSymbolStrokesNotDrawn};
+// Every value of the list above, in its order.
+inline constexpr SymbolStrokeStatus kSymbolStrokeStatuses[] = {
+    KELVORIN_SYMBOL_STROKE_STATUSES(KELVORIN_ENUM_VALUE, SymbolStrokeStatus)};
 
 // Short English description of a symbol stroke status ("unknown status" for
 // any other value).

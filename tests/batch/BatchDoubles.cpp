@@ -76,18 +76,18 @@ void SetOutputOptions(DxfOutputState&, int annotationStyle, int symbolStyle, int
 
 DxfHeaderStatus WriteDxfHeader(const DxfOutputState&, platform::TextWriter& out, const SheetExtents& extents) {
     doubles.calls.push_back("header " + Extents(extents));
-    if (doubles.header != kDxfHeaderWritten) return doubles.header;
+    if (doubles.header != DxfHeaderStatus::kDxfHeaderWritten) return doubles.header;
     out.write("HEADER " + Extents(extents) + "\n");
-    return kDxfHeaderWritten;
+    return DxfHeaderStatus::kDxfHeaderWritten;
 }
 
 SheetBodyStatus AppendSheetBody(const DxfOutputState&, platform::TextWriter& out, const char* pieceName) {
     doubles.calls.push_back(std::string("append ") + pieceName);
     platform::TextFileReader in(platform::MakePath("DXF", std::string(pieceName) + ".dfTmp"));
-    if (!in.isOpen()) return kSheetBodyMissing;
+    if (!in.isOpen()) return SheetBodyStatus::kSheetBodyMissing;
     char line[256];
     while (in.readLine(line, sizeof line)) out.write(line);
-    return in.failed() ? kSheetBodyReadFailed : kSheetBodyAppended;
+    return in.failed() ? SheetBodyStatus::kSheetBodyReadFailed : SheetBodyStatus::kSheetBodyAppended;
 }
 
 void RemoveSheetBody(const DxfOutputState&, const char* pieceName) {

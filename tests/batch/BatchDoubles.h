@@ -20,7 +20,8 @@ struct BatchDoubles {
     // on success).
     std::map<std::string, IntermediateStatus> dxfResults;
     std::string interruptInDxf;                            // base name whose DXF conversion SIGTERM cuts short
-    DxfHeaderStatus header = kDxfHeaderWritten;            // what WriteDxfHeader answers; a failure writes nothing
+    // What WriteDxfHeader answers; a failure writes nothing.
+    DxfHeaderStatus header = DxfHeaderStatus::kDxfHeaderWritten;
 };
 
 BatchDoubles& Doubles();

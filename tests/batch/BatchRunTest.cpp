@@ -265,7 +265,7 @@ TEST_F(MergedDrawingTest, MissingOutputFolderIsReported) {
 
 TEST_F(MergedDrawingTest, HeadThatCannotBeWrittenLeavesThePiecesAndTheEarlierDrawing) {
     List({"S1.SHI"}, "SHI", {1});
-    test::Doubles().header = kDxfHeaderTemplateMissing;
+    test::Doubles().header = DxfHeaderStatus::kDxfHeaderTemplateMissing;
     RunBatchConversion(run_, &recorder_);
     EXPECT_EQ(recorder_.merged.result, MergedOutcome::Result::NotWritten);
     EXPECT_EQ(FileBytes(MakePath("DXF", "DMmap1.dxf")), kEarlier);

@@ -9,7 +9,6 @@
 #include <iterator>
 #include <limits>
 #include <random>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +19,7 @@
 #include "platform/NumberReader.h"
 #include "platform/TextFile.h"
 #include "support/ScratchDir.h"
+#include "support/StatusWords.h"
 
 namespace kelvorin::dm {
 namespace {
@@ -66,14 +66,8 @@ struct IntCase {
 };
 
 TEST(DmStatusTest, EveryStatusHasWordsOfItsOwn) {
-    std::set<std::string> seen;
-    for (DmStatus status : kDmStatuses) {
-        const std::string words = DmStatusText(status);
-        EXPECT_NE(words, "unknown status") << DmStatusNumber(status);
-        EXPECT_TRUE(seen.insert(words).second) << DmStatusNumber(status) << ": " << words;
-    }
     // Numbers between and beyond the statuses have no words.
-    EXPECT_STREQ(DmStatusText(static_cast<DmStatus>(-1)), "unknown status");
+    test::ExpectWordsOfTheirOwn(kDmStatuses, DmStatusText, static_cast<DmStatus>(-1));
     EXPECT_STREQ(DmStatusText(static_cast<DmStatus>(-14)), "unknown status");
 }
 

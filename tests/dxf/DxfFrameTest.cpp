@@ -34,7 +34,7 @@ TEST_F(DxfFrameTest, AbsoluteHeaderAndTrailerMatchGolden) {
     UseSmallTemplate();
     StringTextWriter out;
     SheetExtents extents{12345.6789, -0.5, 23456.0004, 3.14159};
-    EXPECT_EQ(WriteDxfHeader(state_, out, extents), kDxfHeaderWritten);
+    EXPECT_EQ(WriteDxfHeader(state_, out, extents), DxfHeaderStatus::kDxfHeaderWritten);
     WriteDxfTrailer(out);
     EXPECT_TRUE(SameBytes(out.str(), Golden("frame-absolute.dxf")));
 }
@@ -45,7 +45,8 @@ TEST_F(DxfFrameTest, RelativeHeaderAtScaleMatchesGolden) {
     SetOutputOptions(state_, 0, 0, 1, 500.0);
     SetRelativeFrame(state_, -1000.25, 2000.5);
     StringTextWriter out;
-    EXPECT_EQ(WriteDxfHeaderRelative(state_, out, SheetExtents{-1000.25, 2000.5, -400.25, 2450.5}), kDxfHeaderWritten);
+    EXPECT_EQ(WriteDxfHeaderRelative(state_, out, SheetExtents{-1000.25, 2000.5, -400.25, 2450.5}),
+              DxfHeaderStatus::kDxfHeaderWritten);
     WriteDxfTrailer(out);
     EXPECT_TRUE(SameBytes(out.str(), Golden("frame-relative-500.dxf")));
 }
@@ -55,14 +56,16 @@ TEST_F(DxfFrameTest, DeclaredCodepageFollowsTheVersionInTheHeader) {
     EXPECT_FALSE(state_.declareCodepage);
     state_.declareCodepage = true;
     StringTextWriter out;
-    ASSERT_EQ(WriteDxfHeader(state_, out, SheetExtents{12345.6789, -0.5, 23456.0004, 3.14159}), kDxfHeaderWritten);
+    ASSERT_EQ(WriteDxfHeader(state_, out, SheetExtents{12345.6789, -0.5, 23456.0004, 3.14159}),
+              DxfHeaderStatus::kDxfHeaderWritten);
     WriteDxfTrailer(out);
     EXPECT_TRUE(SameBytes(out.str(), Golden("frame-codepage.dxf")));
 
     // Off again: the bytes are those of the plain frame.
     state_.declareCodepage = false;
     StringTextWriter plain;
-    ASSERT_EQ(WriteDxfHeader(state_, plain, SheetExtents{12345.6789, -0.5, 23456.0004, 3.14159}), kDxfHeaderWritten);
+    ASSERT_EQ(WriteDxfHeader(state_, plain, SheetExtents{12345.6789, -0.5, 23456.0004, 3.14159}),
+              DxfHeaderStatus::kDxfHeaderWritten);
     WriteDxfTrailer(plain);
     EXPECT_TRUE(SameBytes(plain.str(), Golden("frame-absolute.dxf")));
 }
@@ -70,8 +73,9 @@ TEST_F(DxfFrameTest, DeclaredCodepageFollowsTheVersionInTheHeader) {
 TEST_F(DxfFrameTest, MissingTemplateWritesNothing) {
     state_.declareCodepage = true;
     StringTextWriter out;
-    EXPECT_EQ(WriteDxfHeader(state_, out, SheetExtents{1, 2, 3, 4}), kDxfHeaderTemplateMissing);
-    EXPECT_EQ(WriteDxfHeaderRelative(state_, out, SheetExtents{1, 2, 3, 4}), kDxfHeaderTemplateMissing);
+    EXPECT_EQ(WriteDxfHeader(state_, out, SheetExtents{1, 2, 3, 4}), DxfHeaderStatus::kDxfHeaderTemplateMissing);
+    EXPECT_EQ(WriteDxfHeaderRelative(state_, out, SheetExtents{1, 2, 3, 4}),
+              DxfHeaderStatus::kDxfHeaderTemplateMissing);
     EXPECT_EQ(out.str(), "");
 }
 
@@ -100,7 +104,7 @@ TEST_F(DxfFrameTest, TemplateCopyStopsAtFirstHashLineAndNormalisesLineEnds) {
         SCOPED_TRACE(c.name);
         UseTemplate(c.templ);
         StringTextWriter out;
-        ASSERT_EQ(WriteDxfHeader(state_, out, SheetExtents{}), kDxfHeaderWritten);
+        ASSERT_EQ(WriteDxfHeader(state_, out, SheetExtents{}), DxfHeaderStatus::kDxfHeaderWritten);
         EXPECT_TRUE(SameBytes(out.str(), kHeadToTables + c.copied));
     }
 }
@@ -111,7 +115,7 @@ TEST_F(DxfFrameTest, CrBeforeLfSplitAcrossReadsIsDropped) {
     const std::string body(254, 'z');
     UseTemplate(body + "\r\r\nnext\r\n");
     StringTextWriter out;
-    ASSERT_EQ(WriteDxfHeader(state_, out, SheetExtents{}), kDxfHeaderWritten);
+    ASSERT_EQ(WriteDxfHeader(state_, out, SheetExtents{}), DxfHeaderStatus::kDxfHeaderWritten);
     EXPECT_TRUE(SameBytes(out.str(), kHeadToTables + body + "\r\nnext\r\n"));
 }
 
@@ -138,14 +142,15 @@ TEST_F(DxfFrameTest, RelativeFrameFactor) {
     // Relative extents use the frame left by SetRelativeFrame.
     UseTemplate("");
     StringTextWriter out;
-    ASSERT_EQ(WriteDxfHeaderRelative(state_, out, SheetExtents{-5.0, 7.0, 595.0, 457.0}), kDxfHeaderWritten);
+    ASSERT_EQ(WriteDxfHeaderRelative(state_, out, SheetExtents{-5.0, 7.0, 595.0, 457.0}),
+              DxfHeaderStatus::kDxfHeaderWritten);
     EXPECT_NE(out.str().find("  9\r\n$EXTMAX\r\n 10\r\n1200.000\r\n 20\r\n900.000\r\n"), std::string::npos);
 }
 
 TEST_F(DxfFrameTest, PieceIsAppendedLineByLineAndRemoved) {
     PutFile("DXF/A123.dfTmp", Golden("piece-mixed.dfTmp"));
     StringTextWriter out;
-    EXPECT_EQ(AppendSheetBody(state_, out, "A123"), kSheetBodyAppended);
+    EXPECT_EQ(AppendSheetBody(state_, out, "A123"), SheetBodyStatus::kSheetBodyAppended);
     EXPECT_TRUE(SameBytes(out.str(), Golden("piece-mixed.dxf")));
     EXPECT_TRUE(Exists("DXF/A123.dfTmp"));
     RemoveSheetBody(state_, "A123");
@@ -156,9 +161,9 @@ TEST_F(DxfFrameTest, PieceIsAppendedLineByLineAndRemoved) {
 TEST_F(DxfFrameTest, EmptyOrMissingPiece) {
     PutFile("DXF/EMPTY.dfTmp", "");
     StringTextWriter out;
-    EXPECT_EQ(AppendSheetBody(state_, out, "EMPTY"), kSheetBodyAppended);
-    EXPECT_EQ(AppendSheetBody(state_, out, "NOSUCH"), kSheetBodyMissing);
-    EXPECT_EQ(AppendSheetBody(state_, out, nullptr), kSheetBodyMissing);
+    EXPECT_EQ(AppendSheetBody(state_, out, "EMPTY"), SheetBodyStatus::kSheetBodyAppended);
+    EXPECT_EQ(AppendSheetBody(state_, out, "NOSUCH"), SheetBodyStatus::kSheetBodyMissing);
+    EXPECT_EQ(AppendSheetBody(state_, out, nullptr), SheetBodyStatus::kSheetBodyMissing);
     EXPECT_EQ(out.str(), "");
     RemoveSheetBody(state_, "EMPTY");
 }
@@ -190,7 +195,7 @@ std::string LineCopyOfPiece(DxfOutputState& state) {
     platform::SetBinaryReadFailureAfter(0);
     const SheetBodyStatus appended = AppendSheetBody(state, out, "P");
     platform::SetBinaryReadFailureAfter(-1);
-    EXPECT_EQ(appended, kSheetBodyAppended);
+    EXPECT_EQ(appended, SheetBodyStatus::kSheetBodyAppended);
     return out.str();
 }
 
@@ -201,7 +206,7 @@ std::string BlockCopyOfPiece(DxfOutputState& state) {
     platform::SetBinaryReadFailureAfter(std::numeric_limits<long long>::max());
     const SheetBodyStatus appended = AppendSheetBody(state, out, "P");
     platform::SetBinaryReadFailureAfter(-1);
-    EXPECT_EQ(appended, kSheetBodyAppended);
+    EXPECT_EQ(appended, SheetBodyStatus::kSheetBodyAppended);
     return out.str();
 }
 
@@ -258,7 +263,7 @@ TEST_F(DxfFrameTest, PieceCopyGivesTheLineCopyBytes) {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         PutFile("DXF/P.dfTmp", pieces[i]);
         StringTextWriter out;
-        ASSERT_EQ(AppendSheetBody(state_, out, "P"), kSheetBodyAppended);
+        ASSERT_EQ(AppendSheetBody(state_, out, "P"), SheetBodyStatus::kSheetBodyAppended);
         ASSERT_TRUE(SameBytes(out.str(), LineCopyOfPiece(state_))) << "piece " << i;
         ASSERT_TRUE(SameBytes(out.str(), BlockCopyOfPiece(state_))) << "piece " << i;
         ASSERT_TRUE(SameBytes(out.str(), LineCopy(pieces[i]))) << "piece " << i;
@@ -278,7 +283,7 @@ TEST_F(DxfFrameTest, PlainPieceIsReadOnceInBlocks) {
     const SheetBodyStatus appended = AppendSheetBody(state_, out, "P");
     platform::SetReadFailureAfter(-1);
     platform::SetBinaryReadFailureAfter(-1);
-    EXPECT_EQ(appended, kSheetBodyAppended);
+    EXPECT_EQ(appended, SheetBodyStatus::kSheetBodyAppended);
     EXPECT_TRUE(SameBytes(out.str(), piece));
     RemoveSheetBody(state_, "P");
 }
@@ -296,8 +301,8 @@ TEST_F(DxfFrameTest, ReadFailureInAPieceOrTheTemplateIsReported) {
         const DxfHeaderStatus head = WriteDxfHeader(state_, out, SheetExtents{0, 0, 1, 1});
         platform::SetReadFailureAfter(-1);
         platform::SetBinaryReadFailureAfter(-1);
-        EXPECT_EQ(appended, kSheetBodyReadFailed);
-        EXPECT_EQ(head, kDxfHeaderTemplateReadFailed);
+        EXPECT_EQ(appended, SheetBodyStatus::kSheetBodyReadFailed);
+        EXPECT_EQ(head, DxfHeaderStatus::kDxfHeaderTemplateReadFailed);
     }
     // A plain piece whose read fails after its first blocks went out.
     std::string plain;
@@ -308,7 +313,7 @@ TEST_F(DxfFrameTest, ReadFailureInAPieceOrTheTemplateIsReported) {
         platform::SetBinaryReadFailureAfter(150000);
         const SheetBodyStatus appended = AppendSheetBody(state_, out, "B");
         platform::SetBinaryReadFailureAfter(-1);
-        EXPECT_EQ(appended, kSheetBodyReadFailed);
+        EXPECT_EQ(appended, SheetBodyStatus::kSheetBodyReadFailed);
     }
     // The same piece with a bare LF near its end: its plain lines go out
     // (from a mapping where one is made), then the line copy's reads fail.
@@ -318,12 +323,12 @@ TEST_F(DxfFrameTest, ReadFailureInAPieceOrTheTemplateIsReported) {
         platform::SetReadFailureAfter(10);
         const SheetBodyStatus appended = AppendSheetBody(state_, out, "B");
         platform::SetReadFailureAfter(-1);
-        EXPECT_EQ(appended, kSheetBodyReadFailed);
+        EXPECT_EQ(appended, SheetBodyStatus::kSheetBodyReadFailed);
     }
     // Read whole, both succeed.
     StringTextWriter out;
-    EXPECT_EQ(AppendSheetBody(state_, out, "A123"), kSheetBodyAppended);
-    EXPECT_EQ(WriteDxfHeader(state_, out, SheetExtents{0, 0, 1, 1}), kDxfHeaderWritten);
+    EXPECT_EQ(AppendSheetBody(state_, out, "A123"), SheetBodyStatus::kSheetBodyAppended);
+    EXPECT_EQ(WriteDxfHeader(state_, out, SheetExtents{0, 0, 1, 1}), DxfHeaderStatus::kDxfHeaderWritten);
 }
 
 TEST(DxfFrameStatus, EveryStatusHasWordsOfItsOwn) {

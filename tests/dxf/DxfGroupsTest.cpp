@@ -34,5 +34,27 @@ TEST(DxfGroups, RealValuesWithThreeDecimals) {
     }
 }
 
+// GroupBytes holds groups up to its capacity with the bytes WriteGroup and
+// WriteRealGroup give; one group more aborts where the check is built in.
+TEST(DxfGroups, GroupBytesFillsToItsCapacityAndNoFurther) {
+    GroupBytes groups;
+    platform::StringTextWriter expected;
+    groups.realGroup(10, -1e12 - 0.5);
+    WriteRealGroup(expected, 10, -1e12 - 0.5);
+    const std::size_t left = GroupBytes::kCapacity - kRealGroupRoom;
+    const std::string value(left - kCodeLineSize - 2, 'x');
+    groups.group(1, value);
+    WriteGroup(expected, 1, value);
+    EXPECT_EQ(std::string(groups.data(), groups.size()), expected.str());
+
+    if (!kCheckGroupBytes) GTEST_SKIP() << "this build does not check GroupBytes";
+    GroupBytes full;
+    full.group(1, std::string(GroupBytes::kCapacity - kCodeLineSize - 2, 'x'));
+    EXPECT_DEATH(full.group(0, ""), "does not fit");
+    GroupBytes almost;
+    almost.group(1, std::string(GroupBytes::kCapacity - kRealGroupRoom - kCodeLineSize - 1, 'x'));
+    EXPECT_DEATH(almost.realGroup(10, 0.0), "does not fit");
+}
+
 }  // namespace
 }  // namespace kelvorin

@@ -61,7 +61,8 @@ TEST_F(DxfLocaleTest, OutputUnderADecimalCommaLocaleIsUnchanged) {
 
     PutFile("Def/dxfhdr.txt", Golden("template-small.txt"));
     platform::StringTextWriter frame;
-    ASSERT_EQ(WriteDxfHeader(state_, frame, SheetExtents{12345.6789, -0.5, 23456.0004, 3.14159}), kDxfHeaderWritten);
+    ASSERT_EQ(WriteDxfHeader(state_, frame, SheetExtents{12345.6789, -0.5, 23456.0004, 3.14159}),
+              DxfHeaderStatus::kDxfHeaderWritten);
     WriteDxfTrailer(frame);
     EXPECT_TRUE(SameBytes(frame.str(), Golden("frame-absolute.dxf")));
 

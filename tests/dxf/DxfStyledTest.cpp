@@ -49,7 +49,7 @@ protected:
     std::string Head(const std::string& templ) {
         PutFile("Def/dxfhdr.txt", templ);
         StringTextWriter out;
-        EXPECT_EQ(WriteDxfHeader(state_, out, SheetExtents{0.0, 0.0, 100.0, 50.0}), kDxfHeaderWritten);
+        EXPECT_EQ(WriteDxfHeader(state_, out, SheetExtents{0.0, 0.0, 100.0, 50.0}), DxfHeaderStatus::kDxfHeaderWritten);
         return out.str();
     }
 };
@@ -85,7 +85,7 @@ TEST_F(DxfStyledTest, StyledDrawingMatchesGolden) {
     state_.blockCodes = {3509, 4444};
     PutFile("Def/dxfhdr.txt", kStyledTemplate);
     StringTextWriter out;
-    ASSERT_EQ(WriteDxfHeader(state_, out, SheetExtents{0.0, 0.0, 100.0, 50.0}), kDxfHeaderWritten);
+    ASSERT_EQ(WriteDxfHeader(state_, out, SheetExtents{0.0, 0.0, 100.0, 50.0}), DxfHeaderStatus::kDxfHeaderWritten);
     const PolylineVertex path[] = {{0.0, 0.0}, {10.0, 0.0}, {10.0, 5.0}};
     const PolylineVertex ring[] = {{0.0, 0.0}, {10.0, 0.0}, {10.0, 5.0}, {0.0, 0.0}};
     WritePolyline(state_, out, 3, path, 2103, 0);
@@ -269,7 +269,7 @@ TEST_F(DxfStyledTest, BlockLinesAreTheStrokeLinesOnceTransformed) {
             const double y = -7.5;
             SegmentList strokes;
             ASSERT_EQ(DrawSymbolStrokes(strokes_.symbols, strokes, 3509, x, y, angle, state_.symbolScale),
-                      kSymbolStrokesDrawn);
+                      SymbolStrokeStatus::kSymbolStrokesDrawn);
             ASSERT_EQ(strokes.segments.size() * 4, values.size());
             const double theta = static_cast<double>(angle) * platform::kDegreesToRadians;
             for (std::size_t i = 0; i < strokes.segments.size(); ++i) {
@@ -335,7 +335,7 @@ TEST_F(DxfStyledTest, VerticalCharactersStandInTheStrokeCells) {
         SCOPED_TRACE(angle);
         SegmentList strokes;
         ASSERT_EQ(DrawTextStrokes(strokes_.font, strokes, 50.0, 60.0, 4, text, 5.0f, 4.0f, 1.5f, angle, 1, 7),
-                  kTextStrokesDrawn);
+                  TextStrokeStatus::kTextStrokesDrawn);
         ASSERT_EQ(strokes.segments.size(), 4u);
         StringTextWriter out;
         WriteText(state_, out, 50.0, 60.0, 8121, angle, 5.0f, 4.0f, 1.5f, 1, 1, text);

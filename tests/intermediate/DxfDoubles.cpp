@@ -8,7 +8,7 @@ namespace kelvorin::test {
 namespace {
 
 std::vector<DxfCall> calls;
-DxfHeaderStatus headerResult = kDxfHeaderWritten;
+DxfHeaderStatus headerResult = DxfHeaderStatus::kDxfHeaderWritten;
 
 DxfCall& Record(platform::TextWriter* out, const char* name) {
     if (out != nullptr) {
@@ -64,7 +64,7 @@ std::vector<std::string> DxfCallNames() {
 
 void ResetDxfDoubles() {
     calls.clear();
-    headerResult = kDxfHeaderWritten;
+    headerResult = DxfHeaderStatus::kDxfHeaderWritten;
 }
 
 void SetHeaderResult(DxfHeaderStatus result) { headerResult = result; }
@@ -81,15 +81,15 @@ void SetRelativeFrame(DxfOutputState&, double minX, double minY) {
 }
 
 DxfHeaderStatus WriteDxfHeader(const DxfOutputState&, platform::TextWriter& out, const SheetExtents& extents) {
-    if (test::headerResult != kDxfHeaderWritten) return test::headerResult;
+    if (test::headerResult != DxfHeaderStatus::kDxfHeaderWritten) return test::headerResult;
     test::Record(&out, "HEADER").extents = extents;
-    return kDxfHeaderWritten;
+    return DxfHeaderStatus::kDxfHeaderWritten;
 }
 
 DxfHeaderStatus WriteDxfHeaderRelative(const DxfOutputState&, platform::TextWriter& out, const SheetExtents& extents) {
-    if (test::headerResult != kDxfHeaderWritten) return test::headerResult;
+    if (test::headerResult != DxfHeaderStatus::kDxfHeaderWritten) return test::headerResult;
     test::Record(&out, "HEADER_RELATIVE").extents = extents;
-    return kDxfHeaderWritten;
+    return DxfHeaderStatus::kDxfHeaderWritten;
 }
 
 void WriteDxfTrailer(platform::TextWriter& out) {

@@ -96,6 +96,7 @@ TEST(CleanEntryLine, CutsAtLineFeedThenAtHash) {
 }
 
 TEST(LookupEntryKind, WholeLineWithoutRegardToCase) {
+    using enum EntryKind;
     const struct {
         const char* line;
         EntryKind kind;

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <iterator>
 #include <new>
-#include <set>
 #include <string>
 
 #include "DxfDoubles.h"
@@ -16,6 +15,7 @@
 #include "platform/BinaryFile.h"
 #include "platform/FileAccess.h"
 #include "support/AllocationFailure.h"
+#include "support/StatusWords.h"
 
 namespace kelvorin {
 namespace {
@@ -177,7 +177,8 @@ TEST_F(ReplayTest, OutputFileThatCannotBeCreated) {
 }
 
 TEST_F(ReplayTest, HeadThatCannotBeWrittenRemovesTheOutput) {
-    for (DxfHeaderStatus head : {kDxfHeaderTemplateMissing, kDxfHeaderTemplateReadFailed}) {
+    for (DxfHeaderStatus head :
+         {DxfHeaderStatus::kDxfHeaderTemplateMissing, DxfHeaderStatus::kDxfHeaderTemplateReadFailed}) {
         for (std::int32_t mode : {1, 3}) {
             test::ResetDxfDoubles();
             test::SetHeaderResult(head);
@@ -186,7 +187,7 @@ TEST_F(ReplayTest, HeadThatCannotBeWrittenRemovesTheOutput) {
         }
     }
     // Mode 2 writes no head, so the template is not needed.
-    test::SetHeaderResult(kDxfHeaderTemplateMissing);
+    test::SetHeaderResult(DxfHeaderStatus::kDxfHeaderTemplateMissing);
     EXPECT_EQ(Convert(kMixedSheet, 2), kIntermediateConverted);
 }
 
@@ -302,13 +303,7 @@ TEST(EntityHeights, ContoursInMetresPointsInTenths) {
 }
 
 TEST(IntermediateStatus, EveryStatusHasWordsOfItsOwn) {
-    std::set<std::string> seen;
-    for (IntermediateStatus status : kIntermediateStatuses) {
-        const std::string words = DescribeIntermediateStatus(status);
-        EXPECT_NE(words, "unknown status") << IntermediateStatusNumber(status);
-        EXPECT_TRUE(seen.insert(words).second) << IntermediateStatusNumber(status) << ": " << words;
-    }
-    EXPECT_STREQ(DescribeIntermediateStatus(static_cast<IntermediateStatus>(0)), "unknown status");
+    test::ExpectWordsOfTheirOwn(kIntermediateStatuses, DescribeIntermediateStatus, static_cast<IntermediateStatus>(0));
 }
 
 }  // namespace

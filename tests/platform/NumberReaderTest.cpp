@@ -6,9 +6,12 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <limits>
 #include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "support/ScratchDir.h"
 
@@ -179,6 +182,49 @@ TEST(NumberReaderTest, DecimalPointWhateverTheLocale) {
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(value, 2500.5);
     EXPECT_EQ(comma, 2500.0);
+}
+
+// The quick reading of short decimals, on a bounded text and on a
+// zero-terminated one, against the general reader: where it takes a text, it
+// gives the bits ReadReal gives.
+TEST(NumberReaderTest, ShortDecimalsReadAsReadReal) {
+    for (const char* text : {"0", "-0", "+7", "5.", ".5", "-.25", "  12.500", "999999999999999", "0.1 x"}) {
+        double value = 0.0;
+        EXPECT_TRUE(ReadShortDecimal(text, value)) << '"' << text << '"';
+    }
+    const char* const fixed[] = {"0",     "-0",    "+7",    "5.",        ".5",        "-.25",     ".",
+                                 "-",     "+",     "",      "  12.500",  "1e5",       "1.5.2",    "0.1",
+                                 "999999999999999", "9999999999999999", "1234567.89012345", "123456789012.3456",
+                                 "-0.000", "00000000000000012", "12a",  "1 2"};
+    std::mt19937 random(23);
+    std::vector<std::string> texts(std::begin(fixed), std::end(fixed));
+    const char alphabet[] = "0123456789012345678901234567890123456789.-+ e";
+    for (int i = 0; i < 100000; ++i) {
+        std::string text;
+        const auto length = random() % 19;
+        for (std::uint32_t j = 0; j < length; ++j) text += alphabet[random() % (sizeof alphabet - 1)];
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        const NumberResult<double> general = ReadReal(text);
+        double quick = -1.0;
+        if (ReadShortDecimal(text, quick)) {
+            ASSERT_EQ(general.status, NumberStatus::Read) << '"' << text << '"';
+            ASSERT_EQ(std::signbit(quick), std::signbit(general.value)) << '"' << text << '"';
+            ASSERT_EQ(quick, general.value) << '"' << text << '"';
+        } else {
+            ASSERT_EQ(quick, -1.0) << '"' << text << '"';  // untouched
+        }
+        // Without the spaces in front, the zero-terminated scan stops where
+        // the bounded one does, with the same value.
+        const std::string trimmed = text.substr(std::min(text.find_first_not_of(' '), text.size()));
+        double bounded = -1.0;
+        double zero = -1.0;
+        const char* boundedEnd = ScanShortDecimal(trimmed.data(), trimmed.data() + trimmed.size(), bounded);
+        const char* zeroEnd = ScanShortDecimal(trimmed.c_str(), kUntilZero, zero);
+        ASSERT_EQ(boundedEnd, zeroEnd) << '"' << text << '"';
+        ASSERT_EQ(bounded, zero) << '"' << text << '"';
+    }
 }
 
 }  // namespace

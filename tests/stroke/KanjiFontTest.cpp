@@ -188,7 +188,7 @@ TEST_F(KanjiFontTest, HorizontalTextStepsAlongTheBaselineAndScalesTheCell) {
     FontBuilder font;
     font.glyph(0x2330, {{{0, 0}, {255, 255}}});
     Open(font);
-    EXPECT_EQ(Draw(std::string(kZero) + kZero, 3.0f, 2.0f, 0.5f, 0.0f, 0, 1), kTextStrokesDrawn);
+    EXPECT_EQ(Draw(std::string(kZero) + kZero, 3.0f, 2.0f, 0.5f, 0.0f, 0, 1), TextStrokeStatus::kTextStrokesDrawn);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"100.000,200.000 102.000,203.000", "102.500,200.000 104.500,203.000"}));
 }
 
@@ -262,7 +262,7 @@ TEST_F(KanjiFontTest, CharacterWithoutGlyphLeavesAGapOfOneStep) {
     font.entry(0x2332, 1 << 20);  // past the end of the glyph file
     Open(font);
     const std::string text = std::string(kJis7A21) + kJis2100 + kOne + "\x82\x51" + kZero;
-    EXPECT_EQ(Draw(text, 1.0f, 1.0f, 1.0f, 0.0f, 0, 1), kTextStrokesDrawn);
+    EXPECT_EQ(Draw(text, 1.0f, 1.0f, 1.0f, 0.0f, 0, 1), TextStrokeStatus::kTextStrokesDrawn);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"108.000,200.000 109.000,200.000"}));
     // Every gap is reported.
     EXPECT_EQ(warnings_.total(), 4);
@@ -315,7 +315,8 @@ TEST_F(KanjiFontTest, LyingGlyphStopsWhereItGoesWrongAndKeepsWhatWasDrawn) {
         FontBuilder font;
         font.rawGlyph(0x2330, c.glyph);
         Open(font);
-        EXPECT_EQ(Draw(std::string(kZero), 255.0f, 255.0f, 0.0f, 0.0f, 0, 1), kTextStrokesDrawn) << c.what;
+        EXPECT_EQ(Draw(std::string(kZero), 255.0f, 255.0f, 0.0f, 0.0f, 0, 1), TextStrokeStatus::kTextStrokesDrawn)
+            << c.what;
         EXPECT_EQ(drawn_.segments.size(), c.lines) << c.what;
     }
 }
@@ -326,11 +327,15 @@ TEST_F(KanjiFontTest, Accepts256CharactersAndRefusesOtherCounts) {
     Open(font);
     std::string text;
     for (int i = 0; i < 257; ++i) text += kZero;
-    EXPECT_EQ(DrawTextStrokes(font_, drawn_, 0, 0, 257, text.data(), 1, 1, 0, 0, 0, 1), kTextStrokesRefused);
-    EXPECT_EQ(DrawTextStrokes(font_, drawn_, 0, 0, 0, text.data(), 1, 1, 0, 0, 0, 1), kTextStrokesRefused);
-    EXPECT_EQ(DrawTextStrokes(font_, drawn_, 0, 0, -1, text.data(), 1, 1, 0, 0, 0, 1), kTextStrokesRefused);
+    EXPECT_EQ(DrawTextStrokes(font_, drawn_, 0, 0, 257, text.data(), 1, 1, 0, 0, 0, 1),
+              TextStrokeStatus::kTextStrokesRefused);
+    EXPECT_EQ(DrawTextStrokes(font_, drawn_, 0, 0, 0, text.data(), 1, 1, 0, 0, 0, 1),
+              TextStrokeStatus::kTextStrokesRefused);
+    EXPECT_EQ(DrawTextStrokes(font_, drawn_, 0, 0, -1, text.data(), 1, 1, 0, 0, 0, 1),
+              TextStrokeStatus::kTextStrokesRefused);
     EXPECT_TRUE(drawn_.segments.empty());
-    EXPECT_EQ(DrawTextStrokes(font_, drawn_, 0, 0, 256, text.data(), 1, 1, 0, 0, 0, 1), kTextStrokesDrawn);
+    EXPECT_EQ(DrawTextStrokes(font_, drawn_, 0, 0, 256, text.data(), 1, 1, 0, 0, 0, 1),
+              TextStrokeStatus::kTextStrokesDrawn);
     EXPECT_EQ(drawn_.segments.size(), 256u);
     EXPECT_EQ(Describe(drawn_.segments.back()), "255.000,0.000 256.000,0.000");
 }
@@ -356,7 +361,7 @@ TEST_F(KanjiFontTest, EitherFileMissingMakesTheFontUnavailable) {
         std::filesystem::remove(missing);
         OpenKanjiFont(font_, "Def");
         EXPECT_FALSE(KanjiFontAvailable(font_)) << missing;
-        EXPECT_EQ(Draw(kZero, 1, 1, 0, 0, 0, 1), kTextStrokesRefused) << missing;
+        EXPECT_EQ(Draw(kZero, 1, 1, 0, 0, 0, 1), TextStrokeStatus::kTextStrokesRefused) << missing;
         EXPECT_TRUE(drawn_.segments.empty());
     }
     font.install();
@@ -364,7 +369,7 @@ TEST_F(KanjiFontTest, EitherFileMissingMakesTheFontUnavailable) {
     EXPECT_TRUE(KanjiFontAvailable(font_));
     CloseKanjiFont(font_);
     EXPECT_FALSE(KanjiFontAvailable(font_));
-    EXPECT_EQ(Draw(kZero, 1, 1, 0, 0, 0, 1), kTextStrokesRefused);
+    EXPECT_EQ(Draw(kZero, 1, 1, 0, 0, 0, 1), TextStrokeStatus::kTextStrokesRefused);
 }
 
 // A font is usable when one glyph of its index draws at least one segment;

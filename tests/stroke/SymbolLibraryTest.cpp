@@ -45,7 +45,7 @@ TEST_F(SymbolLibraryTest, RotatesByTheAngleAroundThePoint) {
     InstallLibrary({{7301, kCorner}});
     Load();
     ASSERT_TRUE(SymbolLibraryAvailable(data_.symbols));
-    EXPECT_EQ(Draw(7301, 90.0f), kSymbolStrokesDrawn);
+    EXPECT_EQ(Draw(7301, 90.0f), SymbolStrokeStatus::kSymbolStrokesDrawn);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"10.000,21.000 10.000,20.000", "10.000,20.000 9.000,20.000"}));
 }
 
@@ -59,14 +59,14 @@ TEST_F(SymbolLibraryTest, ScalesByTheGivenScale) {
 TEST_F(SymbolLibraryTest, UnknownCodeDrawsTheFallback) {
     InstallLibrary({{7301, kCorner}, {8199, kTick}});
     Load();
-    EXPECT_EQ(Draw(4321), kSymbolStrokesDrawn);
+    EXPECT_EQ(Draw(4321), SymbolStrokeStatus::kSymbolStrokesDrawn);
     ASSERT_EQ(Lines(), (std::vector<std::string>{"10.000,20.000 11.000,20.000"}));
 
     FreeSymbolLibrary(data_.symbols);
     drawn_.segments.clear();
     InstallLibrary({{7301, kCorner}});
     Load();
-    EXPECT_EQ(Draw(4321), kSymbolStrokesNotDrawn);
+    EXPECT_EQ(Draw(4321), SymbolStrokeStatus::kSymbolStrokesNotDrawn);
     EXPECT_TRUE(drawn_.segments.empty());
 }
 
@@ -114,8 +114,8 @@ TEST_F(SymbolLibraryTest, SymbolCountComesFromTheIndexSize) {
 TEST_F(SymbolLibraryTest, OnePointStrokesAndEmptySymbolsDrawNothing) {
     InstallLibrary({{1, kDot}, {2, {}}, {8199, kTick}});
     Load();
-    EXPECT_EQ(Draw(1), kSymbolStrokesDrawn);
-    EXPECT_EQ(Draw(2), kSymbolStrokesDrawn);
+    EXPECT_EQ(Draw(1), SymbolStrokeStatus::kSymbolStrokesDrawn);
+    EXPECT_EQ(Draw(2), SymbolStrokeStatus::kSymbolStrokesDrawn);
     EXPECT_TRUE(drawn_.segments.empty());
 }
 
@@ -127,14 +127,15 @@ TEST_F(SymbolLibraryTest, StrokesWithPointsThatAreNotFiniteAreLeftOut) {
                             {{0.0f, 0.0f}, {0.0f, -inf}},
                             {{0.0f, 0.0f}, {0.0f, 1.0f}}}}});
     Load();
-    EXPECT_EQ(Draw(7301), kSymbolStrokesDrawn);
+    EXPECT_EQ(Draw(7301), SymbolStrokeStatus::kSymbolStrokesDrawn);
     // The other strokes of the symbol are drawn.
     EXPECT_EQ(Lines(), (std::vector<std::string>{"10.000,20.000 11.000,20.000", "10.000,20.000 10.000,21.000"}));
     ASSERT_EQ(warnings_.total(), 1);
     EXPECT_EQ(warnings_.warnings()[0].kind, warn::kStrokePointNotFinite);
     // A position out of range leaves every stroke out.
     drawn_.segments.clear();
-    EXPECT_EQ(DrawSymbolStrokes(data_.symbols, drawn_, 7301, HUGE_VAL, 0.0, 0.0f, 1.0, nullptr), kSymbolStrokesDrawn);
+    EXPECT_EQ(DrawSymbolStrokes(data_.symbols, drawn_, 7301, HUGE_VAL, 0.0, 0.0f, 1.0, nullptr),
+              SymbolStrokeStatus::kSymbolStrokesDrawn);
     EXPECT_TRUE(drawn_.segments.empty());
 }
 
@@ -210,7 +211,7 @@ TEST_F(SymbolLibraryTest, MissingOrShortFilesMakeTheLibraryUnavailable) {
         EXPECT_FALSE(SymbolLibraryAvailable(data_.symbols)) << c.what;
         EXPECT_EQ(SymbolCount(data_.symbols), 0) << c.what;
         EXPECT_EQ(FindSymbol(data_.symbols, 8199), -1) << c.what;
-        EXPECT_EQ(Draw(8199), kSymbolStrokesNotDrawn) << c.what;
+        EXPECT_EQ(Draw(8199), SymbolStrokeStatus::kSymbolStrokesNotDrawn) << c.what;
         EXPECT_TRUE(drawn_.segments.empty()) << c.what;
     }
 }
@@ -219,7 +220,7 @@ TEST_F(SymbolLibraryTest, LibraryIsHeldInMemoryAfterLoading) {
     InstallLibrary({{7301, kTick}});
     Load();
     for (const char* name : {"Def/dmstidx.bin", "Def/dmhcode.bin", "Def/dmstrok.bin"}) std::filesystem::remove(name);
-    EXPECT_EQ(Draw(7301), kSymbolStrokesDrawn);
+    EXPECT_EQ(Draw(7301), SymbolStrokeStatus::kSymbolStrokesDrawn);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"10.000,20.000 11.000,20.000"}));
 }
 
@@ -228,7 +229,7 @@ TEST_F(SymbolLibraryTest, FreedLibraryDrawsNothing) {
     Load();
     FreeSymbolLibrary(data_.symbols);
     EXPECT_EQ(FindSymbol(data_.symbols, 8199), -1);
-    EXPECT_EQ(Draw(8199), kSymbolStrokesNotDrawn);
+    EXPECT_EQ(Draw(8199), SymbolStrokeStatus::kSymbolStrokesNotDrawn);
     FreeSymbolLibrary(data_.symbols);  // a second release is harmless
     EXPECT_TRUE(drawn_.segments.empty());
 }
@@ -262,7 +263,8 @@ TEST_F(SymbolLibraryTest, CommittedLibraryLoadsWithTheFallbackAndSensibleSizes) 
                                                    static_cast<unsigned char>(codes[2 * i + 1]) << 8);
         EXPECT_TRUE(seen.insert(code).second) << "duplicate " << code;
         drawn_.segments.clear();
-        EXPECT_EQ(DrawSymbolStrokes(data_.symbols, drawn_, code, 0.0, 0.0, 0.0f, 1.0), kSymbolStrokesDrawn);
+        EXPECT_EQ(DrawSymbolStrokes(data_.symbols, drawn_, code, 0.0, 0.0, 0.0f, 1.0),
+                  SymbolStrokeStatus::kSymbolStrokesDrawn);
         EXPECT_FALSE(drawn_.segments.empty()) << code;
         for (const auto& line : drawn_.segments) {
             for (double v : {line.x1, line.y1, line.x2, line.y2}) EXPECT_LE(std::fabs(v), 8.0) << code;
