@@ -124,10 +124,74 @@ FileHandle OpenForReading(const std::string& path) {
     return StreamFromHandle(handle, _O_RDONLY, "rb");
 }
 
+namespace {
+
+// A plain file at `path`: not missing, no folder, no device and no link (a
+// reparse point), whose replacement may take its place with ReplaceFileW.
+bool PlainFileAt(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+// The failures of ReplaceFileW after which the plain move may still be
+// tried: the earlier file was gone before the call or is gone now (with no
+// backup name, ERROR_UNABLE_TO_MOVE_REPLACEMENT leaves the replacement under
+// its own name and the replaced file removed), or the file system cannot
+// replace that way. Every other failure (access denied, a file open in
+// another program) leaves both files as they were and fails the move.
+bool MayMoveAfter(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_CALL_NOT_IMPLEMENTED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The full path of `path`; the path itself when it cannot be resolved.
+std::wstring FullPath(const std::wstring& path) {
+    const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return path;
+    std::wstring full(n, L'\0');
+    const DWORD written = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+    if (written == 0 || written >= n) return path;
+    full.resize(written);
+    return full;
+}
+
+}  // namespace
+
 bool MoveOver(const std::string& from, const std::string& to, bool durable) {
+    // Full paths: Wine's ReplaceFileW refuses a bare file name, one without
+    // a folder part (ERROR_DIRECTORY).
+    const std::wstring source = FullPath(WidePath(from));
+    const std::wstring target = FullPath(WidePath(to));
+    // A plain file at the target hands its security descriptor (owner and
+    // access list), its attributes and its creation time to the file that
+    // replaces it, as far as the process may set them: a private drawing
+    // stays private. A move alone would leave the new file with the access
+    // list its folder hands down.
+    if (PlainFileAt(target)) {
+        if (ReplaceFileW(target.c_str(), source.c_str(), nullptr,
+                         REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr) != 0) {
+            // ReplaceFileW has no write-through of its own; flushing the
+            // file under its new name commits the file system's log, the
+            // rename with it. The replacement has happened whatever this
+            // gives.
+            if (durable) SyncFile(to);
+            return true;
+        }
+        if (!MayMoveAfter(GetLastError())) return false;
+    }
     // MOVEFILE_WRITE_THROUGH returns only once the move is on the disk.
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
-    return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), flags) != 0;
+    return MoveFileExW(source.c_str(), target.c_str(), flags) != 0;
 }
 
 bool SyncFile(const std::string& path) {
@@ -145,8 +209,9 @@ bool SyncStream(std::FILE* file) {
     return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != 0;
 }
 
-// The file system of Windows keeps no POSIX modes; a new file takes the
-// folder's inherited permissions, as the replaced one did.
+// On Windows the replaced file's security descriptor and attributes pass to
+// its replacement when the replacement is moved over it (MoveOver); a new
+// file takes the access list its folder hands down.
 void TakeAccessOf(const std::string&, int) {}
 
 }  // namespace

@@ -37,12 +37,15 @@ FileHandle CreateWorkFile(const std::string& path);
 // link itself, never what it points to). False on failure, `to` unchanged.
 // With `durable`, the new name is on the disk when it returns (the folder is
 // synced; MOVEFILE_WRITE_THROUGH on Windows); `from` itself must have been
-// synced before (SyncFile) for its contents to be.
+// synced before (SyncFile) for its contents to be. On Windows a regular file
+// at `to` hands its security descriptor (owner, access list), attributes and
+// creation time to `from` (ReplaceFileW), as far as the process may set them.
 bool MoveOver(const std::string& from, const std::string& to, bool durable);
 
 // Hands the owner, group and permission bits of the regular file `target`
 // to `file`, as ReplacementFile does for its temporary file; nothing when no
-// regular file stands at `target`.
+// regular file stands at `target`. Nothing on Windows, where MoveOver hands
+// them on.
 void TakeAccess(const std::string& target, const std::string& file);
 
 // Writes a closed file's contents through to the disk (fsync,

@@ -8,6 +8,7 @@ also damaged in the ways real files are) give the same DXF bytes, the same
 files left in the working directory, the same status and the same messages
 in five option sets, the Windows build with three workers. A long report
 name, and a run killed outright followed by one that removes what it left.
+A run over earlier outputs replaces them in place.
 
 Usage: windows_test.py WINE KELVORIN_CONVERT_EXE LINUX_KELVORIN_CONVERT SOURCE_DIR
 
@@ -252,6 +253,42 @@ def check_files(scratch):
             fail(f"the run after a killed one touched the user's {name}")
 
 
+def check_replaced(scratch):
+    """A re-conversion replaces the earlier outputs in place: a DXF and a
+    report named without a folder take the new bytes and leave no temporary
+    file; new outputs get the mode the umask gives. Whether a replaced file
+    keeps its mode is printed: Wine's ReplaceFileW renames the replacement
+    over the earlier file and hands on neither its Unix mode nor its
+    attributes, which real Windows does with the security descriptor."""
+    sheet = (SAMPLES[0], os.path.basename(SAMPLES[0]))
+    work = make_work(scratch, "windows-replaced", [sheet])
+    dxf = os.path.join(work, "DXF", os.path.splitext(sheet[1])[0] + ".DXF")
+    report = os.path.join(work, "run.json")
+    run([WINE, EXE, "--report", "run.json"], work, "a first run")
+    umask = os.umask(0)
+    os.umask(umask)
+    for path in (dxf, report):
+        mode = os.stat(path).st_mode & 0o777
+        if mode != 0o666 & ~umask:
+            fail(f"a new {os.path.basename(path)}: mode {mode:o}, expected {0o666 & ~umask:o}")
+    first = open(dxf, "rb").read()
+    for path in (dxf, report):
+        os.chmod(path, 0o600)
+        with open(path, "ab") as f:
+            f.write(b"stale\r\n")
+    run([WINE, EXE, "--report", "run.json"], work, "a run over earlier outputs")
+    if open(dxf, "rb").read() != first:
+        fail("a run over an earlier DXF: other bytes than the first run's")
+    if b"stale" in open(report, "rb").read():
+        fail("a run over an earlier report named without a folder: the report was not replaced")
+    stayed = sorted(entries(work) - {"DM", "DXF", "Def", "run.json", "kelvorin.lock",
+                                     os.path.join("DXF", os.path.basename(dxf))})
+    if stayed:
+        fail(f"a run over earlier outputs left {stayed}")
+    modes = {os.path.basename(p): f"{os.stat(p).st_mode & 0o777:o}" for p in (dxf, report)}
+    print(f"replaced outputs of mode 600 under Wine: {modes}")
+
+
 def main():
     if not SAMPLES:
         fail("no sample sheets in examples/DM")
@@ -300,6 +337,7 @@ def main():
 
         generated = compare_generated(scratch)
         check_files(scratch)
+        check_replaced(scratch)
 
     print(f"{len(OPTION_SETS)} option sets, the Shift JIS names and {generated} generated sheets in "
           f"{len(GENERATED_OPTION_SETS)} option sets compared: {'FAILED' if failures else 'byte-identical'}")

@@ -16,6 +16,10 @@
 #include "platform/TextFile.h"
 #include "support/ScratchDir.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace kelvorin::platform {
 namespace {
 
@@ -171,6 +175,45 @@ TEST_F(FileAccessTest, AReplacementInAMissingFolderFails) {
     EXPECT_FALSE(out.open("DM"));
     EXPECT_TRUE(fs::is_directory(dir() / "DM"));
 }
+
+TEST_F(FileAccessTest, AReplacementTakesTheNameWithOrWithoutAnEarlierFile) {
+    // A name without a folder part and one within a folder, each over an
+    // earlier file and where none stands.
+    for (const std::string& name : {std::string("out.dxf"), (fs::path("DXF") / "out.dxf").string()}) {
+        for (const bool earlier : {true, false}) {
+            fs::remove(dir() / name);
+            if (earlier) PutFile(name, "old\r\n");
+            TextFileWriter out;
+            ASSERT_TRUE(out.openReplacing(name)) << name;
+            out.writeRaw("new\r\n", 5);
+            EXPECT_TRUE(out.close()) << name << (earlier ? " over an earlier file" : "");
+            EXPECT_EQ(FileBytes(name), "new\r\n") << name;
+        }
+    }
+    EXPECT_EQ(Entries(), std::vector<std::string>{"out.dxf"});
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir() / "DXF"), fs::directory_iterator()), 1);
+}
+
+#ifdef _WIN32
+TEST_F(FileAccessTest, AReplacedFileHandsOnItsAttributes) {
+    // Wine's ReplaceFileW renames the replacement over the earlier file and
+    // hands on nothing of it.
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) {
+        GTEST_SKIP() << "Wine hands on no attributes";
+    }
+    PutFile("out.dxf", "old\r\n");
+    const std::wstring path = WidePath((dir() / "out.dxf").string());
+    ASSERT_NE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN), 0);
+    TextFileWriter out;
+    ASSERT_TRUE(out.openReplacing("out.dxf"));
+    out.writeRaw("new\r\n", 5);
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(FileBytes("out.dxf"), "new\r\n");
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+#endif
 
 TEST_F(FileAccessTest, OneRunLockPerDirectory) {
     RunLock first;
