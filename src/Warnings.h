@@ -119,6 +119,27 @@ public:
         add(Warning{kind, record, std::string(tag), code, true, std::move(message)});
     }
 
+    // Adds every warning of `later` after this collector's own, leaving the
+    // counts, first records and kept warnings that adding them one by one
+    // would leave (for a part of the conversion that collected apart).
+    void append(const WarningCollector& later) {
+        total_ += later.total_;
+        for (const WarningKindCount& k : later.kinds_) {
+            WarningKindCount* entry = find(k.kind);
+            if (entry == nullptr) {
+                kinds_.push_back(WarningKindCount{k.kind, 0, {}, k.firstMessage});
+                entry = &kinds_.back();
+            }
+            entry->count += k.count;
+            for (std::size_t i = 0; i < k.firstRecords.size() && entry->firstRecords.size() < kKeptRecords; ++i) {
+                entry->firstRecords.push_back(k.firstRecords[i]);
+            }
+        }
+        for (std::size_t i = 0; i < later.warnings_.size() && warnings_.size() < kKeptWarnings; ++i) {
+            warnings_.push_back(later.warnings_[i]);
+        }
+    }
+
     bool empty() const { return total_ == 0; }
     int total() const { return total_; }
     // Warnings of one kind (0 when none).

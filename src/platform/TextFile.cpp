@@ -121,6 +121,18 @@ bool TextFileWriter::open(const std::string& path) {
     return startSeam(path);
 }
 
+bool TextFileWriter::openStreaming(const std::string& path, BytePipe& pipe) {
+    if (!open(path)) return false;
+    pipe_ = &pipe;
+    return true;
+}
+
+void TextFileWriter::endStream() {
+    if (pipe_ == nullptr) return;
+    pipe_->closeWriter();
+    pipe_ = nullptr;
+}
+
 bool TextFileWriter::openReplacing(const std::string& path) {
     finish();
     replacement_.create(path);
@@ -133,6 +145,7 @@ bool TextFileWriter::close() {
         return false;
     }
     bool ok = flush();
+    endStream();
     if (file_ != nullptr) {
         if (!CloseFile(file_)) ok = false;
         workPath_.clear();
@@ -144,6 +157,7 @@ bool TextFileWriter::close() {
 
 void TextFileWriter::discard() {
     discardBuffer();
+    endStream();
     if (file_ != nullptr) {
         file_.reset();
         std::remove(workPath_.c_str());
@@ -156,6 +170,10 @@ bool TextFileWriter::sink(const char* data, std::size_t size) {
     std::FILE* file = stream();
     if (file == nullptr || InterruptRequested()) return false;
     if (!SpendWriteBudget(budget_, size)) return false;
+    if (pipe_ != nullptr) {
+        pipe_->write(data, size);
+        return true;
+    }
     return std::fwrite(data, 1, size, file) == size;
 }
 
@@ -176,7 +194,25 @@ bool TextFileReader::open(const std::string& path) {
     return true;
 }
 
+bool TextFileReader::open(BytePipe& pipe) {
+    close();
+    buffer_.reset(new (std::nothrow) char[kBufferSize]);
+    if (buffer_ == nullptr) {
+        pipe.closeReader();
+        return false;
+    }
+    pipe_ = &pipe;
+    pos_ = end_ = 0;
+    bytesRead_ = 0;
+    eof_ = error_ = false;
+    return true;
+}
+
 void TextFileReader::close() {
+    if (pipe_ != nullptr) {
+        pipe_->closeReader();
+        pipe_ = nullptr;
+    }
     file_.reset();
     buffer_.reset();
     pos_ = end_ = 0;
@@ -193,7 +229,7 @@ long long readFailureAfter = -1;
 void SetReadFailureAfter(long long bytes) { readFailureAfter = bytes < 0 ? -1 : bytes; }
 
 bool TextFileReader::fill() {
-    if (file_ == nullptr) return false;
+    if (!isOpen()) return false;
     if (pos_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
         end_ -= pos_;
@@ -207,6 +243,14 @@ bool TextFileReader::fill() {
                 return end_ > pos_;
             }
             want = std::min<std::size_t>(want, static_cast<std::size_t>(readFailureAfter - bytesRead_));
+        }
+        if (pipe_ != nullptr) {
+            // The pipe gives fewer bytes than asked only at the stream's end.
+            const std::size_t n = pipe_->read(buffer_.get() + end_, want);
+            bytesRead_ += static_cast<long long>(n);
+            end_ += n;
+            if (n < want) eof_ = true;
+            return end_ > pos_;
         }
         std::size_t n = std::fread(buffer_.get() + end_, 1, want, file_.get());
         bytesRead_ += static_cast<long long>(n);
@@ -285,7 +329,7 @@ int TextFileReader::readPiece(char* dest, int size) {
 bool TextFileReader::readLine(char* buffer, int size, int* length) {
     if (size <= 0 || buffer == nullptr) return false;
     int stored = 0;
-    if (file_ != nullptr) {
+    if (isOpen()) {
         const char* start = nullptr;
         const std::size_t piece = size > 1 && end_ > pos_ ? takeBuffered(static_cast<std::size_t>(size - 1), start) : 0;
         if (piece > 0) {
@@ -304,7 +348,7 @@ bool TextFileReader::readLine(char* buffer, int size, int* length) {
 
 bool TextFileReader::readLineView(std::string_view& line, int size) {
     line = {};
-    if (size <= 0 || file_ == nullptr) return false;
+    if (size <= 0 || !isOpen()) return false;
     const char* start = nullptr;
     if (size > 1 && end_ > pos_) {
         if (const std::size_t piece = takeBuffered(static_cast<std::size_t>(size - 1), start)) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/BytePipe.h"
 #include "platform/FileAccess.h"
 #include "platform/FileHandle.h"
 
@@ -110,6 +111,12 @@ public:
     // Starts replacing the output file `path`: the bytes go to a new
     // temporary file beside it until close() renames that over `path`.
     bool openReplacing(const std::string& path);
+    // Creates the working file as open() does, but hands the bytes to `pipe`
+    // instead of writing them there, so that the file stays empty; the
+    // writes fail exactly when they would fail on the file (interrupt, the
+    // write seam), apart from a full disk. close() ends the pipe's stream,
+    // whatever it returns, as do discard() and the writer's end.
+    bool openStreaming(const std::string& path, BytePipe& pipe);
     bool isOpen() const { return file_ != nullptr || replacement_.isOpen(); }
     // Flushes and closes, and renames a replacement over its target; false
     // when any write, the close or the rename failed (a failed replacement
@@ -128,9 +135,13 @@ private:
     // Closes a working file, discards a replacement.
     void finish();
 
+    // With openStreaming: where the bytes go; the stream ends when the file closes.
+    void endStream();
+
     FileHandle file_;
     std::string workPath_;
     ReplacementFile replacement_;
+    BytePipe* pipe_ = nullptr;
     long long budget_ = -1;  // bytes left before the test seam fails the file
 };
 
@@ -172,7 +183,10 @@ public:
     ~TextFileReader();
 
     bool open(const std::string& path);
-    bool isOpen() const { return file_ != nullptr; }
+    // Reads the stream of `pipe` as it would read a file holding the same
+    // bytes (the read seam included); close() closes the pipe's reading end.
+    bool open(BytePipe& pipe);
+    bool isOpen() const { return file_ != nullptr || pipe_ != nullptr; }
     void close();
 
     // Returns false when nothing could be read (end of file or an error);
@@ -214,6 +228,7 @@ private:
 
     static constexpr std::size_t kBufferSize = 1 << 16;
     FileHandle file_;
+    BytePipe* pipe_ = nullptr;  // the source instead of file_, after open(BytePipe&)
     std::unique_ptr<char[]> buffer_;
     std::string scratch_;  // the pieces readLineView cannot show in buffer_
     std::size_t pos_ = 0;
