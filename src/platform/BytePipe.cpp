@@ -9,7 +9,7 @@ namespace kelvorin::platform {
 void BytePipe::write(const char* data, std::size_t size) {
     if (size == 0) return;
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return readerClosed_ || pieces_.size() < kMaxPieces; });
+    changed_.wait(lock, [this] { return readerClosed_ || pieces_.empty() || queued_ < kMaxBytes; });
     if (readerClosed_) return;
     std::vector<char> piece;
     if (!spare_.empty()) {
@@ -17,6 +17,7 @@ void BytePipe::write(const char* data, std::size_t size) {
         spare_.pop_back();
     }
     piece.assign(data, data + size);
+    queued_ += size;
     pieces_.push_back(std::move(piece));
     lock.unlock();
     changed_.notify_all();
@@ -43,6 +44,7 @@ std::size_t BytePipe::read(char* dest, std::size_t size) {
         frontPos_ += n;
         if (frontPos_ == front.size()) {
             frontPos_ = 0;
+            queued_ -= front.size();
             spare_.push_back(std::move(front));
             pieces_.pop_front();
             changed_.notify_all();
@@ -51,12 +53,26 @@ std::size_t BytePipe::read(char* dest, std::size_t size) {
     return taken;
 }
 
+bool BytePipe::take(std::vector<char>& piece) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return writerClosed_ || !pieces_.empty(); });
+    if (pieces_.empty()) return false;
+    std::swap(piece, pieces_.front());
+    queued_ -= piece.size();
+    spare_.push_back(std::move(pieces_.front()));
+    pieces_.pop_front();
+    lock.unlock();
+    changed_.notify_all();
+    return true;
+}
+
 void BytePipe::closeReader() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         readerClosed_ = true;
         pieces_.clear();
         frontPos_ = 0;
+        queued_ = 0;
     }
     changed_.notify_all();
 }

@@ -1,8 +1,11 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "platform/Format.h"
 #include "platform/Interrupt.h"
@@ -98,6 +101,38 @@ bool TextWriter::writeThrough(const char* data, std::size_t size) {
     return true;
 }
 
+struct TextFileWriter::WriteBehind {
+    BytePipe pipe;
+    std::atomic<bool> failed{false};
+    std::thread thread;
+};
+
+void TextFileWriter::startWriteBehind() {
+    behind_ = std::make_unique<WriteBehind>();
+    WriteBehind& behind = *behind_;
+    std::FILE* file = replacement_.stream();
+    behind.thread = std::thread([&behind, file] {
+        std::vector<char> piece;
+        while (behind.pipe.take(piece)) {
+            if (behind.failed.load(std::memory_order_relaxed)) continue;
+            if (std::fwrite(piece.data(), 1, piece.size(), file) != piece.size()) {
+                behind.failed.store(true, std::memory_order_relaxed);
+            }
+        }
+    });
+}
+
+bool TextFileWriter::stopWriteBehind() {
+    if (behind_ == nullptr) return true;
+    behind_->pipe.closeWriter();
+    behind_->thread.join();
+    const bool ok = !behind_->failed.load();
+    behind_.reset();
+    return ok;
+}
+
+TextFileWriter::TextFileWriter() = default;
+TextFileWriter::TextFileWriter(const std::string& path) { open(path); }
 TextFileWriter::~TextFileWriter() { finish(); }
 
 void TextFileWriter::finish() {
@@ -135,7 +170,7 @@ void TextFileWriter::endStream() {
 
 bool TextFileWriter::openReplacing(const std::string& path) {
     finish();
-    replacement_.create(path);
+    if (replacement_.create(path)) startWriteBehind();
     return startSeam(path);
 }
 
@@ -150,6 +185,7 @@ bool TextFileWriter::close() {
         if (!CloseFile(file_)) ok = false;
         workPath_.clear();
     } else {
+        if (!stopWriteBehind()) ok = false;
         ok = replacement_.commit(ok);
     }
     return ok;
@@ -163,6 +199,7 @@ void TextFileWriter::discard() {
         std::remove(workPath_.c_str());
         workPath_.clear();
     }
+    stopWriteBehind();
     replacement_.discard();
 }
 
@@ -172,6 +209,11 @@ bool TextFileWriter::sink(const char* data, std::size_t size) {
     if (!SpendWriteBudget(budget_, size)) return false;
     if (pipe_ != nullptr) {
         pipe_->write(data, size);
+        return true;
+    }
+    if (behind_ != nullptr) {
+        if (behind_->failed.load(std::memory_order_relaxed)) return false;
+        behind_->pipe.write(data, size);
         return true;
     }
     return std::fwrite(data, 1, size, file) == size;

@@ -100,8 +100,8 @@ private:
 // fails, so that an interrupted output is discarded rather than finished.
 class TextFileWriter final : public TextWriter {
 public:
-    TextFileWriter() = default;
-    explicit TextFileWriter(const std::string& path) { open(path); }
+    TextFileWriter();
+    explicit TextFileWriter(const std::string& path);
     // A replacement not closed is discarded; a working file is closed.
     ~TextFileWriter() override;
 
@@ -109,7 +109,10 @@ public:
     // path is removed, the file is created exclusively.
     bool open(const std::string& path);
     // Starts replacing the output file `path`: the bytes go to a new
-    // temporary file beside it until close() renames that over `path`.
+    // temporary file beside it until close() renames that over `path`. A
+    // second thread writes them to the file while the caller formats the
+    // next ones (at most a megabyte in between); a failed write there fails
+    // the writer's later writes and its close().
     bool openReplacing(const std::string& path);
     // Creates the working file as open() does, but hands the bytes to `pipe`
     // instead of writing them there, so that the file stays empty; the
@@ -137,11 +140,18 @@ private:
 
     // With openStreaming: where the bytes go; the stream ends when the file closes.
     void endStream();
+    // The thread that writes a replacement's bytes: started by openReplacing,
+    // stopped (its bytes all written) before the file closes; false when a
+    // write there failed.
+    struct WriteBehind;
+    void startWriteBehind();
+    bool stopWriteBehind();
 
     FileHandle file_;
     std::string workPath_;
     ReplacementFile replacement_;
     BytePipe* pipe_ = nullptr;
+    std::unique_ptr<WriteBehind> behind_;
     long long budget_ = -1;  // bytes left before the test seam fails the file
 };
 
