@@ -112,11 +112,21 @@ void TextFileWriter::startWriteBehind() {
     WriteBehind& behind = *behind_;
     std::FILE* file = replacement_.stream();
     behind.thread = std::thread([&behind, file] {
+        // Every few megabytes the system is asked to start writing them out,
+        // so that the sync before the rename waits for little.
+        constexpr std::size_t kWriteBackBytes = 8 << 20;
+        std::size_t unsynced = 0;
         std::vector<char> piece;
         while (behind.pipe.take(piece)) {
             if (behind.failed.load(std::memory_order_relaxed)) continue;
             if (std::fwrite(piece.data(), 1, piece.size(), file) != piece.size()) {
                 behind.failed.store(true, std::memory_order_relaxed);
+                continue;
+            }
+            unsynced += piece.size();
+            if (unsynced >= kWriteBackBytes) {
+                StartWriteBack(file);
+                unsynced = 0;
             }
         }
     });
