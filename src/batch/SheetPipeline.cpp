@@ -1,6 +1,7 @@
 #include "batch/SheetPipeline.h"
 
 #include <exception>
+#include <system_error>
 #include <thread>
 
 #include "dm/DmReader.h"
@@ -23,13 +24,24 @@ SheetSteps ConvertSheetSteps(const char* dmPath, const char* intermediatePath, c
     platform::BytePipe pipe;
     IntermediateStatus parsed = kIntermediateCannotOpen;
     std::exception_ptr parseFailure;
-    std::thread parse([&] {
-        try {
-            parsed = ParseIntermediateStream(parser, pipe, &extents, &parseWarnings);
-        } catch (...) {
-            parseFailure = std::current_exception();
+    std::thread parse;
+    try {
+        parse = std::thread([&] {
+            try {
+                parsed = ParseIntermediateStream(parser, pipe, &extents, &parseWarnings);
+            } catch (...) {
+                parseFailure = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the two steps one after the other, through the file.
+        SheetSteps steps;
+        steps.dm = ConvertDmWithElementInfo(dmPath, intermediatePath, elementPath, kanjiCode, 0, &warnings);
+        if (!dm::DmFailed(steps.dm)) {
+            steps.dxf = ConvertIntermediateToDxf(parser, dxf, mode, baseName, &extents, &warnings);
         }
-    });
+        return steps;
+    }
     SheetSteps steps;
     try {
         steps.dm = ConvertDmWithElementInfo(dmPath, intermediatePath, elementPath, kanjiCode, 0, &warnings, &pipe);

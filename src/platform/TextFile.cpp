@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -105,22 +106,18 @@ struct TextFileWriter::WriteBehind {
     BytePipe pipe;
     std::atomic<bool> failed{false};
     std::thread thread;
-};
 
-void TextFileWriter::startWriteBehind() {
-    behind_ = std::make_unique<WriteBehind>();
-    WriteBehind& behind = *behind_;
-    std::FILE* file = replacement_.stream();
-    behind.thread = std::thread([&behind, file] {
-        // Every few megabytes the system is asked to start writing them out,
-        // so that the sync before the rename waits for little.
+    // The thread's work: the pieces into the file until the stream ends.
+    // Every few megabytes the system is asked to start writing them out, so
+    // that the sync before the rename waits for little.
+    void run(std::FILE* file) {
         constexpr std::size_t kWriteBackBytes = 8 << 20;
         std::size_t unsynced = 0;
         std::vector<char> piece;
-        while (behind.pipe.take(piece)) {
-            if (behind.failed.load(std::memory_order_relaxed)) continue;
+        while (pipe.take(piece)) {
+            if (failed.load(std::memory_order_relaxed)) continue;
             if (std::fwrite(piece.data(), 1, piece.size(), file) != piece.size()) {
-                behind.failed.store(true, std::memory_order_relaxed);
+                failed.store(true, std::memory_order_relaxed);
                 continue;
             }
             unsynced += piece.size();
@@ -129,7 +126,17 @@ void TextFileWriter::startWriteBehind() {
                 unsynced = 0;
             }
         }
-    });
+    }
+};
+
+void TextFileWriter::startWriteBehind() {
+    auto started = std::make_unique<WriteBehind>();
+    try {
+        started->thread = std::thread(&WriteBehind::run, started.get(), replacement_.stream());
+    } catch (const std::system_error&) {
+        return;  // without a thread to be had the writer writes the file itself
+    }
+    behind_ = std::move(started);
 }
 
 bool TextFileWriter::stopWriteBehind() {
