@@ -108,9 +108,10 @@ struct TextFileWriter::WriteBehind {
     std::thread thread;
 
     // The thread's work: the pieces into the file until the stream ends.
-    // Every few megabytes the system is asked to start writing them out, so
-    // that the sync before the rename waits for little.
-    void run(std::FILE* file) {
+    // With writeBack (a file that is synced at its end), every few megabytes
+    // the system is asked to start writing them out, so that the sync before
+    // the rename waits for little.
+    void run(std::FILE* file, bool writeBack) {
         constexpr std::size_t kWriteBackBytes = 8 << 20;
         std::size_t unsynced = 0;
         std::vector<char> piece;
@@ -121,7 +122,7 @@ struct TextFileWriter::WriteBehind {
                 continue;
             }
             unsynced += piece.size();
-            if (unsynced >= kWriteBackBytes) {
+            if (writeBack && unsynced >= kWriteBackBytes) {
                 StartWriteBack(file);
                 unsynced = 0;
             }
@@ -129,10 +130,10 @@ struct TextFileWriter::WriteBehind {
     }
 };
 
-void TextFileWriter::startWriteBehind() {
+void TextFileWriter::startWriteBehind(bool writeBack) {
     auto started = std::make_unique<WriteBehind>();
     try {
-        started->thread = std::thread(&WriteBehind::run, started.get(), replacement_.stream());
+        started->thread = std::thread(&WriteBehind::run, started.get(), stream(), writeBack);
     } catch (const std::system_error&) {
         return;  // without a thread to be had the writer writes the file itself
     }
@@ -166,17 +167,22 @@ bool TextFileWriter::startSeam(const std::string& path) {
     return isOpen();
 }
 
-bool TextFileWriter::open(const std::string& path) {
+bool TextFileWriter::open(const std::string& path) { return openWork(path, nullptr); }
+
+bool TextFileWriter::openStreaming(const std::string& path, BytePipe& pipe) { return openWork(path, &pipe); }
+
+bool TextFileWriter::openWork(const std::string& path, BytePipe* pipe) {
     finish();
     file_ = CreateWorkFile(path);
-    if (file_ != nullptr) workPath_ = path;
+    if (file_ != nullptr) {
+        workPath_ = path;
+        if (pipe != nullptr) {
+            pipe_ = pipe;
+        } else {
+            startWriteBehind(false);
+        }
+    }
     return startSeam(path);
-}
-
-bool TextFileWriter::openStreaming(const std::string& path, BytePipe& pipe) {
-    if (!open(path)) return false;
-    pipe_ = &pipe;
-    return true;
 }
 
 void TextFileWriter::endStream() {
@@ -187,7 +193,7 @@ void TextFileWriter::endStream() {
 
 bool TextFileWriter::openReplacing(const std::string& path) {
     finish();
-    if (replacement_.create(path)) startWriteBehind();
+    if (replacement_.create(path)) startWriteBehind(true);
     return startSeam(path);
 }
 
@@ -198,11 +204,11 @@ bool TextFileWriter::close() {
     }
     bool ok = flush();
     endStream();
+    if (!stopWriteBehind()) ok = false;
     if (file_ != nullptr) {
         if (!CloseFile(file_)) ok = false;
         workPath_.clear();
     } else {
-        if (!stopWriteBehind()) ok = false;
         ok = replacement_.commit(ok);
     }
     return ok;
@@ -211,12 +217,12 @@ bool TextFileWriter::close() {
 void TextFileWriter::discard() {
     discardBuffer();
     endStream();
+    stopWriteBehind();
     if (file_ != nullptr) {
         file_.reset();
         std::remove(workPath_.c_str());
         workPath_.clear();
     }
-    stopWriteBehind();
     replacement_.discard();
 }
 

@@ -106,7 +106,8 @@ public:
     ~TextFileWriter() override;
 
     // Creates a working file (platform::CreateWorkFile): what stands at the
-    // path is removed, the file is created exclusively.
+    // path is removed, the file is created exclusively. As with
+    // openReplacing, a second thread writes the bytes to the file.
     bool open(const std::string& path);
     // Starts replacing the output file `path`: the bytes go to a new
     // temporary file beside it until close() renames that over `path`. A
@@ -140,11 +141,13 @@ private:
 
     // With openStreaming: where the bytes go; the stream ends when the file closes.
     void endStream();
-    // The thread that writes a replacement's bytes: started by openReplacing,
-    // stopped (its bytes all written) before the file closes; false when a
-    // write there failed.
+    bool openWork(const std::string& path, BytePipe* pipe);
+    // The thread that writes the bytes to the file: started when it opens
+    // (writeBack: for a replacement, synced at its end), stopped with its
+    // bytes all written before the file closes; false when a write there
+    // failed.
     struct WriteBehind;
-    void startWriteBehind();
+    void startWriteBehind(bool writeBack);
     bool stopWriteBehind();
 
     FileHandle file_;
