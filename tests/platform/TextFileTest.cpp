@@ -12,6 +12,11 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
 #include "platform/BinaryFile.h"
 #include "support/ScratchDir.h"
 
@@ -380,6 +385,46 @@ TEST_F(TextFileReaderTest, WriterCannotCreateInMissingFolder) {
 }
 
 #ifndef _WIN32
+// A write that the system refuses (here the process's file size limit, as a
+// full disk would) on the thread that writes the file fails the writer's
+// later writes and its close(): a replacement leaves its target as it was
+// and no temporary file, a working file reports the failure.
+TEST_F(TextFileReaderTest, AFailedWriteOnTheWritingThreadFailsTheFile) {
+    PutFile("out.txt", "earlier\r\n");
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit before = limit;
+    limit.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const std::string line(99, 'x');
+    bool replaced = true, worked = true, laterWritesFailed = false;
+    {
+        TextFileWriter out;
+        if (out.openReplacing("out.txt")) {
+            for (int i = 0; i < 100000 && out.good(); ++i) out.write(line + "\n");
+            laterWritesFailed = !out.good();
+            replaced = out.close();
+        }
+        TextFileWriter work("work.txt");
+        for (int i = 0; i < 100000; ++i) work.write(line + "\n");
+        worked = work.close();
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_TRUE(laterWritesFailed);
+    EXPECT_FALSE(replaced);
+    EXPECT_FALSE(worked);
+    EXPECT_EQ(FileBytes("out.txt"), "earlier\r\n");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"DM", "DXF", "Def", "out.txt", "work.txt"}));
+    std::filesystem::remove("work.txt");
+}
+
 // Open descriptors of this process (Linux: /proc/self/fd; /dev/full makes
 // writes fail). Windows has neither.
 long OpenDescriptors() {
