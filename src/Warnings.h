@@ -145,6 +145,35 @@ public:
         add(Warning{kind, record, std::string(tag), code, true, std::move(message)});
     }
 
+    // Adds every warning of `later` after this collector's own, leaving the
+    // counts, first records and kept warnings that adding them one by one
+    // would leave (for a part of the conversion that collected apart).
+    void append(const WarningCollector& later) {
+        total_ += later.total_;
+        for (const WarningKindCount& k : later.kinds_) {
+            WarningKindCount* entry = find(k.kind);
+            if (entry == nullptr) {
+                WarningKindCount kind;
+                kind.kind = k.kind;
+                kind.firstMessage = k.firstMessage;
+                kinds_.push_back(std::move(kind));
+                entry = &kinds_.back();
+            }
+            entry->count += k.count;
+            for (std::size_t i = 0; i < k.firstRecords.size() && entry->firstRecords.size() < kKeptRecords; ++i) {
+                entry->firstRecords.push_back(k.firstRecords[i]);
+            }
+            // The distinct records and messages: the later ones kept are the
+            // first distinct ones, which is all a full list can take; one
+            // beyond them is one beyond here too.
+            MergeDistinct(entry->records, entry->moreRecords, k.records, k.moreRecords);
+            MergeDistinct(entry->messages, entry->moreMessages, k.messages, k.moreMessages);
+        }
+        for (std::size_t i = 0; i < later.warnings_.size() && warnings_.size() < kKeptWarnings; ++i) {
+            warnings_.push_back(later.warnings_[i]);
+        }
+    }
+
     bool empty() const { return total_ == 0; }
     int total() const { return total_; }
     // Warnings of one kind (0 when none).
@@ -181,6 +210,19 @@ public:
     }
 
 private:
+    template <typename T>
+    static void MergeDistinct(std::vector<T>& kept, bool& more, const std::vector<T>& later, bool laterMore) {
+        for (const T& value : later) {
+            if (std::find(kept.begin(), kept.end(), value) != kept.end()) continue;
+            if (kept.size() < kKeptRecords) {
+                kept.push_back(value);
+            } else {
+                more = true;
+            }
+        }
+        if (laterMore) more = true;
+    }
+
     WarningKindCount* find(std::string_view kind) {
         for (WarningKindCount& k : kinds_) {
             if (k.kind == kind) return &k;

@@ -11,6 +11,7 @@
 #include "batch/ConversionOptions.h"
 #include "batch/DmFileTable.h"
 #include "batch/SheetConversion.h"
+#include "batch/SheetPipeline.h"
 #include "dm/DmReader.h"
 #include "dxf/DxfFrame.h"
 #include "intermediate/ElementInfo.h"
@@ -147,23 +148,32 @@ void ConvertSheetInto(SheetOutcome& outcome, const ConversionRun& run, const Bat
     }
     // A piece of an earlier run would otherwise be merged as this sheet's.
     if (options.mode == 2 && parser.output == nullptr) RemoveSheetBody(dxf, entry.baseName.c_str());
-    if (parser.elementInfo && run.convertDm == nullptr) {
-        const std::string elementPath = platform::InDirectory(parser.workFolder, kElementWorkFileName);
-        outcome.dmStatus = ConvertDmWithElementInfo(dmPath.c_str(), intermediatePath.c_str(), elementPath.c_str(),
-                                                    options.kanjiCode, 0, &outcome.warnings);
-    } else {
-        const ConversionRun::DmConversion convertDm = run.convertDm != nullptr ? run.convertDm : &ConvertDmToIntermediate;
-        outcome.dmStatus = convertDm(dmPath.c_str(), intermediatePath.c_str(), options.kanjiCode, 0, &outcome.warnings);
-    }
-    if (dm::DmFailed(outcome.dmStatus)) return;
     // The writer counts as it writes: no output is read back for a report.
+    // The tally lives as long as this call, and so does the writer's pointer
+    // to it.
     DxfEntityTally tally;
     if (run.batch.countEntities) dxf.tally = &tally;
-    outcome.dxfStatus = ConvertIntermediateToDxf(parser, dxf, options.mode, entry.baseName.c_str(), &sheetExtents,
-                                                 &outcome.warnings);
+    struct TallyReset {
+        DxfOutputState& state;
+        ~TallyReset() { state.tally = nullptr; }
+    } resetTally{dxf};
+    if (run.convertDm == nullptr) {
+        const std::string elementPath = platform::InDirectory(parser.workFolder, kElementWorkFileName);
+        const SheetSteps steps =
+            ConvertSheetSteps(dmPath.c_str(), intermediatePath.c_str(), parser.elementInfo ? elementPath.c_str() : nullptr,
+                              options.kanjiCode, parser, dxf, options.mode, entry.baseName.c_str(), sheetExtents,
+                              outcome.warnings);
+        outcome.dmStatus = steps.dm;
+        if (dm::DmFailed(outcome.dmStatus)) return;
+        outcome.dxfStatus = steps.dxf;
+    } else {
+        outcome.dmStatus = run.convertDm(dmPath.c_str(), intermediatePath.c_str(), options.kanjiCode, 0, &outcome.warnings);
+        if (dm::DmFailed(outcome.dmStatus)) return;
+        outcome.dxfStatus = ConvertIntermediateToDxf(parser, dxf, options.mode, entry.baseName.c_str(), &sheetExtents,
+                                                     &outcome.warnings);
+    }
     outcome.mapScale = dxf.mapScale;
     if (dxf.blocks) outcome.symbolCodes = dxf.blockCodes;
-    dxf.tally = nullptr;
     if (run.batch.countEntities) outcome.entities = tally.counts();
 }
 

@@ -149,11 +149,15 @@ dm::DmStatus ConvertDmToIntermediate(const char* dmPath, const char* intermediat
     return ConvertDmWithElementInfo(dmPath, intermediatePath, nullptr, kanjiCode, scaleOverride, warnings);
 }
 
-dm::DmStatus ConvertDmWithElementInfo(const char* dmPath, const char* intermediatePath, const char* elementInfoPath,
-                                      std::int16_t kanjiCode, std::int16_t scaleOverride, WarningCollector* warnings) {
+namespace {
+
+dm::DmStatus ConvertDm(const char* dmPath, const char* intermediatePath, const char* elementInfoPath,
+                       std::int16_t kanjiCode, std::int16_t scaleOverride, WarningCollector* warnings,
+                       platform::BytePipe* stream) {
     if (dmPath == nullptr || intermediatePath == nullptr) return dm::kDmIntermediateNotCreated;
     platform::TextFileWriter out;
-    if (!out.open(intermediatePath)) return dm::kDmIntermediateNotCreated;
+    const bool opened = stream != nullptr ? out.openStreaming(intermediatePath, *stream) : out.open(intermediatePath);
+    if (!opened) return dm::kDmIntermediateNotCreated;
     // The element information belongs to the intermediate data: a file that
     // cannot be made fails the sheet as the intermediate file would.
     std::unique_ptr<ElementInfoWriter> elements;
@@ -183,6 +187,17 @@ dm::DmStatus ConvertDmWithElementInfo(const char* dmPath, const char* intermedia
     // success: the batch run must not convert a truncated intermediate file.
     if (!out.close() && status == dm::kDmOk) status = dm::kDmIntermediateNotCreated;
     if (elements && !elements->close() && status == dm::kDmOk) status = dm::kDmIntermediateNotCreated;
+    return status;
+}
+
+}  // namespace
+
+dm::DmStatus ConvertDmWithElementInfo(const char* dmPath, const char* intermediatePath, const char* elementInfoPath,
+                                      std::int16_t kanjiCode, std::int16_t scaleOverride, WarningCollector* warnings,
+                                      platform::BytePipe* stream) {
+    const dm::DmStatus status =
+        ConvertDm(dmPath, intermediatePath, elementInfoPath, kanjiCode, scaleOverride, warnings, stream);
+    if (stream != nullptr) stream->closeWriter();
     return status;
 }
 

@@ -5,6 +5,7 @@
 
 #include "Warnings.h"
 #include "dm/DmRecords.h"
+#include "platform/BytePipe.h"
 
 namespace kelvorin {
 
@@ -20,9 +21,14 @@ namespace kelvorin {
 // there (intermediate/ElementInfo.h): the sheet's title and scale and, for
 // each entry the section parser stores, its element's kind, serial number,
 // angle and (annotations) whole text. The intermediate file is the same
-// byte for byte.
+// byte for byte. With `stream`, the intermediate file is created but stays
+// empty: its bytes go into the stream instead (TextFileWriter::openStreaming),
+// with the same status, warnings and element work file; the stream ends when
+// the function returns, also when it fails before the intermediate file is
+// created.
 [[nodiscard]] dm::DmStatus ConvertDmWithElementInfo(const char* dmPath, const char* intermediatePath,
                                                     const char* elementInfoPath, std::int16_t kanjiCode,
-                                                    std::int16_t scaleOverride, WarningCollector* warnings = nullptr);
+                                                    std::int16_t scaleOverride, WarningCollector* warnings = nullptr,
+                                                    platform::BytePipe* stream = nullptr);
 
 }  // namespace kelvorin

@@ -37,6 +37,11 @@ IntermediateStatus ConvertIntermediateToDxf(SectionParserContext& parser, DxfOut
     const std::string path = platform::InDirectory(parser.workFolder, kIntermediateDrawingFile);
     const IntermediateStatus parsed = ParseIntermediateFile(parser, path.c_str(), extents, warnings);
     if (parsed != kIntermediateConverted) return parsed;
+    return WriteParsedSheet(parser, dxf, mode, baseName, warnings);
+}
+
+IntermediateStatus WriteParsedSheet(SectionParserContext& parser, DxfOutputState& dxf, std::int32_t mode,
+                                    const char* baseName, WarningCollector* warnings) {
     // The stroke drawing reports into the sheet's warnings while this sheet
     // is written, and into nothing after.
     dxf.warnings = warnings;

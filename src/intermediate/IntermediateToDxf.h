@@ -41,4 +41,11 @@ inline constexpr const char* kIntermediateDrawingFile = "ZavTmp";
                                                          SheetExtents* extents,
                                                          WarningCollector* warnings = nullptr);
 
+// The output phase of ConvertIntermediateToDxf, after a parse (of the file
+// or of a stream) returned kIntermediateConverted: the work files into the
+// sheet's output, with the same files, status and warnings.
+[[nodiscard]] IntermediateStatus WriteParsedSheet(SectionParserContext& parser, DxfOutputState& dxf,
+                                                 std::int32_t mode, const char* baseName,
+                                                 WarningCollector* warnings = nullptr);
+
 }  // namespace kelvorin

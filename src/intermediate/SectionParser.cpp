@@ -312,10 +312,8 @@ const char* EntryKeyword(EntryKind kind) {
     return "";
 }
 
-IntermediateStatus ParseFile(SectionParserContext& state, const char* path, SheetExtents* extents) {
-    platform::TextFileReader in;
-    if (path == nullptr || !in.open(path)) return kIntermediateCannotOpen;
-
+// Parses the intermediate text that `in` (open) reads.
+IntermediateStatus ParseOpened(SectionParserContext& state, platform::TextFileReader& in, SheetExtents* extents) {
     WorkFileSet work;
     if (!work.points.open(WorkFilePath(state.workFolder, kPointWorkFileName)) ||
         !work.textFigures.open(WorkFilePath(state.workFolder, kTextFigureWorkFileName)) ||
@@ -422,20 +420,41 @@ IntermediateStatus ParseFile(SectionParserContext& state, const char* path, Shee
 
 }  // namespace
 
-IntermediateStatus ParseIntermediateFile(SectionParserContext& state, const char* path, SheetExtents* extents,
-                                   WarningCollector* warnings) {
+namespace {
+
+IntermediateStatus ParseWith(SectionParserContext& state, platform::TextFileReader& in, bool opened,
+                             SheetExtents* extents, WarningCollector* warnings) {
     state.own = State::SheetFields{};
     state.readCarriedState = false;
     // The collector is the caller's and serves this one parse only.
     state.warnings = warnings;
     state.entryNumber = 0;
-    const IntermediateStatus status = ParseFile(state, path, extents);
+    const IntermediateStatus status = opened ? ParseOpened(state, in, extents) : kIntermediateCannotOpen;
     state.warnings = nullptr;
     // Extents and text scale come from an earlier sheet without a whole
     // SUMMARY entry; a parse that stopped inside an entry (or never began)
     // leaves records that no whole entry explains.
     const bool complete = status == kIntermediateConverted || status == kIntermediateNothingToDraw;
     if (!state.own.summary || !complete) state.readCarriedState = true;
+    return status;
+}
+
+}  // namespace
+
+IntermediateStatus ParseIntermediateFile(SectionParserContext& state, const char* path, SheetExtents* extents,
+                                         WarningCollector* warnings) {
+    platform::TextFileReader in;
+    const bool opened = path != nullptr && in.open(path);
+    return ParseWith(state, in, opened, extents, warnings);
+}
+
+IntermediateStatus ParseIntermediateStream(SectionParserContext& state, platform::BytePipe& pipe,
+                                           SheetExtents* extents, WarningCollector* warnings) {
+    platform::TextFileReader in;
+    const bool opened = in.open(pipe);
+    const IntermediateStatus status = ParseWith(state, in, opened, extents, warnings);
+    // Whatever the parse left unread is not wanted: the writer stops waiting.
+    in.close();
     return status;
 }
 

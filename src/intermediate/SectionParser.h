@@ -140,5 +140,11 @@ void TakeSheetState(SectionParserContext& serial, const SectionParserContext& sh
 // held on entry, and the text scale at the last SUMMARY entry read before.
 [[nodiscard]] IntermediateStatus ParseIntermediateFile(SectionParserContext& parser, const char* path,
                                                       SheetExtents* extents, WarningCollector* warnings = nullptr);
+// The same parse of the intermediate text that another thread writes into
+// `pipe`, read as it arrives: the same status, state, work files, extents and
+// warnings as ParseIntermediateFile of a file holding the stream's bytes.
+// The pipe's reading end is closed on return.
+[[nodiscard]] IntermediateStatus ParseIntermediateStream(SectionParserContext& parser, platform::BytePipe& pipe,
+                                                        SheetExtents* extents, WarningCollector* warnings = nullptr);
 
 }  // namespace kelvorin

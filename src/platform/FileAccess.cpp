@@ -218,6 +218,9 @@ void TakeAccessOf(const std::string&, int) {}
 
 void TakeAccess(const std::string&, const std::string&) {}
 
+// Windows starts writing a file's cached bytes out on its own.
+void StartWriteBack(std::FILE* file) { std::fflush(file); }
+
 #else
 
 EntryKind KindOf(const std::string& path) {
@@ -267,6 +270,17 @@ bool SyncOpened(const std::string& path, int flags) {
 }
 
 bool SyncStream(std::FILE* file) { return Synced(fileno(file)); }
+
+}  // namespace
+
+void StartWriteBack(std::FILE* file) {
+    if (std::fflush(file) != 0) return;
+#ifdef __linux__
+    (void)sync_file_range(fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+namespace {
 
 // A replaced regular file hands its owner, group and permission bits to its
 // replacement, as far as the process may set them: a private drawing stays

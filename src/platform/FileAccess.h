@@ -52,6 +52,11 @@ void TakeAccess(const std::string& target, const std::string& file);
 // FlushFileBuffers); false when it cannot be opened or synced.
 bool SyncFile(const std::string& path);
 
+// Flushes the stream and asks the system to start writing its bytes to the
+// disk without waiting for them, so that the sync of a large file at its end
+// has little left to wait for; nothing more where the system has no such call.
+void StartWriteBack(std::FILE* file);
+
 // Test seam standing in for a full disk: every file writer (text or binary)
 // whose file is named `fileName` (the last path component; "" for every file)
 // fails once it has written `bytes` bytes; a negative value turns it off.

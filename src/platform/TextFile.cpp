@@ -1,8 +1,12 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/Format.h"
 #include "platform/Interrupt.h"
@@ -98,6 +102,55 @@ bool TextWriter::writeThrough(const char* data, std::size_t size) {
     return true;
 }
 
+struct TextFileWriter::WriteBehind {
+    BytePipe pipe;
+    std::atomic<bool> failed{false};
+    std::thread thread;
+
+    // The thread's work: the pieces into the file until the stream ends.
+    // With writeBack (a file that is synced at its end), every few megabytes
+    // the system is asked to start writing them out, so that the sync before
+    // the rename waits for little.
+    void run(std::FILE* file, bool writeBack) {
+        constexpr std::size_t kWriteBackBytes = 8 << 20;
+        std::size_t unsynced = 0;
+        std::vector<char> piece;
+        while (pipe.take(piece)) {
+            if (failed.load(std::memory_order_relaxed)) continue;
+            if (std::fwrite(piece.data(), 1, piece.size(), file) != piece.size()) {
+                failed.store(true, std::memory_order_relaxed);
+                continue;
+            }
+            unsynced += piece.size();
+            if (writeBack && unsynced >= kWriteBackBytes) {
+                StartWriteBack(file);
+                unsynced = 0;
+            }
+        }
+    }
+};
+
+void TextFileWriter::startWriteBehind(bool writeBack) {
+    auto started = std::make_unique<WriteBehind>();
+    try {
+        started->thread = std::thread(&WriteBehind::run, started.get(), stream(), writeBack);
+    } catch (const std::system_error&) {
+        return;  // without a thread to be had the writer writes the file itself
+    }
+    behind_ = std::move(started);
+}
+
+bool TextFileWriter::stopWriteBehind() {
+    if (behind_ == nullptr) return true;
+    behind_->pipe.closeWriter();
+    behind_->thread.join();
+    const bool ok = !behind_->failed.load();
+    behind_.reset();
+    return ok;
+}
+
+TextFileWriter::TextFileWriter() = default;
+TextFileWriter::TextFileWriter(const std::string& path) { open(path); }
 TextFileWriter::~TextFileWriter() { finish(); }
 
 void TextFileWriter::finish() {
@@ -114,16 +167,33 @@ bool TextFileWriter::startSeam(const std::string& path) {
     return isOpen();
 }
 
-bool TextFileWriter::open(const std::string& path) {
+bool TextFileWriter::open(const std::string& path) { return openWork(path, nullptr); }
+
+bool TextFileWriter::openStreaming(const std::string& path, BytePipe& pipe) { return openWork(path, &pipe); }
+
+bool TextFileWriter::openWork(const std::string& path, BytePipe* pipe) {
     finish();
     file_ = CreateWorkFile(path);
-    if (file_ != nullptr) workPath_ = path;
+    if (file_ != nullptr) {
+        workPath_ = path;
+        if (pipe != nullptr) {
+            pipe_ = pipe;
+        } else {
+            startWriteBehind(false);
+        }
+    }
     return startSeam(path);
+}
+
+void TextFileWriter::endStream() {
+    if (pipe_ == nullptr) return;
+    pipe_->closeWriter();
+    pipe_ = nullptr;
 }
 
 bool TextFileWriter::openReplacing(const std::string& path) {
     finish();
-    replacement_.create(path);
+    if (replacement_.create(path)) startWriteBehind(true);
     return startSeam(path);
 }
 
@@ -133,6 +203,8 @@ bool TextFileWriter::close() {
         return false;
     }
     bool ok = flush();
+    endStream();
+    if (!stopWriteBehind()) ok = false;
     if (file_ != nullptr) {
         if (!CloseFile(file_)) ok = false;
         workPath_.clear();
@@ -144,6 +216,8 @@ bool TextFileWriter::close() {
 
 void TextFileWriter::discard() {
     discardBuffer();
+    endStream();
+    stopWriteBehind();
     if (file_ != nullptr) {
         file_.reset();
         std::remove(workPath_.c_str());
@@ -156,6 +230,15 @@ bool TextFileWriter::sink(const char* data, std::size_t size) {
     std::FILE* file = stream();
     if (file == nullptr || InterruptRequested()) return false;
     if (!SpendWriteBudget(budget_, size)) return false;
+    if (pipe_ != nullptr) {
+        pipe_->write(data, size);
+        return true;
+    }
+    if (behind_ != nullptr) {
+        if (behind_->failed.load(std::memory_order_relaxed)) return false;
+        behind_->pipe.write(data, size);
+        return true;
+    }
     return std::fwrite(data, 1, size, file) == size;
 }
 
@@ -176,7 +259,25 @@ bool TextFileReader::open(const std::string& path) {
     return true;
 }
 
+bool TextFileReader::open(BytePipe& pipe) {
+    close();
+    buffer_.reset(new (std::nothrow) char[kBufferSize]);
+    if (buffer_ == nullptr) {
+        pipe.closeReader();
+        return false;
+    }
+    pipe_ = &pipe;
+    pos_ = end_ = 0;
+    bytesRead_ = 0;
+    eof_ = error_ = false;
+    return true;
+}
+
 void TextFileReader::close() {
+    if (pipe_ != nullptr) {
+        pipe_->closeReader();
+        pipe_ = nullptr;
+    }
     file_.reset();
     buffer_.reset();
     pos_ = end_ = 0;
@@ -193,7 +294,7 @@ long long readFailureAfter = -1;
 void SetReadFailureAfter(long long bytes) { readFailureAfter = bytes < 0 ? -1 : bytes; }
 
 bool TextFileReader::fill() {
-    if (file_ == nullptr) return false;
+    if (!isOpen()) return false;
     if (pos_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
         end_ -= pos_;
@@ -207,6 +308,14 @@ bool TextFileReader::fill() {
                 return end_ > pos_;
             }
             want = std::min<std::size_t>(want, static_cast<std::size_t>(readFailureAfter - bytesRead_));
+        }
+        if (pipe_ != nullptr) {
+            // The pipe gives fewer bytes than asked only at the stream's end.
+            const std::size_t n = pipe_->read(buffer_.get() + end_, want);
+            bytesRead_ += static_cast<long long>(n);
+            end_ += n;
+            if (n < want) eof_ = true;
+            return end_ > pos_;
         }
         std::size_t n = std::fread(buffer_.get() + end_, 1, want, file_.get());
         bytesRead_ += static_cast<long long>(n);
@@ -285,7 +394,7 @@ int TextFileReader::readPiece(char* dest, int size) {
 bool TextFileReader::readLine(char* buffer, int size, int* length) {
     if (size <= 0 || buffer == nullptr) return false;
     int stored = 0;
-    if (file_ != nullptr) {
+    if (isOpen()) {
         const char* start = nullptr;
         const std::size_t piece = size > 1 && end_ > pos_ ? takeBuffered(static_cast<std::size_t>(size - 1), start) : 0;
         if (piece > 0) {
@@ -304,7 +413,7 @@ bool TextFileReader::readLine(char* buffer, int size, int* length) {
 
 bool TextFileReader::readLineView(std::string_view& line, int size) {
     line = {};
-    if (size <= 0 || file_ == nullptr) return false;
+    if (size <= 0 || !isOpen()) return false;
     const char* start = nullptr;
     if (size > 1 && end_ > pos_) {
         if (const std::size_t piece = takeBuffered(static_cast<std::size_t>(size - 1), start)) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/BytePipe.h"
 #include "platform/FileAccess.h"
 #include "platform/FileHandle.h"
 
@@ -99,17 +100,27 @@ private:
 // fails, so that an interrupted output is discarded rather than finished.
 class TextFileWriter final : public TextWriter {
 public:
-    TextFileWriter() = default;
-    explicit TextFileWriter(const std::string& path) { open(path); }
+    TextFileWriter();
+    explicit TextFileWriter(const std::string& path);
     // A replacement not closed is discarded; a working file is closed.
     ~TextFileWriter() override;
 
     // Creates a working file (platform::CreateWorkFile): what stands at the
-    // path is removed, the file is created exclusively.
+    // path is removed, the file is created exclusively. As with
+    // openReplacing, a second thread writes the bytes to the file.
     bool open(const std::string& path);
     // Starts replacing the output file `path`: the bytes go to a new
-    // temporary file beside it until close() renames that over `path`.
+    // temporary file beside it until close() renames that over `path`. A
+    // second thread writes them to the file while the caller formats the
+    // next ones (at most a megabyte in between); a failed write there fails
+    // the writer's later writes and its close().
     bool openReplacing(const std::string& path);
+    // Creates the working file as open() does, but hands the bytes to `pipe`
+    // instead of writing them there, so that the file stays empty; the
+    // writes fail exactly when they would fail on the file (interrupt, the
+    // write seam), apart from a full disk. close() ends the pipe's stream,
+    // whatever it returns, as do discard() and the writer's end.
+    bool openStreaming(const std::string& path, BytePipe& pipe);
     bool isOpen() const { return file_ != nullptr || replacement_.isOpen(); }
     // Flushes and closes, and renames a replacement over its target; false
     // when any write, the close or the rename failed (a failed replacement
@@ -128,9 +139,22 @@ private:
     // Closes a working file, discards a replacement.
     void finish();
 
+    // With openStreaming: where the bytes go; the stream ends when the file closes.
+    void endStream();
+    bool openWork(const std::string& path, BytePipe* pipe);
+    // The thread that writes the bytes to the file: started when it opens
+    // (writeBack: for a replacement, synced at its end), stopped with its
+    // bytes all written before the file closes; false when a write there
+    // failed.
+    struct WriteBehind;
+    void startWriteBehind(bool writeBack);
+    bool stopWriteBehind();
+
     FileHandle file_;
     std::string workPath_;
     ReplacementFile replacement_;
+    BytePipe* pipe_ = nullptr;
+    std::unique_ptr<WriteBehind> behind_;
     long long budget_ = -1;  // bytes left before the test seam fails the file
 };
 
@@ -172,7 +196,10 @@ public:
     ~TextFileReader();
 
     bool open(const std::string& path);
-    bool isOpen() const { return file_ != nullptr; }
+    // Reads the stream of `pipe` as it would read a file holding the same
+    // bytes (the read seam included); close() closes the pipe's reading end.
+    bool open(BytePipe& pipe);
+    bool isOpen() const { return file_ != nullptr || pipe_ != nullptr; }
     void close();
 
     // Returns false when nothing could be read (end of file or an error);
@@ -214,6 +241,7 @@ private:
 
     static constexpr std::size_t kBufferSize = 1 << 16;
     FileHandle file_;
+    BytePipe* pipe_ = nullptr;  // the source instead of file_, after open(BytePipe&)
     std::unique_ptr<char[]> buffer_;
     std::string scratch_;  // the pieces readLineView cannot show in buffer_
     std::size_t pos_ = 0;

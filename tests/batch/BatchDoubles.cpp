@@ -3,6 +3,7 @@
 #include <csignal>
 #include <string>
 
+#include "batch/SheetPipeline.h"
 #include "dm/DmReader.h"
 #include "dxf/DxfFrame.h"
 #include "intermediate/IntermediateToDxf.h"
@@ -40,7 +41,8 @@ dm::DmStatus ConvertDmToIntermediate(const char* dmPath, const char* intermediat
 }
 
 dm::DmStatus ConvertDmWithElementInfo(const char* dmPath, const char* intermediatePath, const char*,
-                                      std::int16_t kanjiCode, std::int16_t scaleOverride, WarningCollector* warnings) {
+                                      std::int16_t kanjiCode, std::int16_t scaleOverride, WarningCollector* warnings,
+                                      platform::BytePipe*) {
     return ConvertDmToIntermediate(dmPath, intermediatePath, kanjiCode, scaleOverride, warnings);
 }
 
@@ -61,6 +63,20 @@ IntermediateStatus ConvertIntermediateToDxf(SectionParserContext&, DxfOutputStat
         piece.write(std::string("body of ") + baseName + "\n");
     }
     return kIntermediateConverted;
+}
+
+// The two steps one after the other, as the run's calls of them are recorded.
+SheetSteps ConvertSheetSteps(const char* dmPath, const char* intermediatePath, const char* elementPath,
+                             std::int16_t kanjiCode, SectionParserContext& parser, DxfOutputState& dxf,
+                             std::int32_t mode, const char* baseName, SheetExtents& extents,
+                             WarningCollector& warnings) {
+    SheetSteps steps;
+    steps.dm = elementPath != nullptr
+                   ? ConvertDmWithElementInfo(dmPath, intermediatePath, elementPath, kanjiCode, 0, &warnings)
+                   : ConvertDmToIntermediate(dmPath, intermediatePath, kanjiCode, 0, &warnings);
+    if (dm::DmFailed(steps.dm)) return steps;
+    steps.dxf = ConvertIntermediateToDxf(parser, dxf, mode, baseName, &extents, &warnings);
+    return steps;
 }
 
 void TakeSheetState(SectionParserContext& serial, const SectionParserContext& sheet) {

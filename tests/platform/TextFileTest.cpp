@@ -9,7 +9,13 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
 
 #include "platform/BinaryFile.h"
 #include "support/ScratchDir.h"
@@ -190,6 +196,37 @@ std::vector<std::string> ModelPieces(const std::string& bytes, std::size_t avail
     return pieces;
 }
 
+// Feeds `bytes` into `pipe` from another thread, in pieces of random sizes
+// (many small ones, so that the reader often waits), and ends the stream.
+std::thread FeedPipe(BytePipe& pipe, const std::string& bytes, std::uint64_t seed) {
+    return std::thread([&pipe, &bytes, seed] {
+        std::mt19937_64 next(seed);
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t n = std::min<std::size_t>(bytes.size() - at, 1 + next() % (next() % 4 == 0 ? 70000 : 300));
+            pipe.write(bytes.data() + at, n);
+            at += n;
+        }
+        pipe.closeWriter();
+    });
+}
+
+// Reads the stream of a pipe that another thread feeds with `bytes`, the
+// read seam set to `cut` bytes (negative: off), as a file reader would.
+std::vector<std::string> PipePieces(const std::string& bytes, int size, Read how, long long cut, bool& failed) {
+    BytePipe pipe;
+    std::thread feed = FeedPipe(pipe, bytes, static_cast<std::uint64_t>(bytes.size()) + static_cast<std::uint64_t>(size));
+    SetReadFailureAfter(cut);
+    TextFileReader in;
+    EXPECT_TRUE(in.open(pipe));
+    std::vector<std::string> pieces = Pieces(in, size, how);
+    SetReadFailureAfter(-1);
+    failed = in.failed();
+    EXPECT_EQ(in.atEnd(), !failed);
+    in.close();  // the writer need not have finished: it must not wait for a closed reader
+    feed.join();
+    return pieces;
+}
+
 TEST_F(TextFileReaderTest, MatchesAByteModelOnGeneratedFiles) {
     // Lines of every length around the piece size and the 64 KiB read
     // buffer, with CR LF, bare LF, lone and doubled CRs and NUL bytes, read
@@ -225,8 +262,63 @@ TEST_F(TextFileReaderTest, MatchesAByteModelOnGeneratedFiles) {
             if (cut < bytes.size()) {
                 EXPECT_TRUE(in.failed()) << "failure after " << cut;
             }
+
+            // The same bytes handed over through a pipe read the same.
+            bool failed = true;
+            EXPECT_EQ(PipePieces(bytes, size, how, -1, failed), ModelPieces(bytes, bytes.size(), size));
+            EXPECT_FALSE(failed);
+            EXPECT_EQ(PipePieces(bytes, size, how, static_cast<long long>(cut), failed), ModelPieces(bytes, cut, size))
+                << "pipe, failure after " << cut;
+            EXPECT_EQ(failed, cut < bytes.size()) << "pipe, failure after " << cut;
         }
     }
+}
+
+// A streaming writer creates its file empty and hands the pipe exactly the
+// bytes a working file would get; its writes fail where the file's would
+// (the write seam, an interrupt), and a reader that stops early does not hold
+// the writer up.
+TEST_F(TextFileReaderTest, StreamingWriterGivesThePipeTheFileBytes) {
+    const auto writeLines = [](TextFileWriter& out) {
+        for (int i = 0; i < 40000; ++i) {
+            out.write("LINE\n");
+            out.writeFixed(i * 0.25, 3, 12);
+            out.put('\n');
+        }
+        return out.close();
+    };
+    for (const long long budget : {-1LL, 0LL, 100000LL}) {
+        SCOPED_TRACE("budget " + std::to_string(budget));
+        SetWriteFailureAfter(budget);
+        TextFileWriter file("file.txt");
+        const bool fileClosed = writeLines(file);
+        BytePipe pipe;
+        std::string streamed;
+        std::thread read([&] {
+            char chunk[4096];
+            while (const std::size_t n = pipe.read(chunk, sizeof chunk)) streamed.append(chunk, n);
+        });
+        TextFileWriter out;
+        ASSERT_TRUE(out.openStreaming("stream.txt", pipe));
+        const bool streamClosed = writeLines(out);
+        read.join();
+        SetWriteFailureAfter(-1);
+        EXPECT_EQ(streamClosed, fileClosed);
+        EXPECT_EQ(streamed, FileBytes("file.txt"));
+        EXPECT_TRUE(std::filesystem::is_regular_file("stream.txt"));
+        EXPECT_EQ(std::filesystem::file_size("stream.txt"), 0u);
+    }
+
+    BytePipe pipe;
+    std::thread read([&] {
+        char chunk[10];
+        EXPECT_EQ(pipe.read(chunk, sizeof chunk), sizeof chunk);
+        pipe.closeReader();
+    });
+    TextFileWriter out;
+    ASSERT_TRUE(out.openStreaming("stream.txt", pipe));
+    EXPECT_TRUE(writeLines(out));  // many more bytes than the pipe holds
+    read.join();
 }
 
 TEST_F(TextFileReaderTest, ViewsOfUnopenedAndClosedReaders) {
@@ -293,6 +385,46 @@ TEST_F(TextFileReaderTest, WriterCannotCreateInMissingFolder) {
 }
 
 #ifndef _WIN32
+// A write that the system refuses (here the process's file size limit, as a
+// full disk would) on the thread that writes the file fails the writer's
+// later writes and its close(): a replacement leaves its target as it was
+// and no temporary file, a working file reports the failure.
+TEST_F(TextFileReaderTest, AFailedWriteOnTheWritingThreadFailsTheFile) {
+    PutFile("out.txt", "earlier\r\n");
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit before = limit;
+    limit.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const std::string line(99, 'x');
+    bool replaced = true, worked = true, laterWritesFailed = false;
+    {
+        TextFileWriter out;
+        if (out.openReplacing("out.txt")) {
+            for (int i = 0; i < 100000 && out.good(); ++i) out.write(line + "\n");
+            laterWritesFailed = !out.good();
+            replaced = out.close();
+        }
+        TextFileWriter work("work.txt");
+        for (int i = 0; i < 100000; ++i) work.write(line + "\n");
+        worked = work.close();
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_TRUE(laterWritesFailed);
+    EXPECT_FALSE(replaced);
+    EXPECT_FALSE(worked);
+    EXPECT_EQ(FileBytes("out.txt"), "earlier\r\n");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"DM", "DXF", "Def", "out.txt", "work.txt"}));
+    std::filesystem::remove("work.txt");
+}
+
 // Open descriptors of this process (Linux: /proc/self/fd; /dev/full makes
 // writes fail). Windows has neither.
 long OpenDescriptors() {
