@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kelvorin with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs the whole test suite (under a locale with a
-# decimal comma), then the Windows build's suites under Wine
+# decimal comma), the parallel run under ThreadSanitizer
+# (scripts/run-tsan-tests.sh), then the Windows build's suites under Wine
 # (scripts/run-windows-tests.sh) and the packages (scripts/run-package-tests.sh),
-# then runs every fuzz target for a bounded time.
+# then runs every fuzz target for a bounded time; the last line counts every
+# suite.
 # FUZZ_SECONDS (default 60) sets the time per fuzz target; 0 skips fuzzing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,8 +36,13 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   "$root/scripts/run-fuzzers.sh" "$fuzz_seconds"
 fi
 
-# One closing line for the whole run: the counts of the test suite.
+# One closing line for the whole run, every suite it ran (a failing suite
+# has stopped the script before this line).
 summary=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$ctest_log" | tail -n 1)
 failed=$(echo "$summary" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
 total=$(echo "$summary" | sed -E 's/.* failed out of ([0-9]+).*/\1/')
-echo "tests: $((total - failed)) passed, $failed failed"
+windows=$(sed 's/^windows tests: //' "$root/build/windows/tests-summary.txt")
+fuzzed="fuzzing skipped"
+if [ "$fuzz_seconds" -gt 0 ]; then fuzzed="every fuzz target ${fuzz_seconds} s without a crash"; fi
+echo "tests: Linux $((total - failed)) passed, $failed failed; ThreadSanitizer run clean; Windows $windows;" \
+  "the .deb and the .zip checked; $fuzzed"

@@ -54,12 +54,31 @@ wineserver -p </dev/null >/dev/null 2>&1 || true  # one already running serves a
 wine cmd /c exit </dev/null >/dev/null 2>&1
 
 ctest_log="$build/ctest-summary.log"
+retry_log="$build/ctest-retry.log"
 # Under a heavy load Wine now and then fails to start a test program at all
-# (it ends at once, before the program prints anything); a failed test runs
-# once more, so such a start does not fail the run, while a test that fails
-# for a reason of its own fails both times.
-(cd "$build" && ctest --output-on-failure --repeat until-pass:2 -j"$jobs") | tee "$ctest_log"
+# (it ends at once, before the program prints anything); the tests that
+# failed run once more, so such a start does not fail the run, while a test
+# that fails for a reason of its own fails both times. A test that passes
+# only on its second try is named in the closing line.
+failed_names() { sed -n '/The following tests FAILED:/,$p' "$1" | sed -nE 's/^[[:space:]]+[0-9]+ - (.*) \([^)]*\)$/\1/p'; }
+first=0
+(cd "$build" && ctest --output-on-failure -j"$jobs") | tee "$ctest_log" || first=$?
 summary=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$ctest_log" | tail -n 1)
-failed=$(echo "$summary" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
 total=$(echo "$summary" | sed -E 's/.* failed out of ([0-9]+).*/\1/')
-echo "windows tests: $((total - failed)) passed, $failed failed"
+failed=0
+retried=""
+if [ "$first" -ne 0 ]; then
+  first_failed=$(failed_names "$ctest_log")
+  again=0
+  (cd "$build" && ctest --output-on-failure --rerun-failed -j"$jobs") | tee "$retry_log" || again=$?
+  still=""
+  if [ "$again" -ne 0 ]; then still=$(failed_names "$retry_log"); fi
+  failed=$(printf '%s\n' "$still" | grep -c . || true)
+  retried=$(comm -23 <(printf '%s\n' "$first_failed" | grep . | sort) <(printf '%s\n' "$still" | grep . | sort) |
+    paste -sd, - | sed 's/,/, /g')
+fi
+line="windows tests: $((total - failed)) passed, $failed failed"
+if [ -n "$retried" ]; then line="$line; passed only on a second try: $retried"; fi
+echo "$line"
+echo "$line" > "$build/tests-summary.txt"
+if [ "$failed" -ne 0 ]; then exit 1; fi
