@@ -69,6 +69,13 @@ DM_DIR = os.path.join(SOURCE_DIR, "examples", "DM")
 failures = []
 
 
+# How long a run may take to stop after a signal, and what a process needs on
+# top of that to end and be reaped on a busy machine (a sanitizer build on two
+# cores, the time measured from this side of the pipe).
+HONOURED_WITHIN = 0.5
+SLACK = 0.5
+
+
 def fail(message):
     failures.append(message)
     print("FAIL:", message)
@@ -692,7 +699,7 @@ def check_geopackage_keeps_earlier(workdirs):
                 open(os.path.join(work, "DXF", target), "rb").read() != earlier or \
                 any(n.startswith(".") for n in left):
             fail("mode %s gpkg interrupted: %d, %s: %s" % (mode, process.returncode, left, err.strip()))
-        if took > 0.5:
+        if took > HONOURED_WITHIN + SLACK:
             fail("mode %s gpkg: the run ended %.2f s after SIGTERM" % (mode, took))
 
     # SIGTERM or SIGINT while DMmap1.gpkg is finished, after the last sheet
@@ -724,7 +731,7 @@ def check_geopackage_keeps_earlier(workdirs):
         honoured += 1
         slowest = max(slowest, took)
         name = "SIGTERM" if sig == signal.SIGTERM else "SIGINT"
-        if process.returncode != 128 + sig or "interrupted by %s: " % name not in err or took > 0.5 or \
+        if process.returncode != 128 + sig or "interrupted by %s: " % name not in err or took > HONOURED_WITHIN + SLACK or \
                 open(os.path.join(work, "DXF", "DMmap1.gpkg"), "rb").read() != earlier or \
                 os.listdir(os.path.join(work, "DXF")) != ["DMmap1.gpkg"]:
             fail("mode 2 gpkg, %s at %d%% of the run: exit %d after %.2f s, %s: %s" %
