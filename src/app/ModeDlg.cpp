@@ -355,6 +355,9 @@ void CModeDlg::OnOkButton() {
     m_run.dxf.declareCodepage = request.declareCodepage;
     m_run.dxf.layerStyles = request.layerStyles;
     m_run.dxf.heights = request.heights;
+    m_run.dxf.linetypes = request.linetypes;
+    m_run.dxf.blocks = request.blocks;
+    m_run.dxf.joinAnnotations = request.joinAnnotations;
 
     EnableWindow(false);
     const DmFileTable& table = m_run.table;

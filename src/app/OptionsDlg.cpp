@@ -30,6 +30,7 @@ void COptionsDlg::DoDataExchange(ui::DataExchange& dx) {
     ui::DDX_Radio(dx, kIdDatumJgd2011, m_datum);
     ui::DDX_Check(dx, kIdDeclareCodepage, m_declareCodepage);
     ui::DDX_Check(dx, kIdLayerStyles, m_layerStyles);
+    ui::DDX_Check(dx, kIdStyled, m_styled);
     ui::DDX_Check(dx, kIdHeights, m_heights);
     ui::DDX_Check(dx, kIdStrict, m_strict);
     ui::DDX_Check(dx, kIdWriteReport, m_writeReport);
@@ -42,8 +43,11 @@ bool COptionsDlg::OnInitDialog() {
     const bool geoPackage = kProgramWritesGeoPackage && m_choices.format == OutputChoices::Format::GeoPackage;
     m_format = geoPackage ? 1 : 0;
     m_datum = static_cast<int>(m_choices.datum);
-    m_declareCodepage = m_choices.declareCodepage;
-    m_layerStyles = m_choices.layerStyles;
+    m_ownDeclareCodepage = m_choices.declareCodepage;
+    m_ownLayerStyles = m_choices.layerStyles;
+    m_styled = m_choices.styled;
+    m_declareCodepage = m_styled || m_ownDeclareCodepage;
+    m_layerStyles = m_styled || m_ownLayerStyles;
     m_heights = m_choices.heights;
     m_strict = m_choices.strict;
     m_writeReport = kProgramWritesReport && m_choices.writeReport;
@@ -58,10 +62,12 @@ void COptionsDlg::UpdateEnabled() {
     const bool geoPackage = IsDlgButtonChecked(kIdFormatGeoPackage);
     EnableDlgItem(kIdFormatGeoPackage, kProgramWritesGeoPackage);
     for (const int id : {kIdDatumLabel, kIdDatumJgd2011, kIdDatumJgd2000, kIdDatumTokyo}) EnableDlgItem(id, geoPackage);
-    // The declaration and the layer styles concern the DXF only; heights
-    // both outputs.
-    EnableDlgItem(kIdDeclareCodepage, !geoPackage);
-    EnableDlgItem(kIdLayerStyles, !geoPackage);
+    // The declaration, the layer styles and the styled drawing concern the
+    // DXF only; heights both outputs.
+    const bool styled = IsDlgButtonChecked(kIdStyled);
+    EnableDlgItem(kIdDeclareCodepage, !geoPackage && !styled);
+    EnableDlgItem(kIdLayerStyles, !geoPackage && !styled);
+    EnableDlgItem(kIdStyled, !geoPackage);
     EnableDlgItem(kIdWriteReport, kProgramWritesReport);
     EnableDlgItem(kIdReportName, kProgramWritesReport && IsDlgButtonChecked(kIdWriteReport));
 }
@@ -71,13 +77,31 @@ void COptionsDlg::OnCommand(int id, ui::Notification code) {
     case kIdFormatDxf:
     case kIdFormatGeoPackage:
     case kIdWriteReport: UpdateEnabled(); return;
+    case kIdStyled: OnStyled(); return;
     case kIdOptionsOk: OnOkButton(); return;
     default: ui::Dialog::OnCommand(id, code); return;
     }
 }
 
+void COptionsDlg::OnStyled() {
+    const bool styled = IsDlgButtonChecked(kIdStyled);
+    if (styled) {
+        m_ownDeclareCodepage = IsDlgButtonChecked(kIdDeclareCodepage);
+        m_ownLayerStyles = IsDlgButtonChecked(kIdLayerStyles);
+    }
+    CheckDlgButton(kIdDeclareCodepage, styled || m_ownDeclareCodepage);
+    CheckDlgButton(kIdLayerStyles, styled || m_ownLayerStyles);
+    UpdateEnabled();
+}
+
 void COptionsDlg::OnOkButton() {
     UpdateData(true);
+    // Under the styled drawing the two boxes show its choices, not the
+    // user's own.
+    if (m_styled) {
+        m_declareCodepage = m_ownDeclareCodepage;
+        m_layerStyles = m_ownLayerStyles;
+    }
     if (m_writeReport && !IsUsableReportName(ui::TextToNarrow(m_reportName))) {
         ui::ShowMessage(kBadReportName, ui::MessageKind::Warning);
         return;
@@ -86,6 +110,7 @@ void COptionsDlg::OnOkButton() {
     if (m_datum >= 0 && m_datum <= 2) m_choices.datum = static_cast<OutputChoices::Datum>(m_datum);
     m_choices.declareCodepage = m_declareCodepage;
     m_choices.layerStyles = m_layerStyles;
+    m_choices.styled = m_styled;
     m_choices.heights = m_heights;
     m_choices.strict = m_strict;
     m_choices.writeReport = m_writeReport;

@@ -1,5 +1,5 @@
 // The options dialog: output format and datum, the DXF's code-page
-// declaration, layer styles and heights, strictness and the report file. The
+// declaration, layer styles, the drawing styled for CAD and heights, strictness and the report file. The
 // settings dialog opens it; OK stores the choices, Cancel leaves them.
 #pragma once
 
@@ -30,6 +30,7 @@ public:
     int m_datum = 0;   // 0 JGD2011, 1 JGD2000, 2 Tokyo
     bool m_declareCodepage = false;
     bool m_layerStyles = false;
+    bool m_styled = false;
     bool m_heights = false;
     bool m_strict = false;
     bool m_writeReport = false;
@@ -37,6 +38,13 @@ public:
 
 private:
     void UpdateEnabled();
+    // The styled drawing includes the code-page declaration and the layer
+    // styles: while it is chosen, their boxes show them on and take no
+    // click; the user's own choices come back when it is cleared.
+    void OnStyled();
+
+    bool m_ownDeclareCodepage = false;
+    bool m_ownLayerStyles = false;
 
     OutputChoices& m_choices;
 };

@@ -56,6 +56,8 @@ void ReadLine(std::string_view line, OutputChoices& choices) {
         ReadFlag(value, choices.declareCodepage);
     } else if (key == "layer-styles") {
         ReadFlag(value, choices.layerStyles);
+    } else if (key == "styled") {
+        ReadFlag(value, choices.styled);
     } else if (key == "heights") {
         ReadFlag(value, choices.heights);
     } else if (key == "strict") {
@@ -99,6 +101,7 @@ bool SaveOutputChoices(const ConversionRun& run, const OutputChoices& choices) {
     text += std::string("datum=") + DatumName(choices.datum) + "\r\n";
     text += std::string("declare-codepage=") + flag(choices.declareCodepage) + "\r\n";
     text += std::string("layer-styles=") + flag(choices.layerStyles) + "\r\n";
+    text += std::string("styled=") + flag(choices.styled) + "\r\n";
     text += std::string("heights=") + flag(choices.heights) + "\r\n";
     text += std::string("strict=") + flag(choices.strict) + "\r\n";
     text += std::string("report=") + flag(choices.writeReport) + "\r\n";

@@ -60,6 +60,7 @@ inline constexpr int kIdHeights = 10413;
 inline constexpr int kIdStrict = 10414;
 inline constexpr int kIdWriteReport = 10415;
 inline constexpr int kIdReportName = 10416;
+inline constexpr int kIdStyled = 10417;  // the DXF styled for CAD
 
 // The template with the given id; the mode dialog's for an unknown id.
 const ui::DialogResource& GetDialogResource(int id);

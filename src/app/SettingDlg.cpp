@@ -146,6 +146,7 @@ bool CSettingDlg::TakeExtension(std::string& extension) {
     // Only the extension is in question here: no stroke data to look at.
     request.annotations = AnnotationStyle::Text;
     request.symbols = SymbolStyle::Point;
+    request.blocks = false;
     for (const Refusal& refusal : Validate(request).refusals) {
         if (refusal.kind == RefusalKind::ExtensionSeparator) {
             Tell(RefusalText(refusal));
@@ -170,6 +171,12 @@ RunRequest CSettingDlg::BuildRequest(const std::string& extension) const {
         request.datum = static_cast<Datum>(m_choices->datum);
         request.declareCodepage = m_choices->declareCodepage;
         request.layerStyles = m_choices->layerStyles;
+        // The styled drawing is the command line's --styled; it shapes DXF
+        // drawings only, so a GIS format leaves it out.
+        if (m_choices->styled && request.format == OutputFormat::Dxf) {
+            request.declareCodepage = request.layerStyles = true;
+            request.linetypes = request.blocks = request.joinAnnotations = true;
+        }
         request.heights = m_choices->heights;
         request.strict = m_choices->strict;
         if (m_choices->writeReport && kProgramWritesReport) {

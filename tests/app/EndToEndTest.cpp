@@ -1,6 +1,8 @@
 // The whole program over the sample sheets, with the real conversion.
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <sys/stat.h>
@@ -9,6 +11,9 @@
 #include "DialogDriver.h"
 #include "app/ConvertApp.h"
 #include "app/Resources.h"
+#ifdef KELVORIN_APP_REPORT
+#include "cli/ConvertCommand.h"
+#endif
 #include "platform/Paths.h"
 #include "platform/RunLock.h"
 #include "platform/TemporaryName.h"
@@ -92,6 +97,47 @@ TEST_F(EndToEndTest, MergedModeWritesOneDrawing) {
         EXPECT_EQ(entry.path().filename(), "DMmap1.dxf") << "a piece was left behind";
     }
 }
+
+#ifdef KELVORIN_APP_REPORT
+// The styled drawing of the options is kelvorin-convert --styled's, byte for
+// byte, in every mode.
+TEST_F(EndToEndTest, TheStyledDrawingIsTheCommandLines) {
+    if (sheets_.empty()) GTEST_SKIP() << "no sample DM files in examples/DM";
+    PutFile("kelvorin-options.txt", "styled=1\r\n");
+    const std::string extension = fs::path(sheets_.front()).extension().string().substr(1);
+    const auto takeDrawings = [this] {
+        std::map<std::string, std::string> drawings;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir() / "DXF")) {
+            const std::string name = entry.path().filename().string();
+            drawings[name] = FileBytes("DXF/" + name);
+            fs::remove(entry.path());
+        }
+        return drawings;
+    };
+    for (const auto& [button, mode] : {std::pair{kIdModePerSheet, "1"}, {kIdModeMerged, "2"}, {kIdModeRelative, "3"}}) {
+        Convert(button);
+        const std::map<std::string, std::string> program = takeDrawings();
+        EXPECT_NE(program.begin()->second.find("SYM-"), std::string::npos) << mode << ": symbols as blocks";
+
+        std::string directory = dir().string();
+        std::string modeText = mode;
+        std::string extensionText = extension;
+        std::vector<std::string> args = {"kelvorin-convert", "-C", directory, "--mode", modeText, "--extension",
+                                         extensionText, "--styled", "--quiet"};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        std::ostringstream out;
+        std::ostringstream err;
+        ASSERT_EQ(cli::ConvertMain(static_cast<int>(argv.size()), argv.data(), out, err, "test"), 0) << err.str();
+        const std::map<std::string, std::string> command = takeDrawings();
+        ASSERT_EQ(program.size(), command.size()) << mode;
+        for (const auto& [name, bytes] : command) {
+            ASSERT_EQ(program.count(name), 1u) << mode << ": " << name;
+            EXPECT_TRUE(program.at(name) == bytes) << "mode " << mode << ": " << name << " differs";
+        }
+    }
+}
+#endif
 
 #ifndef _WIN32
 // The batch runs on the window's thread; during one large sheet the program

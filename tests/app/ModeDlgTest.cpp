@@ -338,7 +338,10 @@ TEST_F(ProgramTest, AFolderArgumentIsTheWorkingFolder) {
 
 // The options beyond the settings dialog: reached from its button, stored
 // at the options dialog's OK (Cancel keeps them), used by the run,
-// remembered in their own file and shown again at the next start.
+// remembered in their own file and shown again at the next start. The
+// styled drawing turns on what kelvorin-convert --styled turns on; while it
+// is chosen the declaration and the layer styles show on and take no click,
+// and clearing it gives back the user's own choices of them.
 TEST_F(ProgramTest, TheOptionsDialogRoundTrip) {
     const auto settings = [this](bool change) {
         return [this, change](ui::Dialog& s) {
@@ -346,17 +349,25 @@ TEST_F(ProgramTest, TheOptionsDialogRoundTrip) {
                 EXPECT_TRUE(IsChecked(o, kIdFormatDxf));
                 EXPECT_FALSE(IsEnabled(o, kIdFormatGeoPackage)) << "this program writes no GeoPackage";
                 EXPECT_FALSE(IsEnabled(o, kIdDatumJgd2011));
+                EXPECT_EQ(IsChecked(o, kIdStyled), !change);
                 EXPECT_EQ(IsChecked(o, kIdDeclareCodepage), !change);
                 EXPECT_EQ(IsChecked(o, kIdLayerStyles), !change);
+                EXPECT_EQ(IsEnabled(o, kIdDeclareCodepage), change);
+                EXPECT_EQ(IsEnabled(o, kIdLayerStyles), change);
                 EXPECT_EQ(IsChecked(o, kIdHeights), !change);
                 EXPECT_EQ(IsChecked(o, kIdStrict), !change);
                 if (!change) {
-                    Click(o, kIdDeclareCodepage);  // undone by Cancel
+                    Click(o, kIdStyled);  // undone by Cancel
+                    EXPECT_TRUE(IsChecked(o, kIdDeclareCodepage)) << "the user's own choice";
+                    EXPECT_FALSE(IsChecked(o, kIdLayerStyles)) << "the user's own choice";
+                    EXPECT_TRUE(IsEnabled(o, kIdLayerStyles));
                     Click(o, ui::kIdCancel);
                     return;
                 }
                 Click(o, kIdDeclareCodepage);
-                Click(o, kIdLayerStyles);
+                Click(o, kIdStyled);
+                EXPECT_TRUE(IsChecked(o, kIdLayerStyles));
+                EXPECT_FALSE(IsEnabled(o, kIdLayerStyles));
                 Click(o, kIdHeights);
                 Click(o, kIdStrict);
                 Click(o, kIdOptionsOk);
@@ -370,18 +381,24 @@ TEST_F(ProgramTest, TheOptionsDialogRoundTrip) {
     BatchRuns().script = {{dm::kDmOk, kIntermediateConverted, {{"text-cut", 1}}}};
     ChooseMode(kIdModePerSheet, settings(true));
     EXPECT_EQ(RunProgram(), 1) << "strict: a sheet with warnings is not converted";
-    EXPECT_TRUE(BatchRuns().declareCodepage);
-    EXPECT_TRUE(BatchRuns().layerStyles);
-    EXPECT_TRUE(BatchRuns().heights);
+    const auto expectStyled = [] {
+        EXPECT_TRUE(BatchRuns().declareCodepage);
+        EXPECT_TRUE(BatchRuns().layerStyles);
+        EXPECT_TRUE(BatchRuns().linetypes);
+        EXPECT_TRUE(BatchRuns().blocks);
+        EXPECT_TRUE(BatchRuns().joinAnnotations);
+        EXPECT_TRUE(BatchRuns().heights);
+    };
+    expectStyled();
     EXPECT_EQ(FileBytes("kelvorin-options.txt"),
-              "format=dxf\r\ndatum=jgd2011\r\ndeclare-codepage=1\r\nlayer-styles=1\r\nheights=1\r\nstrict=1\r\n"
-              "report=0\r\nreport-file=kelvorin-report.json\r\n");
+              "format=dxf\r\ndatum=jgd2011\r\ndeclare-codepage=1\r\nlayer-styles=0\r\nstyled=1\r\nheights=1\r\n"
+              "strict=1\r\nreport=0\r\nreport-file=kelvorin-report.json\r\n");
 
     ResetDoubles();
     ChooseMode(kIdModePerSheet, settings(false));
     EXPECT_EQ(RunProgram(), 0);
-    EXPECT_TRUE(BatchRuns().declareCodepage) << "read at the start, kept by Cancel";
-    EXPECT_TRUE(BatchRuns().heights);
+    // Read at the start, kept by Cancel.
+    expectStyled();
 }
 
 #ifdef KELVORIN_APP_REPORT
