@@ -49,6 +49,19 @@ std::string SystemMessage(DWORD code) {
     return message;
 }
 
+// The command line of the arguments, each quoted for the C runtime's parser,
+// writable as CreateProcessW wants it.
+std::vector<wchar_t> CommandLine(const std::vector<std::string>& arguments) {
+    std::wstring commandLine;
+    for (const std::string& argument : arguments) {
+        if (!commandLine.empty()) commandLine.push_back(L' ');
+        commandLine += QuoteCommandLineArgument<wchar_t>(FromAnsi(argument));
+    }
+    std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
+    writable.push_back(L'\0');
+    return writable;
+}
+
 // Ctrl+C and Ctrl+Break reach every process of the console: the child stops
 // its run and ends with its status, which this process then passes on.
 BOOL WINAPI LeaveToChild(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
@@ -100,13 +113,7 @@ std::filesystem::path RunningProgram() {
 bool HandOver(const std::filesystem::path& program, const std::vector<std::string>& arguments, int& status,
               HandOverError& error) {
     const std::wstring application = program.wstring();
-    std::wstring commandLine;
-    for (const std::string& argument : arguments) {
-        if (!commandLine.empty()) commandLine.push_back(L' ');
-        commandLine += QuoteCommandLineArgument<wchar_t>(FromAnsi(argument));
-    }
-    std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
-    writable.push_back(L'\0');
+    std::vector<wchar_t> writable = CommandLine(arguments);
 
     InheritedHandles handles;
     STARTUPINFOEXW startup{};
@@ -169,13 +176,7 @@ bool ChildProcess::start(const std::filesystem::path& program, const std::vector
         return false;
     }
     const std::wstring application = program.wstring();
-    std::wstring commandLine;
-    for (const std::string& argument : arguments) {
-        if (!commandLine.empty()) commandLine.push_back(L' ');
-        commandLine += QuoteCommandLineArgument<wchar_t>(FromAnsi(argument));
-    }
-    std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
-    writable.push_back(L'\0');
+    std::vector<wchar_t> writable = CommandLine(arguments);
 
     // The pipe's write end and an empty input are the only handles the child
     // inherits.
