@@ -10,14 +10,15 @@
 
 namespace kelvorin {
 
-// Whether this program can write GeoPackages and reports. Where it cannot,
-// their controls stay disabled and a note says so.
-extern const bool kProgramWritesGeoPackage;
+// Whether this program can write reports. Where it cannot, their controls
+// stay disabled.
 extern const bool kProgramWritesReport;
 
 class COptionsDlg : public ui::Dialog {
 public:
-    explicit COptionsDlg(OutputChoices& choices);
+    // gisOutput: this program has a GIS converter; without one the GIS
+    // formats stay disabled and a note says so.
+    COptionsDlg(OutputChoices& choices, bool gisOutput);
 
     void DoDataExchange(ui::DataExchange& dx) override;
     // Shows the choices; disables what the format does not use.
@@ -26,7 +27,7 @@ public:
     // Checks the report name; stores the choices and ends with kIdOk.
     void OnOkButton();
 
-    int m_format = 0;  // 0 DXF, 1 GeoPackage
+    int m_format = 0;  // 0 DXF, 1 GeoPackage, 2 Shapefile
     int m_datum = 0;   // 0 JGD2011, 1 JGD2000, 2 Tokyo
     bool m_declareCodepage = false;
     bool m_layerStyles = false;
@@ -47,6 +48,7 @@ private:
     bool m_ownLayerStyles = false;
 
     OutputChoices& m_choices;
+    bool m_gisOutput;
 };
 
 }  // namespace kelvorin

@@ -13,7 +13,12 @@ namespace {
 constexpr long long kMostBytes = 4096;
 
 constexpr const char* FormatName(OutputChoices::Format format) {
-    return format == OutputChoices::Format::GeoPackage ? "gpkg" : "dxf";
+    switch (format) {
+    case OutputChoices::Format::GeoPackage: return "gpkg";
+    case OutputChoices::Format::Shapefile: return "shp";
+    case OutputChoices::Format::Dxf: break;
+    }
+    return "dxf";
 }
 
 constexpr const char* DatumName(OutputChoices::Datum datum) {
@@ -48,6 +53,7 @@ void ReadLine(std::string_view line, OutputChoices& choices) {
     if (key == "format") {
         if (value == "dxf") choices.format = OutputChoices::Format::Dxf;
         if (value == "gpkg") choices.format = OutputChoices::Format::GeoPackage;
+        if (value == "shp") choices.format = OutputChoices::Format::Shapefile;
     } else if (key == "datum") {
         if (value == "jgd2011") choices.datum = OutputChoices::Datum::Jgd2011;
         if (value == "jgd2000") choices.datum = OutputChoices::Datum::Jgd2000;

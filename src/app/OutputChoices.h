@@ -11,7 +11,7 @@ namespace kelvorin {
 struct ConversionRun;
 
 struct OutputChoices {
-    enum class Format { Dxf, GeoPackage };
+    enum class Format { Dxf, GeoPackage, Shapefile };
     enum class Datum { Jgd2011, Jgd2000, Tokyo };
 
     Format format = Format::Dxf;

@@ -54,6 +54,7 @@ inline constexpr int kIdDatumJgd2000 = 10405;
 inline constexpr int kIdDatumTokyo = 10406;
 inline constexpr int kIdDatumLabel = 10407;
 inline constexpr int kIdFormatNote = 10408;
+inline constexpr int kIdFormatShapefile = 10409;
 inline constexpr int kIdDeclareCodepage = 10411;
 inline constexpr int kIdLayerStyles = 10412;
 inline constexpr int kIdHeights = 10413;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <filesystem>
+#include <optional>
 
 #include "DialogDriver.h"
 #include "Doubles.h"
@@ -33,8 +34,9 @@ protected:
 
     // Runs the program; the application object (and its run) stays for the
     // test to look at afterwards.
-    int RunProgram() {
+    int RunProgram(std::optional<std::filesystem::path> gisConverter = std::nullopt) {
         app_ = std::make_unique<CConvertApp>();
+        if (gisConverter) app_->m_gisConverter = *gisConverter;
         char name[] = "kelvorin";
         char* argv[] = {name, nullptr};
         return app_->Run(1, argv);
@@ -347,8 +349,9 @@ TEST_F(ProgramTest, TheOptionsDialogRoundTrip) {
         return [this, change](ui::Dialog& s) {
             WhenShown(kOptionsDialogResource, [change](ui::Dialog& o) {
                 EXPECT_TRUE(IsChecked(o, kIdFormatDxf));
-                EXPECT_FALSE(IsEnabled(o, kIdFormatGeoPackage)) << "this program writes no GeoPackage";
-                EXPECT_FALSE(IsEnabled(o, kIdDatumJgd2011));
+                EXPECT_TRUE(IsEnabled(o, kIdFormatGeoPackage));
+                EXPECT_TRUE(IsEnabled(o, kIdFormatShapefile));
+                EXPECT_FALSE(IsEnabled(o, kIdDatumJgd2011)) << "the datum of a GIS output only";
                 EXPECT_EQ(IsChecked(o, kIdStyled), !change);
                 EXPECT_EQ(IsChecked(o, kIdDeclareCodepage), !change);
                 EXPECT_EQ(IsChecked(o, kIdLayerStyles), !change);
@@ -399,6 +402,48 @@ TEST_F(ProgramTest, TheOptionsDialogRoundTrip) {
     EXPECT_EQ(RunProgram(), 0);
     // Read at the start, kept by Cancel.
     expectStyled();
+}
+
+// The GIS formats: disabled, with a note, where the program has no GIS
+// converter; where its converter is missing, the settings dialog's OK says
+// so, naming it, and stays open.
+TEST_F(ProgramTest, AGisFormatNeedsTheConverter) {
+    namespace fs = std::filesystem;
+    const fs::path missing = dir() / "libexec" / "kelvorin-convert-gpkg";
+    ChooseMode(kIdModePerSheet, [this, missing](ui::Dialog& s) {
+        WhenShown(kOptionsDialogResource, [](ui::Dialog& o) {
+            EXPECT_TRUE(IsEnabled(o, kIdFormatShapefile));
+            Click(o, kIdFormatShapefile);
+            EXPECT_TRUE(IsEnabled(o, kIdDatumTokyo));
+            EXPECT_FALSE(IsEnabled(o, kIdStyled)) << "a drawing style";
+            Click(o, kIdOptionsOk);
+        });
+        Click(s, kIdMoreOptions);
+        Click(s, kIdShowFiles);
+        Click(s, kIdSelectAll);
+        Click(s, kIdSettingOk);
+        ASSERT_FALSE(messages().empty());
+        EXPECT_EQ(messages().back(),
+                  "GIS 変換プログラム " + missing.string() + " がありません（Kelvorin を入れ直してください）");
+        EXPECT_TRUE(s.IsWindowVisible());
+        Click(s, ui::kIdCancel);
+    });
+    EXPECT_EQ(RunProgram(missing), 0) << "nothing ran";
+    EXPECT_EQ(BatchRuns().calls, 0);
+    EXPECT_NE(FileBytes("kelvorin-options.txt").find("format=shp\r\n"), std::string::npos);
+
+    ChooseMode(kIdModePerSheet, [this](ui::Dialog& s) {
+        WhenShown(kOptionsDialogResource, [](ui::Dialog& o) {
+            EXPECT_TRUE(IsChecked(o, kIdFormatDxf)) << "a stored GIS format that cannot be written";
+            EXPECT_FALSE(IsEnabled(o, kIdFormatGeoPackage));
+            EXPECT_FALSE(IsEnabled(o, kIdFormatShapefile));
+            EXPECT_EQ(o.GetDlgItemText(kIdFormatNote), "ＧｅｏＰａｃｋａｇｅ は kelvorin-convert で書けます");
+            Click(o, ui::kIdCancel);
+        });
+        Click(s, kIdMoreOptions);
+        Click(s, ui::kIdCancel);
+    });
+    RunProgram(fs::path());
 }
 
 #ifdef KELVORIN_APP_REPORT
