@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "app/ProgressDlg.h"
@@ -100,26 +101,37 @@ GisRunOutcome RunGisConverter(const std::filesystem::path& converter, const std:
                                                       std::to_string(selected) + ": " + line);
         progress.SetProgress(kIdProgressBar, outcome.converted, selected);
     };
-    std::thread reader([&child, &stopAsked, &finished, &take] {
-        std::string pending;
-        bool stopped = false;
-        for (bool open = true; open;) {
-            open = child.read(pending, 100);
-            std::size_t end = 0;
-            while ((end = pending.find('\n')) != std::string::npos) {
-                std::string line = pending.substr(0, end);
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                ui::PostToUiThread([&take, line] { take(line); });
-                pending.erase(0, end + 1);
+    std::thread reader;
+    try {
+        reader = std::thread([&child, &stopAsked, &finished, &take] {
+            std::string pending;
+            bool stopped = false;
+            for (bool open = true; open;) {
+                open = child.read(pending, 100);
+                std::size_t end = 0;
+                while ((end = pending.find('\n')) != std::string::npos) {
+                    std::string line = pending.substr(0, end);
+                    if (!line.empty() && line.back() == '\r') line.pop_back();
+                    ui::PostToUiThread([&take, line] { take(line); });
+                    pending.erase(0, end + 1);
+                }
+                if (stopAsked && !stopped) {
+                    stopped = true;
+                    child.stop();
+                }
             }
-            if (stopAsked && !stopped) {
-                stopped = true;
-                child.stop();
-            }
-        }
-        if (!pending.empty()) ui::PostToUiThread([&take, pending] { take(pending); });
-        ui::PostToUiThread([&finished] { finished = true; });
-    });
+            if (!pending.empty()) ui::PostToUiThread([&take, pending] { take(pending); });
+            ui::PostToUiThread([&finished] { finished = true; });
+        });
+    } catch (const std::system_error& e) {
+        // Without a thread to read it the converter cannot run under the
+        // notice: it is stopped.
+        child.stop();
+        child.wait();
+        outcome.started = false;
+        outcome.startProblem = std::string("GIS 変換プログラムを動かせませんでした：") + e.what();
+        return outcome;
+    }
     ui::RunEventsUntil([&] {
         if (progress.m_cancelled && !outcome.cancelled) {
             outcome.cancelled = true;
