@@ -198,22 +198,26 @@ TEST_F(EndToEndTest, TheStyledDrawingIsTheCommandLines) {
 #endif
 
 #ifdef KELVORIN_TEST_GIS_CONVERTER
-// What GDAL's ogrinfo lists of each output of DXF (every layer, feature and
-// field, no file name), by output name; the outputs are removed.
+// What GDAL's ogrinfo lists of each output of DXF (every layer with its
+// coordinate system, feature and field; not the opening lines, which name
+// the file), by output name; the outputs are removed.
 std::map<std::string, std::string> TakeGisDumps(const fs::path& folder) {
     std::map<std::string, std::string> dumps;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         platform::ChildProcess ogrinfo;
         platform::HandOverError error;
         std::string text;
-        if (!ogrinfo.start("/usr/bin/ogrinfo", {"ogrinfo", "-al", "-q", entry.path().string()}, error)) {
+        if (!ogrinfo.start("/usr/bin/ogrinfo", {"ogrinfo", "-al", entry.path().string()}, error)) {
             ADD_FAILURE() << "ogrinfo: " << error.message;
             return dumps;
         }
         while (ogrinfo.read(text, 1000)) {
         }
         EXPECT_EQ(ogrinfo.wait(), 0) << text;
-        dumps[entry.path().filename().string()] = text;
+        const std::size_t driver = text.find("using driver");
+        const std::size_t opened = driver == std::string::npos ? std::string::npos : text.find('\n', driver);
+        EXPECT_NE(opened, std::string::npos) << text;
+        dumps[entry.path().filename().string()] = opened == std::string::npos ? text : text.substr(opened + 1);
         fs::remove_all(entry.path());
     }
     return dumps;
