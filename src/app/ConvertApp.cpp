@@ -36,6 +36,7 @@ bool CConvertApp::InitInstance() {
     m_loadedChoices = m_choices;
 
     CModeDlg dialog(m_run, &m_choices);
+    dialog.m_gisConverter = m_gisConverter;
     setMainWindow(&dialog);
     dialog.DoModal();
     setMainWindow(nullptr);

@@ -3,6 +3,9 @@
 // settings back at exit.
 #pragma once
 
+#include <filesystem>
+
+#include "app/GisRun.h"
 #include "app/OutputChoices.h"
 #include "app/dialog/Application.h"
 #include "batch/ConversionRun.h"
@@ -26,6 +29,8 @@ public:
     OutputChoices m_choices;
     // As read at start-up: the file is written only when they changed.
     OutputChoices m_loadedChoices;
+    // The GIS converter beside the program; tests put another one here.
+    std::filesystem::path m_gisConverter = GisConverterPath();
     int m_exitCode = 0;
     bool m_touchesNothing = false;
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Messages.h"
+#include "app/GisRun.h"
 #include "app/OutputChoices.h"
 #include "app/ProgressDlg.h"
 #include "app/Resources.h"
@@ -290,6 +291,17 @@ std::string WriteRunReport(const RunRequest&, const RunSummary&, const std::vect
 
 #endif
 
+// The end message: what the run did, the way to its output and the offer to
+// open it.
+void OfferOutputFolder(std::string summary, const std::string& output, bool clean) {
+    summary += "\n\n出力フォルダ：" + ui::NarrowToText(output) + "\n出力フォルダを開きますか？";
+    if (ui::ShowMessage(summary, clean ? ui::MessageKind::Information : ui::MessageKind::Warning,
+                        ui::MessageButtons::YesNo) == ui::kIdYes &&
+        !ui::OpenFolder(output)) {
+        ui::ShowMessage("出力フォルダ " + ui::NarrowToText(output) + " を開けませんでした", ui::MessageKind::Error);
+    }
+}
+
 // A message with a heading and one line per file; a long list is cut.
 void TellList(const std::string& heading, const std::vector<std::string>& lines, const std::set<std::string>& hints) {
     constexpr std::size_t kShownLines = 20;
@@ -340,6 +352,7 @@ void CModeDlg::OnOkButton() {
         settings.m_mode = m_modeIndex + 1;
         settings.m_choices = &choices;
         settings.m_lock = &m_lock;
+        settings.m_gisConverter = m_gisConverter;
         result = settings.DoModal();
         request = settings.m_request;
     }
@@ -349,12 +362,19 @@ void CModeDlg::OnOkButton() {
         return;
     }
 
+    if (request.format != OutputFormat::Dxf) {
+        RunGisRequest(request);
+        return;
+    }
     // The run does what the request that passed the checks asks, as the
     // command line's does.
     ApplyToOptions(request, m_run.options);
     m_run.dxf.declareCodepage = request.declareCodepage;
     m_run.dxf.layerStyles = request.layerStyles;
     m_run.dxf.heights = request.heights;
+    m_run.dxf.linetypes = request.linetypes;
+    m_run.dxf.blocks = request.blocks;
+    m_run.dxf.joinAnnotations = request.joinAnnotations;
 
     EnableWindow(false);
     const DmFileTable& table = m_run.table;
@@ -416,15 +436,64 @@ void CModeDlg::OnOkButton() {
     // it did, with the way to its output.
     if (!failures.empty()) TellList("変換できなかったファイルがあります", failures, {});
     if (!warned.empty()) TellList("警告のあるファイルがあります", warned, hints);
-    const std::string output = platform::FullPath(m_run.path("DXF"));
-    summary += "\n\n出力フォルダ：" + ui::NarrowToText(output) + "\n出力フォルダを開きますか？";
-    if (ui::ShowMessage(summary, clean ? ui::MessageKind::Information : ui::MessageKind::Warning,
-                        ui::MessageButtons::YesNo) == ui::kIdYes &&
-        !ui::OpenFolder(output)) {
-        ui::ShowMessage("出力フォルダ " + ui::NarrowToText(output) + " を開けませんでした", ui::MessageKind::Error);
-    }
+    OfferOutputFolder(summary, platform::FullPath(m_run.path("DXF")), clean);
     // The mode dialog stays disabled under the messages, so that nothing
     // but their buttons ends them.
+    EnableWindow(true);
+    OnOK();
+}
+
+void CModeDlg::RunGisRequest(const RunRequest& request) {
+    EnableWindow(false);
+    const DmFileTable& table = m_run.table;
+    int selected = 0;
+    for (int i = 0; i < table.count; ++i) selected += table.selected != nullptr && table.selected[i] >= 1 ? 1 : 0;
+    GisRunOutcome outcome;
+    {
+        CProgressDlg progress;
+        progress.Create(this);
+        progress.SetDlgItemText(kIdProgressText, request.format == OutputFormat::Shapefile
+                                                     ? "シェープファイルへの変換を実行中です・・・"
+                                                     : "ＧｅｏＰａｃｋａｇｅへの変換を実行中です・・・");
+        progress.SetProgress(kIdProgressBar, 0, selected);
+        progress.UpdateWindow();
+        // The converter takes the run lock itself: this program gives it back
+        // first.
+        m_lock.release();
+        outcome = RunGisConverter(m_gisConverter, GisConverterArguments(request, table), progress, selected);
+        progress.DestroyWindow();
+    }
+    m_allConverted = outcome.started && outcome.status == 0 && !outcome.cancelled;
+    if (!outcome.started) {
+        ui::ShowMessage(outcome.startProblem, ui::MessageKind::Error);
+        EnableWindow(true);
+        OnOK();
+        return;
+    }
+    if (!outcome.notConverted.empty()) TellList("変換できなかったファイルがあります", outcome.notConverted, {});
+    std::string summary;
+    if (outcome.cancelled) {
+        summary += "変換を中止しました（書いている途中のファイルは残していません）\n\n";
+    } else if (outcome.status == 2) {
+        summary += "変換を始められませんでした\n\n";
+    } else if (outcome.status > 128) {
+        summary += "変換が中断されました\n\n";
+    } else if (outcome.status != 0) {
+        summary += "変換できなかったものがあります\n\n";
+    }
+    summary += std::to_string(outcome.converted) + " 個のファイルを変換しました";
+    if (!outcome.messages.empty()) {
+        // The converter's own words, in English.
+        summary += "\n\n変換プログラムのメッセージ：";
+        constexpr std::size_t kShownLines = 12;
+        for (std::size_t i = 0; i < outcome.messages.size() && i < kShownLines; ++i) {
+            summary += "\n" + outcome.messages[i];
+        }
+        if (outcome.messages.size() > kShownLines) {
+            summary += "\n…ほか " + std::to_string(outcome.messages.size() - kShownLines) + " 行";
+        }
+    }
+    OfferOutputFolder(summary, platform::FullPath(m_run.path("DXF")), m_allConverted);
     EnableWindow(true);
     OnOK();
 }

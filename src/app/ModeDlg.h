@@ -3,7 +3,10 @@
 // on what the run did.
 #pragma once
 
+#include <filesystem>
+
 #include "app/dialog/Dialog.h"
+#include "batch/RunRequest.h"
 #include "platform/RunLock.h"
 
 namespace kelvorin {
@@ -37,8 +40,14 @@ public:
     // The working directory's run lock: taken by the settings dialog's OK,
     // released when the run is over.
     platform::RunLock m_lock;
+    // The GIS converter that GeoPackage and Shapefile runs start.
+    std::filesystem::path m_gisConverter;
 
 private:
+    // A GIS run: the converter as a child under the notice, then the end
+    // message from its results and exit status.
+    void RunGisRequest(const RunRequest& request);
+
     ConversionRun& m_run;
     OutputChoices* m_choices;
 };

@@ -5,9 +5,7 @@
 
 namespace kelvorin {
 
-// GeoPackages are written by the command-line converter; this program
-// converts to DXF, with a report where its writer is built in.
-const bool kProgramWritesGeoPackage = false;
+// A report where its writer is built in.
 #ifdef KELVORIN_APP_REPORT
 const bool kProgramWritesReport = true;
 #else
@@ -22,14 +20,15 @@ constexpr const char* kBadReportName =
 
 }  // namespace
 
-COptionsDlg::COptionsDlg(OutputChoices& choices)
-    : ui::Dialog(GetDialogResource(kOptionsDialogResource)), m_choices(choices) {}
+COptionsDlg::COptionsDlg(OutputChoices& choices, bool gisOutput)
+    : ui::Dialog(GetDialogResource(kOptionsDialogResource)), m_choices(choices), m_gisOutput(gisOutput) {}
 
 void COptionsDlg::DoDataExchange(ui::DataExchange& dx) {
     ui::DDX_Radio(dx, kIdFormatDxf, m_format);
     ui::DDX_Radio(dx, kIdDatumJgd2011, m_datum);
     ui::DDX_Check(dx, kIdDeclareCodepage, m_declareCodepage);
     ui::DDX_Check(dx, kIdLayerStyles, m_layerStyles);
+    ui::DDX_Check(dx, kIdStyled, m_styled);
     ui::DDX_Check(dx, kIdHeights, m_heights);
     ui::DDX_Check(dx, kIdStrict, m_strict);
     ui::DDX_Check(dx, kIdWriteReport, m_writeReport);
@@ -39,29 +38,34 @@ void COptionsDlg::DoDataExchange(ui::DataExchange& dx) {
 bool COptionsDlg::OnInitDialog() {
     ui::Dialog::OnInitDialog();
     CenterWindow();
-    const bool geoPackage = kProgramWritesGeoPackage && m_choices.format == OutputChoices::Format::GeoPackage;
-    m_format = geoPackage ? 1 : 0;
+    m_format = m_gisOutput ? static_cast<int>(m_choices.format) : 0;
     m_datum = static_cast<int>(m_choices.datum);
-    m_declareCodepage = m_choices.declareCodepage;
-    m_layerStyles = m_choices.layerStyles;
+    m_ownDeclareCodepage = m_choices.declareCodepage;
+    m_ownLayerStyles = m_choices.layerStyles;
+    m_styled = m_choices.styled;
+    m_declareCodepage = m_styled || m_ownDeclareCodepage;
+    m_layerStyles = m_styled || m_ownLayerStyles;
     m_heights = m_choices.heights;
     m_strict = m_choices.strict;
     m_writeReport = kProgramWritesReport && m_choices.writeReport;
     m_reportName = ui::NarrowToText(m_choices.reportName);
     UpdateData(false);
-    if (!kProgramWritesGeoPackage) SetDlgItemText(kIdFormatNote, kNoGeoPackage);
+    if (!m_gisOutput) SetDlgItemText(kIdFormatNote, kNoGeoPackage);
     UpdateEnabled();
     return true;
 }
 
 void COptionsDlg::UpdateEnabled() {
-    const bool geoPackage = IsDlgButtonChecked(kIdFormatGeoPackage);
-    EnableDlgItem(kIdFormatGeoPackage, kProgramWritesGeoPackage);
+    const bool geoPackage = IsDlgButtonChecked(kIdFormatGeoPackage) || IsDlgButtonChecked(kIdFormatShapefile);
+    EnableDlgItem(kIdFormatGeoPackage, m_gisOutput);
+    EnableDlgItem(kIdFormatShapefile, m_gisOutput);
     for (const int id : {kIdDatumLabel, kIdDatumJgd2011, kIdDatumJgd2000, kIdDatumTokyo}) EnableDlgItem(id, geoPackage);
-    // The declaration and the layer styles concern the DXF only; heights
-    // both outputs.
-    EnableDlgItem(kIdDeclareCodepage, !geoPackage);
-    EnableDlgItem(kIdLayerStyles, !geoPackage);
+    // The declaration, the layer styles and the styled drawing concern the
+    // DXF only; heights both outputs.
+    const bool styled = IsDlgButtonChecked(kIdStyled);
+    EnableDlgItem(kIdDeclareCodepage, !geoPackage && !styled);
+    EnableDlgItem(kIdLayerStyles, !geoPackage && !styled);
+    EnableDlgItem(kIdStyled, !geoPackage);
     EnableDlgItem(kIdWriteReport, kProgramWritesReport);
     EnableDlgItem(kIdReportName, kProgramWritesReport && IsDlgButtonChecked(kIdWriteReport));
 }
@@ -70,22 +74,43 @@ void COptionsDlg::OnCommand(int id, ui::Notification code) {
     switch (id) {
     case kIdFormatDxf:
     case kIdFormatGeoPackage:
+    case kIdFormatShapefile:
     case kIdWriteReport: UpdateEnabled(); return;
+    case kIdStyled: OnStyled(); return;
     case kIdOptionsOk: OnOkButton(); return;
     default: ui::Dialog::OnCommand(id, code); return;
     }
 }
 
+void COptionsDlg::OnStyled() {
+    const bool styled = IsDlgButtonChecked(kIdStyled);
+    if (styled) {
+        m_ownDeclareCodepage = IsDlgButtonChecked(kIdDeclareCodepage);
+        m_ownLayerStyles = IsDlgButtonChecked(kIdLayerStyles);
+    }
+    CheckDlgButton(kIdDeclareCodepage, styled || m_ownDeclareCodepage);
+    CheckDlgButton(kIdLayerStyles, styled || m_ownLayerStyles);
+    UpdateEnabled();
+}
+
 void COptionsDlg::OnOkButton() {
     UpdateData(true);
+    // Under the styled drawing the two boxes show its choices, not the
+    // user's own.
+    if (m_styled) {
+        m_declareCodepage = m_ownDeclareCodepage;
+        m_layerStyles = m_ownLayerStyles;
+    }
     if (m_writeReport && !IsUsableReportName(ui::TextToNarrow(m_reportName))) {
         ui::ShowMessage(kBadReportName, ui::MessageKind::Warning);
         return;
     }
-    m_choices.format = m_format == 1 ? OutputChoices::Format::GeoPackage : OutputChoices::Format::Dxf;
+    m_choices.format = m_format >= 0 && m_format <= 2 ? static_cast<OutputChoices::Format>(m_format)
+                                                     : OutputChoices::Format::Dxf;
     if (m_datum >= 0 && m_datum <= 2) m_choices.datum = static_cast<OutputChoices::Datum>(m_datum);
     m_choices.declareCodepage = m_declareCodepage;
     m_choices.layerStyles = m_layerStyles;
+    m_choices.styled = m_styled;
     m_choices.heights = m_heights;
     m_choices.strict = m_strict;
     m_choices.writeReport = m_writeReport;

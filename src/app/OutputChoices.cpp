@@ -13,7 +13,12 @@ namespace {
 constexpr long long kMostBytes = 4096;
 
 constexpr const char* FormatName(OutputChoices::Format format) {
-    return format == OutputChoices::Format::GeoPackage ? "gpkg" : "dxf";
+    switch (format) {
+    case OutputChoices::Format::GeoPackage: return "gpkg";
+    case OutputChoices::Format::Shapefile: return "shp";
+    case OutputChoices::Format::Dxf: break;
+    }
+    return "dxf";
 }
 
 constexpr const char* DatumName(OutputChoices::Datum datum) {
@@ -48,6 +53,7 @@ void ReadLine(std::string_view line, OutputChoices& choices) {
     if (key == "format") {
         if (value == "dxf") choices.format = OutputChoices::Format::Dxf;
         if (value == "gpkg") choices.format = OutputChoices::Format::GeoPackage;
+        if (value == "shp") choices.format = OutputChoices::Format::Shapefile;
     } else if (key == "datum") {
         if (value == "jgd2011") choices.datum = OutputChoices::Datum::Jgd2011;
         if (value == "jgd2000") choices.datum = OutputChoices::Datum::Jgd2000;
@@ -56,6 +62,8 @@ void ReadLine(std::string_view line, OutputChoices& choices) {
         ReadFlag(value, choices.declareCodepage);
     } else if (key == "layer-styles") {
         ReadFlag(value, choices.layerStyles);
+    } else if (key == "styled") {
+        ReadFlag(value, choices.styled);
     } else if (key == "heights") {
         ReadFlag(value, choices.heights);
     } else if (key == "strict") {
@@ -99,6 +107,7 @@ bool SaveOutputChoices(const ConversionRun& run, const OutputChoices& choices) {
     text += std::string("datum=") + DatumName(choices.datum) + "\r\n";
     text += std::string("declare-codepage=") + flag(choices.declareCodepage) + "\r\n";
     text += std::string("layer-styles=") + flag(choices.layerStyles) + "\r\n";
+    text += std::string("styled=") + flag(choices.styled) + "\r\n";
     text += std::string("heights=") + flag(choices.heights) + "\r\n";
     text += std::string("strict=") + flag(choices.strict) + "\r\n";
     text += std::string("report=") + flag(choices.writeReport) + "\r\n";

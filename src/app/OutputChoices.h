@@ -1,6 +1,6 @@
 // The output options beyond the settings dialog's own (output format and
-// datum, code-page declaration, layer styles, heights, strictness, a report
-// file), as the options dialog sets them, and their settings file
+// datum, code-page declaration, layer styles, the drawing styled for CAD,
+// heights, strictness, a report file), as the options dialog sets them, and their settings file
 // kelvorin-options.txt in the working directory beside curInf.bin.
 #pragma once
 
@@ -11,13 +11,17 @@ namespace kelvorin {
 struct ConversionRun;
 
 struct OutputChoices {
-    enum class Format { Dxf, GeoPackage };
+    enum class Format { Dxf, GeoPackage, Shapefile };
     enum class Datum { Jgd2011, Jgd2000, Tokyo };
 
     Format format = Format::Dxf;
     Datum datum = Datum::Jgd2011;
     bool declareCodepage = false;
     bool layerStyles = false;
+    // The DXF styled for CAD: the code-page declaration and the layer styles,
+    // linetypes by code, map symbols as blocks and annotations joined, as
+    // kelvorin-convert --styled writes it.
+    bool styled = false;
     bool heights = false;
     // A sheet with warnings counts as not converted.
     bool strict = false;

@@ -60,24 +60,26 @@ constexpr ControlResource kSettingControls[] = {
 };
 
 constexpr ControlResource kOptionsControls[] = {
-    {kIdOptionsOk, ControlKind::DefaultPushButton, "OK", 30, 196, 50, 14, kNoFlags},
-    {kIdCancel, ControlKind::PushButton, "Cancel", 120, 196, 50, 14, kNoFlags},
-    {kIdStatic, ControlKind::GroupBox, "出力形式", 7, 6, 186, 66, kNoFlags},
+    {kIdOptionsOk, ControlKind::DefaultPushButton, "OK", 30, 222, 50, 14, kNoFlags},
+    {kIdCancel, ControlKind::PushButton, "Cancel", 120, 222, 50, 14, kNoFlags},
+    {kIdStatic, ControlKind::GroupBox, "出力形式", 7, 6, 186, 78, kNoFlags},
     {kIdFormatDxf, ControlKind::AutoRadioButton, "ＤＸＦ（ＣＡＤ用）", 16, 18, 76, 12, kStartsGroup},
     {kIdFormatGeoPackage, ControlKind::AutoRadioButton, "ＧｅｏＰａｃｋａｇｅ（ＧＩＳ用）", 96, 18, 92, 12, kNoFlags},
-    {kIdDatumLabel, ControlKind::StaticText, "測地系：", 16, 38, 30, 10, kStartsGroup},
-    {kIdDatumJgd2011, ControlKind::AutoRadioButton, "ＪＧＤ２０１１", 48, 36, 46, 12, kNoFlags},
-    {kIdDatumJgd2000, ControlKind::AutoRadioButton, "ＪＧＤ２０００", 96, 36, 46, 12, kNoFlags},
-    {kIdDatumTokyo, ControlKind::AutoRadioButton, "日本測地系", 144, 36, 46, 12, kNoFlags},
-    {kIdFormatNote, ControlKind::StaticText, "", 16, 54, 172, 10, kStartsGroup},
-    {kIdStatic, ControlKind::GroupBox, "ＤＸＦの書式", 7, 78, 186, 60, kNoFlags},
-    {kIdDeclareCodepage, ControlKind::AutoCheckBox, "コードページを宣言する（ANSI_932）", 16, 90, 172, 12, kStartsGroup},
-    {kIdLayerStyles, ControlKind::AutoCheckBox, "画層ごとの色と日本語の文字スタイル", 16, 104, 172, 12, kNoFlags},
-    {kIdHeights, ControlKind::AutoCheckBox, "等高線と標高点に高さ（Ｚ）を付ける", 16, 118, 172, 12, kNoFlags},
-    {kIdStatic, ControlKind::GroupBox, "変換の結果", 7, 144, 186, 46, kNoFlags},
-    {kIdStrict, ControlKind::AutoCheckBox, "警告のあるファイルも変換できなかったとする", 16, 156, 172, 12, kStartsGroup},
-    {kIdWriteReport, ControlKind::AutoCheckBox, "記録（JSON）を書く：", 16, 172, 80, 12, kNoFlags},
-    {kIdReportName, ControlKind::EditBox, "", 98, 171, 90, 13, kNoFlags},
+    {kIdFormatShapefile, ControlKind::AutoRadioButton, "シェープファイル（ＧＩＳ用）", 96, 30, 92, 12, kNoFlags},
+    {kIdDatumLabel, ControlKind::StaticText, "測地系：", 16, 50, 30, 10, kStartsGroup},
+    {kIdDatumJgd2011, ControlKind::AutoRadioButton, "ＪＧＤ２０１１", 48, 48, 46, 12, kNoFlags},
+    {kIdDatumJgd2000, ControlKind::AutoRadioButton, "ＪＧＤ２０００", 96, 48, 46, 12, kNoFlags},
+    {kIdDatumTokyo, ControlKind::AutoRadioButton, "日本測地系", 144, 48, 46, 12, kNoFlags},
+    {kIdFormatNote, ControlKind::StaticText, "", 16, 66, 172, 10, kStartsGroup},
+    {kIdStatic, ControlKind::GroupBox, "ＤＸＦの書式", 7, 90, 186, 74, kNoFlags},
+    {kIdDeclareCodepage, ControlKind::AutoCheckBox, "コードページを宣言する（ANSI_932）", 16, 102, 172, 12, kStartsGroup},
+    {kIdLayerStyles, ControlKind::AutoCheckBox, "画層ごとの色と日本語の文字スタイル", 16, 116, 172, 12, kNoFlags},
+    {kIdStyled, ControlKind::AutoCheckBox, "CAD 向けの書式（線種・記号ブロック・注記の結合）", 16, 130, 172, 12, kNoFlags},
+    {kIdHeights, ControlKind::AutoCheckBox, "等高線と標高点に高さ（Ｚ）を付ける", 16, 144, 172, 12, kNoFlags},
+    {kIdStatic, ControlKind::GroupBox, "変換の結果", 7, 170, 186, 46, kNoFlags},
+    {kIdStrict, ControlKind::AutoCheckBox, "警告のあるファイルも変換できなかったとする", 16, 182, 172, 12, kStartsGroup},
+    {kIdWriteReport, ControlKind::AutoCheckBox, "記録（JSON）を書く：", 16, 198, 80, 12, kNoFlags},
+    {kIdReportName, ControlKind::EditBox, "", 98, 197, 90, 13, kNoFlags},
 };
 
 constexpr ControlResource kProgressControls[] = {
@@ -91,7 +93,7 @@ constexpr DialogResource kDialogs[] = {
     {kModeDialogResource, "Kelvorin", kDialogFontFace, kDialogPointSize, 262, 172, kModeControls},
     {kSettingDialogResource, "ＤＸＦ変換の設定", kDialogFontFace, kDialogPointSize, 169, 426, kSettingControls},
     {kProgressDialogResource, "処理中ダイアログ", kDialogFontFace, kDialogPointSize, 221, 86, kProgressControls},
-    {kOptionsDialogResource, "出力の詳細設定", kDialogFontFace, kDialogPointSize, 200, 216, kOptionsControls},
+    {kOptionsDialogResource, "出力の詳細設定", kDialogFontFace, kDialogPointSize, 200, 242, kOptionsControls},
 };
 
 }  // namespace

@@ -54,12 +54,14 @@ inline constexpr int kIdDatumJgd2000 = 10405;
 inline constexpr int kIdDatumTokyo = 10406;
 inline constexpr int kIdDatumLabel = 10407;
 inline constexpr int kIdFormatNote = 10408;
+inline constexpr int kIdFormatShapefile = 10409;
 inline constexpr int kIdDeclareCodepage = 10411;
 inline constexpr int kIdLayerStyles = 10412;
 inline constexpr int kIdHeights = 10413;
 inline constexpr int kIdStrict = 10414;
 inline constexpr int kIdWriteReport = 10415;
 inline constexpr int kIdReportName = 10416;
+inline constexpr int kIdStyled = 10417;  // the DXF styled for CAD
 
 // The template with the given id; the mode dialog's for an unknown id.
 const ui::DialogResource& GetDialogResource(int id);

@@ -146,6 +146,7 @@ bool CSettingDlg::TakeExtension(std::string& extension) {
     // Only the extension is in question here: no stroke data to look at.
     request.annotations = AnnotationStyle::Text;
     request.symbols = SymbolStyle::Point;
+    request.blocks = false;
     for (const Refusal& refusal : Validate(request).refusals) {
         if (refusal.kind == RefusalKind::ExtensionSeparator) {
             Tell(RefusalText(refusal));
@@ -165,11 +166,18 @@ RunRequest CSettingDlg::BuildRequest(const std::string& extension) const {
     request.symbols = m_symbolStyle >= 1 ? SymbolStyle::Strokes : SymbolStyle::Point;
     if (m_mode == 3 && m_outputScaling >= 1) request.scale = m_scaleText;
     if (m_choices != nullptr) {
-        request.format =
-            m_choices->format == OutputChoices::Format::GeoPackage ? OutputFormat::GeoPackage : OutputFormat::Dxf;
+        request.format = m_choices->format == OutputChoices::Format::GeoPackage  ? OutputFormat::GeoPackage
+                         : m_choices->format == OutputChoices::Format::Shapefile ? OutputFormat::Shapefile
+                                                                                 : OutputFormat::Dxf;
         request.datum = static_cast<Datum>(m_choices->datum);
         request.declareCodepage = m_choices->declareCodepage;
         request.layerStyles = m_choices->layerStyles;
+        // The styled drawing is the command line's --styled; it shapes DXF
+        // drawings only, so a GIS format leaves it out.
+        if (m_choices->styled && request.format == OutputFormat::Dxf) {
+            request.declareCodepage = request.layerStyles = true;
+            request.linetypes = request.blocks = request.joinAnnotations = true;
+        }
         request.heights = m_choices->heights;
         request.strict = m_choices->strict;
         if (m_choices->writeReport && kProgramWritesReport) {
@@ -290,12 +298,21 @@ bool CSettingDlg::RunCanStart() {
     m_request = BuildRequest(extension);
     // Every rule of the request, the same as the command line's; the first
     // one broken is said, with the folders named in full.
-    const RunValidation validation = Validate(m_request);
+    RunCapabilities capabilities;
+    capabilities.geoPackage = !m_gisConverter.empty();
+    const RunValidation validation = Validate(m_request, capabilities);
     if (!validation.ok()) {
         std::string words = RefusalText(validation.refusals.front());
         const std::size_t def = words.find("（Def の");
         if (def != std::string::npos) words.replace(def, std::string("（Def").size(), "（" + Full(m_run, "Def"));
         Tell(words, ui::MessageKind::Error);
+        return false;
+    }
+    // A GIS run needs the converter beside the program.
+    if (m_request.format != OutputFormat::Dxf && !platform::FileExists(platform::FromFilesystemPath(m_gisConverter))) {
+        Tell("GIS 変換プログラム " + ui::NarrowToText(platform::FromFilesystemPath(m_gisConverter)) +
+                 " がありません（Kelvorin を入れ直してください）",
+             ui::MessageKind::Error);
         return false;
     }
     // One run per working directory, taken now for the run alone.
@@ -314,7 +331,7 @@ bool CSettingDlg::RunCanStart() {
 
 void CSettingDlg::OnMoreOptions() {
     if (m_choices == nullptr) return;
-    COptionsDlg options(*m_choices);
+    COptionsDlg options(*m_choices, !m_gisConverter.empty());
     options.DoModal(this);
 }
 

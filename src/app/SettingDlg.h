@@ -2,6 +2,8 @@
 // with its selection, and the output options of the batch.
 #pragma once
 
+#include <filesystem>
+
 #include <cstdint>
 #include <string>
 
@@ -65,6 +67,9 @@ public:
     // does nothing), and the lock that OK takes for the run (none: OK takes
     // no lock).
     OutputChoices* m_choices = nullptr;
+    // The GIS converter a GeoPackage or Shapefile run starts; empty where
+    // this program has none.
+    std::filesystem::path m_gisConverter;
     platform::RunLock* m_lock = nullptr;
     // The request that OK built from the dialog and the options, as the
     // command line builds it from its arguments.

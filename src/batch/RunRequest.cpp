@@ -162,6 +162,10 @@ void CheckStrokeData(const RunRequest& request, std::vector<Refusal>& refusals) 
     const StrokeDataState font = annotations ? KanjiFontState(data.font) : kStrokeDataUsable;
     const StrokeDataState library = symbols ? SymbolLibraryState(data.symbols) : kStrokeDataUsable;
     const std::string symbolOption = request.blocks ? "--blocks" : "--symbols strokes";
+    // The blocks are made of the same strokes.
+    const std::string symbolFiles =
+        std::string(request.blocks ? "地図記号のブロックを作るファイル" : "地図記号を線形状に変換するファイル") +
+        "（Def の dmstidx.bin、dmhcode.bin、dmstrok.bin）";
     if (font == kStrokeDataEmpty) {
         refusals.push_back(Refuse(RefusalKind::KanjiFontUnusable, platform::MakePath("Def", "kstrok.bin"),
                                   "--annotations strokes needs the kanji stroke font: Def/kstidx.bin and "
@@ -180,7 +184,7 @@ void CheckStrokeData(const RunRequest& request, std::vector<Refusal>& refusals) 
         refusals.push_back(Refuse(RefusalKind::SymbolLibraryUnusable, platform::MakePath("Def", "dmstrok.bin"),
                                   symbolOption + " needs the map-symbol library: Def/dmstidx.bin, Def/dmhcode.bin "
                                                  "and Def/dmstrok.bin hold no symbol that draws a stroke",
-                                  "地図記号を線形状に変換するファイル（Def の dmstidx.bin、dmhcode.bin、dmstrok.bin）に描ける記号がありません"));
+                                  symbolFiles + "に描ける記号がありません"));
     } else if (library != kStrokeDataUsable) {
         const std::vector<std::string> missing = UnreadableFiles(dir, {"dmstidx.bin", "dmhcode.bin", "dmstrok.bin"});
         refusals.push_back(Refuse(
@@ -189,7 +193,7 @@ void CheckStrokeData(const RunRequest& request, std::vector<Refusal>& refusals) 
                 (missing.empty() ? std::string("Def/dmstidx.bin, Def/dmhcode.bin and Def/dmstrok.bin cannot be read "
                                                "whole (a file is truncated or its counts do not fit its size)")
                                  : MissingWords(missing)),
-            "地図記号を線形状に変換するファイル（Def の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません"));
+            symbolFiles + "がありません"));
     }
     FreeStrokeData(data);
 }

@@ -8,7 +8,14 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 #endif
 
 namespace kelvorin::platform {
@@ -40,6 +47,19 @@ std::string SystemMessage(DWORD code) {
         message.pop_back();
     }
     return message;
+}
+
+// The command line of the arguments, each quoted for the C runtime's parser,
+// writable as CreateProcessW wants it.
+std::vector<wchar_t> CommandLine(const std::vector<std::string>& arguments) {
+    std::wstring commandLine;
+    for (const std::string& argument : arguments) {
+        if (!commandLine.empty()) commandLine.push_back(L' ');
+        commandLine += QuoteCommandLineArgument<wchar_t>(FromAnsi(argument));
+    }
+    std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
+    writable.push_back(L'\0');
+    return writable;
 }
 
 // Ctrl+C and Ctrl+Break reach every process of the console: the child stops
@@ -93,13 +113,7 @@ std::filesystem::path RunningProgram() {
 bool HandOver(const std::filesystem::path& program, const std::vector<std::string>& arguments, int& status,
               HandOverError& error) {
     const std::wstring application = program.wstring();
-    std::wstring commandLine;
-    for (const std::string& argument : arguments) {
-        if (!commandLine.empty()) commandLine.push_back(L' ');
-        commandLine += QuoteCommandLineArgument<wchar_t>(FromAnsi(argument));
-    }
-    std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
-    writable.push_back(L'\0');
+    std::vector<wchar_t> writable = CommandLine(arguments);
 
     InheritedHandles handles;
     STARTUPINFOEXW startup{};
@@ -146,6 +160,125 @@ bool HandOver(const std::filesystem::path& program, const std::vector<std::strin
     return true;
 }
 
+ChildProcess::~ChildProcess() {
+    if (running()) {
+        stop();
+        wait();
+    }
+    if (output_ != nullptr) CloseHandle(static_cast<HANDLE>(output_));
+    if (process_ != nullptr) CloseHandle(static_cast<HANDLE>(process_));
+}
+
+bool ChildProcess::start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                         HandOverError& error) {
+    if (running()) {
+        error = HandOverError{false, "a child is running already"};
+        return false;
+    }
+    const std::wstring application = program.wstring();
+    std::vector<wchar_t> writable = CommandLine(arguments);
+
+    // The pipe's write end and an empty input are the only handles the child
+    // inherits.
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+        error = HandOverError{false, SystemMessage(GetLastError())};
+        return false;
+    }
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                               0, nullptr);
+    HANDLE handles[2] = {writeEnd, input};
+    const DWORD handleCount = input != INVALID_HANDLE_VALUE ? 2 : 1;
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = input != INVALID_HANDLE_VALUE ? input : nullptr;
+    startup.StartupInfo.hStdOutput = writeEnd;
+    startup.StartupInfo.hStdError = writeEnd;
+    std::vector<char> attributeBuffer;
+    DWORD flags = CREATE_NO_WINDOW;
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    attributeBuffer.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeBuffer.data());
+    if (InitializeProcThreadAttributeList(list, 1, 0, &size) &&
+        UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles, handleCount * sizeof(HANDLE),
+                                  nullptr, nullptr)) {
+        startup.lpAttributeList = list;
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+    }
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                        nullptr, &startup.StartupInfo, &process);
+    const DWORD startError = started ? 0 : GetLastError();
+    if (startup.lpAttributeList != nullptr) DeleteProcThreadAttributeList(startup.lpAttributeList);
+    CloseHandle(writeEnd);
+    if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+    if (!started) {
+        CloseHandle(readEnd);
+        error = HandOverError{startError == ERROR_FILE_NOT_FOUND || startError == ERROR_PATH_NOT_FOUND,
+                              SystemMessage(startError)};
+        return false;
+    }
+    CloseHandle(process.hThread);
+    if (output_ != nullptr) CloseHandle(static_cast<HANDLE>(output_));
+    if (process_ != nullptr) CloseHandle(static_cast<HANDLE>(process_));
+    process_ = process.hProcess;
+    output_ = readEnd;
+    return true;
+}
+
+bool ChildProcess::read(std::string& text, int waitMilliseconds) {
+    if (output_ == nullptr) return false;
+    const HANDLE pipe = static_cast<HANDLE>(output_);
+    // An anonymous pipe has no wait of its own: it is looked at until
+    // something is there or the time is up.
+    const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(waitMilliseconds < 0 ? 0 : waitMilliseconds);
+    for (;;) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
+            CloseHandle(pipe);
+            output_ = nullptr;
+            return false;
+        }
+        if (available > 0) {
+            char buffer[4096];
+            DWORD n = 0;
+            const DWORD want = available < sizeof buffer ? available : static_cast<DWORD>(sizeof buffer);
+            if (!ReadFile(pipe, buffer, want, &n, nullptr) || n == 0) {
+                CloseHandle(pipe);
+                output_ = nullptr;
+                return false;
+            }
+            text.append(buffer, n);
+            return true;
+        }
+        if (GetTickCount64() >= until) return true;
+        Sleep(10);
+    }
+}
+
+void ChildProcess::stop() {
+    if (running()) TerminateProcess(static_cast<HANDLE>(process_), 128 + 2);
+}
+
+int ChildProcess::wait() {
+    if (process_ == nullptr) return -1;
+    const HANDLE process = static_cast<HANDLE>(process_);
+    WaitForSingleObject(process, INFINITE);
+    DWORD exitCode = static_cast<DWORD>(-1);
+    GetExitCodeProcess(process, &exitCode);
+    CloseHandle(process);
+    process_ = nullptr;
+    return static_cast<int>(exitCode);
+}
+
+bool ChildProcess::running() const { return process_ != nullptr; }
+
 #else
 
 std::filesystem::path RunningProgram() {
@@ -168,6 +301,102 @@ bool HandOver(const std::filesystem::path& program, const std::vector<std::strin
     status = -1;
     return false;
 }
+
+ChildProcess::~ChildProcess() {
+    if (running()) {
+        stop();
+        wait();
+    }
+    if (output_ >= 0) close(output_);
+}
+
+bool ChildProcess::start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                         HandOverError& error) {
+    if (running()) {
+        error = HandOverError{false, "a child is running already"};
+        return false;
+    }
+    int pipeEnds[2] = {-1, -1};
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        error = HandOverError{false, std::strerror(errno)};
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+    // The child starts with no signal blocked and SIGINT, SIGTERM and
+    // SIGPIPE as the system has them, whatever this process set for its own
+    // run.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : {SIGINT, SIGTERM, SIGPIPE}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> copies(arguments);
+    std::vector<char*> argv;
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int result = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(pipeEnds[1]);
+    if (result != 0) {
+        close(pipeEnds[0]);
+        error = HandOverError{result == ENOENT, std::strerror(result)};
+        return false;
+    }
+    pid_ = pid;
+    if (output_ >= 0) close(output_);
+    output_ = pipeEnds[0];
+    return true;
+}
+
+bool ChildProcess::read(std::string& text, int waitMilliseconds) {
+    if (output_ < 0) return false;
+    pollfd entry{output_, POLLIN, 0};
+    const int ready = poll(&entry, 1, waitMilliseconds < 0 ? 0 : waitMilliseconds);
+    if (ready < 0) return errno == EINTR;
+    if (ready == 0) return true;
+    char buffer[4096];
+    const ssize_t n = ::read(output_, buffer, sizeof buffer);
+    if (n > 0) {
+        text.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+    if (n < 0 && errno == EINTR) return true;
+    close(output_);
+    output_ = -1;
+    return false;
+}
+
+void ChildProcess::stop() {
+    if (running()) kill(pid_, SIGINT);
+}
+
+int ChildProcess::wait() {
+    if (pid_ < 0) return -1;
+    int status = 0;
+    pid_t done = -1;
+    do {
+        done = waitpid(pid_, &status, 0);
+    } while (done < 0 && errno == EINTR);
+    pid_ = -1;
+    if (done < 0) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+bool ChildProcess::running() const { return pid_ > 0; }
 
 #endif
 

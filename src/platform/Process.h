@@ -1,5 +1,5 @@
-// The running program's own file, and handing a run over to another program
-// with the same arguments.
+// The running program's own file, handing a run over to another program
+// with the same arguments, and running one as a child whose output is read.
 #pragma once
 
 #include <filesystem>
@@ -30,6 +30,49 @@ struct HandOverError {
 // false with error filled in when the program cannot be started.
 bool HandOver(const std::filesystem::path& program, const std::vector<std::string>& arguments, int& status,
               HandOverError& error);
+
+// A program run as a child of this process, its standard output and error
+// read through one pipe while this process goes on (the program's notice
+// stays live). The child gets the argument vector as it is: no shell and no
+// command line formed from it on POSIX; on Windows the command line is built
+// with QuoteCommandLineArgument, which the C runtime's parser takes back
+// exactly. Its standard input is empty.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    // A child still running is stopped as by stop() and waited for.
+    ~ChildProcess();
+
+    // Starts program with arguments (arguments[0] is the name the program is
+    // given as its own). False with error filled in when it cannot start.
+    bool start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+               HandOverError& error);
+    // Appends what the child wrote since the last call, waiting at most
+    // waitMilliseconds for something to come. False once the child has
+    // closed its output (it has ended or is ending) and all of it was read.
+    bool read(std::string& text, int waitMilliseconds);
+    // Asks the child to stop: SIGINT on POSIX, so that it discards the sheet
+    // it is writing and ends with its status. On Windows a process without
+    // a console of ours cannot be sent Ctrl+C, so the child is terminated:
+    // the sheet it was writing stays under its temporary name (its rename
+    // never happened) for the next run to remove.
+    void stop();
+    // Waits for the child to end: its exit status, 128 + the signal when a
+    // signal ended it, -1 when there is no child.
+    int wait();
+    bool running() const;
+
+private:
+#ifdef _WIN32
+    void* process_ = nullptr;
+    void* output_ = nullptr;
+#else
+    int pid_ = -1;
+    int output_ = -1;
+#endif
+};
 
 // One argument as it goes onto a Windows command line: taken as it is when it
 // has no blank, tab or quote and is not empty; otherwise in quotes, with each

@@ -95,7 +95,7 @@ void DialogTest::LookAtEveryDialog(std::function<void(ui::Dialog&)> look) {
     CSettingDlg setting(run_);
     CProgressDlg progress;
     OutputChoices choices;
-    COptionsDlg options(choices);
+    COptionsDlg options(choices, true);
     for (ui::Dialog* dialog : std::initializer_list<ui::Dialog*>{&mode, &setting, &progress, &options}) {
         WhenShown(dialog->resource().id, [look](ui::Dialog& shown) {
             look(shown);

@@ -28,6 +28,9 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
     batchRuns.declareCodepage = run.dxf.declareCodepage;
     batchRuns.layerStyles = run.dxf.layerStyles;
     batchRuns.heights = run.dxf.heights;
+    batchRuns.linetypes = run.dxf.linetypes;
+    batchRuns.blocks = run.dxf.blocks;
+    batchRuns.joinAnnotations = run.dxf.joinAnnotations;
     batchRuns.onWorkerThread = batchRuns.uiThread != std::this_thread::get_id();
     const DmFileTable& table = run.table;
     batchRuns.names.clear();

@@ -29,6 +29,9 @@ struct BatchRunRecord {
     bool declareCodepage = false;        // the DXF options then
     bool layerStyles = false;
     bool heights = false;
+    bool linetypes = false;
+    bool blocks = false;
+    bool joinAnnotations = false;
     std::vector<std::string> names;      // the file table then
     std::vector<std::int16_t> selected;
     bool noticeVisible = false;          // the progress notice was on the screen

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <filesystem>
+#include <optional>
 
 #include "DialogDriver.h"
 #include "Doubles.h"
@@ -33,8 +34,9 @@ protected:
 
     // Runs the program; the application object (and its run) stays for the
     // test to look at afterwards.
-    int RunProgram() {
+    int RunProgram(std::optional<std::filesystem::path> gisConverter = std::nullopt) {
         app_ = std::make_unique<CConvertApp>();
+        if (gisConverter) app_->m_gisConverter = *gisConverter;
         char name[] = "kelvorin";
         char* argv[] = {name, nullptr};
         return app_->Run(1, argv);
@@ -338,25 +340,37 @@ TEST_F(ProgramTest, AFolderArgumentIsTheWorkingFolder) {
 
 // The options beyond the settings dialog: reached from its button, stored
 // at the options dialog's OK (Cancel keeps them), used by the run,
-// remembered in their own file and shown again at the next start.
+// remembered in their own file and shown again at the next start. The
+// styled drawing turns on what kelvorin-convert --styled turns on; while it
+// is chosen the declaration and the layer styles show on and take no click,
+// and clearing it gives back the user's own choices of them.
 TEST_F(ProgramTest, TheOptionsDialogRoundTrip) {
     const auto settings = [this](bool change) {
         return [this, change](ui::Dialog& s) {
             WhenShown(kOptionsDialogResource, [change](ui::Dialog& o) {
                 EXPECT_TRUE(IsChecked(o, kIdFormatDxf));
-                EXPECT_FALSE(IsEnabled(o, kIdFormatGeoPackage)) << "this program writes no GeoPackage";
-                EXPECT_FALSE(IsEnabled(o, kIdDatumJgd2011));
+                EXPECT_TRUE(IsEnabled(o, kIdFormatGeoPackage));
+                EXPECT_TRUE(IsEnabled(o, kIdFormatShapefile));
+                EXPECT_FALSE(IsEnabled(o, kIdDatumJgd2011)) << "the datum of a GIS output only";
+                EXPECT_EQ(IsChecked(o, kIdStyled), !change);
                 EXPECT_EQ(IsChecked(o, kIdDeclareCodepage), !change);
                 EXPECT_EQ(IsChecked(o, kIdLayerStyles), !change);
+                EXPECT_EQ(IsEnabled(o, kIdDeclareCodepage), change);
+                EXPECT_EQ(IsEnabled(o, kIdLayerStyles), change);
                 EXPECT_EQ(IsChecked(o, kIdHeights), !change);
                 EXPECT_EQ(IsChecked(o, kIdStrict), !change);
                 if (!change) {
-                    Click(o, kIdDeclareCodepage);  // undone by Cancel
+                    Click(o, kIdStyled);  // undone by Cancel
+                    EXPECT_TRUE(IsChecked(o, kIdDeclareCodepage)) << "the user's own choice";
+                    EXPECT_FALSE(IsChecked(o, kIdLayerStyles)) << "the user's own choice";
+                    EXPECT_TRUE(IsEnabled(o, kIdLayerStyles));
                     Click(o, ui::kIdCancel);
                     return;
                 }
                 Click(o, kIdDeclareCodepage);
-                Click(o, kIdLayerStyles);
+                Click(o, kIdStyled);
+                EXPECT_TRUE(IsChecked(o, kIdLayerStyles));
+                EXPECT_FALSE(IsEnabled(o, kIdLayerStyles));
                 Click(o, kIdHeights);
                 Click(o, kIdStrict);
                 Click(o, kIdOptionsOk);
@@ -370,18 +384,66 @@ TEST_F(ProgramTest, TheOptionsDialogRoundTrip) {
     BatchRuns().script = {{dm::kDmOk, kIntermediateConverted, {{"text-cut", 1}}}};
     ChooseMode(kIdModePerSheet, settings(true));
     EXPECT_EQ(RunProgram(), 1) << "strict: a sheet with warnings is not converted";
-    EXPECT_TRUE(BatchRuns().declareCodepage);
-    EXPECT_TRUE(BatchRuns().layerStyles);
-    EXPECT_TRUE(BatchRuns().heights);
+    const auto expectStyled = [] {
+        EXPECT_TRUE(BatchRuns().declareCodepage);
+        EXPECT_TRUE(BatchRuns().layerStyles);
+        EXPECT_TRUE(BatchRuns().linetypes);
+        EXPECT_TRUE(BatchRuns().blocks);
+        EXPECT_TRUE(BatchRuns().joinAnnotations);
+        EXPECT_TRUE(BatchRuns().heights);
+    };
+    expectStyled();
     EXPECT_EQ(FileBytes("kelvorin-options.txt"),
-              "format=dxf\r\ndatum=jgd2011\r\ndeclare-codepage=1\r\nlayer-styles=1\r\nheights=1\r\nstrict=1\r\n"
-              "report=0\r\nreport-file=kelvorin-report.json\r\n");
+              "format=dxf\r\ndatum=jgd2011\r\ndeclare-codepage=1\r\nlayer-styles=0\r\nstyled=1\r\nheights=1\r\n"
+              "strict=1\r\nreport=0\r\nreport-file=kelvorin-report.json\r\n");
 
     ResetDoubles();
     ChooseMode(kIdModePerSheet, settings(false));
     EXPECT_EQ(RunProgram(), 0);
-    EXPECT_TRUE(BatchRuns().declareCodepage) << "read at the start, kept by Cancel";
-    EXPECT_TRUE(BatchRuns().heights);
+    // Read at the start, kept by Cancel.
+    expectStyled();
+}
+
+// The GIS formats: disabled, with a note, where the program has no GIS
+// converter; where its converter is missing, the settings dialog's OK says
+// so, naming it, and stays open.
+TEST_F(ProgramTest, AGisFormatNeedsTheConverter) {
+    namespace fs = std::filesystem;
+    const fs::path missing = dir() / "libexec" / "kelvorin-convert-gpkg";
+    ChooseMode(kIdModePerSheet, [this, missing](ui::Dialog& s) {
+        WhenShown(kOptionsDialogResource, [](ui::Dialog& o) {
+            EXPECT_TRUE(IsEnabled(o, kIdFormatShapefile));
+            Click(o, kIdFormatShapefile);
+            EXPECT_TRUE(IsEnabled(o, kIdDatumTokyo));
+            EXPECT_FALSE(IsEnabled(o, kIdStyled)) << "a drawing style";
+            Click(o, kIdOptionsOk);
+        });
+        Click(s, kIdMoreOptions);
+        Click(s, kIdShowFiles);
+        Click(s, kIdSelectAll);
+        Click(s, kIdSettingOk);
+        ASSERT_FALSE(messages().empty());
+        EXPECT_EQ(messages().back(),
+                  "GIS 変換プログラム " + missing.string() + " がありません（Kelvorin を入れ直してください）");
+        EXPECT_TRUE(s.IsWindowVisible());
+        Click(s, ui::kIdCancel);
+    });
+    EXPECT_EQ(RunProgram(missing), 0) << "nothing ran";
+    EXPECT_EQ(BatchRuns().calls, 0);
+    EXPECT_NE(FileBytes("kelvorin-options.txt").find("format=shp\r\n"), std::string::npos);
+
+    ChooseMode(kIdModePerSheet, [this](ui::Dialog& s) {
+        WhenShown(kOptionsDialogResource, [](ui::Dialog& o) {
+            EXPECT_TRUE(IsChecked(o, kIdFormatDxf)) << "a stored GIS format that cannot be written";
+            EXPECT_FALSE(IsEnabled(o, kIdFormatGeoPackage));
+            EXPECT_FALSE(IsEnabled(o, kIdFormatShapefile));
+            EXPECT_EQ(o.GetDlgItemText(kIdFormatNote), "ＧｅｏＰａｃｋａｇｅ は kelvorin-convert で書けます");
+            Click(o, ui::kIdCancel);
+        });
+        Click(s, kIdMoreOptions);
+        Click(s, ui::kIdCancel);
+    });
+    RunProgram(fs::path());
 }
 
 #ifdef KELVORIN_APP_REPORT

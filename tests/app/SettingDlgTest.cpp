@@ -6,6 +6,7 @@
 
 #include "DialogDriver.h"
 #include "Doubles.h"
+#include "app/OutputChoices.h"
 #include "app/Resources.h"
 #include "batch/ConversionOptions.h"
 #include "batch/DmFileTable.h"
@@ -50,10 +51,11 @@ protected:
     }
 
     // Runs the dialog in the given mode; steps runs while it is shown.
-    int Run(int mode, std::function<void(ui::Dialog&)> steps) {
+    int Run(int mode, std::function<void(ui::Dialog&)> steps, OutputChoices* choices = nullptr) {
         WhenShown(kSettingDialogResource, std::move(steps));
         CSettingDlg dialog(run_);
         dialog.m_mode = mode;
+        dialog.m_choices = choices;
         return dialog.DoModal();
     }
 
@@ -275,6 +277,8 @@ TEST_F(SettingDlgTest, OkWithoutSelectedFileStoresTheSettingsButStaysOpen) {
     }
 }
 
+// Also the styled drawing of the options: its blocks need the symbol
+// library, and its blocks and joined annotations exclude the strokes.
 TEST_F(SettingDlgTest, OkRefusesStrokesThatCannotBeDrawn) {
     PutDmFiles();
     struct Case {
@@ -286,7 +290,12 @@ TEST_F(SettingDlgTest, OkRefusesStrokesThatCannotBeDrawn) {
         std::string message;  // empty: the dialog closes with OK
         bool fontEmpty = false;     // available, but without a glyph that draws
         bool libraryEmpty = false;  // available, but without a symbol that draws
+        bool styled = false;        // the options ask for the styled drawing
     };
+    const std::string blocksOrStrokes = "地図記号はブロックか線形状のどちらか一方にしてください";
+    const std::string textOrStrokes = "注記は一つの文字列か線形状のどちらか一方にしてください";
+    const std::string noBlockLibrary =
+        "地図記号のブロックを作るファイル（" + InFull("Def") + " の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません";
     const Case cases[] = {
         {false, true, true, false, true, NoKanjiFont()},
         {true, true, true, false, true, EmptyKanjiFont(), true},
@@ -297,9 +306,15 @@ TEST_F(SettingDlgTest, OkRefusesStrokesThatCannotBeDrawn) {
         {false, false, true, true, false, kNothingSelected},  // after the existing checks
         {false, false, false, false, true, {}},  // not needed without strokes
         {true, true, true, true, true, {}},
+        {false, true, false, false, true, {}, false, false, true},  // no font needed
+        {true, false, false, false, true, noBlockLibrary, false, false, true},
+        {true, true, false, true, true, blocksOrStrokes, false, false, true},
+        {true, true, true, false, true, textOrStrokes, false, false, true},
     };
     for (const Case& c : cases) {
         ResetDoubles();
+        OutputChoices choices;
+        choices.styled = c.styled;
         StrokeCalls().fontAvailable = c.font;
         StrokeCalls().libraryAvailable = c.library;
         StrokeCalls().fontEmpty = c.fontEmpty;
@@ -314,7 +329,7 @@ TEST_F(SettingDlgTest, OkRefusesStrokesThatCannotBeDrawn) {
             Click(d, kIdSettingOk);
             stayedOpen = d.IsWindowVisible();
             if (stayedOpen) Click(d, ui::kIdCancel);
-        });
+        }, &choices);
         if (c.message.empty()) {
             EXPECT_EQ(result, ui::kIdOk);
             EXPECT_EQ(messages().size(), before);

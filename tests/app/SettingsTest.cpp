@@ -130,6 +130,7 @@ TEST_F(SettingsTest, OptionsFileKeepsTheDefaultsOfWhatItCannotSet) {
     everything.format = OutputChoices::Format::GeoPackage;
     everything.datum = OutputChoices::Datum::Tokyo;
     everything.declareCodepage = everything.layerStyles = everything.heights = everything.strict = true;
+    everything.styled = true;
     everything.writeReport = true;
     everything.reportName = "run.json";
     OutputChoices heightsOnly;
@@ -137,11 +138,11 @@ TEST_F(SettingsTest, OptionsFileKeepsTheDefaultsOfWhatItCannotSet) {
     const Case cases[] = {
         {"no file", "", OutputChoices{}},
         {"every key, LF line ends",
-         "format=gpkg\ndatum=tokyo\ndeclare-codepage=1\nlayer-styles=1\nheights=1\nstrict=1\nreport=1\n"
+         "format=gpkg\ndatum=tokyo\ndeclare-codepage=1\nlayer-styles=1\nstyled=1\nheights=1\nstrict=1\nreport=1\n"
          "report-file=run.json",
          everything},
         {"unknown keys and values, a folder in the report name, no equals sign",
-         "format=pdf\r\ndatum=wgs84\r\nstrict=yes\r\nheights=1\r\ncolour=red\r\nreport-file=../x.json\r\nheights\r\n",
+         "format=pdf\r\ndatum=wgs84\r\nstyled=on\r\nstrict=yes\r\nheights=1\r\ncolour=red\r\nreport-file=../x.json\r\nheights\r\n",
          heightsOnly},
     };
     for (const Case& c : cases) {
@@ -152,7 +153,7 @@ TEST_F(SettingsTest, OptionsFileKeepsTheDefaultsOfWhatItCannotSet) {
         EXPECT_EQ(LoadOutputChoices(run_), c.expected) << c.what << ": read back";
     }
     EXPECT_EQ(FileBytes("kelvorin-options.txt"),
-              "format=dxf\r\ndatum=jgd2011\r\ndeclare-codepage=0\r\nlayer-styles=0\r\nheights=1\r\nstrict=0\r\n"
+              "format=dxf\r\ndatum=jgd2011\r\ndeclare-codepage=0\r\nlayer-styles=0\r\nstyled=0\r\nheights=1\r\nstrict=0\r\n"
               "report=0\r\nreport-file=kelvorin-report.json\r\n");
 }
 

@@ -108,8 +108,9 @@ shot dialog-settings-windows
 click "$setting" 169 426 80 393     # 出力の詳細設定…
 options=$(find_window '出力の詳細設定')
 sleep 2
-click "$options" 200 216 22 96      # コードページを宣言する
-click "$options" 200 216 22 124     # 高さ
+click "$options" 200 242 22 108     # コードページを宣言する
+click "$options" 200 242 22 136     # CAD 向けの書式
+click "$options" 200 242 22 150     # 高さ
 sleep 0.5
 shot dialog-options-windows
 xdotool key Escape

@@ -100,8 +100,9 @@ shot dialog-settings
 click "$setting" 80 393     # 出力の詳細設定…
 options=$(find_window '出力の詳細設定')
 sleep 1
-click "$options" 22 96      # コードページを宣言する
-click "$options" 22 124     # 高さ
+click "$options" 22 108     # コードページを宣言する
+click "$options" 22 136     # CAD 向けの書式
+click "$options" 22 150     # 高さ
 sleep 0.5
 shot dialog-options
 xdotool key Escape
