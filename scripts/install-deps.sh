@@ -12,6 +12,7 @@ packages=(
   fonts-noto-cjk fonts-ipafont-gothic          # Japanese dialog font
   clang libclang-rt-14-dev                     # libFuzzer targets
   python3 python3-ezdxf gdal-bin python3-gdal  # real DXF and GeoPackage readers in the end-to-end tests
+  librecad                                     # the CAD program that reads the styled drawings in the end-to-end tests
   libgdal-dev                                  # GeoPackage output of kelvorin-convert
   python3-jsonschema                           # run reports checked against their schema
   strace                                       # the end-to-end check that outputs are synced before their rename
