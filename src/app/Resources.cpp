@@ -11,6 +11,7 @@ using ui::kIdCancel;
 using ui::kIdStatic;
 using ui::kNoFlags;
 using ui::kStartsGroup;
+using ui::kYieldsHeight;
 
 constexpr const char* kDialogFontFace = "ＭＳ Ｐゴシック";
 constexpr int kDialogPointSize = 9;
@@ -39,7 +40,7 @@ constexpr ControlResource kSettingControls[] = {
     {kIdStatic, ControlKind::StaticText, "ＤＭデータの漢字コード", 76, 22, 75, 12, kNoFlags},
     {kIdKanjiCodeList, ControlKind::SingleListBox, "", 84, 38, 56, 24, kNoFlags},
     {kIdStatic, ControlKind::GroupBox, "変換情報", 5, 10, 152, 60, kNoFlags},
-    {kIdFileList, ControlKind::MultipleListBox, "", 11, 91, 140, 80, kNoFlags},
+    {kIdFileList, ControlKind::MultipleListBox, "", 11, 91, 140, 80, kYieldsHeight},
     {kIdShowFiles, ControlKind::PushButton, "ファイル表示", 20, 175, 50, 14, kNoFlags},
     {kIdSelectAll, ControlKind::PushButton, "全選択", 78, 175, 30, 14, kNoFlags},
     {kIdClearAll, ControlKind::PushButton, "全解除", 115, 175, 30, 14, kNoFlags},

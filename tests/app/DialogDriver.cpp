@@ -1,11 +1,14 @@
 #include "DialogDriver.h"
 
+#include "app/dialog/FitHeight.h"
+
 #include <deque>
 
 #include "app/ModeDlg.h"
 #include "app/OptionsDlg.h"
 #include "app/ProgressDlg.h"
 #include "app/SettingDlg.h"
+#include "app/dialog/FitHeight.h"
 #include "app/dialog/MessageBox.h"
 
 namespace kelvorin::test {
@@ -104,6 +107,10 @@ void DialogTest::LookAtEveryDialog(std::function<void(ui::Dialog&)> look) {
         dialog->DoModal();
     }
 }
+
+LowWorkArea::LowWorkArea(int dpi) : height(1040 * dpi / 144) { ui::SetWorkAreaHeightForTests(height); }
+
+LowWorkArea::~LowWorkArea() { ui::SetWorkAreaHeightForTests(0); }
 
 void DialogTest::WhenShown(int resourceId, std::function<void(ui::Dialog&)> step) {
     pendingSteps.push_back(PendingStep{resourceId, std::move(step)});

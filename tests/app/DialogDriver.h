@@ -49,6 +49,18 @@ bool IsEnabled(ui::Dialog& dialog, int id);
 bool IsChecked(ui::Dialog& dialog, int id);
 std::vector<std::string> ListEntries(ui::Dialog& dialog, int listId);
 
+// While it lives, the dialogs opened measure a work area as low as that of
+// a 1080-pixel screen at 144 DPI less its task bar (1,040 pixels), in the
+// pixels of a screen of the given DPI.
+class LowWorkArea {
+public:
+    explicit LowWorkArea(int dpi);
+    ~LowWorkArea();
+    LowWorkArea(const LowWorkArea&) = delete;
+    LowWorkArea& operator=(const LowWorkArea&) = delete;
+    const int height;
+};
+
 // Fixture: a scratch working directory, a fresh run (conversion options and
 // file table), message boxes captured in messages(), and the steps below. A test
 // fails when one of its steps never ran.

@@ -11,12 +11,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
 #include <cstdio>
 
 #include "DialogDriver.h"
+#include "app/dialog/FitHeight.h"
 #include "app/dialog/qt/DialogFont.h"
 #include "app/dialog/qt/QtDialog.h"
 #include "app/ModeDlg.h"
@@ -203,6 +205,41 @@ TEST_F(DialogLayerTest, TabOrderIsTemplateOrder) {
         EXPECT_EQ(order, QStringList({"10201", "2", "10202", "10203", "10204", "10205", "10206", "10207", "10211",
                                       "10213", "10220", "10201"}));
         dialog.EndDialog(ui::kIdCancel);
+    });
+    CSettingDlg dialog(run_);
+    dialog.m_mode = 1;
+    dialog.DoModal();
+}
+
+// On a screen lower than the settings dialog (the work area of a 1080-pixel
+// screen at 144 DPI less its task bar, in this screen's pixels), the file
+// list gets shorter and the controls below it move up, so that the OK row
+// stays on the screen; the list keeps a few rows.
+TEST_F(DialogLayerTest, SettingDialogFitsALowWorkArea) {
+    EnsureApplication();
+    const LowWorkArea low(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
+    const int workArea = low.height;
+    SetInputSettings(run_.options, 0, "SHI");
+    WhenShown(kSettingDialogResource, [workArea](ui::Dialog& shown) {
+        QDialog& d = *ui::QtWindowOf(shown);
+        const ui::BaseUnits units = ui::QtUnitsOf(shown);
+        QWidget* ok = d.findChild<QWidget*>(QString::number(kIdSettingOk));
+        QWidget* list = d.findChild<QWidget*>(QString::number(kIdFileList));
+        ASSERT_NE(ok, nullptr);
+        ASSERT_NE(list, nullptr);
+        const int frame = d.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &d) +
+                          2 * d.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, list);
+        const int templateHeight = 426 * units.height / 8;
+        std::printf("settings dialog: %d pixels tall as laid out, %d in a work area of %d\n", templateHeight,
+                    d.height(), workArea);
+        ASSERT_GT(templateHeight + frame, workArea);
+        EXPECT_LE(d.height() + frame, workArea);
+        EXPECT_LE(ok->geometry().bottom() + 1 + frame, workArea);
+        EXPECT_GE(ok->geometry().top(), list->geometry().bottom());
+        const int listHeight = 80 * units.height / 8;
+        EXPECT_EQ(templateHeight - d.height(), listHeight - list->height());
+        EXPECT_GE(list->height(), ui::kMinVisibleRows * list->fontMetrics().height());
+        shown.EndDialog(ui::kIdCancel);
     });
     CSettingDlg dialog(run_);
     dialog.m_mode = 1;

@@ -14,6 +14,7 @@
 #include "app/ProgressDlg.h"
 #include "app/Resources.h"
 #include "app/SettingDlg.h"
+#include "app/dialog/FitHeight.h"
 #include "app/dialog/win32/Win32Dialog.h"
 #include "batch/ConversionOptions.h"
 
@@ -152,6 +153,48 @@ TEST_F(Win32DialogLayerTest, TabOrderIsTemplateOrder) {
         }
         // Disabled controls (the output group in mode 1) take no tab stop.
         EXPECT_EQ(order, std::vector<int>({10201, 2, 10202, 10203, 10204, 10205, 10206, 10207, 10211, 10213, 10220, 10201}));
+        d.EndDialog(ui::kIdCancel);
+    });
+    CSettingDlg dialog(run_);
+    dialog.m_mode = 1;
+    dialog.DoModal();
+}
+
+// On a screen lower than the settings dialog (the work area of a 1080-pixel
+// screen at 144 DPI less its task bar, in this screen's pixels), the file
+// list gets shorter and the controls below it move up, so that the window
+// and its OK button lie within the work area; the list keeps a few rows.
+TEST_F(Win32DialogLayerTest, SettingDialogFitsALowWorkArea) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    const LowWorkArea low(dpi);
+    const int workArea = low.height;
+    SetInputSettings(run_.options, 0, "SHI");
+    WhenShown(kSettingDialogResource, [workArea](ui::Dialog& d) {
+        HWND window = ui::Win32WindowOf(d);
+        RECT frame;
+        GetWindowRect(window, &frame);
+        RECT ok;
+        GetWindowRect(GetDlgItem(window, kIdSettingOk), &ok);
+        RECT list;
+        GetWindowRect(GetDlgItem(window, kIdFileList), &list);
+        RECT listTemplate{0, 0, 1, 80};
+        MapDialogRect(window, &listTemplate);
+        RECT client;
+        GetClientRect(window, &client);
+        RECT clientTemplate{0, 0, 1, 426};
+        MapDialogRect(window, &clientTemplate);
+        std::printf("settings dialog: %ld pixels of client as laid out, %ld in a work area of %d\n",
+                    clientTemplate.bottom, client.bottom, workArea);
+        ASSERT_GT(clientTemplate.bottom + (frame.bottom - frame.top - client.bottom), workArea);
+        // The window's frame and the OK button within a work area from the window's top.
+        EXPECT_LE(frame.bottom - frame.top, workArea);
+        EXPECT_LE(ok.bottom - frame.top, workArea);
+        EXPECT_GE(ok.top, list.bottom);
+        EXPECT_LT(list.bottom - list.top, listTemplate.bottom);
+        const auto row = static_cast<LONG>(SendMessageW(GetDlgItem(window, kIdFileList), LB_GETITEMHEIGHT, 0, 0));
+        EXPECT_GE(list.bottom - list.top, ui::kMinVisibleRows * row);
         d.EndDialog(ui::kIdCancel);
     });
     CSettingDlg dialog(run_);

@@ -83,6 +83,7 @@ Icon LoadIconResource(int resourceId);
 
 struct Rect {
     int left, top, right, bottom;
+    friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 // The size of the primary screen in pixels.

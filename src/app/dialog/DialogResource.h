@@ -37,6 +37,7 @@ enum class ControlKind {
 enum ControlFlags : unsigned {
     kNoFlags = 0,
     kStartsGroup = 1u << 0,  // the first control of a group (radio groups end before the next one)
+    kYieldsHeight = 1u << 1, // may get shorter (it scrolls) when the dialog is taller than the screen
 };
 
 struct ControlResource {

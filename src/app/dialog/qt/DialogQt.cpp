@@ -29,6 +29,7 @@
 #include "app/dialog/Application.h"
 #include "app/dialog/Backend.h"
 #include "app/dialog/Dialog.h"
+#include "app/dialog/FitHeight.h"
 #include "app/dialog/qt/DialogFont.h"
 #include "app/dialog/qt/QtDialog.h"
 #include "app/dialog/qt/QtIcon.h"
@@ -251,11 +252,33 @@ void Dialog::Window::Build() {
     // Where the font actually present needs more room than the template
     // gives, the dialog and its controls grow.
     units = FittedUnits(resource, widgets, fontUnits);
-    for (std::size_t i = 0; i < widgets.size(); ++i) {
-        const ControlResource& control = resource.controls[i];
-        widgets[i]->setGeometry(DialogUnitsToPixels(units, control.x, control.y, control.cx, control.cy));
+    FitHeightInput fit{{}, DialogUnitsToPixels(units, 0, 0, resource.cx, resource.cy).height(), 0, 0,
+                       YieldingControl(resource), 0};
+    for (const ControlResource& control : resource.controls) {
+        const QRect rect = DialogUnitsToPixels(units, control.x, control.y, control.cx, control.cy);
+        fit.controls.push_back(Rect{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1});
     }
-    setFixedSize(DialogUnitsToPixels(units, 0, 0, resource.cx, resource.cy).size());
+    // A dialog taller than the work area of its screen gives up height from
+    // its list box, which scrolls. The window manager's frame is not known
+    // before the window is shown: the style's title bar and borders stand
+    // in for it.
+    QScreen* where = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    const int available = where != nullptr ? where->availableGeometry().height() : 0;
+    fit.workAreaHeight = WorkAreaHeight(available);
+    if (fit.yielding >= 0 && fit.workAreaHeight > 0) {
+        QWidget* list = widgets[static_cast<std::size_t>(fit.yielding)];
+        const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, list);
+        fit.frameHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 2 * border;
+        fit.minHeight = kMinVisibleRows * (list->fontMetrics().height() + 2) + 2 * border;
+    } else {
+        fit.workAreaHeight = fit.clientHeight + fit.frameHeight;
+    }
+    const FitHeightResult fitted = FitHeight(fit);
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        const Rect& r = fitted.controls[i];
+        widgets[i]->setGeometry(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+    }
+    setFixedSize(DialogUnitsToPixels(units, 0, 0, resource.cx, resource.cy).width(), fitted.clientHeight);
 }
 
 void Dialog::Window::Prepare(QWidget* owner, bool ownedByMainWindow) {

@@ -14,6 +14,7 @@
 #include "app/dialog/Application.h"
 #include "app/dialog/Backend.h"
 #include "app/dialog/Dialog.h"
+#include "app/dialog/FitHeight.h"
 #include "app/dialog/win32/Win32Dialog.h"
 #include "app/dialog/win32/Win32Icon.h"
 
@@ -191,6 +192,45 @@ void FitTexts(HWND dialog, const DialogResource& resource) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// Where the dialog is taller than the work area of the monitor it opens on,
+// its list box gives up height (it scrolls) and the controls below it move
+// up, as the shared layout rule decides.
+void FitWorkArea(HWND dialog, const DialogResource& resource) {
+    FitHeightInput fit{{}, 0, 0, 0, YieldingControl(resource), 0};
+    if (fit.yielding < 0) return;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+    fit.workAreaHeight = WorkAreaHeight(static_cast<int>(monitor.rcWork.bottom - monitor.rcWork.top));
+    RECT client;
+    GetClientRect(dialog, &client);
+    RECT frame;
+    GetWindowRect(dialog, &frame);
+    fit.clientHeight = static_cast<int>(client.bottom);
+    fit.frameHeight = static_cast<int>(frame.bottom - frame.top - client.bottom);
+    std::vector<HWND> items;
+    for (HWND item = GetWindow(dialog, GW_CHILD); item != nullptr && items.size() < resource.controls.size();
+         item = GetWindow(item, GW_HWNDNEXT)) {
+        RECT rect;
+        GetWindowRect(item, &rect);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+        items.push_back(item);
+        fit.controls.push_back(Rect{rect.left, rect.top, rect.right, rect.bottom});
+    }
+    if (static_cast<std::size_t>(fit.yielding) >= items.size()) return;
+    HWND list = items[static_cast<std::size_t>(fit.yielding)];
+    const auto rowHeight = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    fit.minHeight = kMinVisibleRows * std::max(rowHeight, 1) + 2 * GetSystemMetrics(SM_CYEDGE);
+    const FitHeightResult fitted = FitHeight(fit);
+    if (fitted.clientHeight == fit.clientHeight) return;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Rect& r = fitted.controls[i];
+        SetWindowPos(items[i], nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, fitted.clientHeight + fit.frameHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // Wakes the event loop of RunEventsUntil when a task is posted.
 HANDLE WakeEvent() {
     static HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -273,6 +313,7 @@ INT_PTR CALLBACK Dialog::Window::Procedure(HWND hwnd, UINT message, WPARAM wPara
         SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
         self->hwnd = hwnd;
         FitTexts(hwnd, self->dialog.resource());
+        FitWorkArea(hwnd, self->dialog.resource());
         self->dialog.OnInitDialog();
         return TRUE;
     }
