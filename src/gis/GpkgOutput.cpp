@@ -429,11 +429,30 @@ struct GpkgOutput::Dataset {
             return true;
         }
         if (kind != platform::EntryKind::Directory && !link) return false;
-        for (const std::string& name : link ? std::vector<std::string>() : platform::FolderEntries(target)) {
-            if (IsShapefileOutputName(name)) continue;
-            if (!platform::RenameEntry(platform::MakePath(target, name), platform::MakePath(temporary, name))) {
-                return false;
+        // A folder that holds files of the user's keeps them where they are:
+        // the layer files go in one by one, each replacing its earlier one,
+        // and the earlier layers this output no longer has go after them. So
+        // no file of the user's ever stands in a temporary folder, which a
+        // failure or the next run would remove. A folder of this output's
+        // files alone is swapped whole.
+        const std::vector<std::string> present = link ? std::vector<std::string>() : platform::FolderEntries(target);
+        const bool usersFiles = std::any_of(present.begin(), present.end(),
+                                            [](const std::string& name) { return !IsShapefileOutputName(name); });
+        if (usersFiles) {
+            const std::vector<std::string> written = platform::FolderEntries(temporary);
+            for (const std::string& name : written) {
+                if (!platform::MoveOver(platform::MakePath(temporary, name), platform::MakePath(target, name), true)) {
+                    return false;
+                }
             }
+            for (const std::string& name : present) {
+                if (IsShapefileOutputName(name) && std::find(written.begin(), written.end(), name) == written.end()) {
+                    platform::RemoveFile(platform::MakePath(target, name));
+                }
+            }
+            platform::RemoveFolderTree(temporary);
+            temporary.clear();
+            return true;
         }
         const std::string earlier = platform::TemporaryPath(target);
         if (!platform::RenameEntry(target, earlier)) return false;
