@@ -27,6 +27,7 @@
 #include "cli/RunReport.h"
 #endif
 #include "dm/DmRecords.h"
+#include "platform/Clock.h"
 #include "platform/Interrupt.h"
 #include "platform/Paths.h"
 
@@ -267,7 +268,7 @@ void RunBatchBesideTheDialogs(ConversionRun& run, RunReportUi& report, RunSummar
 
 #ifdef KELVORIN_APP_REPORT
 
-std::string ReportTime() { return cli::UtcTimestamp(); }
+std::string ReportTime() { return platform::UtcTimestamp(); }
 
 // The run's JSON report, as the command line writes it; "" when written,
 // otherwise what went wrong.
@@ -275,7 +276,7 @@ std::string WriteRunReport(const RunRequest& request, const RunSummary& summary,
                            const std::vector<LeftOutDmFile>& leftOut, const std::string& startTime, bool allConverted) {
     RunInfo info = DescribeRun(request, KELVORIN_VERSION, request.workingDirectory);
     info.startTime = startTime;
-    info.endTime = cli::UtcTimestamp();
+    info.endTime = platform::UtcTimestamp();
     info.exitStatus = allConverted ? 0 : 1;
     if (summary.interruptSignal() != 0) info.interrupted = platform::InterruptSignalName(summary.interruptSignal());
     return cli::ReplaceFileAtomically(request.reportPath, cli::RunReportJson(info, summary, leftOut));

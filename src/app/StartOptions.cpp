@@ -1,6 +1,5 @@
 #include "app/StartOptions.h"
 
-#include <cstdlib>
 #include <string_view>
 
 #include "platform/Console.h"
@@ -10,18 +9,8 @@ namespace kelvorin {
 namespace {
 
 bool IsHelp(std::string_view argument) {
-#ifdef _WIN32
-    if (argument == "/?") return true;
-#endif
-    return argument == "--help" || argument == "-h";
+    return argument == "--help" || argument == "-h" || platform::IsSystemHelpSwitch(argument);
 }
-
-#ifndef _WIN32
-bool Set(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
-#endif
 
 }  // namespace
 
@@ -52,14 +41,12 @@ int HandleStartOptions(int argc, char** argv) {
             return 2;
         }
     }
-#ifndef _WIN32
-    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
+    if (!platform::DisplayAvailable()) {
         platform::WriteStartupText(
             "kelvorin: 画面（ディスプレイ）がないため始められません。画面なしで変換するには kelvorin-convert を使います\n",
             true);
         return 2;
     }
-#endif
     return -1;
 }
 

@@ -28,6 +28,7 @@
 #ifdef KELVORIN_HAVE_GDAL
 #include "gis/GpkgOutput.h"
 #endif
+#include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/DirectorySearch.h"
 #include "platform/FileIdentity.h"
@@ -249,7 +250,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
 
     LoadStrokeData(run.strokes, run.path("Def"));
     RunInfo info = DescribeRun(asked, request.version, DisplayDirectory(run.directory));
-    info.startTime = UtcTimestamp();
+    info.startTime = platform::UtcTimestamp();
 
     const Verbosity verbosity = request.quiet ? Verbosity::Quiet : request.verbose ? Verbosity::Verbose : Verbosity::Normal;
     if (verbosity != Verbosity::Quiet) {
@@ -291,7 +292,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     }
 
     if (!reportPath.empty()) {
-        info.endTime = UtcTimestamp();
+        info.endTime = platform::UtcTimestamp();
         info.exitStatus = status;
         const std::string json = RunReportJson(info, summary, runLeftOut);
         if (reportToOut) {
@@ -463,12 +464,10 @@ int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, con
     app.footer(kExitStatuses);
 
     // "/?" asks for help on Windows, where options are often written so.
-    if (platform::kPathSeparator == '\\') {
-        for (int i = 1; i < argc; ++i) {
-            if (std::string_view(argv[i]) == "/?") {
-                out << app.help();
-                return 0;
-            }
+    for (int i = 1; i < argc; ++i) {
+        if (platform::IsSystemHelpSwitch(argv[i])) {
+            out << app.help();
+            return 0;
         }
     }
     if (!ValuesPresent(argc, argv, err)) return kExitUsage;

@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -80,19 +79,6 @@ ordered_json SheetJson(const SheetResult& sheet) {
 }
 
 }  // namespace
-
-std::string UtcTimestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-#ifdef _WIN32
-    gmtime_s(&parts, &now);
-#else
-    gmtime_r(&now, &parts);
-#endif
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
-}
 
 std::string RunReportJson(const RunInfo& run, const RunSummary& log, const std::vector<LeftOutDmFile>& leftOut) {
     ordered_json report;

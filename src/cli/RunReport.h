@@ -10,9 +10,6 @@
 
 namespace kelvorin::cli {
 
-// The current time as "YYYY-MM-DDTHH:MM:SSZ".
-std::string UtcTimestamp();
-
 // The report as JSON text (two-space indent, a final line feed).
 std::string RunReportJson(const RunInfo& run, const RunSummary& summary, const std::vector<LeftOutDmFile>& leftOut);
 

@@ -1,31 +1,22 @@
 #include "gis/GdalSetup.h"
 
-#ifdef _WIN32
 #include <ogr_srs_api.h>
 
 #include "platform/Process.h"
-#include "platform/TextEncoding.h"
-#endif
 
 namespace kelvorin::gis {
 
 void ConfigureGdal() {
-#ifdef _WIN32
+    // Where the program carries PROJ's database, PROJ reads that one, the
+    // one its libraries were built with, never one that PROJ_DATA or another
+    // installation names. Elsewhere GDAL and PROJ keep the system's settings.
+    const std::filesystem::path folder = platform::BundledDataFolder("proj");
+    if (folder.empty()) return;
     // PROJ takes its search paths in UTF-8.
-    const auto folder = platform::RunningProgram().parent_path() / "proj";
     const std::u8string utf8 = folder.u8string();
     const std::string path(utf8.begin(), utf8.end());
     const char* const paths[] = {path.c_str(), nullptr};
     OSRSetPROJSearchPaths(paths);
-#endif
-}
-
-std::string GdalFileName(const std::string& path) {
-#ifdef _WIN32
-    return platform::SystemTextToUtf8(path);
-#else
-    return path;
-#endif
 }
 
 }  // namespace kelvorin::gis

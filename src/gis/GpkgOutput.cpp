@@ -193,7 +193,7 @@ struct GpkgOutput::Dataset {
             temporary.clear();
             return false;
         }
-        handle = GDALCreate(driver, GdalFileName(temporary).c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        handle = GDALCreate(driver, platform::Utf8FileName(temporary).c_str(), 0, 0, 0, GDT_Unknown, nullptr);
         if (handle == nullptr) return false;
         platform::TakeAccess(path, temporary);
         srs = OSRNewSpatialReference(nullptr);

@@ -1,6 +1,7 @@
 #include "platform/Console.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -143,6 +144,26 @@ void WriteStartupText(const std::string& utf8, bool error) {
 ProgressLine PrepareProgressLine() { return isatty(STDERR_FILENO) != 0 ? ProgressLine::Escapes : ProgressLine::None; }
 
 void UseConsoleForStandardStreams() {}
+
+#endif
+
+#ifdef _WIN32
+
+bool IsSystemHelpSwitch(std::string_view argument) { return argument == "/?"; }
+
+bool DisplayAvailable() { return true; }
+
+#else
+
+bool IsSystemHelpSwitch(std::string_view) { return false; }
+
+bool DisplayAvailable() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
 
 #endif
 

@@ -31,6 +31,15 @@ ProgressLine PrepareProgressLine();
 // output keeps its bytes. Elsewhere nothing changes.
 void UseConsoleForStandardStreams();
 
+// Whether a command-line argument is the system's own way to ask a program
+// for help: "/?" on Windows; nothing elsewhere, where "/?" may be a path.
+bool IsSystemHelpSwitch(std::string_view argument);
+
+// Whether there is a display for a program's windows: always on Windows;
+// elsewhere when an X11 or Wayland display is named, or Qt is told the
+// platform to draw on (its offscreen one, say).
+bool DisplayAvailable();
+
 // Writes UTF-8 text to standard output (error: standard error) of a program
 // without a console window of its own, such as the Windows program started
 // from a console or with its output redirected: on Windows the console of

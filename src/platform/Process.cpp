@@ -400,4 +400,15 @@ bool ChildProcess::running() const { return pid_ > 0; }
 
 #endif
 
+std::filesystem::path BundledDataFolder(std::string_view name) {
+#ifdef _WIN32
+    const std::filesystem::path self = RunningProgram();
+    if (self.empty()) return {};
+    return self.parent_path() / std::filesystem::path(std::string(name));
+#else
+    static_cast<void>(name);
+    return {};
+#endif
+}
+
 }  // namespace kelvorin::platform

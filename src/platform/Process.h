@@ -15,6 +15,12 @@ namespace kelvorin::platform {
 // system does not tell.
 std::filesystem::path RunningProgram();
 
+// The folder of data that ships beside the running program, for a library
+// that would otherwise look where the system keeps it: on Windows the folder
+// `name` beside the program (a zip carries its own data); elsewhere empty,
+// since the system's packages hold the data (PROJ's proj.db, say).
+std::filesystem::path BundledDataFolder(std::string_view name);
+
 // Why a hand-over did not start the program.
 struct HandOverError {
     bool missing = false;  // the program's file does not exist

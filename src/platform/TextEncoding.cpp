@@ -218,6 +218,39 @@ std::string ShiftJisToUtf8(std::string_view text) {
 #endif
 }
 
+#ifdef _WIN32
+
+namespace {
+
+// Text of one code page in another, through the wide form; characters the
+// target cannot hold become its default character.
+std::string Recode(std::string_view text, UINT from, UINT to) {
+    if (text.empty()) return {};
+    const int wideCount = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (wideCount <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(wideCount), L'\0');
+    MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), wide.data(), wideCount);
+    const int count = WideCharToMultiByte(to, 0, wide.data(), wideCount, nullptr, 0, nullptr, nullptr);
+    if (count <= 0) return {};
+    std::string out(static_cast<std::size_t>(count), '\0');
+    WideCharToMultiByte(to, 0, wide.data(), wideCount, out.data(), count, nullptr, nullptr);
+    return out;
+}
+
+}  // namespace
+
+std::string SystemTextToDisplay(std::string_view narrow) { return Recode(narrow, CP_ACP, CP_UTF8); }
+std::string DisplayToSystemText(std::string_view text) { return Recode(text, CP_UTF8, CP_ACP); }
+std::string Utf8FileName(std::string_view narrow) { return SystemTextToUtf8(narrow); }
+
+#else
+
+std::string SystemTextToDisplay(std::string_view narrow) { return std::string(narrow); }
+std::string DisplayToSystemText(std::string_view text) { return std::string(text); }
+std::string Utf8FileName(std::string_view narrow) { return std::string(narrow); }
+
+#endif
+
 std::string SystemTextToUtf8(std::string_view text) {
 #ifdef _WIN32
     const UINT codePage = GetACP();

@@ -29,6 +29,18 @@ std::string SystemTextToUtf8(std::string_view text);
 // the system's encoding.
 std::optional<std::string> SystemTextToShiftJis(std::string_view text);
 
+// A name as the system's narrow calls hand it out shown as UTF-8 text (in a
+// dialog), and such text back as a narrow name: on Windows between the ANSI
+// code page and UTF-8; elsewhere names are UTF-8 already and pass unchanged,
+// so a name shown and taken back is the same bytes.
+std::string SystemTextToDisplay(std::string_view narrow);
+std::string DisplayToSystemText(std::string_view text);
+
+// A file name as a library that reads its names as UTF-8 (SQLite, and GDAL
+// over it) must be given it: on Windows the ANSI name in UTF-8; elsewhere
+// the name's own bytes.
+std::string Utf8FileName(std::string_view narrow);
+
 // Valid UTF-8 kept as it is; every byte that is not part of a well-formed
 // UTF-8 sequence (overlong forms, surrogates and code points above U+10FFFF
 // included) becomes "\xHH".

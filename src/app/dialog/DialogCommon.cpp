@@ -10,10 +10,7 @@
 #include <vector>
 
 #include "app/dialog/Backend.h"
-
-#ifdef _WIN32
-#include "app/dialog/win32/WindowsApi.h"
-#endif
+#include "platform/TextEncoding.h"
 
 namespace kelvorin::ui {
 
@@ -168,34 +165,7 @@ void DDX_Radio(DataExchange& dx, int firstId, int& index) {
     for (std::size_t i = 0; i < buttons.size(); ++i) dx.dialog.CheckDlgButton(buttons[i], static_cast<int>(i) == index);
 }
 
-#ifdef _WIN32
-
-namespace {
-
-std::string Convert(const std::string& text, UINT from, UINT to) {
-    if (text.empty()) return {};
-    const int wideCount = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (wideCount <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(wideCount), L'\0');
-    MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), wide.data(), wideCount);
-    const int count = WideCharToMultiByte(to, 0, wide.data(), wideCount, nullptr, 0, nullptr, nullptr);
-    if (count <= 0) return {};
-    std::string out(static_cast<std::size_t>(count), '\0');
-    WideCharToMultiByte(to, 0, wide.data(), wideCount, out.data(), count, nullptr, nullptr);
-    return out;
-}
-
-}  // namespace
-
-std::string NarrowToText(const std::string& narrow) { return Convert(narrow, CP_ACP, CP_UTF8); }
-std::string TextToNarrow(const std::string& text) { return Convert(text, CP_UTF8, CP_ACP); }
-
-#else
-
-// Names on Linux are UTF-8 already.
-std::string NarrowToText(const std::string& narrow) { return narrow; }
-std::string TextToNarrow(const std::string& text) { return text; }
-
-#endif
+std::string NarrowToText(const std::string& narrow) { return platform::SystemTextToDisplay(narrow); }
+std::string TextToNarrow(const std::string& text) { return platform::DisplayToSystemText(text); }
 
 }  // namespace kelvorin::ui
