@@ -31,4 +31,12 @@ struct EntityCounts {
     std::map<std::string, int> byLayer;
 };
 
+// The geodetic datum of the plane rectangular coordinates a GIS output is
+// written in.
+enum class Datum : int {
+    Jgd2011,
+    Jgd2000,
+    Tokyo,
+};
+
 }  // namespace kelvorin

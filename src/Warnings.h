@@ -108,32 +108,11 @@ public:
 
     void add(Warning warning) {
         ++total_;
-        WarningKindCount* entry = find(warning.kind);
-        if (entry == nullptr) {
-            WarningKindCount kind;
-            kind.kind = warning.kind;
-            kind.firstMessage = warning.message;
-            kinds_.push_back(std::move(kind));
-            entry = &kinds_.back();
-        }
-        ++entry->count;
-        if (entry->firstRecords.size() < kKeptRecords) entry->firstRecords.push_back(warning.record);
-        std::vector<int>& records = entry->records;
-        if (std::find(records.begin(), records.end(), warning.record) == records.end()) {
-            if (records.size() < kKeptRecords) {
-                records.push_back(warning.record);
-            } else {
-                entry->moreRecords = true;
-            }
-        }
-        std::vector<std::string>& messages = entry->messages;
-        if (std::find(messages.begin(), messages.end(), warning.message) == messages.end()) {
-            if (messages.size() < kKeptRecords) {
-                messages.push_back(warning.message);
-            } else {
-                entry->moreMessages = true;
-            }
-        }
+        WarningKindCount& entry = entryFor(warning.kind, warning.message);
+        ++entry.count;
+        if (entry.firstRecords.size() < kKeptRecords) entry.firstRecords.push_back(warning.record);
+        AddDistinct(entry.records, entry.moreRecords, warning.record);
+        AddDistinct(entry.messages, entry.moreMessages, warning.message);
         if (warnings_.size() < kKeptWarnings) warnings_.push_back(std::move(warning));
     }
     // A warning without element.
@@ -151,23 +130,18 @@ public:
     void append(const WarningCollector& later) {
         total_ += later.total_;
         for (const WarningKindCount& k : later.kinds_) {
-            WarningKindCount* entry = find(k.kind);
-            if (entry == nullptr) {
-                WarningKindCount kind;
-                kind.kind = k.kind;
-                kind.firstMessage = k.firstMessage;
-                kinds_.push_back(std::move(kind));
-                entry = &kinds_.back();
-            }
-            entry->count += k.count;
-            for (std::size_t i = 0; i < k.firstRecords.size() && entry->firstRecords.size() < kKeptRecords; ++i) {
-                entry->firstRecords.push_back(k.firstRecords[i]);
+            WarningKindCount& entry = entryFor(k.kind, k.firstMessage);
+            entry.count += k.count;
+            for (std::size_t i = 0; i < k.firstRecords.size() && entry.firstRecords.size() < kKeptRecords; ++i) {
+                entry.firstRecords.push_back(k.firstRecords[i]);
             }
             // The distinct records and messages: the later ones kept are the
             // first distinct ones, which is all a full list can take; one
             // beyond them is one beyond here too.
-            MergeDistinct(entry->records, entry->moreRecords, k.records, k.moreRecords);
-            MergeDistinct(entry->messages, entry->moreMessages, k.messages, k.moreMessages);
+            for (int record : k.records) AddDistinct(entry.records, entry.moreRecords, record);
+            for (const std::string& message : k.messages) AddDistinct(entry.messages, entry.moreMessages, message);
+            if (k.moreRecords) entry.moreRecords = true;
+            if (k.moreMessages) entry.moreMessages = true;
         }
         for (std::size_t i = 0; i < later.warnings_.size() && warnings_.size() < kKeptWarnings; ++i) {
             warnings_.push_back(later.warnings_[i]);
@@ -210,17 +184,26 @@ public:
     }
 
 private:
+    // Keeps a value not kept yet while there is room; `more` says one was
+    // passed over.
     template <typename T>
-    static void MergeDistinct(std::vector<T>& kept, bool& more, const std::vector<T>& later, bool laterMore) {
-        for (const T& value : later) {
-            if (std::find(kept.begin(), kept.end(), value) != kept.end()) continue;
-            if (kept.size() < kKeptRecords) {
-                kept.push_back(value);
-            } else {
-                more = true;
-            }
+    static void AddDistinct(std::vector<T>& kept, bool& more, const T& value) {
+        if (std::find(kept.begin(), kept.end(), value) != kept.end()) return;
+        if (kept.size() < kKeptRecords) {
+            kept.push_back(value);
+        } else {
+            more = true;
         }
-        if (laterMore) more = true;
+    }
+
+    // The entry of a kind, made with its first message when it is new.
+    WarningKindCount& entryFor(std::string_view kind, const std::string& firstMessage) {
+        if (WarningKindCount* entry = find(kind)) return *entry;
+        WarningKindCount added;
+        added.kind = std::string(kind);
+        added.firstMessage = firstMessage;
+        kinds_.push_back(std::move(added));
+        return kinds_.back();
     }
 
     WarningKindCount* find(std::string_view kind) {

@@ -370,12 +370,7 @@ void CModeDlg::OnOkButton() {
     // The run does what the request that passed the checks asks, as the
     // command line's does.
     ApplyToOptions(request, m_run.options);
-    m_run.dxf.declareCodepage = request.declareCodepage;
-    m_run.dxf.layerStyles = request.layerStyles;
-    m_run.dxf.heights = request.heights;
-    m_run.dxf.linetypes = request.linetypes;
-    m_run.dxf.blocks = request.blocks;
-    m_run.dxf.joinAnnotations = request.joinAnnotations;
+    ApplyToDxfOutput(request, m_run.dxf);
 
     EnableWindow(false);
     const DmFileTable& table = m_run.table;

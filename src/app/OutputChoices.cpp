@@ -1,5 +1,6 @@
 #include "app/OutputChoices.h"
 
+#include <optional>
 #include <string_view>
 
 #include "batch/ConversionRun.h"
@@ -11,24 +12,6 @@ namespace {
 
 // More than any file of these lines: the rest of a larger file is not read.
 constexpr long long kMostBytes = 4096;
-
-constexpr const char* FormatName(OutputChoices::Format format) {
-    switch (format) {
-    case OutputChoices::Format::GeoPackage: return "gpkg";
-    case OutputChoices::Format::Shapefile: return "shp";
-    case OutputChoices::Format::Dxf: break;
-    }
-    return "dxf";
-}
-
-constexpr const char* DatumName(OutputChoices::Datum datum) {
-    switch (datum) {
-    case OutputChoices::Datum::Jgd2000: return "jgd2000";
-    case OutputChoices::Datum::Tokyo: return "tokyo";
-    case OutputChoices::Datum::Jgd2011: break;
-    }
-    return "jgd2011";
-}
 
 void ReadFlag(std::string_view value, bool& flag) {
     if (value == "1") flag = true;
@@ -51,13 +34,9 @@ void ReadLine(std::string_view line, OutputChoices& choices) {
     const std::string_view key = line.substr(0, equals);
     const std::string_view value = line.substr(equals + 1);
     if (key == "format") {
-        if (value == "dxf") choices.format = OutputChoices::Format::Dxf;
-        if (value == "gpkg") choices.format = OutputChoices::Format::GeoPackage;
-        if (value == "shp") choices.format = OutputChoices::Format::Shapefile;
+        if (const std::optional<OutputFormat> format = OutputFormatNamed(value)) choices.format = *format;
     } else if (key == "datum") {
-        if (value == "jgd2011") choices.datum = OutputChoices::Datum::Jgd2011;
-        if (value == "jgd2000") choices.datum = OutputChoices::Datum::Jgd2000;
-        if (value == "tokyo") choices.datum = OutputChoices::Datum::Tokyo;
+        if (const std::optional<Datum> datum = DatumNamed(value)) choices.datum = *datum;
     } else if (key == "declare-codepage") {
         ReadFlag(value, choices.declareCodepage);
     } else if (key == "layer-styles") {
@@ -103,8 +82,8 @@ OutputChoices LoadOutputChoices(const ConversionRun& run) {
 bool SaveOutputChoices(const ConversionRun& run, const OutputChoices& choices) {
     const auto flag = [](bool value) { return value ? "1" : "0"; };
     std::string text;
-    text += std::string("format=") + FormatName(choices.format) + "\r\n";
-    text += std::string("datum=") + DatumName(choices.datum) + "\r\n";
+    text += std::string("format=") + NameOf(choices.format) + "\r\n";
+    text += std::string("datum=") + NameOf(choices.datum) + "\r\n";
     text += std::string("declare-codepage=") + flag(choices.declareCodepage) + "\r\n";
     text += std::string("layer-styles=") + flag(choices.layerStyles) + "\r\n";
     text += std::string("styled=") + flag(choices.styled) + "\r\n";

@@ -6,13 +6,16 @@
 
 #include <string>
 
+#include "batch/RunRequest.h"
+
 namespace kelvorin {
 
 struct ConversionRun;
 
 struct OutputChoices {
-    enum class Format { Dxf, GeoPackage, Shapefile };
-    enum class Datum { Jgd2011, Jgd2000, Tokyo };
+    // The run request's own choices, in the order of the dialog's buttons.
+    using Format = OutputFormat;
+    using Datum = kelvorin::Datum;
 
     Format format = Format::Dxf;
     Datum datum = Datum::Jgd2011;

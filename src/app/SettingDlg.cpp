@@ -166,10 +166,8 @@ RunRequest CSettingDlg::BuildRequest(const std::string& extension) const {
     request.symbols = m_symbolStyle >= 1 ? SymbolStyle::Strokes : SymbolStyle::Point;
     if (m_mode == 3 && m_outputScaling >= 1) request.scale = m_scaleText;
     if (m_choices != nullptr) {
-        request.format = m_choices->format == OutputChoices::Format::GeoPackage  ? OutputFormat::GeoPackage
-                         : m_choices->format == OutputChoices::Format::Shapefile ? OutputFormat::Shapefile
-                                                                                 : OutputFormat::Dxf;
-        request.datum = static_cast<Datum>(m_choices->datum);
+        request.format = m_choices->format;
+        request.datum = m_choices->datum;
         request.declareCodepage = m_choices->declareCodepage;
         request.layerStyles = m_choices->layerStyles;
         // The styled drawing is the command line's --styled; it shapes DXF

@@ -464,6 +464,15 @@ void ApplyToOptions(const RunRequest& request, ConversionOptions& options) {
     options.jobs = request.jobs;
 }
 
+void ApplyToDxfOutput(const RunRequest& request, DxfOutputState& dxf) {
+    dxf.declareCodepage = request.declareCodepage;
+    dxf.layerStyles = request.layerStyles;
+    dxf.heights = request.heights;
+    dxf.linetypes = request.linetypes;
+    dxf.blocks = request.blocks;
+    dxf.joinAnnotations = request.joinAnnotations;
+}
+
 RunRequest RequestFromOptions(const ConversionOptions& options, const std::string& directory) {
     RunRequest request;
     request.workingDirectory = directory;

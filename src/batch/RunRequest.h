@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Records.h"
 #include "batch/ConversionOptions.h"
 
 namespace kelvorin {
@@ -16,6 +17,7 @@ namespace kelvorin {
 namespace platform {
 class RunLock;
 }
+struct DxfOutputState;
 
 enum class ConversionMode : int {
     PerSheet = 1,  // one drawing per sheet
@@ -42,13 +44,6 @@ enum class OutputFormat : int {
     Dxf,
     GeoPackage,
     Shapefile,  // one folder of Shapefiles per sheet
-};
-
-// The datum of the plane rectangular coordinates of a GeoPackage.
-enum class Datum : int {
-    Jgd2011,
-    Jgd2000,
-    Tokyo,
 };
 
 // Names of the choices as the command line and the report spell them
@@ -186,6 +181,10 @@ double ReadScaleText(std::string_view text);
 // The request's choices in the options record of the batch (mode, kanji
 // code, extension, output styles and scale, jobs).
 void ApplyToOptions(const RunRequest& request, ConversionOptions& options);
+// The request's drawing options beyond that record (code-page declaration,
+// layer styles, heights, linetypes, blocks, joined annotations) in the DXF
+// layer's state.
+void ApplyToDxfOutput(const RunRequest& request, DxfOutputState& dxf);
 // The choices held in an options record as a request over `directory`, so
 // that code that fills the record keeps working; the scale of a scaled
 // drawing comes back as its number.

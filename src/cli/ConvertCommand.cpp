@@ -225,12 +225,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     // The GeoPackage output takes each sheet's replay itself, as in mode 1;
     // mode 2 then gathers the sheets into one file.
     if (geoPackage) SetConversionMode(run.options, 1);
-    run.dxf.declareCodepage = asked.declareCodepage;
-    run.dxf.layerStyles = asked.layerStyles;
-    run.dxf.heights = asked.heights;
-    run.dxf.linetypes = asked.linetypes;
-    run.dxf.blocks = asked.blocks;
-    run.dxf.joinAnnotations = asked.joinAnnotations;
+    ApplyToDxfOutput(asked, run.dxf);
     // The report lists each output's entities, counted as they are written.
     run.batch.countEntities = !reportPath.empty();
 #ifdef KELVORIN_HAVE_GDAL
@@ -238,7 +233,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     if (geoPackage) {
         gis::GisOptions gis;
         gis.merged = merged;
-        gis.datum = gis::DatumFromName(NameOf(asked.datum));
+        gis.datum = asked.datum;
         gis.heights = asked.heights;
         gis.format = asked.format == OutputFormat::Shapefile ? gis::GisFormat::kShapefile : gis::GisFormat::kGeoPackage;
         gis.symbols = &run.strokes.symbols;
@@ -260,7 +255,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     if (request.plainProgress) log.usePlainProgress();
 #ifdef KELVORIN_HAVE_GDAL
     if (gpkg) {
-        log.setGeoPackage(NameOf(asked.datum), [&gpkg] { return gpkg->lastCounts(); },
+        log.setGeoPackage(asked.datum, [&gpkg] { return gpkg->lastCounts(); },
                           asked.format == OutputFormat::Shapefile ? "" : ".gpkg");
     }
 #endif

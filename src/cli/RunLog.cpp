@@ -28,9 +28,8 @@ RunLog::RunLog(int mode, int total, Verbosity verbosity, bool progress, bool cou
       out_(out),
       err_(err) {}
 
-void RunLog::setGeoPackage(std::string datum, std::function<EntityCounts()> counts, std::string extension) {
-    summary_.setGeoPackage(
-        [datum = gis::DatumFromName(datum)](int zone) { return gis::PlaneRectangularEpsg(datum, zone); },
+void RunLog::setGeoPackage(Datum datum, std::function<EntityCounts()> counts, std::string extension) {
+    summary_.setGeoPackage([datum](int zone) { return gis::PlaneRectangularEpsg(datum, zone); },
         std::move(counts), std::move(extension));
 }
 

@@ -46,10 +46,10 @@ public:
 
     // GeoPackage output: the sheets are written to DXF/<sheet>.gpkg (mode 1)
     // or DXF/DMmap1.gpkg (mode 2), in the EPSG code of their zone on the
-    // datum ("jgd2011", "jgd2000", "tokyo"); counts() gives the entities of
+    // datum; counts() gives the entities of
     // the sheet just written, counted as the DXF run would write them.
     // extension: ".gpkg", or "" for the Shapefile folders DXF/<sheet>.
-    void setGeoPackage(std::string datum, std::function<EntityCounts()> counts, std::string extension = ".gpkg");
+    void setGeoPackage(Datum datum, std::function<EntityCounts()> counts, std::string extension = ".gpkg");
 
     // The progress line is redrawn with "\r" and blanks instead of the
     // erase-to-end escape (a Windows console without escape sequences).

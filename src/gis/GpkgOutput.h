@@ -19,7 +19,7 @@ enum class GisFormat { kGeoPackage, kShapefile };
 
 struct GisOptions {
     bool merged = false;  // mode 2: every sheet into DMmap1
-    Datum datum = Datum::kJgd2011;
+    Datum datum = Datum::Jgd2011;
     bool heights = false;  // contours and height points with Z
     GisFormat format = GisFormat::kGeoPackage;
     // The symbols the styles draw point features with; null or not loaded:

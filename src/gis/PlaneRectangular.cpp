@@ -10,20 +10,14 @@ ZoneEpsg ZoneEpsgCodes(int zone) {
 int PlaneRectangularEpsg(Datum datum, int zone) {
     const ZoneEpsg codes = ZoneEpsgCodes(zone);
     switch (datum) {
-        case Datum::kJgd2011:
+        case Datum::Jgd2011:
             return codes.jgd2011;
-        case Datum::kJgd2000:
+        case Datum::Jgd2000:
             return codes.jgd2000;
-        case Datum::kTokyo:
+        case Datum::Tokyo:
             return codes.tokyo;
     }
     return 0;
-}
-
-Datum DatumFromName(const std::string& name) {
-    if (name == "jgd2000") return Datum::kJgd2000;
-    if (name == "tokyo") return Datum::kTokyo;
-    return Datum::kJgd2011;
 }
 
 }  // namespace kelvorin::gis

@@ -2,12 +2,9 @@
 // sheet is drawn in: one EPSG code per zone and geodetic datum.
 #pragma once
 
-#include <string>
+#include "Records.h"
 
 namespace kelvorin::gis {
-
-// The geodetic datum of the plane rectangular coordinates.
-enum class Datum { kJgd2011, kJgd2000, kTokyo };
 
 // EPSG codes of the plane rectangular system of zone 1..19 in JGD2011,
 // JGD2000 and the Tokyo datum; 0 for any other zone.
@@ -21,7 +18,5 @@ ZoneEpsg ZoneEpsgCodes(int zone);
 // The EPSG code of plane rectangular zone 1-19 on a datum (JGD2011 6669-6687,
 // JGD2000 2443-2461, Tokyo 30161-30179); 0 for any other zone.
 int PlaneRectangularEpsg(Datum datum, int zone);
-// The datum of a --datum value ("jgd2011", "jgd2000", "tokyo").
-Datum DatumFromName(const std::string& name);
 
 }  // namespace kelvorin::gis

@@ -21,15 +21,12 @@ import subprocess
 import sys
 import tempfile
 
-try:
-    import ezdxf
-except ImportError:
-    print("ezdxf is not installed (Debian: python3-ezdxf); skipping")
-    sys.exit(77)
-OGRINFO = shutil.which("ogrinfo")
-if OGRINFO is None:
-    print("ogrinfo is not installed (Debian: gdal-bin); skipping")
-    sys.exit(77)
+# The end-to-end scripts' shared checks.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import e2e_checks  # noqa: E402
+
+ezdxf = e2e_checks.require("ezdxf", "ezdxf", "python3-ezdxf")
+OGRINFO = e2e_checks.require_program("ogrinfo", "gdal-bin")
 
 CONVERT, SOURCE_DIR = sys.argv[1], sys.argv[2]
 # A small sheet of lines, circles, points and annotations.

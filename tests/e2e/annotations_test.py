@@ -12,11 +12,9 @@ import subprocess
 import sys
 import tempfile
 
-try:
-    import ezdxf
-except ImportError:
-    print("ezdxf is not installed (Debian: python3-ezdxf); skipping")
-    sys.exit(77)
+import e2e_checks
+
+ezdxf = e2e_checks.require("ezdxf", "ezdxf", "python3-ezdxf")
 
 CONVERT, SOURCE_DIR = sys.argv[1], sys.argv[2]
 

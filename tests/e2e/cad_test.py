@@ -36,17 +36,12 @@ import subprocess
 import sys
 import tempfile
 
-try:
-    import ezdxf
-except ImportError:
-    print("ezdxf is not installed (Debian: python3-ezdxf); skipping")
-    sys.exit(77)
-try:
-    from osgeo import gdal, ogr
-    ogr.UseExceptions()
-except ImportError:
-    print("GDAL's Python bindings are not installed (Debian: python3-gdal); skipping")
-    sys.exit(77)
+import e2e_checks
+
+ezdxf = e2e_checks.require("ezdxf", "ezdxf", "python3-ezdxf")
+ogr = e2e_checks.require("osgeo.ogr", "GDAL's Python bindings", "python3-gdal")
+ogr.UseExceptions()
+gdal = e2e_checks.require("osgeo.gdal", "GDAL's Python bindings", "python3-gdal")
 
 CONVERT, SOURCE_DIR = sys.argv[1], sys.argv[2]
 DM_DIR = os.path.join(SOURCE_DIR, "examples", "DM")

@@ -49,20 +49,12 @@ import sys
 import tempfile
 import time
 
+import e2e_checks
 from large_sheet import write_large_sheet
 
-try:
-    import ezdxf
-except ImportError:
-    print("ezdxf is not installed (Debian: python3-ezdxf); skipping")
-    sys.exit(77)
-
-try:
-    from osgeo import ogr
-    ogr.UseExceptions()
-except ImportError:
-    print("GDAL's Python bindings are not installed (Debian: python3-gdal); skipping")
-    sys.exit(77)
+ezdxf = e2e_checks.require("ezdxf", "ezdxf", "python3-ezdxf")
+ogr = e2e_checks.require("osgeo.ogr", "GDAL's Python bindings", "python3-gdal")
+ogr.UseExceptions()
 
 CONVERT, SOURCE_DIR = sys.argv[1], sys.argv[2]
 DM_DIR = os.path.join(SOURCE_DIR, "examples", "DM")

@@ -23,15 +23,10 @@ import subprocess
 import sys
 import tempfile
 
-try:
-    import ezdxf
-except ImportError:
-    print("ezdxf is not installed (Debian: python3-ezdxf); skipping")
-    sys.exit(77)
-OGRINFO = shutil.which("ogrinfo")
-if OGRINFO is None:
-    print("ogrinfo is not installed (Debian: gdal-bin); skipping")
-    sys.exit(77)
+import e2e_checks
+
+ezdxf = e2e_checks.require("ezdxf", "ezdxf", "python3-ezdxf")
+OGRINFO = e2e_checks.require_program("ogrinfo", "gdal-bin")
 
 CONVERT, SOURCE_DIR = sys.argv[1], sys.argv[2]
 SAMPLES = sorted(glob.glob(os.path.join(SOURCE_DIR, "examples", "DM", "*.SHI")))
