@@ -39,6 +39,7 @@ Exit status 0 on success, 1 on failure, 77 when a reader is not installed.
 """
 import base64
 import collections
+import importlib.util
 import json
 import os
 import re
@@ -449,9 +450,10 @@ def check_gis_map(workdirs):
 
     # GDAL's GeoPackage validator, where installed, finds the file and its
     # schema extension (gpkg_data_columns) sound.
-    validator = "/usr/lib/python3/dist-packages/osgeo_utils/samples/validate_gpkg.py"
-    if os.path.exists(validator):
-        run = subprocess.run(["/usr/bin/python3", validator, os.path.join(work, "DXF", "DMmap1.gpkg")],
+    # It comes with the GDAL bindings that this interpreter imports.
+    if importlib.util.find_spec("osgeo_utils.samples.validate_gpkg") is not None:
+        run = subprocess.run([sys.executable, "-m", "osgeo_utils.samples.validate_gpkg",
+                              os.path.join(work, "DXF", "DMmap1.gpkg")],
                              capture_output=True, text=True)
         if run.returncode != 0:
             fail("gpkg: validate_gpkg.py: %s" % (run.stdout + run.stderr).strip()[-300:])
