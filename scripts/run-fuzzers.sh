@@ -6,9 +6,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build="$root/build/fuzz"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DKELVORIN_FUZZ=ON -DKELVORIN_SANITIZE=ON -DBUILD_TESTING=OFF \
-  -DKELVORIN_BUILD_APP=OFF -DKELVORIN_BUILD_CLI=OFF -DKELVORIN_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)"
+jobs=${KELVORIN_JOBS:-$(nproc)}
+(cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j"$jobs")
 
 mkdir -p "$build/crashes"
 pids=()

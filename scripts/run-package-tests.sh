@@ -13,9 +13,8 @@ jobs=${KELVORIN_JOBS:-$(nproc)}
 
 release="$root/build/release"
 windows="$root/build/windows"
-cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKELVORIN_BUILD_BENCH=OFF >/dev/null
-cmake --build "$release" -j"$jobs" >/dev/null
-(cd "$release" && cpack -G DEB >/dev/null)
+(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release -j"$jobs" >/dev/null &&
+  cpack --preset deb >/dev/null)
 deb=$(ls "$release"/packages/kelvorin_*.deb)
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvorin-packages-XXXXXX")
@@ -65,7 +64,7 @@ fi
 
 # The .zip: one folder with the programs, DM\, DXF\, Def\ and the read-me.
 if [ -f "$windows/CMakeCache.txt" ]; then
-  (cd "$windows" && cpack -G ZIP >/dev/null)
+  (cd "$root" && cpack --preset zip >/dev/null)
   zip=$(ls "$windows"/packages/kelvorin-*-windows-x64.zip)
   mkdir -p "$scratch/zip" && (cd "$scratch/zip" && cmake -E tar xf "$zip")
   folder=$(ls -d "$scratch"/zip/*/)

@@ -7,8 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 
 build="$root/build/release"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKELVORIN_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target kelvorin-convert kelvorin -j"$(nproc)"
+(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target kelvorin-convert kelvorin -j"$(nproc)")
 
 # The working directory holds DM, DXF and Def; the support files come from data/Def.
 mkdir -p "$root/examples/Def" "$root/examples/DXF"

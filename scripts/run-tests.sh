@@ -12,17 +12,22 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 jobs=${KELVORIN_JOBS:-$(nproc)}
 
+# The configurations are the presets of CMakePresets.json (build/<preset>).
+cd "$root"
 build="$root/build/sanitize"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORIN_SANITIZE=ON -DKELVORIN_WERROR=ON \
-  -DKELVORIN_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$jobs"
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j"$jobs"
 
-test_locale=C.UTF-8
-if locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then test_locale=de_DE.UTF-8; fi
+# The test preset runs the suite under de_DE.UTF-8 (scripts/install-deps.sh
+# makes it), whose decimal comma the number formatting must not take.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  echo "warning: the locale de_DE.UTF-8 is missing; the tests run in the C locale" >&2
+fi
+# The sanitizers' options of the test preset, for the fuzz targets below too.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest_log="$build/ctest-summary.log"
-(cd "$build" && LC_ALL=$test_locale QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs") | tee "$ctest_log"
+ctest --preset sanitize -j"$jobs" | tee "$ctest_log"
 
 # The parallel run under ThreadSanitizer.
 KELVORIN_SKIP_DEPS=1 "$root/scripts/run-tsan-tests.sh"

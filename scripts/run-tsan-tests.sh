@@ -6,9 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${KELVORIN_JOBS:-$(nproc)}
 build="$root/build/tsan"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORIN_TSAN=ON -DKELVORIN_WERROR=ON \
-  -DKELVORIN_BUILD_APP=OFF -DKELVORIN_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target batch_parallel_tests kelvorin-convert -j"$jobs"
+(cd "$root" && cmake --preset tsan >/dev/null && cmake --build --preset tsan -j"$jobs")
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 "$build/tests/batch/batch_parallel_tests" --gtest_brief=1

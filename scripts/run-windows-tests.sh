@@ -10,24 +10,27 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 [ -n "${KELVORIN_SKIP_DEPS:-}" ] || "$root/scripts/install-deps.sh"
 jobs=${KELVORIN_JOBS:-$(nproc)}
 
-# The Linux converter whose outputs the Windows one must match.
-reference="$root/build/release"
-cmake -S "$root" -B "$reference" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKELVORIN_BUILD_BENCH=OFF >/dev/null
-cmake --build "$reference" --target kelvorin-convert -j"$jobs" >/dev/null
+# The configurations are the presets of CMakePresets.json (build/<preset>).
+cd "$root"
+# The Linux converter whose outputs the Windows one must match: the windows
+# preset takes it from the release preset's build.
+cmake --preset release >/dev/null
+cmake --build --preset release --target kelvorin-convert -j"$jobs" >/dev/null
 
 # GDAL for Windows, built from Debian's sources once and then taken from the
-# cache (scripts/build-windows-gdal.sh).
-gdal=$(KELVORIN_JOBS="$jobs" "$root/scripts/build-windows-gdal.sh" | tail -n 1)
+# cache (scripts/build-windows-gdal.sh); the windows preset takes its prefix
+# from KELVORIN_WINDOWS_GDAL.
+KELVORIN_WINDOWS_GDAL=$(KELVORIN_JOBS="$jobs" "$root/scripts/build-windows-gdal.sh" | tail -n 1)
+export KELVORIN_WINDOWS_GDAL
 
 build="$root/build/windows"
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DKELVORIN_WERROR=ON -DKELVORIN_WINDOWS_GDAL="$gdal" \
-  -DKELVORIN_REFERENCE_CONVERT="$reference/src/cli/kelvorin-convert" >/dev/null
-cmake --build "$build" -j"$jobs"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j"$jobs"
 
 # Wine: a prefix of this build's own, no debug output, no prompts for the
-# .NET and browser add-ons, and the Japanese ANSI code page 932 where the
-# ja_JP.UTF-8 locale is there (scripts/install-deps.sh makes it).
+# .NET and browser add-ons (as the windows test preset sets them for the
+# tests), and the Japanese ANSI code page 932 where the ja_JP.UTF-8 locale
+# is there (scripts/install-deps.sh makes it).
 export WINEPREFIX="$build/wineprefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then export LANG=ja_JP.UTF-8; unset LC_ALL; fi
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
@@ -62,7 +65,7 @@ retry_log="$build/ctest-retry.log"
 # only on its second try is named in the closing line.
 failed_names() { sed -n '/The following tests FAILED:/,$p' "$1" | sed -nE 's/^[[:space:]]+[0-9]+ - (.*) \([^)]*\)$/\1/p'; }
 first=0
-(cd "$build" && ctest --output-on-failure -j"$jobs") | tee "$ctest_log" || first=$?
+ctest --preset windows -j"$jobs" | tee "$ctest_log" || first=$?
 summary=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$ctest_log" | tail -n 1)
 total=$(echo "$summary" | sed -E 's/.* failed out of ([0-9]+).*/\1/')
 failed=0
@@ -70,7 +73,7 @@ retried=""
 if [ "$first" -ne 0 ]; then
   first_failed=$(failed_names "$ctest_log")
   again=0
-  (cd "$build" && ctest --output-on-failure --rerun-failed -j"$jobs") | tee "$retry_log" || again=$?
+  ctest --preset windows --rerun-failed -j"$jobs" | tee "$retry_log" || again=$?
   still=""
   if [ "$again" -ne 0 ]; then still=$(failed_names "$retry_log"); fi
   failed=$(printf '%s\n' "$still" | grep -c . || true)
