@@ -40,7 +40,7 @@ protected:
         int count = 0;
         DmFileName* tableNames = nullptr;
         std::int16_t* selected = nullptr;
-        ASSERT_EQ(ListDmFiles(run_.table, run_.directory, listExtension, &count, &tableNames, &selected), kListFilled);
+        ASSERT_EQ(ListDmFiles(run_.table, run_.directory, listExtension, &count, &tableNames, &selected), ListDmFilesStatus::kListFilled);
         ASSERT_EQ(count, static_cast<int>(flags.size()));
         for (int i = 0; i < count; ++i) selected[i] = static_cast<std::int16_t>(flags[static_cast<std::size_t>(i)]);
     }

@@ -121,7 +121,7 @@ protected:
             int count = 0;
             DmFileName* names = nullptr;
             std::int16_t* selected = nullptr;
-            EXPECT_EQ(ListDmFiles(run.table, run.directory, "SHI", &count, &names, &selected), kListFilled);
+            EXPECT_EQ(ListDmFiles(run.table, run.directory, "SHI", &count, &names, &selected), ListDmFilesStatus::kListFilled);
             for (int i = 0; i < count; ++i) selected[i] = 1;
             SetConversionMode(run.options, o.mode);
             SetConversionOptions(run.options, o.annotationStyle, o.symbolStyle, o.outputScaling, o.scale);

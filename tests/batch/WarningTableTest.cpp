@@ -70,7 +70,7 @@ protected:
         int count = 0;
         DmFileName* names = nullptr;
         std::int16_t* selected = nullptr;
-        ASSERT_EQ(ListDmFiles(run.table, run.directory, "SHI", &count, &names, &selected), kListFilled);
+        ASSERT_EQ(ListDmFiles(run.table, run.directory, "SHI", &count, &names, &selected), ListDmFilesStatus::kListFilled);
         selected[0] = 1;
         SetConversionMode(run.options, 1);
         SetInputSettings(run.options, static_cast<std::int16_t>(c.kanjiCode), "SHI");
