@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
                                                              : parsed;
             const auto t3 = Clock::now();
             fs::remove("ZavTmp", ec);
-            if (dmStatus != kelvorin::dm::kDmOk || written != kelvorin::kIntermediateConverted) {
+            if (dmStatus != kelvorin::dm::DmStatus::kDmOk || written != kelvorin::kIntermediateConverted) {
                 std::fprintf(stderr, "%s: DM reader %d, DXF conversion %d (%s)\n", dmName.c_str(),
                              kelvorin::dm::DmStatusNumber(dmStatus), kelvorin::IntermediateStatusNumber(written),
                              kelvorin::DescribeIntermediateStatus(written));

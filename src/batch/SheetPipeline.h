@@ -14,7 +14,7 @@
 namespace kelvorin {
 
 struct SheetSteps {
-    dm::DmStatus dm = dm::kDmOk;
+    dm::DmStatus dm = dm::DmStatus::kDmOk;
     IntermediateStatus dxf = kIntermediateConverted;  // only after a DM success
 };
 

@@ -20,9 +20,9 @@ constexpr std::int16_t MapAnnotationCode(std::int16_t code) {
 // Called by the element step with the E7 record and its header (value rule
 // already applied). Reads the element's following records from dm and writes
 // the TXTFIG entries to out. kanjiCode below 1: two-byte texts are JIS-coded
-// and are converted to Shift JIS. Returns kDmOk, kDmAnnotationTextMissing when
+// and are converted to Shift JIS. Returns DmStatus::kDmOk, DmStatus::kDmAnnotationTextMissing when
 // the text record cannot be read (the entry then ends after its position
-// line), or kDmAnnotationContinuationMissing when a continuation record cannot
+// line), or DmStatus::kDmAnnotationContinuationMissing when a continuation record cannot
 // be read (the entry then ends after its size line).
 //
 // Bounds: the text keeps at most 767 bytes; a text to be converted is first

@@ -171,12 +171,12 @@ TEST_F(ProgramTest, TheEndOfARunSaysWhatWasNotConvertedOrWarned) {
         Texts messages;  // the lines of each message, the end message last
         ui::MessageKind endKind;
     };
-    constexpr dm::DmStatus ok = dm::kDmOk;
+    constexpr dm::DmStatus ok = dm::DmStatus::kDmOk;
     constexpr IntermediateStatus drawn = kIntermediateConverted;
     using Kind = ui::MessageKind;
     const Case cases[] = {
         {"a failure and warnings", kIdModePerSheet,
-         {{dm::kDmFileNotOpened, drawn, {}}, {ok, drawn, {{"number-missing", 3}, {"unknown-tag", 1}}}}, true, 1,
+         {{dm::DmStatus::kDmFileNotOpened, drawn, {}}, {ok, drawn, {{"number-missing", 3}, {"unknown-tag", 1}}}}, true, 1,
          {failedHeading + "\n\nA1.SHI: ＤＭファイルを開けません",
           warnedHeading + "\n\nB2.SHI: 数値の欄が空か数値ではありません（０として読みました） ×3、"
                           "要素でないレコードを読み飛ばしました ×1",
@@ -381,7 +381,7 @@ TEST_F(ProgramTest, TheOptionsDialogRoundTrip) {
             Click(s, kIdSettingOk);
         };
     };
-    BatchRuns().script = {{dm::kDmOk, kIntermediateConverted, {{"text-cut", 1}}}};
+    BatchRuns().script = {{dm::DmStatus::kDmOk, kIntermediateConverted, {{"text-cut", 1}}}};
     ChooseMode(kIdModePerSheet, settings(true));
     EXPECT_EQ(RunProgram(), 1) << "strict: a sheet with warnings is not converted";
     const auto expectStyled = [] {

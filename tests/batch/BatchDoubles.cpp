@@ -37,7 +37,7 @@ dm::DmStatus ConvertDmToIntermediate(const char* dmPath, const char* intermediat
     platform::TextFileWriter out(intermediatePath);
     out.write("EOF\n");
     auto it = doubles.dmResults.find(dmPath);
-    return it == doubles.dmResults.end() ? dm::kDmOk : it->second;
+    return it == doubles.dmResults.end() ? dm::DmStatus::kDmOk : it->second;
 }
 
 dm::DmStatus ConvertDmWithElementInfo(const char* dmPath, const char* intermediatePath, const char*,

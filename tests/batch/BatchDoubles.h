@@ -14,7 +14,7 @@ namespace kelvorin::test {
 
 struct BatchDoubles {
     std::vector<std::string> calls;             // one line per call, in order
-    std::map<std::string, dm::DmStatus> dmResults;         // by DM path; default kDmOk
+    std::map<std::string, dm::DmStatus> dmResults;         // by DM path; default DmStatus::kDmOk
     std::map<std::string, SheetExtents> sheets;            // extents a conversion reports, by base name
     // By base name; default kIntermediateConverted (a piece is written only
     // on success).

@@ -44,7 +44,7 @@ dm::DmStatus ConvertDmOrVerbatim(const char* dmPath, const char* intermediatePat
         return ConvertDmToIntermediate(dmPath, intermediatePath, kanjiCode, scaleOverride, warnings);
     }
     test::WriteFileBytes(intermediatePath, bytes.substr(std::strlen(kVerbatim)));
-    return dm::kDmOk;
+    return dm::DmStatus::kDmOk;
 }
 
 // Every call the run makes, in order, as text.

@@ -31,7 +31,7 @@ RunSummary Summarise(int mode, const std::vector<Sheet>& sheets, MergedOutcome::
             break;
         } else {
             const bool dmFailed = sheet.ends == Ends::DmFailed;
-            summary.dmConverted(index, dmFailed ? dm::kDmFileNotOpened : dm::kDmOk);
+            summary.dmConverted(index, dmFailed ? dm::DmStatus::kDmFileNotOpened : dm::DmStatus::kDmOk);
             if (!dmFailed) {
                 SummaryRecord record{};
                 record.zone = 9;

@@ -114,7 +114,7 @@ protected:
         const dm::DmStatus read =
             elementInfo ? ConvertDmWithElementInfo("DM/A.SHI", "ZavTmp", kElementWorkFileName, 0, 0)
                         : ConvertDmToIntermediate("DM/A.SHI", "ZavTmp", 0, 0);
-        EXPECT_EQ(read, dm::kDmOk);
+        EXPECT_EQ(read, dm::DmStatus::kDmOk);
         zav = FileBytes("ZavTmp");
         SectionParserContext parser;
         parser.elementInfo = elementInfo;
@@ -191,7 +191,7 @@ TEST_F(ElementInfoTest, AskingForItChangesNoByteOfTheIntermediateOrWorkFiles) {
 
 TEST_F(ElementInfoTest, ADamagedElementWorkFileLeavesTheRestWithoutInformation) {
     PutFile("DM/A.SHI", Sheet());
-    ASSERT_EQ(ConvertDmWithElementInfo("DM/A.SHI", "ZavTmp", kElementWorkFileName, 0, 0), dm::kDmOk);
+    ASSERT_EQ(ConvertDmWithElementInfo("DM/A.SHI", "ZavTmp", kElementWorkFileName, 0, 0), dm::DmStatus::kDmOk);
     // Cut inside the second line's record: the first line keeps its own.
     const std::string element = FileBytes(kElementWorkFileName);
     PutFile(kElementWorkFileName, element.substr(0, 5 + 2 + 12 + 4 + 26 + 10));

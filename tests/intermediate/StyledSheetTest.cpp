@@ -80,7 +80,7 @@ protected:
     }
 
     std::string Convert(std::int32_t mode, const char* output) {
-        EXPECT_EQ(ConvertDmWithElementInfo("DM/A.SHI", "ZavTmp", kElementWorkFileName, 0, 0), dm::kDmOk);
+        EXPECT_EQ(ConvertDmWithElementInfo("DM/A.SHI", "ZavTmp", kElementWorkFileName, 0, 0), dm::DmStatus::kDmOk);
         SectionParserContext parser;
         parser.elementInfo = true;
         SheetExtents extents;
