@@ -29,16 +29,16 @@ std::string DmStatusWords(dm::DmStatus status) {
 
 std::string IntermediateStatusWords(IntermediateStatus status) {
     switch (status) {
-    case kIntermediateConverted: return "変換しました";
-    case kIntermediateNoVertexBuffer: return "最も長い線の頂点を入れるメモリが足りません";
-    case kIntermediateCannotOpen: return "中間ファイルを開けません";
-    case kIntermediateWorkFileFailed: return "作業ファイルを作成または書き込みできません";
-    case kIntermediateOutputFailed: return "出力するＤＸＦファイルを作成または書き込みできません";
-    case kIntermediateHeaderFailed: return "ＤＸＦの先頭部分を書けません（Def の dxfhdr.txt がありますか）";
-    case kIntermediateMalformedEntry: return "中間ファイルに不正な項目があります";
-    case kIntermediateNothingToDraw: return "図郭に描くものがありません";
-    case kIntermediateReadFailed: return "中間ファイルを最後まで読めません";
-    case kIntermediateWorkFileReadFailed: return "作業ファイルを読み戻せません";
+    case IntermediateStatus::kIntermediateConverted: return "変換しました";
+    case IntermediateStatus::kIntermediateNoVertexBuffer: return "最も長い線の頂点を入れるメモリが足りません";
+    case IntermediateStatus::kIntermediateCannotOpen: return "中間ファイルを開けません";
+    case IntermediateStatus::kIntermediateWorkFileFailed: return "作業ファイルを作成または書き込みできません";
+    case IntermediateStatus::kIntermediateOutputFailed: return "出力するＤＸＦファイルを作成または書き込みできません";
+    case IntermediateStatus::kIntermediateHeaderFailed: return "ＤＸＦの先頭部分を書けません（Def の dxfhdr.txt がありますか）";
+    case IntermediateStatus::kIntermediateMalformedEntry: return "中間ファイルに不正な項目があります";
+    case IntermediateStatus::kIntermediateNothingToDraw: return "図郭に描くものがありません";
+    case IntermediateStatus::kIntermediateReadFailed: return "中間ファイルを最後まで読めません";
+    case IntermediateStatus::kIntermediateWorkFileReadFailed: return "作業ファイルを読み戻せません";
     }
     return "ＤＸＦに変換できませんでした（状態 " + std::to_string(static_cast<int>(status)) + "）";
 }

@@ -34,7 +34,7 @@ std::vector<BatchEntry> SelectedEntries(const DmFileTable& table, std::size_t ex
 struct SheetOutcome {
     std::string refusal;  // why the entry was not converted at all; empty when it was tried
     dm::DmStatus dmStatus = dm::DmStatus::kDmOk;
-    IntermediateStatus dxfStatus = kIntermediateConverted;  // only after a DM success
+    IntermediateStatus dxfStatus = IntermediateStatus::kIntermediateConverted;  // only after a DM success
     WarningCollector warnings;
     // With linetypes: the sheet's map scale (0: unknown); with blocks: the
     // codes of its map symbols. The merged drawing's head takes them.

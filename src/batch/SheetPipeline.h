@@ -15,7 +15,7 @@ namespace kelvorin {
 
 struct SheetSteps {
     dm::DmStatus dm = dm::DmStatus::kDmOk;
-    IntermediateStatus dxf = kIntermediateConverted;  // only after a DM success
+    IntermediateStatus dxf = IntermediateStatus::kIntermediateConverted;  // only after a DM success
 };
 
 // Converts the DM file at dmPath into the intermediate file at

@@ -54,7 +54,7 @@ IntermediateStatus ConvertIntermediateToDxf(SectionParserContext&, DxfOutputStat
     if (doubles.interruptInDxf == baseName) {
         // As the real writers do once the flag is set: the output fails.
         platform::RequestInterrupt(SIGTERM);
-        return kIntermediateOutputFailed;
+        return IntermediateStatus::kIntermediateOutputFailed;
     }
     auto result = doubles.dxfResults.find(baseName);
     if (result != doubles.dxfResults.end() && IntermediateFailed(result->second)) return result->second;
@@ -62,7 +62,7 @@ IntermediateStatus ConvertIntermediateToDxf(SectionParserContext&, DxfOutputStat
         platform::TextFileWriter piece(platform::MakePath("DXF", std::string(baseName) + ".dfTmp"));
         piece.write(std::string("body of ") + baseName + "\n");
     }
-    return kIntermediateConverted;
+    return IntermediateStatus::kIntermediateConverted;
 }
 
 // The two steps one after the other, as the run's calls of them are recorded.

@@ -209,8 +209,8 @@ TEST_F(MergedDrawingTest, SaysAndDoesTheSameThing) {
     };
     constexpr dm::DmStatus ok = dm::DmStatus::kDmOk;
     constexpr dm::DmStatus noZavTmp = dm::DmStatus::kDmIntermediateNotCreated;
-    constexpr IntermediateStatus drawn = kIntermediateConverted;
-    constexpr IntermediateStatus noPiece = kIntermediateOutputFailed;
+    constexpr IntermediateStatus drawn = IntermediateStatus::kIntermediateConverted;
+    constexpr IntermediateStatus noPiece = IntermediateStatus::kIntermediateOutputFailed;
     const Case cases[] = {
         {"all convert", {ok, ok, ok}, {drawn, drawn, drawn}, -1, Result::Written, 3, {}, false},
         {"every sheet fails", {noZavTmp, noZavTmp, ok}, {drawn, drawn, noPiece}, -1, Result::NothingConverted, 0, {},

@@ -35,7 +35,7 @@ struct Case {
 
 class Recorder final : public BatchObserver {
 public:
-    void dxfConverted(int, IntermediateStatus status) override { converted = status == kIntermediateConverted; }
+    void dxfConverted(int, IntermediateStatus status) override { converted = status == IntermediateStatus::kIntermediateConverted; }
     void sheetWarnings(int, const WarningCollector& warnings) override {
         for (const WarningKindCount& k : warnings.kinds()) kinds[k.kind] = k.firstRecords;
         total = warnings.total();

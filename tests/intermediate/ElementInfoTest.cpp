@@ -119,10 +119,10 @@ protected:
         SectionParserContext parser;
         parser.elementInfo = elementInfo;
         SheetExtents extents;
-        EXPECT_EQ(ParseIntermediateFile(parser, "ZavTmp", &extents), kIntermediateConverted);
+        EXPECT_EQ(ParseIntermediateFile(parser, "ZavTmp", &extents), IntermediateStatus::kIntermediateConverted);
         work = FileBytes(kLineWorkFileName) + FileBytes(kTextFigureWorkFileName) + FileBytes(kPointWorkFileName);
         RecordingSink sink(whole);
-        EXPECT_EQ(ReplayWorkFiles(parser, sink), kIntermediateConverted);
+        EXPECT_EQ(ReplayWorkFiles(parser, sink), IntermediateStatus::kIntermediateConverted);
         RemoveWorkFiles("");
         RemoveElementWorkFile("");
         std::remove("ZavTmp");
@@ -198,9 +198,9 @@ TEST_F(ElementInfoTest, ADamagedElementWorkFileLeavesTheRestWithoutInformation) 
     SectionParserContext parser;
     parser.elementInfo = true;
     SheetExtents extents;
-    ASSERT_EQ(ParseIntermediateFile(parser, "ZavTmp", &extents), kIntermediateConverted);
+    ASSERT_EQ(ParseIntermediateFile(parser, "ZavTmp", &extents), IntermediateStatus::kIntermediateConverted);
     RecordingSink sink(true);
-    ASSERT_EQ(ReplayWorkFiles(parser, sink), kIntermediateConverted);
+    ASSERT_EQ(ReplayWorkFiles(parser, sink), IntermediateStatus::kIntermediateConverted);
     EXPECT_EQ(sink.calls[1], "line 3101 E1 #11");
     EXPECT_EQ(sink.calls[2], "line 2101 -");
     EXPECT_EQ(sink.calls[3], "line 2101 -");

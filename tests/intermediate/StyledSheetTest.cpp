@@ -84,7 +84,7 @@ protected:
         SectionParserContext parser;
         parser.elementInfo = true;
         SheetExtents extents;
-        EXPECT_EQ(ConvertIntermediateToDxf(parser, dxf_, mode, "A123", &extents), kIntermediateConverted);
+        EXPECT_EQ(ConvertIntermediateToDxf(parser, dxf_, mode, "A123", &extents), IntermediateStatus::kIntermediateConverted);
         RemoveElementWorkFile("");
         std::remove("ZavTmp");
         return FileBytes(output);
