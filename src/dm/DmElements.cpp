@@ -177,7 +177,7 @@ DmStatus ConvertCircleArc(const DmRecord& element, const DmElementHeader& header
     double px[kArcMaxPoints];
     double py[kArcMaxPoints];
     int n = 0;
-    if (ApproximateCircleArc(arc ? ArcMode::Arc : ArcMode::FullCircle, xs, ys, px, py, &n) != 0) {
+    if (ApproximateCircleArc(arc ? ArcMode::Arc : ArcMode::FullCircle, xs, ys, px, py, &n) != ArcResult::kApproximated) {
         dm.warn(warn::kArcFailed, element, header,
                 std::string("the three points of the ") + (arc ? "arc" : "circle") +
                     " lie on one straight line or coincide: no circle passes through them, and it is dropped");
