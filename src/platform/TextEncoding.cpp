@@ -52,6 +52,31 @@ std::size_t Utf8SequenceLength(std::string_view text) {
 
 #ifdef _WIN32
 
+// The system's two-call conversions (size, then text) between a code page
+// and UTF-16 with the given flags; empty when the system converts nothing
+// (with MB_ERR_INVALID_CHARS: a byte that is no character of the code page)
+// or the text is longer than an int can count. usedDefault (when not null)
+// tells whether a character had no form in the code page.
+std::wstring WideForm(UINT codePage, DWORD flags, std::string_view text) {
+    if (text.empty() || text.size() > INT_MAX) return {};
+    const int size = static_cast<int>(text.size());
+    const int count = MultiByteToWideChar(codePage, flags, text.data(), size, nullptr, 0);
+    if (count <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(count), L'\0');
+    MultiByteToWideChar(codePage, flags, text.data(), size, wide.data(), count);
+    return wide;
+}
+
+std::string NarrowForm(UINT codePage, DWORD flags, std::wstring_view text, BOOL* usedDefault) {
+    if (text.empty() || text.size() > INT_MAX) return {};
+    const int size = static_cast<int>(text.size());
+    const int count = WideCharToMultiByte(codePage, flags, text.data(), size, nullptr, 0, nullptr, usedDefault);
+    if (count <= 0) return {};
+    std::string narrow(static_cast<std::size_t>(count), '\0');
+    WideCharToMultiByte(codePage, flags, text.data(), size, narrow.data(), count, nullptr, nullptr);
+    return narrow;
+}
+
 // One character at a time (one byte, or a lead byte and its trail byte), so
 // that a byte the code page cannot take costs only itself.
 std::string CodePageToUtf8(UINT codePage, std::string_view text) {
@@ -131,11 +156,8 @@ bool IsAscii(std::string_view text) {
 
 // The wide form of text in a code page; empty when a byte is no character of it.
 std::optional<std::wstring> ToWide(UINT codePage, std::string_view text) {
-    const int size = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
-    if (size <= 0) return std::nullopt;
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    std::wstring wide = WideForm(codePage, MB_ERR_INVALID_CHARS, text);
+    if (wide.empty()) return std::nullopt;
     return wide;
 }
 
@@ -174,12 +196,8 @@ std::optional<std::string> SystemTextToShiftJis(std::string_view text) {
     if (!wide) return std::nullopt;
     if (codePage == 932) return std::string(text);
     BOOL usedDefault = FALSE;
-    const int size = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide->data(), static_cast<int>(wide->size()),
-                                         nullptr, 0, nullptr, &usedDefault);
-    if (size <= 0 || usedDefault) return std::nullopt;
-    std::string sjis(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide->data(), static_cast<int>(wide->size()), sjis.data(), size,
-                        nullptr, &usedDefault);
+    std::string sjis = NarrowForm(932, WC_NO_BEST_FIT_CHARS, *wide, &usedDefault);
+    if (sjis.empty() || usedDefault) return std::nullopt;
     return sjis;
 #else
     return IconvStrict("CP932", "UTF-8", text);
@@ -220,25 +238,11 @@ UINT CodePageOf(NarrowEncoding encoding) { return encoding == NarrowEncoding::Ut
 }  // namespace
 
 std::wstring Widen(std::string_view text, NarrowEncoding encoding) {
-    if (text.empty() || text.size() > INT_MAX) return {};
-    const UINT codePage = CodePageOf(encoding);
-    const int size = static_cast<int>(text.size());
-    const int count = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
-    if (count <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(count), L'\0');
-    MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), count);
-    return wide;
+    return WideForm(CodePageOf(encoding), 0, text);
 }
 
 std::string Narrow(std::wstring_view text, NarrowEncoding encoding) {
-    if (text.empty() || text.size() > INT_MAX) return {};
-    const UINT codePage = CodePageOf(encoding);
-    const int size = static_cast<int>(text.size());
-    const int count = WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    if (count <= 0) return {};
-    std::string narrow(static_cast<std::size_t>(count), '\0');
-    WideCharToMultiByte(codePage, 0, text.data(), size, narrow.data(), count, nullptr, nullptr);
-    return narrow;
+    return NarrowForm(CodePageOf(encoding), 0, text, nullptr);
 }
 
 // Through the wide form; characters that the ANSI code page cannot hold
