@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
             auto t0 = Clock::now();
             const kelvorin::dm::DmStatus status = kelvorin::ConvertDmToIntermediate(dm.c_str(), zav.c_str(), 1, 0);
             auto t1 = Clock::now();
-            if (status != kelvorin::dm::kDmOk) {
+            if (status != kelvorin::dm::DmStatus::kDmOk) {
                 std::fprintf(stderr, "%s: %s\n", dm.c_str(), kelvorin::dm::DmStatusText(status));
                 return 1;
             }

@@ -112,12 +112,12 @@ int main(int argc, char** argv) {
             kelvorin::SheetExtents extents;
             const kelvorin::IntermediateStatus parsed = kelvorin::ParseIntermediateFile(parser, "ZavTmp", &extents);
             const auto t2 = Clock::now();
-            const kelvorin::IntermediateStatus written = parsed == kelvorin::kIntermediateConverted
+            const kelvorin::IntermediateStatus written = parsed == kelvorin::IntermediateStatus::kIntermediateConverted
                                                              ? kelvorin::WriteSheetOutput(parser, dxfState, 1, base.c_str())
                                                              : parsed;
             const auto t3 = Clock::now();
             fs::remove("ZavTmp", ec);
-            if (dmStatus != kelvorin::dm::kDmOk || written != kelvorin::kIntermediateConverted) {
+            if (dmStatus != kelvorin::dm::DmStatus::kDmOk || written != kelvorin::IntermediateStatus::kIntermediateConverted) {
                 std::fprintf(stderr, "%s: DM reader %d, DXF conversion %d (%s)\n", dmName.c_str(),
                              kelvorin::dm::DmStatusNumber(dmStatus), kelvorin::IntermediateStatusNumber(written),
                              kelvorin::DescribeIntermediateStatus(written));

@@ -97,13 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const kelvorin::IntermediateStatus status = kelvorin::ConvertIntermediateToDxf(parser, dxfState, mode, "S", &extents);
     const fs::path output = mode == 2 ? fs::path("DXF") / "S.dfTmp" : fs::path("DXF") / "S.DXF";
 
-    if (status != kelvorin::kIntermediateConverted && status != kelvorin::kIntermediateMalformedEntry &&
-        status != kelvorin::kIntermediateNothingToDraw)
+    if (status != kelvorin::IntermediateStatus::kIntermediateConverted && status != kelvorin::IntermediateStatus::kIntermediateMalformedEntry &&
+        status != kelvorin::IntermediateStatus::kIntermediateNothingToDraw)
         Fail("unexpected status", status);
     for (const char* work : {"PntWrk.bin", "LinWrk.bin", "TfgWrk.bin"}) {
         if (fs::exists(work)) Fail("work file left behind", status);
     }
-    if (status == kelvorin::kIntermediateConverted) {
+    if (status == kelvorin::IntermediateStatus::kIntermediateConverted) {
         const std::string dxf = ReadAll(output);
         if (mode != 2 && (dxf.rfind("  0\r\nSECTION\r\n  2\r\nHEADER\r\n", 0) != 0 ||
                           !EndsWith(dxf, "  0\r\nENDSEC\r\n  0\r\nEOF\r\n"))) {

@@ -10,35 +10,35 @@ namespace kelvorin {
 std::string DmStatusWords(dm::DmStatus status) {
     using namespace dm;
     switch (status) {
-    case kDmOk: return "変換しました";
-    case kDmIntermediateNotCreated: return "中間ファイルを作成または書き込みできません";
-    case kDmFileNotOpened: return "ＤＭファイルを開けません";
-    case kDmNoFirstRecord: return "ＤＭファイルに第１レコードがありません";
-    case kDmNoSecondRecord: return "ＤＭファイルに第２レコードがありません";
-    case kDmReadFailed: return "ＤＭファイルの読み込みに失敗しました";
-    case kDmLineRecordMissing: return "線要素（Ｅ１）のレコードが読めません";
-    case kDmValueLineRecordMissing: return "線要素（Ｅ２）のレコードが読めません";
-    case kDmAnnotationTextMissing: return "注記（Ｅ７）の文字列レコードが読めません";
-    case kDmAnnotationContinuationMissing: return "注記（Ｅ７）の続きのレコードが読めません";
-    case kDmCircleRecordMissing: return "円要素（Ｅ３）のレコードが読めません";
-    case kDmArcRecordMissing: return "円弧要素（Ｅ４）のレコードが読めません";
-    case kDmDirectionRecordMissing: return "方向要素（Ｅ６）のレコードが読めません";
+    case DmStatus::kDmOk: return "変換しました";
+    case DmStatus::kDmIntermediateNotCreated: return "中間ファイルを作成または書き込みできません";
+    case DmStatus::kDmFileNotOpened: return "ＤＭファイルを開けません";
+    case DmStatus::kDmNoFirstRecord: return "ＤＭファイルに第１レコードがありません";
+    case DmStatus::kDmNoSecondRecord: return "ＤＭファイルに第２レコードがありません";
+    case DmStatus::kDmReadFailed: return "ＤＭファイルの読み込みに失敗しました";
+    case DmStatus::kDmLineRecordMissing: return "線要素（Ｅ１）のレコードが読めません";
+    case DmStatus::kDmValueLineRecordMissing: return "線要素（Ｅ２）のレコードが読めません";
+    case DmStatus::kDmAnnotationTextMissing: return "注記（Ｅ７）の文字列レコードが読めません";
+    case DmStatus::kDmAnnotationContinuationMissing: return "注記（Ｅ７）の続きのレコードが読めません";
+    case DmStatus::kDmCircleRecordMissing: return "円要素（Ｅ３）のレコードが読めません";
+    case DmStatus::kDmArcRecordMissing: return "円弧要素（Ｅ４）のレコードが読めません";
+    case DmStatus::kDmDirectionRecordMissing: return "方向要素（Ｅ６）のレコードが読めません";
     }
     return "ＤＭファイルを読めませんでした（状態 " + std::to_string(static_cast<int>(status)) + "）";
 }
 
 std::string IntermediateStatusWords(IntermediateStatus status) {
     switch (status) {
-    case kIntermediateConverted: return "変換しました";
-    case kIntermediateNoVertexBuffer: return "最も長い線の頂点を入れるメモリが足りません";
-    case kIntermediateCannotOpen: return "中間ファイルを開けません";
-    case kIntermediateWorkFileFailed: return "作業ファイルを作成または書き込みできません";
-    case kIntermediateOutputFailed: return "出力するＤＸＦファイルを作成または書き込みできません";
-    case kIntermediateHeaderFailed: return "ＤＸＦの先頭部分を書けません（Def の dxfhdr.txt がありますか）";
-    case kIntermediateMalformedEntry: return "中間ファイルに不正な項目があります";
-    case kIntermediateNothingToDraw: return "図郭に描くものがありません";
-    case kIntermediateReadFailed: return "中間ファイルを最後まで読めません";
-    case kIntermediateWorkFileReadFailed: return "作業ファイルを読み戻せません";
+    case IntermediateStatus::kIntermediateConverted: return "変換しました";
+    case IntermediateStatus::kIntermediateNoVertexBuffer: return "最も長い線の頂点を入れるメモリが足りません";
+    case IntermediateStatus::kIntermediateCannotOpen: return "中間ファイルを開けません";
+    case IntermediateStatus::kIntermediateWorkFileFailed: return "作業ファイルを作成または書き込みできません";
+    case IntermediateStatus::kIntermediateOutputFailed: return "出力するＤＸＦファイルを作成または書き込みできません";
+    case IntermediateStatus::kIntermediateHeaderFailed: return "ＤＸＦの先頭部分を書けません（Def の dxfhdr.txt がありますか）";
+    case IntermediateStatus::kIntermediateMalformedEntry: return "中間ファイルに不正な項目があります";
+    case IntermediateStatus::kIntermediateNothingToDraw: return "図郭に描くものがありません";
+    case IntermediateStatus::kIntermediateReadFailed: return "中間ファイルを最後まで読めません";
+    case IntermediateStatus::kIntermediateWorkFileReadFailed: return "作業ファイルを読み戻せません";
     }
     return "ＤＸＦに変換できませんでした（状態 " + std::to_string(static_cast<int>(status)) + "）";
 }

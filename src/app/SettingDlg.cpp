@@ -195,7 +195,7 @@ void CSettingDlg::OnShowFiles() {
     ListedFiles found;
     const ListDmFilesStatus listed =
         ListDmFiles(m_run.table, m_run.directory, extension.c_str(), &found.count, &found.names, &found.selected);
-    if (listed != kListFilled || found.count < 1) {
+    if (listed != ListDmFilesStatus::kListFilled || found.count < 1) {
         // The listing has emptied the table (also when it ran out of
         // memory), so the names still shown can no longer be selected for
         // conversion.

@@ -47,7 +47,7 @@ int HandleStartOptions(int argc, char** argv) {
             true);
         return 2;
     }
-    return -1;
+    return kGoOnToDialogs;
 }
 
 }  // namespace kelvorin

@@ -8,6 +8,6 @@ kelvorin::CConvertApp theApp;
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int status = kelvorin::HandleStartOptions(argc, argv); status >= 0) return status;
+    if (const int status = kelvorin::HandleStartOptions(argc, argv); status != kelvorin::kGoOnToDialogs) return status;
     return theApp.Run(argc, argv);
 }

@@ -7,12 +7,12 @@
 // one as it stands, and the parser state the serial run would hold after it
 // is built from what the sheet set itself. Files left behind are those of
 // the serial run: the intermediate file of a last sheet whose DM conversion
-// failed is moved into the working directory at the end.
+// failed is moved into the working directory at the end (not synced: it is
+// a diagnostic of the run, not an output).
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,15 +22,15 @@
 
 #include "batch/SheetConversion.h"
 #include "platform/FileAccess.h"
+#include "platform/Folders.h"
 #include "platform/Interrupt.h"
 #include "platform/Paths.h"
+#include "platform/TempFolder.h"
 #include "platform/TemporaryName.h"
 
 namespace kelvorin {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The private folders of one run: one per worker and one for the sheets the
 // calling thread converts itself. Removed, with whatever they hold, when the
@@ -41,27 +41,19 @@ public:
     bool create(const ConversionRun& run, int count) {
         for (int k = 0; k < count; ++k) {
             const std::string folder = platform::TemporaryPath(run.path("kelvorin-job" + std::to_string(k)));
-            std::error_code ec;
-            if (!fs::create_directory(platform::ToFilesystemPath(folder), ec) || ec) return false;
+            if (!platform::MakeFolder(folder)) return false;
             folders_.push_back(folder);
         }
         return true;
     }
     ~PrivateFolders() {
-        for (const std::string& folder : folders_) {
-            std::error_code ec;
-            fs::remove_all(platform::ToFilesystemPath(folder), ec);
-        }
+        for (const std::string& folder : folders_) platform::RemoveFolderTree(folder);
     }
     const std::string& operator[](std::size_t k) const { return folders_[k]; }
 
 private:
     std::vector<std::string> folders_;
 };
-
-// Moves `from` to `to` in one step, replacing `to`. The intermediate file is
-// a diagnostic of the run, not an output: it is not synced.
-void MoveReplacing(const std::string& from, const std::string& to) { platform::MoveOver(from, to, false); }
 
 // One sheet given to the workers, and what its conversion gave.
 struct Job {
@@ -143,10 +135,9 @@ private:
                 job.outcome = ConvertSheet(run_, *job.entry, parser, dxf, extents);
                 const std::string intermediate = platform::InDirectory(folder, kIntermediateFileName);
                 if (dm::DmFailed(job.outcome.dmStatus)) {
-                    std::error_code ec;
-                    if (fs::exists(intermediate, ec)) {
+                    if (platform::FileExists(intermediate)) {
                         job.keptIntermediate = platform::TemporaryPath(intermediate);
-                        MoveReplacing(intermediate, job.keptIntermediate);
+                        platform::MoveOver(intermediate, job.keptIntermediate, false);
                     }
                 } else {
                     platform::RemoveFile(intermediate);
@@ -210,10 +201,9 @@ private:
                 }
                 const std::string intermediate = platform::InDirectory(folder, kIntermediateFileName);
                 if (dm::DmFailed(outcome.dmStatus)) {
-                    std::error_code ec;
-                    if (fs::exists(intermediate, ec)) {
+                    if (platform::FileExists(intermediate)) {
                         const std::string kept = platform::TemporaryPath(intermediate);
-                        MoveReplacing(intermediate, kept);
+                        platform::MoveOver(intermediate, kept, false);
                         intermediate_ = {IntermediateFile::State::From, kept};
                     }
                 } else {
@@ -247,7 +237,7 @@ private:
                 platform::RemoveFile(target);
                 break;
             case IntermediateFile::State::From:
-                MoveReplacing(intermediate_.from, target);
+                platform::MoveOver(intermediate_.from, target, false);
                 break;
         }
     }

@@ -60,14 +60,14 @@ ListDmFilesStatus ListDmFiles(DmFileTable& table, const std::string& directory, 
     }
     for (const std::string& unheld : search.unheld()) table.leftOut.push_back({unheld, kNameNotInCodePage});
     search.close();
-    if (matches == 0) return kListNoMatch;
+    if (matches == 0) return ListDmFilesStatus::kListNoMatch;
 
     auto* newSelected = new (std::nothrow) std::int16_t[static_cast<std::size_t>(matches)]();
     auto* newNames = new (std::nothrow) DmFileName[static_cast<std::size_t>(matches)]();
     if (newSelected == nullptr || newNames == nullptr) {
         delete[] newSelected;
         delete[] newNames;
-        return kListNoMemory;
+        return ListDmFilesStatus::kListNoMemory;
     }
     table.names = newNames;
     table.selected = newSelected;
@@ -84,14 +84,14 @@ ListDmFilesStatus ListDmFiles(DmFileTable& table, const std::string& directory, 
     if (stored == 0) {
         // The folder emptied between the passes.
         ReleaseDmFileTable(table);
-        return kListNoMatch;
+        return ListDmFilesStatus::kListNoMatch;
     }
 
     table.count = stored;
     *count = stored;
     *names = table.names;
     *selected = table.selected;
-    return kListFilled;
+    return ListDmFilesStatus::kListFilled;
 }
 
 }  // namespace kelvorin

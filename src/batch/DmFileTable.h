@@ -41,7 +41,6 @@ enum class ListDmFilesStatus : int {
     kListNoMatch = -11,    // nothing matches, or DM cannot be searched
     kListNoMemory = -13,   // an array could not be allocated
 };
-using enum ListDmFilesStatus;
 
 // Lists "DM/*.<extension>" of `directory` ("" is the current one) into the
 // table (releasing the previous table first), in the order of ComesBefore

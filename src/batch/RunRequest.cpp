@@ -159,19 +159,19 @@ void CheckStrokeData(const RunRequest& request, std::vector<Refusal>& refusals) 
     const std::string& dir = request.workingDirectory;
     StrokeData data;
     LoadStrokeData(data, platform::InDirectory(dir, "Def"));
-    const StrokeDataState font = annotations ? KanjiFontState(data.font) : kStrokeDataUsable;
-    const StrokeDataState library = symbols ? SymbolLibraryState(data.symbols) : kStrokeDataUsable;
+    const StrokeDataState font = annotations ? KanjiFontState(data.font) : StrokeDataState::kStrokeDataUsable;
+    const StrokeDataState library = symbols ? SymbolLibraryState(data.symbols) : StrokeDataState::kStrokeDataUsable;
     const std::string symbolOption = request.blocks ? "--blocks" : "--symbols strokes";
     // The blocks are made of the same strokes.
     const std::string symbolFiles =
         std::string(request.blocks ? "地図記号のブロックを作るファイル" : "地図記号を線形状に変換するファイル") +
         "（Def の dmstidx.bin、dmhcode.bin、dmstrok.bin）";
-    if (font == kStrokeDataEmpty) {
+    if (font == StrokeDataState::kStrokeDataEmpty) {
         refusals.push_back(Refuse(RefusalKind::KanjiFontUnusable, platform::MakePath("Def", "kstrok.bin"),
                                   "--annotations strokes needs the kanji stroke font: Def/kstidx.bin and "
                                   "Def/kstrok.bin hold no glyph that draws a stroke",
                                   "注記を線形状に変換するファイル（Def の kstidx.bin と kstrok.bin）に描ける文字がありません"));
-    } else if (font != kStrokeDataUsable) {
+    } else if (font != StrokeDataState::kStrokeDataUsable) {
         const std::vector<std::string> missing = UnreadableFiles(dir, {"kstidx.bin", "kstrok.bin"});
         refusals.push_back(Refuse(
             RefusalKind::KanjiFontUnusable, platform::MakePath("Def", "kstrok.bin"),
@@ -180,12 +180,12 @@ void CheckStrokeData(const RunRequest& request, std::vector<Refusal>& refusals) 
                                  : MissingWords(missing)),
             "注記を線形状に変換するファイル（Def の kstidx.bin と kstrok.bin）がありません"));
     }
-    if (library == kStrokeDataEmpty) {
+    if (library == StrokeDataState::kStrokeDataEmpty) {
         refusals.push_back(Refuse(RefusalKind::SymbolLibraryUnusable, platform::MakePath("Def", "dmstrok.bin"),
                                   symbolOption + " needs the map-symbol library: Def/dmstidx.bin, Def/dmhcode.bin "
                                                  "and Def/dmstrok.bin hold no symbol that draws a stroke",
                                   symbolFiles + "に描ける記号がありません"));
-    } else if (library != kStrokeDataUsable) {
+    } else if (library != StrokeDataState::kStrokeDataUsable) {
         const std::vector<std::string> missing = UnreadableFiles(dir, {"dmstidx.bin", "dmhcode.bin", "dmstrok.bin"});
         refusals.push_back(Refuse(
             RefusalKind::SymbolLibraryUnusable, platform::MakePath("Def", "dmstrok.bin"),

@@ -33,8 +33,8 @@ std::vector<BatchEntry> SelectedEntries(const DmFileTable& table, std::size_t ex
 // What the conversion of one sheet gave.
 struct SheetOutcome {
     std::string refusal;  // why the entry was not converted at all; empty when it was tried
-    dm::DmStatus dmStatus = dm::kDmOk;
-    IntermediateStatus dxfStatus = kIntermediateConverted;  // only after a DM success
+    dm::DmStatus dmStatus = dm::DmStatus::kDmOk;
+    IntermediateStatus dxfStatus = IntermediateStatus::kIntermediateConverted;  // only after a DM success
     WarningCollector warnings;
     // With linetypes: the sheet's map scale (0: unknown); with blocks: the
     // codes of its map symbols. The merged drawing's head takes them.

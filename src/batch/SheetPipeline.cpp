@@ -22,7 +22,7 @@ SheetSteps ConvertSheetSteps(const char* dmPath, const char* intermediatePath, c
     // the other; they are collected apart while both run.
     WarningCollector parseWarnings;
     platform::BytePipe pipe;
-    IntermediateStatus parsed = kIntermediateCannotOpen;
+    IntermediateStatus parsed = IntermediateStatus::kIntermediateCannotOpen;
     std::exception_ptr parseFailure;
     std::thread parse;
     try {
@@ -63,7 +63,7 @@ SheetSteps ConvertSheetSteps(const char* dmPath, const char* intermediatePath, c
     }
     if (parseFailure) std::rethrow_exception(parseFailure);
     warnings.append(parseWarnings);
-    steps.dxf = parsed == kIntermediateConverted ? WriteParsedSheet(parser, dxf, mode, baseName, &warnings) : parsed;
+    steps.dxf = parsed == IntermediateStatus::kIntermediateConverted ? WriteParsedSheet(parser, dxf, mode, baseName, &warnings) : parsed;
     return steps;
 }
 

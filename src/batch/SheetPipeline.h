@@ -14,8 +14,8 @@
 namespace kelvorin {
 
 struct SheetSteps {
-    dm::DmStatus dm = dm::kDmOk;
-    IntermediateStatus dxf = kIntermediateConverted;  // only after a DM success
+    dm::DmStatus dm = dm::DmStatus::kDmOk;
+    IntermediateStatus dxf = IntermediateStatus::kIntermediateConverted;  // only after a DM success
 };
 
 // Converts the DM file at dmPath into the intermediate file at

@@ -190,7 +190,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     int count = 0;
     DmFileName* names = nullptr;
     std::int16_t* selected = nullptr;
-    if (ListDmFiles(run.table, run.directory, run.options.extension, &count, &names, &selected) == kListNoMemory) {
+    if (ListDmFiles(run.table, run.directory, run.options.extension, &count, &names, &selected) == ListDmFilesStatus::kListNoMemory) {
         err << "kelvorin-convert: not enough memory to list the DM files\n";
         return kExitUsage;
     }

@@ -35,15 +35,15 @@ int ArcTurn(double ax, double ay, double bx, double by) {
     return delta > platform::kPi ? -1 : 1;
 }
 
-int ApproximateCircleArc(ArcMode mode, const double xs[3], const double ys[3], double outX[kArcMaxPoints],
-                         double outY[kArcMaxPoints], int* count) {
+ArcResult ApproximateCircleArc(ArcMode mode, const double xs[3], const double ys[3], double outX[kArcMaxPoints],
+                               double outY[kArcMaxPoints], int* count) {
     double c[3];
-    if (!CircleThroughPoints(xs, ys, c)) return -1;
+    if (!CircleThroughPoints(xs, ys, c)) return ArcResult::kNoCircle;
     const double cx = -0.5 * c[0];
     const double cy = -0.5 * c[1];
     const double disc = c[1] * c[1] + c[0] * c[0] - 4.0 * c[2];
     // Written so that a NaN discriminant fails as well.
-    if (!(disc > 0.0)) return -1;
+    if (!(disc > 0.0)) return ArcResult::kNoCircle;
     const double r = std::sqrt(disc) * 0.5;
     const int n = r > kArcRadiusThreshold ? 32 : 16;
     const double step = (platform::kPi + platform::kPi) / n;
@@ -56,7 +56,7 @@ int ApproximateCircleArc(ArcMode mode, const double xs[3], const double ys[3], d
         outX[n] = outX[0];
         outY[n] = outY[0];
         *count = n + 1;
-        return 0;
+        return ArcResult::kApproximated;
     }
 
     const int turn = ArcTurn(xs[2] - xs[0], ys[2] - ys[0], xs[1] - xs[0], ys[1] - ys[0]);
@@ -84,7 +84,7 @@ int ApproximateCircleArc(ArcMode mode, const double xs[3], const double ys[3], d
         outX[stop] = xs[2];
         outY[stop] = ys[2];
         *count = stop + 1;
-        return 0;
+        return ArcResult::kApproximated;
     }
     // Stopped within the first two steps, or never came within one step of
     // the end angle (an end that lies inside the first step on the far side of
@@ -95,7 +95,7 @@ int ApproximateCircleArc(ArcMode mode, const double xs[3], const double ys[3], d
         outY[i] = ys[i];
     }
     *count = 3;
-    return 0;
+    return ArcResult::kApproximated;
 }
 
 }  // namespace kelvorin::dm

@@ -26,12 +26,17 @@ int ArcTurn(double ax, double ay, double bx, double by);
 
 enum class ArcMode { FullCircle = 1, Arc = 2 };
 
+// Results of ApproximateCircleArc.
+enum class ArcResult : int {
+    kApproximated = 0,  // the points are in outX/outY, their number in *count
+    kNoCircle = -1,     // no circle passes through the three points: nothing written
+};
+
 // Approximates the circle through the three points (FullCircle: 17 or 33
 // points from the +x side, counter-clockwise, closed) or the arc from the
 // first over the second to the third point (Arc: 3 to 32 points, the given end
-// points included). Returns 0 with *count points in outX/outY (room for
-// kArcMaxPoints each), or -1 with nothing written when there is no circle.
-int ApproximateCircleArc(ArcMode mode, const double xs[3], const double ys[3], double outX[kArcMaxPoints],
+// points included), into outX/outY (room for kArcMaxPoints each).
+[[nodiscard]] ArcResult ApproximateCircleArc(ArcMode mode, const double xs[3], const double ys[3], double outX[kArcMaxPoints],
                          double outY[kArcMaxPoints], int* count);
 
 }  // namespace kelvorin::dm

@@ -166,7 +166,7 @@ DmStatus ConvertAnnotation(const DmRecord& record, const DmElementHeader& header
 
     DmRecord textRecord;
     const int following = header.recordCount > 1 ? header.recordCount : 1;
-    if (!ReadElementRecord(dm, textRecord, header, record, 0, following)) return kDmAnnotationTextMissing;
+    if (!ReadElementRecord(dm, textRecord, header, record, 0, following)) return DmStatus::kDmAnnotationTextMissing;
     figure.textKind = characterKind == 1 ? 1 : 0;
     figure.vertical = DmFieldInt(textRecord, 1, 1);
     const double writtenAngle = DmFieldReal(textRecord, 2, 8);
@@ -195,7 +195,7 @@ DmStatus ConvertAnnotation(const DmRecord& record, const DmElementHeader& header
             if (!read) break;
             continue;
         }
-        if (!read) return kDmAnnotationContinuationMissing;
+        if (!read) return DmStatus::kDmAnnotationContinuationMissing;
         if (i * perRecord < pointCount) text.append(DmField(next, kTextFirstColumn, kTextLastColumn));
     }
     if (text.dropped() > 0) {
@@ -242,7 +242,7 @@ DmStatus ConvertAnnotation(const DmRecord& record, const DmElementHeader& header
     }
     if (whole.size() <= kSplitBytes) {
         WriteFigureText(out, whole, dm, record, header);
-        return kDmOk;
+        return DmStatus::kDmOk;
     }
 
     // A long text goes on in a second entry, placed where its first character
@@ -256,7 +256,7 @@ DmStatus ConvertAnnotation(const DmRecord& record, const DmElementHeader& header
     WriteFigureHead(out, figure, position.x + distance * std::cos(radians), position.y + distance * std::sin(radians));
     WriteFigureStyle(out, figure);
     WriteFigureText(out, whole.substr(kSplitBytes), dm, record, header);
-    return kDmOk;
+    return DmStatus::kDmOk;
 }
 
 }  // namespace kelvorin::dm

@@ -76,7 +76,7 @@ DmStatus ConvertLine(const DmRecord& element, DmElementHeader header, bool scale
     DmRecord coords;
     for (int r = 0; r < header.recordCount; ++r) {
         if (!ReadElementRecord(dm, coords, header, element, r, header.recordCount)) {
-            return scaled ? kDmValueLineRecordMissing : kDmLineRecordMissing;
+            return scaled ? DmStatus::kDmValueLineRecordMissing : DmStatus::kDmLineRecordMissing;
         }
         const int count = std::min(perRecord, header.pointCount - written);
         if (count <= 0) continue;
@@ -95,7 +95,7 @@ DmStatus ConvertLine(const DmRecord& element, DmElementHeader header, bool scale
     }
     // The section parser drops a line of fewer than two points.
     if (header.pointCount >= 2) NoteEntry(dm, InfoEntry::kLine, header, header.value);
-    return kDmOk;
+    return DmStatus::kDmOk;
 }
 
 // E5: one POINT entry at the element record's own pair.
@@ -108,7 +108,7 @@ DmStatus ConvertPoint(const DmRecord& record, const DmElementHeader& header, con
     out.put('\n');
     NoteEntry(dm, InfoEntry::kPoint, header, header.value);
     PassOver(dm, header.recordCount, header, record);
-    return kDmOk;
+    return DmStatus::kDmOk;
 }
 
 // E6: points taken two at a time, a POINT entry at the first of each pair
@@ -121,7 +121,7 @@ DmStatus ConvertDirections(const DmRecord& element, const DmElementHeader& heade
     int kept = 0;
     DmRecord coords;
     for (int r = 0; r < header.recordCount; ++r) {
-        if (!ReadElementRecord(dm, coords, header, element, r, header.recordCount)) return kDmDirectionRecordMissing;
+        if (!ReadElementRecord(dm, coords, header, element, r, header.recordCount)) return DmStatus::kDmDirectionRecordMissing;
         const bool check = !IsElementRecord(coords);
         for (int j = 0; j < perRecord && taken < header.pointCount; ++j, ++taken) {
             // Points beyond the list are counted as taken but dropped; every
@@ -150,7 +150,7 @@ DmStatus ConvertDirections(const DmRecord& element, const DmElementHeader& heade
         out.put('\n');
         NoteEntry(dm, InfoEntry::kPoint, header, header.value, true, angle);
     }
-    return kDmOk;
+    return DmStatus::kDmOk;
 }
 
 // E3/E4: three points from the first following record, approximated.
@@ -161,7 +161,7 @@ DmStatus ConvertCircleArc(const DmRecord& element, const DmElementHeader& header
     DmRecord coords;
     for (int r = 0; r < header.recordCount; ++r) {
         if (!ReadElementRecord(dm, coords, header, element, r, header.recordCount)) {
-            return arc ? kDmArcRecordMissing : kDmCircleRecordMissing;
+            return arc ? DmStatus::kDmArcRecordMissing : DmStatus::kDmCircleRecordMissing;
         }
         if (r == 0) {
             const bool check = !IsElementRecord(coords);
@@ -173,20 +173,20 @@ DmStatus ConvertCircleArc(const DmRecord& element, const DmElementHeader& header
         }
     }
     // Without a record there are no points to draw through.
-    if (header.recordCount < 1) return kDmOk;
+    if (header.recordCount < 1) return DmStatus::kDmOk;
     double px[kArcMaxPoints];
     double py[kArcMaxPoints];
     int n = 0;
-    if (ApproximateCircleArc(arc ? ArcMode::Arc : ArcMode::FullCircle, xs, ys, px, py, &n) != 0) {
+    if (ApproximateCircleArc(arc ? ArcMode::Arc : ArcMode::FullCircle, xs, ys, px, py, &n) != ArcResult::kApproximated) {
         dm.warn(warn::kArcFailed, element, header,
                 std::string("the three points of the ") + (arc ? "arc" : "circle") +
                     " lie on one straight line or coincide: no circle passes through them, and it is dropped");
-        return kDmOk;
+        return DmStatus::kDmOk;
     }
     WriteEntryHead(out, "LINE", header.value, header.code, n);
     for (int i = 0; i < n; ++i) WritePointLine(out, px[i], py[i]);
     if (n >= 2) NoteEntry(dm, InfoEntry::kLine, header, header.value);
-    return kDmOk;
+    return DmStatus::kDmOk;
 }
 
 // The counts each element kind needs.
@@ -216,7 +216,7 @@ DmStatus ConvertElementRecord(const DmRecord& record, const SheetFrame& frame, D
             dm.warn(warn::kUnknownTag, record.line,
                     "a record whose columns 1-2 hold no element tag (E1 to E8) is passed over");
         }
-        return kDmOk;
+        return DmStatus::kDmOk;
     }
     CheckCounts(dm, record, header);
     switch (header.tag[1]) {
@@ -227,7 +227,7 @@ DmStatus ConvertElementRecord(const DmRecord& record, const SheetFrame& frame, D
     case '5': return ConvertPoint(record, header, frame, dm, out);
     case '6': return ConvertDirections(record, header, frame, dm, out);
     case '7': return ConvertAnnotation(record, header, frame, dm, out, kanjiCode);
-    default: PassOver(dm, header.recordCount, header, record); return kDmOk;
+    default: PassOver(dm, header.recordCount, header, record); return DmStatus::kDmOk;
     }
 }
 

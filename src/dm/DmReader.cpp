@@ -85,11 +85,11 @@ SheetInfo ReadSheetInfo(const DmRecord& record, std::int16_t kanjiCode) {
 // into the intermediate file; returns the conversion's status.
 dm::DmStatus ConvertRecords(DmInput& in, platform::TextFileWriter& out, std::int16_t kanjiCode, std::int16_t scaleOverride) {
     DmRecord record;
-    if (!dm::ReadDmRecord(in, record)) return dm::kDmNoFirstRecord;
+    if (!dm::ReadDmRecord(in, record)) return dm::DmStatus::kDmNoFirstRecord;
     SheetFrame frame;
     dm::ReadSheetRecord1(record, frame);
     if (in.elements != nullptr) in.elements->sheet(ReadSheetInfo(record, kanjiCode));
-    if (!dm::ReadDmRecord(in, record)) return dm::kDmNoSecondRecord;
+    if (!dm::ReadDmRecord(in, record)) return dm::DmStatus::kDmNoSecondRecord;
     dm::ReadSheetRecord2(record, scaleOverride, frame);
     CheckCorners(in, record);
     WriteSummary(out, frame);
@@ -128,7 +128,7 @@ dm::DmStatus ConvertRecords(DmInput& in, platform::TextFileWriter& out, std::int
     while (dm::ReadDmRecord(in, record)) {
         // Once the run is interrupted the intermediate file fails anyway:
         // the rest of the sheet is not read.
-        if (platform::InterruptRequested()) return dm::kDmIntermediateNotCreated;
+        if (platform::InterruptRequested()) return dm::DmStatus::kDmIntermediateNotCreated;
         if (dm::IsHRecord(record)) {
             dm::OpenLayer(in, record);
             continue;
@@ -136,10 +136,10 @@ dm::DmStatus ConvertRecords(DmInput& in, platform::TextFileWriter& out, std::int
         const dm::DmStatus status = dm::ConvertElementRecord(record, frame, in, out, kanjiCode);
         if (dm::DmFailed(status)) return status;
     }
-    if (!in.file.atEnd()) return dm::kDmReadFailed;
+    if (!in.file.atEnd()) return dm::DmStatus::kDmReadFailed;
     if (in.sawLineEnd) dm::CheckLastLayer(in);
     out.write("EOF\n");
-    return dm::kDmOk;
+    return dm::DmStatus::kDmOk;
 }
 
 }  // namespace
@@ -154,10 +154,10 @@ namespace {
 dm::DmStatus ConvertDm(const char* dmPath, const char* intermediatePath, const char* elementInfoPath,
                        std::int16_t kanjiCode, std::int16_t scaleOverride, WarningCollector* warnings,
                        platform::BytePipe* stream) {
-    if (dmPath == nullptr || intermediatePath == nullptr) return dm::kDmIntermediateNotCreated;
+    if (dmPath == nullptr || intermediatePath == nullptr) return dm::DmStatus::kDmIntermediateNotCreated;
     platform::TextFileWriter out;
     const bool opened = stream != nullptr ? out.openStreaming(intermediatePath, *stream) : out.open(intermediatePath);
-    if (!opened) return dm::kDmIntermediateNotCreated;
+    if (!opened) return dm::DmStatus::kDmIntermediateNotCreated;
     // The element information belongs to the intermediate data: a file that
     // cannot be made fails the sheet as the intermediate file would.
     std::unique_ptr<ElementInfoWriter> elements;
@@ -165,19 +165,19 @@ dm::DmStatus ConvertDm(const char* dmPath, const char* intermediatePath, const c
         elements = std::make_unique<ElementInfoWriter>();
         if (!elements->open(elementInfoPath)) {
             out.close();
-            return dm::kDmIntermediateNotCreated;
+            return dm::DmStatus::kDmIntermediateNotCreated;
         }
     }
     platform::TextFileReader in;
     if (!in.open(dmPath)) {
         out.close();
         if (elements) elements->close();
-        return dm::kDmFileNotOpened;
+        return dm::DmStatus::kDmFileNotOpened;
     }
     DmInput input{in, warnings};
     input.elements = elements.get();
     dm::DmStatus status = ConvertRecords(input, out, kanjiCode, scaleOverride);
-    if (status != dm::kDmNoFirstRecord && !input.sawLineEnd && in.atEnd()) {
+    if (status != dm::DmStatus::kDmNoFirstRecord && !input.sawLineEnd && in.atEnd()) {
         input.warn(warn::kNoLineEnds, 1,
                    "the DM file has no line end at all: it is read as records of 100 characters, which do not "
                    "match its records");
@@ -185,8 +185,8 @@ dm::DmStatus ConvertDm(const char* dmPath, const char* intermediatePath, const c
     in.close();
     // A complete file that could not be written out (disk full) is no
     // success: the batch run must not convert a truncated intermediate file.
-    if (!out.close() && status == dm::kDmOk) status = dm::kDmIntermediateNotCreated;
-    if (elements && !elements->close() && status == dm::kDmOk) status = dm::kDmIntermediateNotCreated;
+    if (!out.close() && status == dm::DmStatus::kDmOk) status = dm::DmStatus::kDmIntermediateNotCreated;
+    if (elements && !elements->close() && status == dm::DmStatus::kDmOk) status = dm::DmStatus::kDmIntermediateNotCreated;
     return status;
 }
 

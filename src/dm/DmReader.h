@@ -12,9 +12,9 @@ namespace kelvorin {
 // Reads the DM file at dmPath and writes the intermediate drawing file at
 // intermediatePath (replacing it). kanjiCode below 1 means the two-byte
 // annotation texts are JIS-coded and are converted to Shift JIS; scaleOverride
-// 0 means none. Returns kDmOk on success, otherwise a failure (DmFailed).
-// What the reading passes over, cuts or reads as zero goes to `warnings`
-// (when not null), each with its DM record number.
+// 0 means none. Returns DmStatus::kDmOk on success, otherwise a failure
+// (DmFailed). What the reading passes over, cuts or reads as zero goes to
+// `warnings` (when not null), each with its DM record number.
 [[nodiscard]] dm::DmStatus ConvertDmToIntermediate(const char* dmPath, const char* intermediatePath, std::int16_t kanjiCode,
                             std::int16_t scaleOverride, WarningCollector* warnings = nullptr);
 // The same, and with elementInfoPath (when not null) the element work file

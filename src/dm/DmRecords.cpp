@@ -14,19 +14,19 @@ namespace kelvorin::dm {
 
 const char* DmStatusText(DmStatus status) {
     switch (status) {
-    case kDmOk: return "converted";
-    case kDmIntermediateNotCreated: return "the intermediate file cannot be created or written";
-    case kDmFileNotOpened: return "the DM file cannot be opened";
-    case kDmNoFirstRecord: return "the DM file has no first record";
-    case kDmNoSecondRecord: return "the DM file has no second record";
-    case kDmReadFailed: return "reading the DM file failed";
-    case kDmLineRecordMissing: return "a record of an E1 line element cannot be read";
-    case kDmValueLineRecordMissing: return "a record of an E2 line element cannot be read";
-    case kDmAnnotationTextMissing: return "the text record of an E7 annotation cannot be read";
-    case kDmAnnotationContinuationMissing: return "a continuation record of an E7 annotation cannot be read";
-    case kDmCircleRecordMissing: return "a record of an E3 circle element cannot be read";
-    case kDmArcRecordMissing: return "a record of an E4 arc element cannot be read";
-    case kDmDirectionRecordMissing: return "a record of an E6 direction element cannot be read";
+    case DmStatus::kDmOk: return "converted";
+    case DmStatus::kDmIntermediateNotCreated: return "the intermediate file cannot be created or written";
+    case DmStatus::kDmFileNotOpened: return "the DM file cannot be opened";
+    case DmStatus::kDmNoFirstRecord: return "the DM file has no first record";
+    case DmStatus::kDmNoSecondRecord: return "the DM file has no second record";
+    case DmStatus::kDmReadFailed: return "reading the DM file failed";
+    case DmStatus::kDmLineRecordMissing: return "a record of an E1 line element cannot be read";
+    case DmStatus::kDmValueLineRecordMissing: return "a record of an E2 line element cannot be read";
+    case DmStatus::kDmAnnotationTextMissing: return "the text record of an E7 annotation cannot be read";
+    case DmStatus::kDmAnnotationContinuationMissing: return "a continuation record of an E7 annotation cannot be read";
+    case DmStatus::kDmCircleRecordMissing: return "a record of an E3 circle element cannot be read";
+    case DmStatus::kDmArcRecordMissing: return "a record of an E4 arc element cannot be read";
+    case DmStatus::kDmDirectionRecordMissing: return "a record of an E6 direction element cannot be read";
     }
     return "unknown status";
 }

@@ -42,7 +42,6 @@ namespace kelvorin::dm {
     X(E, kDmArcRecordMissing, -12)              /* E4: a following record cannot be read */                  \
     X(E, kDmDirectionRecordMissing, -13)        /* E6: a following record cannot be read */
 enum class DmStatus : int { KELVORIN_DM_STATUSES(KELVORIN_ENUMERATOR, DmStatus) };
-using enum DmStatus;
 
 // The status as the number a report shows and stores.
 constexpr int DmStatusNumber(DmStatus status) { return static_cast<int>(status); }

@@ -608,7 +608,7 @@ IntermediateStatus GpkgOutput::writeSheet(SectionParserContext& parser, std::int
     auto fail = [this, &parser](const std::string& message) {
         lastError_ = message;
         RemoveWorkFiles(parser.workFolder);
-        return kIntermediateOutputFailed;
+        return IntermediateStatus::kIntermediateOutputFailed;
     };
     if (epsg == 0) return fail("plane rectangular zone " + std::to_string(summary.zone) + " does not exist");
     if (std::find(epsgCodes_.begin(), epsgCodes_.end(), epsg) == epsgCodes_.end()) epsgCodes_.push_back(epsg);
@@ -646,8 +646,8 @@ IntermediateStatus GpkgOutput::writeSheet(SectionParserContext& parser, std::int
     RemoveWorkFiles(parser.workFolder);
     // An interrupted sheet fails as a DXF sheet does when its writer stops:
     // its file is not put into place, and the run ends after it.
-    if (platform::InterruptRequested()) return kIntermediateOutputFailed;
-    if (replayed != kIntermediateConverted) {
+    if (platform::InterruptRequested()) return IntermediateStatus::kIntermediateOutputFailed;
+    if (replayed != IntermediateStatus::kIntermediateConverted) {
         // Part of a failed sheet in the merged file cannot be taken out again:
         // the merged file is then not written, and an earlier one stays.
         if (options_.merged && data->features != featuresBefore) {
@@ -658,10 +658,10 @@ IntermediateStatus GpkgOutput::writeSheet(SectionParserContext& parser, std::int
     }
     if (data->failed) return fail("a feature cannot be written");
     if (!options_.merged && !single.close()) {
-        return platform::InterruptRequested() ? kIntermediateOutputFailed : fail(shown + " cannot be written");
+        return platform::InterruptRequested() ? IntermediateStatus::kIntermediateOutputFailed : fail(shown + " cannot be written");
     }
     if (options_.merged) ++mergedSheets_;
-    return kIntermediateConverted;
+    return IntermediateStatus::kIntermediateConverted;
 }
 
 MergedOutcome::Result GpkgOutput::finish() {

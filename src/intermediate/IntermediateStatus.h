@@ -22,7 +22,6 @@ namespace kelvorin {
 enum class IntermediateStatus : std::int32_t {
     KELVORIN_INTERMEDIATE_STATUSES(KELVORIN_ENUMERATOR, IntermediateStatus)
 };
-using enum IntermediateStatus;
 
 // The status as the number a report shows and stores.
 constexpr std::int32_t IntermediateStatusNumber(IntermediateStatus status) {

@@ -8,25 +8,25 @@ namespace kelvorin {
 
 const char* DescribeIntermediateStatus(IntermediateStatus status) {
     switch (status) {
-        case kIntermediateConverted:
+        case IntermediateStatus::kIntermediateConverted:
             return "converted";
-        case kIntermediateNoVertexBuffer:
+        case IntermediateStatus::kIntermediateNoVertexBuffer:
             return "not enough memory for the vertices of the longest line";
-        case kIntermediateCannotOpen:
+        case IntermediateStatus::kIntermediateCannotOpen:
             return "the intermediate drawing file cannot be opened";
-        case kIntermediateWorkFileFailed:
+        case IntermediateStatus::kIntermediateWorkFileFailed:
             return "a work file cannot be created or written";
-        case kIntermediateOutputFailed:
+        case IntermediateStatus::kIntermediateOutputFailed:
             return "the DXF output file cannot be created or written";
-        case kIntermediateHeaderFailed:
+        case IntermediateStatus::kIntermediateHeaderFailed:
             return "the DXF head cannot be written (is Def/dxfhdr.txt missing?)";
-        case kIntermediateMalformedEntry:
+        case IntermediateStatus::kIntermediateMalformedEntry:
             return "the intermediate drawing file holds a malformed entry";
-        case kIntermediateNothingToDraw:
+        case IntermediateStatus::kIntermediateNothingToDraw:
             return "the sheet holds nothing to draw";
-        case kIntermediateReadFailed:
+        case IntermediateStatus::kIntermediateReadFailed:
             return "the intermediate drawing file cannot be read to its end";
-        case kIntermediateWorkFileReadFailed:
+        case IntermediateStatus::kIntermediateWorkFileReadFailed:
             return "a work file cannot be read back";
     }
     return "unknown status";
@@ -36,7 +36,7 @@ IntermediateStatus ConvertIntermediateToDxf(SectionParserContext& parser, DxfOut
                                             const char* baseName, SheetExtents* extents, WarningCollector* warnings) {
     const std::string path = platform::InDirectory(parser.workFolder, kIntermediateDrawingFile);
     const IntermediateStatus parsed = ParseIntermediateFile(parser, path.c_str(), extents, warnings);
-    if (parsed != kIntermediateConverted) return parsed;
+    if (parsed != IntermediateStatus::kIntermediateConverted) return parsed;
     return WriteParsedSheet(parser, dxf, mode, baseName, warnings);
 }
 

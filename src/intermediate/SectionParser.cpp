@@ -320,7 +320,7 @@ IntermediateStatus ParseOpened(SectionParserContext& state, platform::TextFileRe
         !work.lines.open(WorkFilePath(state.workFolder, kLineWorkFileName))) {
         in.close();
         work.close();
-        return kIntermediateWorkFileFailed;
+        return IntermediateStatus::kIntermediateWorkFileFailed;
     }
 
     state.counts = ParseCounts{};
@@ -400,22 +400,22 @@ IntermediateStatus ParseOpened(SectionParserContext& state, platform::TextFileRe
 
     if (readFailed) {
         RemoveWorkFiles(state.workFolder);
-        return kIntermediateReadFailed;
+        return IntermediateStatus::kIntermediateReadFailed;
     }
     if (malformed) {
         RemoveWorkFiles(state.workFolder);
-        return kIntermediateMalformedEntry;
+        return IntermediateStatus::kIntermediateMalformedEntry;
     }
     if (!written || interrupted) {
         RemoveWorkFiles(state.workFolder);
-        return kIntermediateWorkFileFailed;
+        return IntermediateStatus::kIntermediateWorkFileFailed;
     }
     const ParseCounts& c = state.counts;
     if (c.pointCount == 0 && c.lineCount == 0 && c.textFigureCount == 0) {
         RemoveWorkFiles(state.workFolder);
-        return kIntermediateNothingToDraw;
+        return IntermediateStatus::kIntermediateNothingToDraw;
     }
-    return kIntermediateConverted;
+    return IntermediateStatus::kIntermediateConverted;
 }
 
 }  // namespace
@@ -429,12 +429,12 @@ IntermediateStatus ParseWith(SectionParserContext& state, platform::TextFileRead
     // The collector is the caller's and serves this one parse only.
     state.warnings = warnings;
     state.entryNumber = 0;
-    const IntermediateStatus status = opened ? ParseOpened(state, in, extents) : kIntermediateCannotOpen;
+    const IntermediateStatus status = opened ? ParseOpened(state, in, extents) : IntermediateStatus::kIntermediateCannotOpen;
     state.warnings = nullptr;
     // Extents and text scale come from an earlier sheet without a whole
     // SUMMARY entry; a parse that stopped inside an entry (or never began)
     // leaves records that no whole entry explains.
-    const bool complete = status == kIntermediateConverted || status == kIntermediateNothingToDraw;
+    const bool complete = status == IntermediateStatus::kIntermediateConverted || status == IntermediateStatus::kIntermediateNothingToDraw;
     if (!state.own.summary || !complete) state.readCarriedState = true;
     return status;
 }

@@ -125,13 +125,15 @@ void TakeSheetState(SectionParserContext& serial, const SectionParserContext& sh
 // The parsing phase of ConvertIntermediateToDxf: reads the intermediate file
 // at `path` into the three work files of the context's work folder and writes
 // *extents (when not null) from every SUMMARY entry read. Returns
-// kIntermediateConverted (1) when at least one entry was stored, with the
-// work files complete and closed for the output phase; otherwise
-// kIntermediateCannotOpen, kIntermediateWorkFileFailed,
-// kIntermediateReadFailed (a read failed before the end of the file, also
-// inside an entry), kIntermediateMalformedEntry or
-// kIntermediateNothingToDraw, with the work files deleted (except when
-// creating them failed).
+// IntermediateStatus::kIntermediateConverted (1) when at least one entry was
+// stored, with the work files complete and closed for the output phase;
+// otherwise IntermediateStatus::kIntermediateCannotOpen,
+// IntermediateStatus::kIntermediateWorkFileFailed,
+// IntermediateStatus::kIntermediateReadFailed (a read failed before the end of
+// the file, also inside an entry),
+// IntermediateStatus::kIntermediateMalformedEntry or
+// IntermediateStatus::kIntermediateNothingToDraw, with the work files deleted
+// (except when creating them failed).
 //
 // Entries refused (malformed) or strings cut to their record fields, and a
 // file without a SUMMARY entry, go to `warnings`.

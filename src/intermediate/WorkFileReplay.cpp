@@ -82,29 +82,29 @@ IntermediateStatus ReplayLines(const SectionParserContext& parser, EntitySink& s
     const ParseCounts& counts = parser.counts;
     const std::int32_t capacity = counts.largestPointCount;
     std::unique_ptr<PolylineVertex[]> vertices(new (std::nothrow) PolylineVertex[capacity > 0 ? capacity : 1]);
-    if (!vertices) return kIntermediateNoVertexBuffer;
+    if (!vertices) return IntermediateStatus::kIntermediateNoVertexBuffer;
 
     WorkFileReader file;
-    if (!file.open(WorkFilePath(parser.workFolder, kLineWorkFileName))) return kIntermediateWorkFileReadFailed;
+    if (!file.open(WorkFilePath(parser.workFolder, kLineWorkFileName))) return IntermediateStatus::kIntermediateWorkFileReadFailed;
     ElementRecords elements(parser, InfoEntry::kLine);
     unsigned char headBytes[kLineHeadSize];
     LineHead head{};
     for (std::int32_t line = 0; line < counts.lineCount; ++line) {
-        if (platform::InterruptRequested()) return kIntermediateOutputFailed;
-        if (!file.read(headBytes, sizeof headBytes)) return kIntermediateWorkFileReadFailed;
+        if (platform::InterruptRequested()) return IntermediateStatus::kIntermediateOutputFailed;
+        if (!file.read(headBytes, sizeof headBytes)) return IntermediateStatus::kIntermediateWorkFileReadFailed;
         DecodeLineHead(headBytes, head);
         const int n = head.pointCount;
         // The parser wrote these records just before; a count outside the
         // buffer means the file was damaged meanwhile.
-        if (n < 0 || n > capacity) return kIntermediateWorkFileReadFailed;
+        if (n < 0 || n > capacity) return IntermediateStatus::kIntermediateWorkFileReadFailed;
         // The vertices come in one read into the buffer and are decoded in
         // place (PolylineVertex has the record's size).
         auto* const bytes = reinterpret_cast<unsigned char*>(vertices.get());
-        if (!file.read(bytes, static_cast<std::size_t>(n) * kVertexRecordSize)) return kIntermediateWorkFileReadFailed;
+        if (!file.read(bytes, static_cast<std::size_t>(n) * kVertexRecordSize)) return IntermediateStatus::kIntermediateWorkFileReadFailed;
         for (int i = 0; i < n; ++i) DecodeVertex(bytes + static_cast<std::size_t>(i) * kVertexRecordSize, vertices[i]);
         sink.polyline({n, vertices.get(), head.code, kReplayLinetype, head.number, elements.next(head.code, head.number)});
     }
-    return kIntermediateConverted;
+    return IntermediateStatus::kIntermediateConverted;
 }
 
 IntermediateStatus ReplayTextFigures(const SectionParserContext& parser, EntitySink& sink) {
@@ -144,7 +144,7 @@ IntermediateStatus ReplayTextFigures(const SectionParserContext& parser, EntityS
             if (whole && element != nullptr) text.text = element->text.c_str();
             sink.text(text);
         });
-    return complete ? kIntermediateConverted : kIntermediateWorkFileReadFailed;
+    return complete ? IntermediateStatus::kIntermediateConverted : IntermediateStatus::kIntermediateWorkFileReadFailed;
 }
 
 IntermediateStatus ReplayPoints(const SectionParserContext& parser, EntitySink& sink) {
@@ -157,7 +157,7 @@ IntermediateStatus ReplayPoints(const SectionParserContext& parser, EntitySink& 
         const double exact = element != nullptr && element->hasAngle ? element->angle : p.angle;
         sink.point({p.x, p.y, p.code, static_cast<float>(p.angle), p.number, exact, element});
     });
-    return complete ? kIntermediateConverted : kIntermediateWorkFileReadFailed;
+    return complete ? IntermediateStatus::kIntermediateConverted : IntermediateStatus::kIntermediateWorkFileReadFailed;
 }
 
 IntermediateStatus ReplayWorkFiles(const SectionParserContext& parser, EntitySink& sink) {
@@ -171,17 +171,17 @@ IntermediateStatus ReplayWorkFiles(const SectionParserContext& parser, EntitySin
     // features missing; it is reported like any other failed step.
     if (counts.lineCount > 0) {
         const IntermediateStatus replayed = ReplayLines(parser, sink);
-        if (replayed != kIntermediateConverted) return replayed;
+        if (replayed != IntermediateStatus::kIntermediateConverted) return replayed;
     }
     if (counts.textFigureCount > 0) {
         const IntermediateStatus replayed = ReplayTextFigures(parser, sink);
-        if (replayed != kIntermediateConverted) return replayed;
+        if (replayed != IntermediateStatus::kIntermediateConverted) return replayed;
     }
     if (counts.pointCount > 0) {
         const IntermediateStatus replayed = ReplayPoints(parser, sink);
-        if (replayed != kIntermediateConverted) return replayed;
+        if (replayed != IntermediateStatus::kIntermediateConverted) return replayed;
     }
-    return kIntermediateConverted;
+    return IntermediateStatus::kIntermediateConverted;
 }
 
 bool CollectPointCodes(const SectionParserContext& parser, std::vector<int>& codes) {
@@ -214,7 +214,7 @@ IntermediateStatus WriteSheetOutput(SectionParserContext& parser, DxfOutputState
     // merged drawing's head, those of all its sheets).
     if (dxf.blocks && !CollectPointCodes(parser, dxf.blockCodes)) {
         RemoveWorkFiles(parser.workFolder);
-        return kIntermediateWorkFileReadFailed;
+        return IntermediateStatus::kIntermediateWorkFileReadFailed;
     }
 
     // A sheet's drawing replaces the earlier one only when it is complete; the
@@ -223,7 +223,7 @@ IntermediateStatus WriteSheetOutput(SectionParserContext& parser, DxfOutputState
     const bool opened = !path.empty() && (mode == kPieceMode ? out.open(path) : out.openReplacing(path));
     if (!opened) {
         RemoveWorkFiles(parser.workFolder);
-        return kIntermediateOutputFailed;
+        return IntermediateStatus::kIntermediateOutputFailed;
     }
     // A failed step leaves no file under the output's name: a drawing's
     // temporary file and an unfinished piece are removed.
@@ -234,25 +234,25 @@ IntermediateStatus WriteSheetOutput(SectionParserContext& parser, DxfOutputState
     };
 
     if (mode == kSheetMode && WriteDxfHeader(dxf, out, extents) != DxfHeaderStatus::kDxfHeaderWritten) {
-        return fail(kIntermediateHeaderFailed);
+        return fail(IntermediateStatus::kIntermediateHeaderFailed);
     }
     if (Relative(mode) && WriteDxfHeaderRelative(dxf, out, extents) != DxfHeaderStatus::kDxfHeaderWritten) {
-        return fail(kIntermediateHeaderFailed);
+        return fail(IntermediateStatus::kIntermediateHeaderFailed);
     }
 
     DxfEntitySink sink(dxf, out, Relative(mode));
     const IntermediateStatus replayed = ReplayWorkFiles(parser, sink);
-    if (replayed != kIntermediateConverted) return fail(replayed);
+    if (replayed != IntermediateStatus::kIntermediateConverted) return fail(replayed);
     if (mode != kPieceMode) WriteDxfTrailer(out);
 
-    if (!out.good()) return fail(kIntermediateOutputFailed);
+    if (!out.good()) return fail(IntermediateStatus::kIntermediateOutputFailed);
     if (!out.close()) {
         if (mode == kPieceMode) platform::RemoveFile(path);
         RemoveWorkFiles(parser.workFolder);
-        return kIntermediateOutputFailed;
+        return IntermediateStatus::kIntermediateOutputFailed;
     }
     RemoveWorkFiles(parser.workFolder);
-    return kIntermediateConverted;
+    return IntermediateStatus::kIntermediateConverted;
 }
 
 }  // namespace kelvorin

@@ -6,6 +6,7 @@
 #ifndef _WIN32
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #endif
 
 #include "platform/TextFile.h"
@@ -109,18 +110,41 @@ bool BinaryFile::write(const void* data, std::size_t size) {
     return !failed_;
 }
 
+namespace {
+
+// File positions in 64 bits: long, which fseek and ftell take, has 32 bits
+// on Windows, so a file past 2 GiB needs the system's own forms.
+int SeekTo(std::FILE* file, long long offset, int origin) {
+#ifdef _WIN32
+    return _fseeki64(file, offset, origin);
+#else
+    static_assert(sizeof(off_t) >= 8, "file offsets must have 64 bits");
+    return fseeko(file, static_cast<off_t>(offset), origin);
+#endif
+}
+
+long long PositionOf(std::FILE* file) {
+#ifdef _WIN32
+    return _ftelli64(file);
+#else
+    return static_cast<long long>(ftello(file));
+#endif
+}
+
+}  // namespace
+
 bool BinaryFile::seek(long long offset) {
     if (file_ == nullptr || offset < 0) return false;
-    return std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) == 0;
+    return SeekTo(file_.get(), offset, SEEK_SET) == 0;
 }
 
 long long BinaryFile::size() {
     if (file_ == nullptr) return -1;
     std::FILE* file = file_.get();
-    long here = std::ftell(file);
-    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
-    long end = std::ftell(file);
-    std::fseek(file, here, SEEK_SET);
+    const long long here = PositionOf(file);
+    if (here < 0 || SeekTo(file, 0, SEEK_END) != 0) return -1;
+    const long long end = PositionOf(file);
+    if (SeekTo(file, here, SEEK_SET) != 0) return -1;
     return end;
 }
 

@@ -6,6 +6,8 @@
 #include <streambuf>
 #include <string>
 
+#include "platform/TextEncoding.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -68,9 +70,7 @@ protected:
             whole = i + 1;
         }
         if (whole == 0) return 0;
-        const int count = MultiByteToWideChar(CP_ACP, 0, pending_.data(), static_cast<int>(whole), nullptr, 0);
-        std::wstring wide(static_cast<std::size_t>(count > 0 ? count : 0), L'\0');
-        if (count > 0) MultiByteToWideChar(CP_ACP, 0, pending_.data(), static_cast<int>(whole), wide.data(), count);
+        const std::wstring wide = Widen(std::string_view(pending_.data(), whole), NarrowEncoding::System);
         DWORD written = 0;
         const bool ok = wide.empty() || WriteConsoleW(console_, wide.data(), static_cast<DWORD>(wide.size()),
                                                       &written, nullptr) != 0;
@@ -122,9 +122,7 @@ void WriteStartupText(const std::string& utf8, bool error) {
         if (stream == nullptr || stream == INVALID_HANDLE_VALUE) return;
     }
     if (IsConsole(stream)) {
-        const int count = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-        std::wstring wide(static_cast<std::size_t>(count > 0 ? count : 0), L'\0');
-        if (count > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), count);
+        const std::wstring wide = Widen(utf8, NarrowEncoding::Utf8);
         DWORD written = 0;
         WriteConsoleW(stream, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
         return;

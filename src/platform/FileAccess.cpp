@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/TemporaryName.h"
+#include "platform/TextEncoding.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -96,13 +97,7 @@ long long WriteBudget(const std::string& path) {
 
 #ifdef _WIN32
 
-std::wstring WidePath(const std::string& path) {
-    if (path.empty()) return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
-    return wide;
-}
+std::wstring WidePath(const std::string& path) { return Widen(path, NarrowEncoding::System); }
 
 EntryKind KindOf(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());

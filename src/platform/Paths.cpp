@@ -1,6 +1,7 @@
 #include "platform/Paths.h"
 
 #include "platform/FileIdentity.h"
+#include "platform/TextEncoding.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -46,24 +47,11 @@ bool IsReadableDirectory(const std::string& path) {
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::filesystem::path ToFilesystemPath(const std::string& path) {
-    if (path.empty()) return {};
-    const int count = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(count > 0 ? count : 0), L'\0');
-    if (count > 0) MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), count);
-    return std::filesystem::path(wide);
+    return std::filesystem::path(Widen(path, NarrowEncoding::System));
 }
 
 std::string FromFilesystemPath(const std::filesystem::path& path) {
-    const std::wstring& wide = path.native();
-    if (wide.empty()) return {};
-    const int count = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                          nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(count > 0 ? count : 0), '\0');
-    if (count > 0) {
-        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), count, nullptr,
-                            nullptr);
-    }
-    return narrow;
+    return Narrow(path.native(), NarrowEncoding::System);
 }
 
 #else

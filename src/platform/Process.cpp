@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/TextEncoding.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -24,18 +26,6 @@ namespace kelvorin::platform {
 
 namespace {
 
-// The program's arguments are in the ANSI code page, as the C runtime hands
-// them out; the command line of CreateProcessW is UTF-16.
-std::wstring FromAnsi(const std::string& text) {
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    if (size > 0) {
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    }
-    return wide;
-}
-
 std::string SystemMessage(DWORD code) {
     char* text = nullptr;
     const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -50,12 +40,13 @@ std::string SystemMessage(DWORD code) {
 }
 
 // The command line of the arguments, each quoted for the C runtime's parser,
-// writable as CreateProcessW wants it.
+// writable as CreateProcessW wants it. The arguments are in the ANSI code
+// page, as the C runtime hands them out; the command line is UTF-16.
 std::vector<wchar_t> CommandLine(const std::vector<std::string>& arguments) {
     std::wstring commandLine;
     for (const std::string& argument : arguments) {
         if (!commandLine.empty()) commandLine.push_back(L' ');
-        commandLine += QuoteCommandLineArgument<wchar_t>(FromAnsi(argument));
+        commandLine += QuoteCommandLineArgument<wchar_t>(Widen(argument, NarrowEncoding::System));
     }
     std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
     writable.push_back(L'\0');

@@ -1,5 +1,6 @@
 // Private folders under the system's temporary folder, for tests, fuzz
-// replays and benchmarks that need a working directory of their own.
+// replays and benchmarks that need a working directory of their own, and the
+// removal of a folder with all it holds (also a run's job folders).
 #pragma once
 
 #include <string>

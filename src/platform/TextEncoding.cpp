@@ -1,5 +1,6 @@
 #include "platform/TextEncoding.h"
 
+#include <climits>
 #include <cstdio>
 
 #ifdef _WIN32
@@ -51,12 +52,29 @@ std::size_t Utf8SequenceLength(std::string_view text) {
 
 #ifdef _WIN32
 
-void AppendWide(std::string& out, const wchar_t* wide, int count) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, count, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return;
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, count, utf8.data(), size, nullptr, nullptr);
-    out += utf8;
+// The system's two-call conversions (size, then text) between a code page
+// and UTF-16 with the given flags; empty when the system converts nothing
+// (with MB_ERR_INVALID_CHARS: a byte that is no character of the code page)
+// or the text is longer than an int can count. usedDefault (when not null)
+// tells whether a character had no form in the code page.
+std::wstring WideForm(UINT codePage, DWORD flags, std::string_view text) {
+    if (text.empty() || text.size() > INT_MAX) return {};
+    const int size = static_cast<int>(text.size());
+    const int count = MultiByteToWideChar(codePage, flags, text.data(), size, nullptr, 0);
+    if (count <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(count), L'\0');
+    MultiByteToWideChar(codePage, flags, text.data(), size, wide.data(), count);
+    return wide;
+}
+
+std::string NarrowForm(UINT codePage, DWORD flags, std::wstring_view text, BOOL* usedDefault) {
+    if (text.empty() || text.size() > INT_MAX) return {};
+    const int size = static_cast<int>(text.size());
+    const int count = WideCharToMultiByte(codePage, flags, text.data(), size, nullptr, 0, nullptr, usedDefault);
+    if (count <= 0) return {};
+    std::string narrow(static_cast<std::size_t>(count), '\0');
+    WideCharToMultiByte(codePage, flags, text.data(), size, narrow.data(), count, nullptr, nullptr);
+    return narrow;
 }
 
 // One character at a time (one byte, or a lead byte and its trail byte), so
@@ -76,7 +94,7 @@ std::string CodePageToUtf8(UINT codePage, std::string_view text) {
         const int count =
             MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data() + i, length, wide, 4);
         if (count > 0) {
-            AppendWide(out, wide, count);
+            out += Narrow(std::wstring_view(wide, static_cast<std::size_t>(count)), NarrowEncoding::Utf8);
             i += static_cast<std::size_t>(length);
         } else {
             AppendEscape(out, lead);
@@ -138,11 +156,8 @@ bool IsAscii(std::string_view text) {
 
 // The wide form of text in a code page; empty when a byte is no character of it.
 std::optional<std::wstring> ToWide(UINT codePage, std::string_view text) {
-    const int size = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
-    if (size <= 0) return std::nullopt;
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    std::wstring wide = WideForm(codePage, MB_ERR_INVALID_CHARS, text);
+    if (wide.empty()) return std::nullopt;
     return wide;
 }
 
@@ -181,12 +196,8 @@ std::optional<std::string> SystemTextToShiftJis(std::string_view text) {
     if (!wide) return std::nullopt;
     if (codePage == 932) return std::string(text);
     BOOL usedDefault = FALSE;
-    const int size = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide->data(), static_cast<int>(wide->size()),
-                                         nullptr, 0, nullptr, &usedDefault);
-    if (size <= 0 || usedDefault) return std::nullopt;
-    std::string sjis(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide->data(), static_cast<int>(wide->size()), sjis.data(), size,
-                        nullptr, &usedDefault);
+    std::string sjis = NarrowForm(932, WC_NO_BEST_FIT_CHARS, *wide, &usedDefault);
+    if (sjis.empty() || usedDefault) return std::nullopt;
     return sjis;
 #else
     return IconvStrict("CP932", "UTF-8", text);
@@ -222,25 +233,26 @@ std::string ShiftJisToUtf8(std::string_view text) {
 
 namespace {
 
-// Text of one code page in another, through the wide form; characters the
-// target cannot hold become its default character.
-std::string Recode(std::string_view text, UINT from, UINT to) {
-    if (text.empty()) return {};
-    const int wideCount = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (wideCount <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(wideCount), L'\0');
-    MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), wide.data(), wideCount);
-    const int count = WideCharToMultiByte(to, 0, wide.data(), wideCount, nullptr, 0, nullptr, nullptr);
-    if (count <= 0) return {};
-    std::string out(static_cast<std::size_t>(count), '\0');
-    WideCharToMultiByte(to, 0, wide.data(), wideCount, out.data(), count, nullptr, nullptr);
-    return out;
-}
+UINT CodePageOf(NarrowEncoding encoding) { return encoding == NarrowEncoding::Utf8 ? CP_UTF8 : CP_ACP; }
 
 }  // namespace
 
-std::string SystemTextToDisplay(std::string_view narrow) { return Recode(narrow, CP_ACP, CP_UTF8); }
-std::string DisplayToSystemText(std::string_view text) { return Recode(text, CP_UTF8, CP_ACP); }
+std::wstring Widen(std::string_view text, NarrowEncoding encoding) {
+    return WideForm(CodePageOf(encoding), 0, text);
+}
+
+std::string Narrow(std::wstring_view text, NarrowEncoding encoding) {
+    return NarrowForm(CodePageOf(encoding), 0, text, nullptr);
+}
+
+// Through the wide form; characters that the ANSI code page cannot hold
+// become its default character.
+std::string SystemTextToDisplay(std::string_view narrow) {
+    return Narrow(Widen(narrow, NarrowEncoding::System), NarrowEncoding::Utf8);
+}
+std::string DisplayToSystemText(std::string_view text) {
+    return Narrow(Widen(text, NarrowEncoding::Utf8), NarrowEncoding::System);
+}
 std::string Utf8FileName(std::string_view narrow) { return SystemTextToUtf8(narrow); }
 
 #else

@@ -1,6 +1,7 @@
 // Text for outputs that must be UTF-8 (the JSON run report): the Shift JIS
 // texts of a DM file (code page 932) and file names in the system's
-// encoding, turned into UTF-8.
+// encoding, turned into UTF-8; on Windows also the one conversion between
+// narrow text and the UTF-16 of the wide calls.
 #pragma once
 
 #include <optional>
@@ -45,5 +46,20 @@ std::string Utf8FileName(std::string_view narrow);
 // UTF-8 sequence (overlong forms, surrogates and code points above U+10FFFF
 // included) becomes "\xHH".
 std::string EscapeInvalidUtf8(std::string_view text);
+
+#ifdef _WIN32
+// The narrow encodings of the program's text on Windows: System, the ANSI
+// code page, in which the narrow calls, fopen and the C runtime's arguments
+// take and hand out names; Utf8, the text of the dialogs and the console's
+// messages.
+enum class NarrowEncoding { System, Utf8 };
+
+// Narrow text as the UTF-16 of the wide Windows calls, and UTF-16 as narrow
+// text. Bytes that are no character of the encoding become U+FFFD; a
+// character that the ANSI code page cannot hold becomes its default
+// character. Empty for empty text, and for text longer than an int can count.
+std::wstring Widen(std::string_view text, NarrowEncoding encoding);
+std::string Narrow(std::wstring_view text, NarrowEncoding encoding);
+#endif
 
 }  // namespace kelvorin::platform

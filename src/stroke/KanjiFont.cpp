@@ -171,7 +171,7 @@ public:
 }  // namespace
 
 StrokeDataState KanjiFontState(const KanjiFont& font) {
-    if (!KanjiFontAvailable(font)) return kStrokeDataMissing;
+    if (!KanjiFontAvailable(font)) return StrokeDataState::kStrokeDataMissing;
     // Each glyph is drawn as a text would draw it, into a counter, in a cell
     // of its own size; the first that draws anything makes the font usable.
     GlyphPlacement placement{};
@@ -193,9 +193,9 @@ StrokeDataState KanjiFontState(const KanjiFont& font) {
         SegmentCounter counter;
         bool leftOut = false;
         DrawGlyph(font, counter, offset, placement, leftOut);
-        if (counter.count > 0) return kStrokeDataUsable;
+        if (counter.count > 0) return StrokeDataState::kStrokeDataUsable;
     }
-    return kStrokeDataEmpty;
+    return StrokeDataState::kStrokeDataEmpty;
 }
 
 void ToFullWidth(const char* text, char* output, std::size_t outputSize) {

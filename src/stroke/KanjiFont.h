@@ -57,7 +57,6 @@ enum class StrokeDataState : std::int32_t {
     kStrokeDataMissing = -1,
     kStrokeDataEmpty = -2,
 };
-using enum StrokeDataState;
 
 // The state of the font: usable when at least one glyph of its index draws
 // at least one segment.

@@ -144,16 +144,16 @@ void FreeSymbolLibrary(SymbolLibrary& library) {
 bool SymbolLibraryAvailable(const SymbolLibrary& library) { return library.loaded; }
 
 StrokeDataState SymbolLibraryState(const SymbolLibrary& library) {
-    if (!SymbolLibraryAvailable(library)) return kStrokeDataMissing;
+    if (!SymbolLibraryAvailable(library)) return StrokeDataState::kStrokeDataMissing;
     for (const Symbol& symbol : library.symbols) {
         for (const SymbolStroke& stroke : symbol) {
             if (stroke.size() < 2) continue;
             bool finite = true;
             for (const SymbolPoint& p : stroke) finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
-            if (finite) return kStrokeDataUsable;
+            if (finite) return StrokeDataState::kStrokeDataUsable;
         }
     }
-    return kStrokeDataEmpty;
+    return StrokeDataState::kStrokeDataEmpty;
 }
 
 int SymbolCount(const SymbolLibrary& library) { return static_cast<int>(library.codes.size()); }

@@ -6,6 +6,7 @@
 
 #include "DialogDriver.h"
 #include "app/dialog/win32/Win32Dialog.h"
+#include "platform/TextEncoding.h"
 
 namespace kelvorin::test {
 
@@ -20,13 +21,6 @@ HWND Control(ui::Dialog& dialog, int id) {
     HWND item = window != nullptr ? GetDlgItem(window, id) : nullptr;
     EXPECT_NE(item, nullptr) << "no control " << id;
     return item;
-}
-
-std::wstring Wide(const std::string& text) {
-    const int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(count > 0 ? count : 0), L'\0');
-    if (count > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), count);
-    return wide;
 }
 
 }  // namespace
@@ -59,7 +53,8 @@ void Type(ui::Dialog& dialog, int id, const std::string& text) {
     HWND edit = Control(dialog, id);
     ASSERT_NE(edit, nullptr);
     SetFocus(edit);
-    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+    const std::wstring wide = platform::Widen(text, platform::NarrowEncoding::Utf8);
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
 void ClickEntry(ui::Dialog& dialog, int listId, int index) {

@@ -119,12 +119,12 @@ bool KanjiFontAvailable(const KanjiFont&) { return strokeCalls.fontAvailable; }
 std::string CheckDxfTemplate(const std::string&) { return strokeCalls.templateProblem; }
 bool SymbolLibraryAvailable(const SymbolLibrary&) { return strokeCalls.libraryAvailable; }
 StrokeDataState KanjiFontState(const KanjiFont&) {
-    if (!strokeCalls.fontAvailable) return kStrokeDataMissing;
-    return strokeCalls.fontEmpty ? kStrokeDataEmpty : kStrokeDataUsable;
+    if (!strokeCalls.fontAvailable) return StrokeDataState::kStrokeDataMissing;
+    return strokeCalls.fontEmpty ? StrokeDataState::kStrokeDataEmpty : StrokeDataState::kStrokeDataUsable;
 }
 StrokeDataState SymbolLibraryState(const SymbolLibrary&) {
-    if (!strokeCalls.libraryAvailable) return kStrokeDataMissing;
-    return strokeCalls.libraryEmpty ? kStrokeDataEmpty : kStrokeDataUsable;
+    if (!strokeCalls.libraryAvailable) return StrokeDataState::kStrokeDataMissing;
+    return strokeCalls.libraryEmpty ? StrokeDataState::kStrokeDataEmpty : StrokeDataState::kStrokeDataUsable;
 }
 
 namespace test {

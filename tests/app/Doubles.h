@@ -18,8 +18,8 @@ namespace kelvorin::test {
 
 // How the stand-in batch run plays one selected entry to its observer.
 struct ScriptedSheet {
-    dm::DmStatus dmStatus = dm::kDmOk;
-    IntermediateStatus dxfStatus = kIntermediateConverted;  // played only after a DM conversion that succeeded
+    dm::DmStatus dmStatus = dm::DmStatus::kDmOk;
+    IntermediateStatus dxfStatus = IntermediateStatus::kIntermediateConverted;  // played only after a DM conversion that succeeded
     std::vector<std::pair<const char*, int>> warnings;  // kind, how many
 };
 

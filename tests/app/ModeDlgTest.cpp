@@ -171,12 +171,12 @@ TEST_F(ProgramTest, TheEndOfARunSaysWhatWasNotConvertedOrWarned) {
         Texts messages;  // the lines of each message, the end message last
         ui::MessageKind endKind;
     };
-    constexpr dm::DmStatus ok = dm::kDmOk;
-    constexpr IntermediateStatus drawn = kIntermediateConverted;
+    constexpr dm::DmStatus ok = dm::DmStatus::kDmOk;
+    constexpr IntermediateStatus drawn = IntermediateStatus::kIntermediateConverted;
     using Kind = ui::MessageKind;
     const Case cases[] = {
         {"a failure and warnings", kIdModePerSheet,
-         {{dm::kDmFileNotOpened, drawn, {}}, {ok, drawn, {{"number-missing", 3}, {"unknown-tag", 1}}}}, true, 1,
+         {{dm::DmStatus::kDmFileNotOpened, drawn, {}}, {ok, drawn, {{"number-missing", 3}, {"unknown-tag", 1}}}}, true, 1,
          {failedHeading + "\n\nA1.SHI: ＤＭファイルを開けません",
           warnedHeading + "\n\nB2.SHI: 数値の欄が空か数値ではありません（０として読みました） ×3、"
                           "要素でないレコードを読み飛ばしました ×1",
@@ -191,7 +191,7 @@ TEST_F(ProgramTest, TheEndOfARunSaysWhatWasNotConvertedOrWarned) {
          {warnedHeading + "\n\nA1.SHI: ファイルが途中で終わっています（要素数が足りません） ×1",
           EndMessage("2 個のファイルを変換しました\nそのうち 1 個には警告があります")},
          Kind::Warning},
-        {"a DXF failure", kIdModePerSheet, {{ok, kIntermediateOutputFailed, {{"text-cut", 1}}}}, true, 1,
+        {"a DXF failure", kIdModePerSheet, {{ok, IntermediateStatus::kIntermediateOutputFailed, {{"text-cut", 1}}}}, true, 1,
          {failedHeading + "\n\nA1.SHI: 出力するＤＸＦファイルを作成または書き込みできません",
           EndMessage("1 個のファイルを変換しました\n変換できなかったものが 1 件あります")},
          Kind::Warning},
@@ -381,7 +381,7 @@ TEST_F(ProgramTest, TheOptionsDialogRoundTrip) {
             Click(s, kIdSettingOk);
         };
     };
-    BatchRuns().script = {{dm::kDmOk, kIntermediateConverted, {{"text-cut", 1}}}};
+    BatchRuns().script = {{dm::DmStatus::kDmOk, IntermediateStatus::kIntermediateConverted, {{"text-cut", 1}}}};
     ChooseMode(kIdModePerSheet, settings(true));
     EXPECT_EQ(RunProgram(), 1) << "strict: a sheet with warnings is not converted";
     const auto expectStyled = [] {

@@ -97,7 +97,7 @@ TEST_F(SettingsTest, ExitReleasesTheFileTable) {
     int count = 0;
     DmFileName* names = nullptr;
     std::int16_t* selected = nullptr;
-    ASSERT_EQ(ListDmFiles(run_.table, run_.directory, "SHI", &count, &names, &selected), kListFilled);
+    ASSERT_EQ(ListDmFiles(run_.table, run_.directory, "SHI", &count, &names, &selected), ListDmFilesStatus::kListFilled);
     SaveSettings(run_);
     EXPECT_FALSE(run_.table.held);
     EXPECT_EQ(run_.table.count, 0);
@@ -110,7 +110,7 @@ TEST_F(SettingsTest, UnwritableSettingsFileLosesOnlyTheSettings) {
     int count = 0;
     DmFileName* names = nullptr;
     std::int16_t* selected = nullptr;
-    ASSERT_EQ(ListDmFiles(run_.table, run_.directory, "SHI", &count, &names, &selected), kListFilled);
+    ASSERT_EQ(ListDmFiles(run_.table, run_.directory, "SHI", &count, &names, &selected), ListDmFilesStatus::kListFilled);
 
     EXPECT_EQ(SaveSettings(run_), 1);
     EXPECT_EQ(StrokeCalls().frees, 1);

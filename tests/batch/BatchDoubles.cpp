@@ -37,7 +37,7 @@ dm::DmStatus ConvertDmToIntermediate(const char* dmPath, const char* intermediat
     platform::TextFileWriter out(intermediatePath);
     out.write("EOF\n");
     auto it = doubles.dmResults.find(dmPath);
-    return it == doubles.dmResults.end() ? dm::kDmOk : it->second;
+    return it == doubles.dmResults.end() ? dm::DmStatus::kDmOk : it->second;
 }
 
 dm::DmStatus ConvertDmWithElementInfo(const char* dmPath, const char* intermediatePath, const char*,
@@ -54,7 +54,7 @@ IntermediateStatus ConvertIntermediateToDxf(SectionParserContext&, DxfOutputStat
     if (doubles.interruptInDxf == baseName) {
         // As the real writers do once the flag is set: the output fails.
         platform::RequestInterrupt(SIGTERM);
-        return kIntermediateOutputFailed;
+        return IntermediateStatus::kIntermediateOutputFailed;
     }
     auto result = doubles.dxfResults.find(baseName);
     if (result != doubles.dxfResults.end() && IntermediateFailed(result->second)) return result->second;
@@ -62,7 +62,7 @@ IntermediateStatus ConvertIntermediateToDxf(SectionParserContext&, DxfOutputStat
         platform::TextFileWriter piece(platform::MakePath("DXF", std::string(baseName) + ".dfTmp"));
         piece.write(std::string("body of ") + baseName + "\n");
     }
-    return kIntermediateConverted;
+    return IntermediateStatus::kIntermediateConverted;
 }
 
 // The two steps one after the other, as the run's calls of them are recorded.

@@ -14,10 +14,10 @@ namespace kelvorin::test {
 
 struct BatchDoubles {
     std::vector<std::string> calls;             // one line per call, in order
-    std::map<std::string, dm::DmStatus> dmResults;         // by DM path; default kDmOk
+    std::map<std::string, dm::DmStatus> dmResults;         // by DM path; default DmStatus::kDmOk
     std::map<std::string, SheetExtents> sheets;            // extents a conversion reports, by base name
-    // By base name; default kIntermediateConverted (a piece is written only
-    // on success).
+    // By base name; default IntermediateStatus::kIntermediateConverted (a
+    // piece is written only on success).
     std::map<std::string, IntermediateStatus> dxfResults;
     std::string interruptInDxf;                            // base name whose DXF conversion SIGTERM cuts short
     // What WriteDxfHeader answers; a failure writes nothing.

@@ -40,7 +40,7 @@ protected:
         int count = 0;
         DmFileName* tableNames = nullptr;
         std::int16_t* selected = nullptr;
-        ASSERT_EQ(ListDmFiles(run_.table, run_.directory, listExtension, &count, &tableNames, &selected), kListFilled);
+        ASSERT_EQ(ListDmFiles(run_.table, run_.directory, listExtension, &count, &tableNames, &selected), ListDmFilesStatus::kListFilled);
         ASSERT_EQ(count, static_cast<int>(flags.size()));
         for (int i = 0; i < count; ++i) selected[i] = static_cast<std::int16_t>(flags[static_cast<std::size_t>(i)]);
     }
@@ -90,7 +90,7 @@ TEST_F(BatchRunTest, UnselectedAndFailedEntriesAreSkipped) {
     AllowLeftoverFiles();  // ZavTmp stays after a failed DM conversion
     SetConversionMode(run_.options, 1);
     List({"A.SHI", "B.SHI", "C.SHI", "D.SHI"}, "SHI", {0, -1, 1, 1});
-    test::Doubles().dmResults[MakePath("DM", "D.SHI")] = dm::kDmNoSecondRecord;
+    test::Doubles().dmResults[MakePath("DM", "D.SHI")] = dm::DmStatus::kDmNoSecondRecord;
     RunBatchConversion(run_);
     EXPECT_EQ(StepCalls(), (Calls{Dm("C.SHI"), "dxf 1 C", Dm("D.SHI")}));
     EXPECT_TRUE(Exists("ZavTmp"));
@@ -101,7 +101,7 @@ TEST_F(BatchRunTest, MergedDrawingFromPiecesInTableOrderWithAFailedSheet) {
     List({"S1.SHI", "S2.SHI", "S3.SHI"}, "SHI", {1, 1, 1});
     test::Doubles().sheets["S1"] = {0, 0, 10, 10};
     test::Doubles().sheets["S3"] = {5, -3, 8, 20};
-    test::Doubles().dmResults[MakePath("DM", "S2.SHI")] = dm::kDmIntermediateNotCreated;
+    test::Doubles().dmResults[MakePath("DM", "S2.SHI")] = dm::DmStatus::kDmIntermediateNotCreated;
     AllowLeftoverFiles();
     RunBatchConversion(run_);
 
@@ -207,10 +207,10 @@ TEST_F(MergedDrawingTest, SaysAndDoesTheSameThing) {
         std::vector<std::string> piecesLeft;
         bool earlierStays;
     };
-    constexpr dm::DmStatus ok = dm::kDmOk;
-    constexpr dm::DmStatus noZavTmp = dm::kDmIntermediateNotCreated;
-    constexpr IntermediateStatus drawn = kIntermediateConverted;
-    constexpr IntermediateStatus noPiece = kIntermediateOutputFailed;
+    constexpr dm::DmStatus ok = dm::DmStatus::kDmOk;
+    constexpr dm::DmStatus noZavTmp = dm::DmStatus::kDmIntermediateNotCreated;
+    constexpr IntermediateStatus drawn = IntermediateStatus::kIntermediateConverted;
+    constexpr IntermediateStatus noPiece = IntermediateStatus::kIntermediateOutputFailed;
     const Case cases[] = {
         {"all convert", {ok, ok, ok}, {drawn, drawn, drawn}, -1, Result::Written, 3, {}, false},
         {"every sheet fails", {noZavTmp, noZavTmp, ok}, {drawn, drawn, noPiece}, -1, Result::NothingConverted, 0, {},

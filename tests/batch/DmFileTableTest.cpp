@@ -33,7 +33,7 @@ TEST_F(DmFileTableTest, ListsMatchingEntriesInSearchOrderWithoutFolder) {
     for (const char* name : {"b.shi", "A.SHI", "c.SHIX", "e.txt"}) PutFile(std::string("DM/") + name, "x");
     std::filesystem::create_directory("DM/D.SHI");
     std::vector<std::string> names;
-    EXPECT_EQ(List("SHI", names), kListFilled);
+    EXPECT_EQ(List("SHI", names), ListDmFilesStatus::kListFilled);
     EXPECT_EQ(names, (std::vector<std::string>{"A.SHI", "b.shi", "D.SHI"}));
     EXPECT_TRUE(table_.held);
 }
@@ -41,8 +41,8 @@ TEST_F(DmFileTableTest, ListsMatchingEntriesInSearchOrderWithoutFolder) {
 TEST_F(DmFileTableTest, SecondListingReleasesTheFirst) {
     PutFile("DM/A.SHI", "x");
     std::vector<std::string> names;
-    ASSERT_EQ(List("SHI", names), kListFilled);
-    EXPECT_EQ(List("DM", names), kListNoMatch);
+    ASSERT_EQ(List("SHI", names), ListDmFilesStatus::kListFilled);
+    EXPECT_EQ(List("DM", names), ListDmFilesStatus::kListNoMatch);
     EXPECT_TRUE(names.empty());
     EXPECT_FALSE(table_.held);
     EXPECT_EQ(table_.names, nullptr);
@@ -51,7 +51,7 @@ TEST_F(DmFileTableTest, SecondListingReleasesTheFirst) {
 TEST_F(DmFileTableTest, MissingFolderFindsNothing) {
     std::filesystem::remove_all("DM");
     std::vector<std::string> names;
-    EXPECT_EQ(List("SHI", names), kListNoMatch);
+    EXPECT_EQ(List("SHI", names), ListDmFilesStatus::kListNoMatch);
 }
 
 TEST_F(DmFileTableTest, NamesTooLongForAFieldAreLeftOut) {
@@ -60,7 +60,7 @@ TEST_F(DmFileTableTest, NamesTooLongForAFieldAreLeftOut) {
     PutFile("DM/" + fits + ".SHI", "x");
     PutFile("DM/" + tooLong + ".SHI", "x");
     std::vector<std::string> names;
-    EXPECT_EQ(List("SHI", names), kListFilled);
+    EXPECT_EQ(List("SHI", names), ListDmFilesStatus::kListFilled);
     EXPECT_EQ(names, std::vector<std::string>{fits + ".SHI"});
 }
 
@@ -78,7 +78,7 @@ TEST_F(DmFileTableTest, OrdersAndLimitsJapaneseNamesByTheirShiftJisBytes) {
     if (listed.empty() && !table_.leftOut.empty() && table_.leftOut[0].reason == kNameNotInCodePage) {
         GTEST_SKIP() << "the system's code page holds no Japanese";
     }
-    EXPECT_EQ(status, kListFilled);
+    EXPECT_EQ(status, ListDmFilesStatus::kListFilled);
     for (std::string& name : listed) name = platform::SystemTextToUtf8(name);
     EXPECT_EQ(listed, (std::vector<std::string>{"壊.SHI", "空港.SHI", "正門.SHI", "途中.SHI", "東京都千代田区１.SHI"}));
     ASSERT_EQ(table_.leftOut.size(), 2u);

@@ -16,6 +16,7 @@
 #include "dm/DmReader.h"
 #include "intermediate/IntermediateFixture.h"
 #include "platform/Format.h"
+#include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "support/ScratchDir.h"
 
@@ -44,7 +45,7 @@ dm::DmStatus ConvertDmOrVerbatim(const char* dmPath, const char* intermediatePat
         return ConvertDmToIntermediate(dmPath, intermediatePath, kanjiCode, scaleOverride, warnings);
     }
     test::WriteFileBytes(intermediatePath, bytes.substr(std::strlen(kVerbatim)));
-    return dm::kDmOk;
+    return dm::DmStatus::kDmOk;
 }
 
 // Every call the run makes, in order, as text.
@@ -107,21 +108,24 @@ protected:
         }
     }
 
-    // Converts a copy of the scratch directory with the given jobs and
-    // returns its tree; calls receives what the observer heard.
-    std::map<std::string, std::string> Convert(const std::string& copy, int jobs, const Options& o,
+    // Converts a copy of the scratch directory, named after it with "-"
+    // and `copy`, with the given jobs and returns its tree; calls receives
+    // what the observer heard.
+    std::map<std::string, std::string> Convert(const fs::path& copy, int jobs, const Options& o,
                                                std::vector<std::string>& calls) {
-        const fs::path root = dir() / ".." / (dir().filename().string() + "-" + copy);
+        fs::path root = dir() / ".." / dir().filename();
+        root += "-";
+        root += copy;
         fs::remove_all(root);
         fs::create_directories(root);
         for (const char* sub : {"DM", "DXF", "Def"}) fs::copy(dir() / sub, root / sub, fs::copy_options::recursive);
         {
-            ConversionRun run(root.string());
+            ConversionRun run(platform::FromFilesystemPath(root));
             run.convertDm = &ConvertDmOrVerbatim;
             int count = 0;
             DmFileName* names = nullptr;
             std::int16_t* selected = nullptr;
-            EXPECT_EQ(ListDmFiles(run.table, run.directory, "SHI", &count, &names, &selected), kListFilled);
+            EXPECT_EQ(ListDmFiles(run.table, run.directory, "SHI", &count, &names, &selected), ListDmFilesStatus::kListFilled);
             for (int i = 0; i < count; ++i) selected[i] = 1;
             SetConversionMode(run.options, o.mode);
             SetConversionOptions(run.options, o.annotationStyle, o.symbolStyle, o.outputScaling, o.scale);
@@ -212,16 +216,26 @@ TEST_F(ParallelRunTest, CarriedStateAndFailuresGiveTheSerialTree) {
     ExpectSameAsSerial();
 }
 
+// Also in a working directory whose name is not ASCII (in the ANSI code
+// page on Windows), where the job folders' files must be found by their
+// names in that code page.
 TEST_F(ParallelRunTest, PrivateFoldersAreRemovedAndTheIntermediateFileOfTheLastFailureStays) {
     PutSample("B1.SHI", 0);
     PutSample("B2.SHI", 1);
     PutFile("DM/B3.SHI", "x\r\n");
-    std::vector<std::string> calls;
-    const auto tree = Convert("parallel", 4, Options{1, 0, 0, 0, 0.0}, calls);
-    for (const auto& [path, bytes] : tree) EXPECT_EQ(path.find(".kelvorin"), std::string::npos) << path;
-    EXPECT_EQ(tree.count("ZavTmp"), 1u);
-    EXPECT_EQ(tree.count("DXF/B1.DXF"), 1u);
-    EXPECT_EQ(tree.count("DXF/B2.DXF"), 1u);
+    const struct {
+        const char* what;
+        fs::path copy;
+    } cases[] = {{"ASCII", "parallel"}, {"not ASCII", u8"\u4f5c\u696d"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> calls;
+        const auto tree = Convert(c.copy, 4, Options{1, 0, 0, 0, 0.0}, calls);
+        for (const auto& [path, bytes] : tree) EXPECT_EQ(path.find(".kelvorin"), std::string::npos) << path;
+        EXPECT_EQ(tree.count("ZavTmp"), 1u);
+        EXPECT_EQ(tree.count("DXF/B1.DXF"), 1u);
+        EXPECT_EQ(tree.count("DXF/B2.DXF"), 1u);
+    }
 }
 
 }  // namespace

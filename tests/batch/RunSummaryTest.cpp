@@ -31,14 +31,14 @@ RunSummary Summarise(int mode, const std::vector<Sheet>& sheets, MergedOutcome::
             break;
         } else {
             const bool dmFailed = sheet.ends == Ends::DmFailed;
-            summary.dmConverted(index, dmFailed ? dm::kDmFileNotOpened : dm::kDmOk);
+            summary.dmConverted(index, dmFailed ? dm::DmStatus::kDmFileNotOpened : dm::DmStatus::kDmOk);
             if (!dmFailed) {
                 SummaryRecord record{};
                 record.zone = 9;
                 summary.sheetRead(index, record, SheetExtents{1, 2, 3, 4});
                 const bool dxfFailed = sheet.ends == Ends::DxfFailed;
                 if (!dxfFailed) summary.entitiesWritten(index, EntityCounts{{{"LINE", 3}}, {{"0-  12", 3}}});
-                summary.dxfConverted(index, dxfFailed ? kIntermediateOutputFailed : kIntermediateConverted);
+                summary.dxfConverted(index, dxfFailed ? IntermediateStatus::kIntermediateOutputFailed : IntermediateStatus::kIntermediateConverted);
             }
             WarningCollector warnings;
             if (sheet.ends == Ends::WithWarnings) warnings.add("number-missing", 7, "a field holds no number");

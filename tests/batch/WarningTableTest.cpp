@@ -35,7 +35,7 @@ struct Case {
 
 class Recorder final : public BatchObserver {
 public:
-    void dxfConverted(int, IntermediateStatus status) override { converted = status == kIntermediateConverted; }
+    void dxfConverted(int, IntermediateStatus status) override { converted = status == IntermediateStatus::kIntermediateConverted; }
     void sheetWarnings(int, const WarningCollector& warnings) override {
         for (const WarningKindCount& k : warnings.kinds()) kinds[k.kind] = k.firstRecords;
         total = warnings.total();
@@ -70,7 +70,7 @@ protected:
         int count = 0;
         DmFileName* names = nullptr;
         std::int16_t* selected = nullptr;
-        ASSERT_EQ(ListDmFiles(run.table, run.directory, "SHI", &count, &names, &selected), kListFilled);
+        ASSERT_EQ(ListDmFiles(run.table, run.directory, "SHI", &count, &names, &selected), ListDmFilesStatus::kListFilled);
         selected[0] = 1;
         SetConversionMode(run.options, 1);
         SetInputSettings(run.options, static_cast<std::int16_t>(c.kanjiCode), "SHI");

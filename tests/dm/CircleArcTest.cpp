@@ -9,7 +9,7 @@ namespace kelvorin::dm {
 namespace {
 
 struct Polyline {
-    int result = 0;
+    ArcResult result = ArcResult::kApproximated;
     std::vector<double> x;
     std::vector<double> y;
 };
@@ -22,7 +22,7 @@ Polyline Approximate(ArcMode mode, double x1, double y1, double x2, double y2, d
     int n = -7;
     Polyline p;
     p.result = ApproximateCircleArc(mode, xs, ys, ox, oy, &n);
-    if (p.result == 0) {
+    if (p.result == ArcResult::kApproximated) {
         p.x.assign(ox, ox + n);
         p.y.assign(oy, oy + n);
     } else {
@@ -83,7 +83,7 @@ TEST(ArcTurnTest, SenseOfTheSecondPoint) {
 
 TEST(ApproximateCircleArcTest, FullCircleOfRadiusTenHasSixteenSegments) {
     Polyline p = Approximate(ArcMode::FullCircle, 0, 0, 10, 10, 20, 0);
-    ASSERT_EQ(p.result, 0);
+    ASSERT_EQ(p.result, ArcResult::kApproximated);
     ASSERT_EQ(p.x.size(), 17u);
     EXPECT_NEAR(p.x[0], 20.0, kTol);
     EXPECT_NEAR(p.y[0], 0.0, kTol);
@@ -95,7 +95,7 @@ TEST(ApproximateCircleArcTest, FullCircleOfRadiusTenHasSixteenSegments) {
 
 TEST(ApproximateCircleArcTest, FullCircleAboveRadiusTenHasThirtyTwoSegments) {
     Polyline p = Approximate(ArcMode::FullCircle, 0, 0, 0, 21, 21, 21);
-    ASSERT_EQ(p.result, 0);
+    ASSERT_EQ(p.result, ArcResult::kApproximated);
     ASSERT_EQ(p.x.size(), 33u);
     EXPECT_NEAR(p.x[0], 25.349, kTol);
     EXPECT_NEAR(p.y[0], 10.5, kTol);
@@ -108,10 +108,10 @@ TEST(ApproximateCircleArcTest, NinePointArcBothWays) {
     const double ex[9] = {0, 0.761, 2.929, 6.173, 10, 13.827, 17.071, 19.239, 20};
     const double ey[9] = {0, 3.827, 7.071, 9.239, 10, 9.239, 7.071, 3.827, 0};
     Polyline cw = Approximate(ArcMode::Arc, 0, 0, 10, 10, 20, 0);
-    ASSERT_EQ(cw.result, 0);
+    ASSERT_EQ(cw.result, ArcResult::kApproximated);
     ASSERT_EQ(cw.x.size(), 9u);
     Polyline ccw = Approximate(ArcMode::Arc, 20, 0, 10, 10, 0, 0);
-    ASSERT_EQ(ccw.result, 0);
+    ASSERT_EQ(ccw.result, ArcResult::kApproximated);
     ASSERT_EQ(ccw.x.size(), 9u);
     for (int i = 0; i < 9; ++i) {
         EXPECT_NEAR(cw.x[i], ex[i], kTol) << i;
@@ -137,7 +137,7 @@ TEST(ApproximateCircleArcTest, ShortArcsOnTheRadiusFiveCircle) {
     };
     for (const Case& c : cases) {
         Polyline p = Approximate(ArcMode::Arc, Cx(c.a1), Cy(c.a1), Cx(c.a2), Cy(c.a2), Cx(c.a3), Cy(c.a3));
-        ASSERT_EQ(p.result, 0);
+        ASSERT_EQ(p.result, ArcResult::kApproximated);
         ASSERT_EQ(p.x.size(), c.expectedDegrees.size()) << c.a3;
         for (std::size_t i = 0; i < p.x.size(); ++i) {
             EXPECT_NEAR(p.x[i], Cx(c.expectedDegrees[i]), kTol) << c.a3 << " point " << i;
@@ -148,7 +148,7 @@ TEST(ApproximateCircleArcTest, ShortArcsOnTheRadiusFiveCircle) {
 
 TEST(ApproximateCircleArcTest, AlmostWholeCircleEndsAtTheGivenPoint) {
     Polyline p = Approximate(ArcMode::Arc, Cx(0), Cy(0), Cx(180), Cy(180), Cx(359), Cy(359));
-    ASSERT_EQ(p.result, 0);
+    ASSERT_EQ(p.result, ArcResult::kApproximated);
     ASSERT_EQ(p.x.size(), 16u);
     EXPECT_EQ(p.x[15], Cx(359));
     EXPECT_EQ(p.y[15], Cy(359));
@@ -163,7 +163,7 @@ TEST(ApproximateCircleArcTest, ArcThatNeverStopsGivesTheThreePoints) {
     const double ends[2][3] = {{175, 176.5, 178}, {-175, -176.5, -178}};
     for (const auto& a : ends) {
         Polyline p = Approximate(ArcMode::Arc, Cx(a[0]), Cy(a[0]), Cx(a[1]), Cy(a[1]), Cx(a[2]), Cy(a[2]));
-        ASSERT_EQ(p.result, 0);
+        ASSERT_EQ(p.result, ArcResult::kApproximated);
         ASSERT_EQ(p.x.size(), 3u) << a[0];
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(p.x[i], Cx(a[i]));
@@ -174,9 +174,9 @@ TEST(ApproximateCircleArcTest, ArcThatNeverStopsGivesTheThreePoints) {
 
 TEST(ApproximateCircleArcTest, NoCircleThroughCollinearOrCoincidentPoints) {
     for (ArcMode mode : {ArcMode::FullCircle, ArcMode::Arc}) {
-        EXPECT_EQ(Approximate(mode, 0, 0, 1, 1, 2, 2).result, -1);
-        EXPECT_EQ(Approximate(mode, 0, 0, 0, 0, 5, 5).result, -1);
-        EXPECT_EQ(Approximate(mode, NAN, 0, 1, 1, 2, 0).result, -1);
+        EXPECT_EQ(Approximate(mode, 0, 0, 1, 1, 2, 2).result, ArcResult::kNoCircle);
+        EXPECT_EQ(Approximate(mode, 0, 0, 0, 0, 5, 5).result, ArcResult::kNoCircle);
+        EXPECT_EQ(Approximate(mode, NAN, 0, 1, 1, 2, 0).result, ArcResult::kNoCircle);
     }
 }
 

@@ -53,25 +53,25 @@ INSTANTIATE_TEST_SUITE_P(
     Annotations, AnnotationGoldenTest,
     ::testing::Values(
         // Kind 1: JIS converted when the file is declared JIS, Shift JIS as read.
-        GoldenCase{"kind1-jis.dm", 0, "kind1.expected", kDmOk},
-        GoldenCase{"kind1-sjis.dm", 1, "kind1.expected", kDmOk},
-        GoldenCase{"kind1-jis.dm", 1, "kind1-jis-unconverted.expected", kDmOk},
+        GoldenCase{"kind1-jis.dm", 0, "kind1.expected", DmStatus::kDmOk},
+        GoldenCase{"kind1-sjis.dm", 1, "kind1.expected", DmStatus::kDmOk},
+        GoldenCase{"kind1-jis.dm", 1, "kind1-jis-unconverted.expected", DmStatus::kDmOk},
         // Kind 2: cut to the character count, never converted.
-        GoldenCase{"kind2.dm", 0, "kind2.expected", kDmOk},
+        GoldenCase{"kind2.dm", 0, "kind2.expected", DmStatus::kDmOk},
         // 25 two-byte characters (second piece 60.0 further), 50 one-byte at 30 degrees.
-        GoldenCase{"split.dm", 0, "split.expected", kDmOk},
+        GoldenCase{"split.dm", 0, "split.expected", DmStatus::kDmOk},
         // 80 characters over three records, continuations passed over, kind 3.
-        GoldenCase{"continuation.dm", 0, "continuation.expected", kDmOk},
+        GoldenCase{"continuation.dm", 0, "continuation.expected", DmStatus::kDmOk},
         // Vertical marks 1 and 2, codes 7300-7320, a record count of 0.
-        GoldenCase{"marks-codes.dm", 0, "marks-codes.expected", kDmOk},
+        GoldenCase{"marks-codes.dm", 0, "marks-codes.expected", DmStatus::kDmOk},
         // Line feeds of short records never break the entry's lines.
-        GoldenCase{"line-feeds.dm", 0, "line-feeds.expected", kDmOk},
+        GoldenCase{"line-feeds.dm", 0, "line-feeds.expected", DmStatus::kDmOk},
         // Texts beyond the text and conversion buffers, a negative count.
-        GoldenCase{"limits.dm", 0, "limits.expected", kDmOk},
+        GoldenCase{"limits.dm", 0, "limits.expected", DmStatus::kDmOk},
         // Failures: the entry stops after line 4, or after line 6.
-        GoldenCase{"text-missing.dm", 0, "text-missing.expected", kDmAnnotationTextMissing},
+        GoldenCase{"text-missing.dm", 0, "text-missing.expected", DmStatus::kDmAnnotationTextMissing},
         GoldenCase{"continuation-missing.dm", 0, "continuation-missing.expected",
-                   kDmAnnotationContinuationMissing}),
+                   DmStatus::kDmAnnotationContinuationMissing}),
     [](const ::testing::TestParamInfo<GoldenCase>& param) {
         std::string name = std::string(param.param.dmFile) + "_kanji" + std::to_string(param.param.kanjiCode);
         for (char& ch : name) {

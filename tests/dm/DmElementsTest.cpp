@@ -37,7 +37,7 @@ protected:
         PutFile("DM/T.SHI", bytes);
         std::string dmPath = platform::MakePath("DM", "T.SHI");
         const dm::DmStatus status = ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, scaleOverride);
-        EXPECT_EQ(status, dm::kDmOk) << dm::DmStatusText(status);
+        EXPECT_EQ(status, dm::DmStatus::kDmOk) << dm::DmStatusText(status);
         std::string out = FileBytes("ZavTmp");
         platform::RemoveFile("ZavTmp");
         std::size_t start = out.find("2500\r\n");

@@ -44,7 +44,7 @@ class DmReaderTest : public test::ScratchDirTest {
 protected:
     // Writes the records (CR LF ends) as DM/T.SHI, converts them and returns
     // the intermediate file's bytes; the file itself is removed.
-    std::string Convert(const std::vector<std::string>& records, dm::DmStatus expectedStatus = dm::kDmOk,
+    std::string Convert(const std::vector<std::string>& records, dm::DmStatus expectedStatus = dm::DmStatus::kDmOk,
                         std::int16_t scaleOverride = 0) {
         std::string bytes;
         for (const std::string& r : records) bytes += r + "\r\n";
@@ -64,7 +64,7 @@ protected:
                             std::int16_t scaleOverride = 0) {
         std::vector<std::string> records = Header(unit);
         records.insert(records.end(), elements.begin(), elements.end());
-        std::string out = Convert(records, dm::kDmOk, scaleOverride);
+        std::string out = Convert(records, dm::DmStatus::kDmOk, scaleOverride);
         std::size_t start = out.find("2500\r\n");
         if (start == std::string::npos || out.size() < start + 6 + 5 || out.substr(out.size() - 5) != "EOF\r\n") {
             ADD_FAILURE() << "not a complete intermediate file:\n" << out;
@@ -81,15 +81,15 @@ TEST_F(DmReaderTest, GoldenFiles) {
         dm::DmStatus status;
     };
     const Case cases[] = {
-        {"elements", dm::kDmOk},
-        {"two_records", dm::kDmOk},
-        {"empty", dm::kDmNoFirstRecord},
-        {"one_record", dm::kDmNoSecondRecord},
-        {"e1_short", dm::kDmLineRecordMissing},
-        {"e2_short", dm::kDmValueLineRecordMissing},
-        {"e3_short", dm::kDmCircleRecordMissing},
-        {"e4_short", dm::kDmArcRecordMissing},
-        {"e6_short", dm::kDmDirectionRecordMissing},
+        {"elements", dm::DmStatus::kDmOk},
+        {"two_records", dm::DmStatus::kDmOk},
+        {"empty", dm::DmStatus::kDmNoFirstRecord},
+        {"one_record", dm::DmStatus::kDmNoSecondRecord},
+        {"e1_short", dm::DmStatus::kDmLineRecordMissing},
+        {"e2_short", dm::DmStatus::kDmValueLineRecordMissing},
+        {"e3_short", dm::DmStatus::kDmCircleRecordMissing},
+        {"e4_short", dm::DmStatus::kDmArcRecordMissing},
+        {"e6_short", dm::DmStatus::kDmDirectionRecordMissing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,12 +105,12 @@ TEST_F(DmReaderTest, FilesThatCannotBeOpenedOrCreated) {
     PutFile("DM/T.SHI", "x\r\n");
     std::string dmPath = platform::MakePath("DM", "T.SHI");
     std::string noFolder = platform::MakePath("missing", "ZavTmp");
-    EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), noFolder.c_str(), 1, 0), dm::kDmIntermediateNotCreated);
+    EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), noFolder.c_str(), 1, 0), dm::DmStatus::kDmIntermediateNotCreated);
     EXPECT_FALSE(Exists(noFolder));
 
     std::string absent = platform::MakePath("DM", "NONE.SHI");
     PutFile("ZavTmp", "old contents\r\n");
-    EXPECT_EQ(ConvertDmToIntermediate(absent.c_str(), "ZavTmp", 1, 0), dm::kDmFileNotOpened);
+    EXPECT_EQ(ConvertDmToIntermediate(absent.c_str(), "ZavTmp", 1, 0), dm::DmStatus::kDmFileNotOpened);
     EXPECT_EQ(FileBytes("ZavTmp"), "") << "the intermediate file is replaced and stays empty";
     platform::RemoveFile("ZavTmp");
 }
@@ -129,7 +129,7 @@ TEST_F(DmReaderTest, ShortRecordOneGivesANameWithoutItsLineEnd) {
     EXPECT_EQ(out.substr(0, 21), "SUMMARY\r\nAB12\r\n800 60");
     // A lone CR before the line end is no part of the name either.
     PutFile("DM/T.SHI", "  CD\r\r\n      0\r\n");
-    out = ConvertFile(dm::kDmOk);
+    out = ConvertFile(dm::DmStatus::kDmOk);
     EXPECT_EQ(out.substr(0, 16), "SUMMARY\r\nCD\r\n800");
 }
 
@@ -151,7 +151,7 @@ TEST_F(DmReaderTest, RecordOneShorterThanItsNameColumns) {
     }
     // A record 1 of two characters that is the whole file, without a line end.
     PutFile("DM/T.SHI", "AB");
-    EXPECT_EQ(ConvertFile(dm::kDmNoSecondRecord), "");
+    EXPECT_EQ(ConvertFile(dm::DmStatus::kDmNoSecondRecord), "");
 }
 
 TEST_F(DmReaderTest, IntermediateFileThatCannotBeWrittenOut) {
@@ -159,7 +159,7 @@ TEST_F(DmReaderTest, IntermediateFileThatCannotBeWrittenOut) {
     PutFile("DM/T.SHI", "  09LD0000\r\n      0\r\n");
     std::string dmPath = platform::MakePath("DM", "T.SHI");
     platform::SetWriteFailureAfter(0, "ZavTmp");
-    EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0), dm::kDmIntermediateNotCreated);
+    EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0), dm::DmStatus::kDmIntermediateNotCreated);
     platform::SetWriteFailureAfter(-1);
     std::filesystem::remove("ZavTmp");
 }
@@ -173,9 +173,9 @@ TEST_F(DmReaderTest, ReadErrorAfterTheHeaderIsNotTheEndOfTheFile) {
     platform::SetReadFailureAfter(static_cast<long long>(header.size()));
     const dm::DmStatus failed = ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0);
     platform::SetReadFailureAfter(-1);
-    EXPECT_EQ(failed, dm::kDmReadFailed);
+    EXPECT_EQ(failed, dm::DmStatus::kDmReadFailed);
     // Without the failure the same file converts.
-    EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0), dm::kDmOk);
+    EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0), dm::DmStatus::kDmOk);
     std::filesystem::remove("ZavTmp");
 }
 
@@ -272,28 +272,28 @@ TEST_F(DmReaderTest, SheetThatEndsEarlyIsReportedTruncated) {
         int truncatedAt;  // record of the sheet-truncated warning; 0: none
     };
     const Case cases[] = {
-        {"only records 1 and 2", {record1, record2}, dm::kDmOk, 2},
-        {"the header ends before its further records", {record1, record2, "M", "N one"}, dm::kDmOk, 4},
-        {"the header ends before any layer", {record1, record2, "M", "N one", "N two"}, dm::kDmOk, 5},
-        {"an empty layer that states none", {record1, record2, "M", "N", "N", "H 21     0"}, dm::kDmOk, 0},
+        {"only records 1 and 2", {record1, record2}, dm::DmStatus::kDmOk, 2},
+        {"the header ends before its further records", {record1, record2, "M", "N one"}, dm::DmStatus::kDmOk, 4},
+        {"the header ends before any layer", {record1, record2, "M", "N one", "N two"}, dm::DmStatus::kDmOk, 5},
+        {"an empty layer that states none", {record1, record2, "M", "N", "N", "H 21     0"}, dm::DmStatus::kDmOk, 0},
         {"a layer header record without a count", {record1, record2, "M", "N", "N", "H 21", line, coords},
-         dm::kDmOk, 0},
+         dm::DmStatus::kDmOk, 0},
         {"a layer that holds what it states", {record1, record2, "M", "N", "N", "H 21     1", line, coords},
-         dm::kDmOk, 0},
+         dm::DmStatus::kDmOk, 0},
         {"a layer that holds more than it states",
-         {record1, record2, "M", "N", "N", "H 21     1", line, coords, line, coords}, dm::kDmOk, 0},
+         {record1, record2, "M", "N", "N", "H 21     1", line, coords, line, coords}, dm::DmStatus::kDmOk, 0},
         {"the last layer ends early",
-         {record1, record2, "M", "N", "N", "H 21     1", line, coords, "H 35     3", line, coords}, dm::kDmOk,
+         {record1, record2, "M", "N", "N", "H 21     1", line, coords, "H 35     3", line, coords}, dm::DmStatus::kDmOk,
          9},
         {"a layer whose element record swallows the next element still holds both",
-         {record1, record2, "M", "N", "N", "H 21     2", Elem("E1", 2101, 2, 2, 2), coords, point}, dm::kDmOk, 0},
+         {record1, record2, "M", "N", "N", "H 21     2", Elem("E1", 2101, 2, 2, 2), coords, point}, dm::DmStatus::kDmOk, 0},
         {"the file ends among a line's records",
          {record1, record2, "M", "N", "N", "H 21     1", Elem("E1", 2101, 2, 8, 2), coords},
-         dm::kDmLineRecordMissing, 7},
+         dm::DmStatus::kDmLineRecordMissing, 7},
         {"the file ends among a point's passed-over records",
-         {record1, record2, "M", "N", "N", "H 35     1", point}, dm::kDmOk, 7},
+         {record1, record2, "M", "N", "N", "H 35     1", point}, dm::DmStatus::kDmOk, 7},
         {"the file ends before an annotation's text record",
-         {record1, record2, "M", "N", "N", "H 81     1", Elem("E7", 8131, 2, 4, 1)}, dm::kDmAnnotationTextMissing,
+         {record1, record2, "M", "N", "N", "H 81     1", Elem("E7", 8131, 2, 4, 1)}, dm::DmStatus::kDmAnnotationTextMissing,
          7},
     };
     for (const Case& c : cases) {
@@ -320,7 +320,7 @@ TEST_F(DmReaderTest, TruncatedSheetNamesTheLayerAndTheCounts) {
                             "\r\n" + Fields({5, 7, 9, 11}) + "\r\n" + Elem("E8", 2101, 2, 0, 3) + "\r\nX\r\n");
     WarningCollector warnings;
     const std::string dmPath = platform::MakePath("DM", "T.SHI");
-    EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0, &warnings), dm::kDmOk);
+    EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0, &warnings), dm::DmStatus::kDmOk);
     platform::RemoveFile("ZavTmp");
     ASSERT_EQ(warnings.count(warn::kSheetTruncated), 2);
     EXPECT_EQ(warnings.warnings()[0].message, "the file ends after 1 of the 3 records the element declares (layer 21)");

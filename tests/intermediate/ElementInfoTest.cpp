@@ -114,15 +114,15 @@ protected:
         const dm::DmStatus read =
             elementInfo ? ConvertDmWithElementInfo("DM/A.SHI", "ZavTmp", kElementWorkFileName, 0, 0)
                         : ConvertDmToIntermediate("DM/A.SHI", "ZavTmp", 0, 0);
-        EXPECT_EQ(read, dm::kDmOk);
+        EXPECT_EQ(read, dm::DmStatus::kDmOk);
         zav = FileBytes("ZavTmp");
         SectionParserContext parser;
         parser.elementInfo = elementInfo;
         SheetExtents extents;
-        EXPECT_EQ(ParseIntermediateFile(parser, "ZavTmp", &extents), kIntermediateConverted);
+        EXPECT_EQ(ParseIntermediateFile(parser, "ZavTmp", &extents), IntermediateStatus::kIntermediateConverted);
         work = FileBytes(kLineWorkFileName) + FileBytes(kTextFigureWorkFileName) + FileBytes(kPointWorkFileName);
         RecordingSink sink(whole);
-        EXPECT_EQ(ReplayWorkFiles(parser, sink), kIntermediateConverted);
+        EXPECT_EQ(ReplayWorkFiles(parser, sink), IntermediateStatus::kIntermediateConverted);
         RemoveWorkFiles("");
         RemoveElementWorkFile("");
         std::remove("ZavTmp");
@@ -191,16 +191,16 @@ TEST_F(ElementInfoTest, AskingForItChangesNoByteOfTheIntermediateOrWorkFiles) {
 
 TEST_F(ElementInfoTest, ADamagedElementWorkFileLeavesTheRestWithoutInformation) {
     PutFile("DM/A.SHI", Sheet());
-    ASSERT_EQ(ConvertDmWithElementInfo("DM/A.SHI", "ZavTmp", kElementWorkFileName, 0, 0), dm::kDmOk);
+    ASSERT_EQ(ConvertDmWithElementInfo("DM/A.SHI", "ZavTmp", kElementWorkFileName, 0, 0), dm::DmStatus::kDmOk);
     // Cut inside the second line's record: the first line keeps its own.
     const std::string element = FileBytes(kElementWorkFileName);
     PutFile(kElementWorkFileName, element.substr(0, 5 + 2 + 12 + 4 + 26 + 10));
     SectionParserContext parser;
     parser.elementInfo = true;
     SheetExtents extents;
-    ASSERT_EQ(ParseIntermediateFile(parser, "ZavTmp", &extents), kIntermediateConverted);
+    ASSERT_EQ(ParseIntermediateFile(parser, "ZavTmp", &extents), IntermediateStatus::kIntermediateConverted);
     RecordingSink sink(true);
-    ASSERT_EQ(ReplayWorkFiles(parser, sink), kIntermediateConverted);
+    ASSERT_EQ(ReplayWorkFiles(parser, sink), IntermediateStatus::kIntermediateConverted);
     EXPECT_EQ(sink.calls[1], "line 3101 E1 #11");
     EXPECT_EQ(sink.calls[2], "line 2101 -");
     EXPECT_EQ(sink.calls[3], "line 2101 -");

@@ -34,7 +34,7 @@ protected:
     std::string Convert(const char* input, std::int32_t mode, const char* output) {
         PutFile("ZavTmp", test::ReadFileBytes(test::TestDataPath(std::string("intermediate/") + input)));
         SheetExtents extents;
-        EXPECT_EQ(ConvertIntermediateToDxf(parser_, dxf_, mode, "A123", &extents), kIntermediateConverted);
+        EXPECT_EQ(ConvertIntermediateToDxf(parser_, dxf_, mode, "A123", &extents), IntermediateStatus::kIntermediateConverted);
         std::filesystem::remove(dir() / "ZavTmp");
         return FileBytes(output);
     }
@@ -64,7 +64,7 @@ TEST_F(IntermediateGoldenTest, MissingTemplateLeavesNoOutput) {
     std::filesystem::remove(dir() / "Def/dxfhdr.txt");
     PutFile("ZavTmp", Golden("sheet-small.zav"));
     SheetExtents extents;
-    EXPECT_EQ(ConvertIntermediateToDxf(parser_, dxf_, 1, "A123", &extents), kIntermediateHeaderFailed);
+    EXPECT_EQ(ConvertIntermediateToDxf(parser_, dxf_, 1, "A123", &extents), IntermediateStatus::kIntermediateHeaderFailed);
     EXPECT_FALSE(Exists("DXF/A123.DXF"));
     std::filesystem::remove(dir() / "ZavTmp");
 }

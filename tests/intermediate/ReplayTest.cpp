@@ -61,7 +61,7 @@ const std::string kMixedSheet = kSummary + PointEntry(1, 7101, -900.0, 2100.0, 0
                                 LineEntry(5, 2102, {{-950, 2050}, {-850, 2150}, {-750, 2250}}) + "EOF\n";
 
 TEST_F(ReplayTest, EachModeWritesItsFileWithLinesThenTextsThenPoints) {
-    ASSERT_EQ(Convert(kMixedSheet, 1), kIntermediateConverted);
+    ASSERT_EQ(Convert(kMixedSheet, 1), IntermediateStatus::kIntermediateConverted);
     EXPECT_EQ(DxfCallNames(), (Names{"HEADER", "POLYLINE", "POLYLINE", "TEXT", "POINT", "POINT", "TRAILER"}));
     EXPECT_EQ(FileBytes("DXF/A123.DXF"),
               "HEADER\r\nPOLYLINE\r\nPOLYLINE\r\nTEXT\r\nPOINT\r\nPOINT\r\nTRAILER\r\n");
@@ -73,13 +73,13 @@ TEST_F(ReplayTest, EachModeWritesItsFileWithLinesThenTextsThenPoints) {
     EXPECT_EQ(DxfCalls()[5].code, 7102);
 
     test::ResetDxfDoubles();
-    ASSERT_EQ(Convert(kMixedSheet, 2), kIntermediateConverted);
+    ASSERT_EQ(Convert(kMixedSheet, 2), IntermediateStatus::kIntermediateConverted);
     EXPECT_EQ(DxfCallNames(), (Names{"POLYLINE", "POLYLINE", "TEXT", "POINT", "POINT"}));
     EXPECT_EQ(FileBytes("DXF/A123.dfTmp"), "POLYLINE\r\nPOLYLINE\r\nTEXT\r\nPOINT\r\nPOINT\r\n");
 
     test::ResetDxfDoubles();
     std::filesystem::remove(dir() / "DXF/A123.DXF");
-    ASSERT_EQ(Convert(kMixedSheet, 3), kIntermediateConverted);
+    ASSERT_EQ(Convert(kMixedSheet, 3), IntermediateStatus::kIntermediateConverted);
     EXPECT_EQ(DxfCallNames(), (Names{"SetRelativeFrame", "HEADER_RELATIVE", "POLYLINE_RELATIVE", "POLYLINE_RELATIVE",
                                      "TEXT_RELATIVE", "POINT_RELATIVE", "POINT_RELATIVE", "TRAILER"}));
     EXPECT_EQ(DxfCalls()[0].x, -1000.0);
@@ -88,7 +88,7 @@ TEST_F(ReplayTest, EachModeWritesItsFileWithLinesThenTextsThenPoints) {
 }
 
 TEST_F(ReplayTest, PointsOnlyGiveHeadPointsAndEnd) {
-    ASSERT_EQ(Convert(kSummary + PointEntry(1, 7101, 10.0, 20.0, 0.1)), kIntermediateConverted);
+    ASSERT_EQ(Convert(kSummary + PointEntry(1, 7101, 10.0, 20.0, 0.1)), IntermediateStatus::kIntermediateConverted);
     EXPECT_EQ(DxfCallNames(), (Names{"HEADER", "POINT", "TRAILER"}));
     EXPECT_EQ(DxfCalls()[1].x, 10.0);
     EXPECT_EQ(DxfCalls()[1].y, 20.0);
@@ -108,7 +108,7 @@ TEST_F(ReplayTest, TextSizesInDrawingUnits) {
         test::ResetDxfDoubles();
         ASSERT_EQ(Convert(SummaryEntry(0, 0, 1, 1, c.textScale) +
                           TextFigureEntry(1, 4321, 7.0, 8.0, TextLine5(0, 1, 30.5), TextLine6(20, 20, 4, 9), "AB")),
-                  kIntermediateConverted);
+                  IntermediateStatus::kIntermediateConverted);
         ASSERT_EQ(DxfCalls().size(), 3u);
         const test::DxfCall& text = DxfCalls()[1];
         EXPECT_EQ(text.height, c.height) << c.textScale;
@@ -129,7 +129,7 @@ TEST_F(ReplayTest, LinesShareOneBufferSizedForTheLongest) {
     std::vector<std::pair<double, double>> longLine;
     for (int i = 0; i < 400; ++i) longLine.emplace_back(i, -i);
     ASSERT_EQ(Convert(kSummary + LineEntry(1, 2101, {{1, 2}, {3, 4}}) + LineEntry(2, 2102, longLine)),
-              kIntermediateConverted);
+              IntermediateStatus::kIntermediateConverted);
     ASSERT_EQ(DxfCalls().size(), 4u);
     EXPECT_EQ(DxfCalls()[1].count, 2);
     EXPECT_EQ(DxfCalls()[1].vertices[1].x, 3.0);
@@ -147,7 +147,7 @@ TEST_F(ReplayTest, RecordsAcrossWorkFileBlocksComeBackWhole) {
     for (int i = 0; i < 300; ++i) {
         text += TextFigureEntry(i, 4000 + i, i, -i, TextLine5(2, 0, i % 90), TextLine6(i, 1, 1, 1), "T" + std::to_string(i));
     }
-    ASSERT_EQ(Convert(text), kIntermediateConverted);
+    ASSERT_EQ(Convert(text), IntermediateStatus::kIntermediateConverted);
     ASSERT_EQ(DxfCalls().size(), 1u + 1 + 300 + 1);
     const test::DxfCall& line = DxfCalls()[1];
     ASSERT_EQ(line.count, 5000);
@@ -166,13 +166,13 @@ TEST_F(ReplayTest, RecordsAcrossWorkFileBlocksComeBackWhole) {
 
 TEST_F(ReplayTest, OutputFileThatCannotBeCreated) {
     std::filesystem::remove(dir() / "DXF");
-    EXPECT_EQ(Convert(kMixedSheet), kIntermediateOutputFailed);
+    EXPECT_EQ(Convert(kMixedSheet), IntermediateStatus::kIntermediateOutputFailed);
     EXPECT_TRUE(DxfCalls().empty());
     EXPECT_FALSE(Exists("DXF"));
 
     // An unknown mode names no output file.
     std::filesystem::create_directory(dir() / "DXF");
-    EXPECT_EQ(Convert(kMixedSheet, 4), kIntermediateOutputFailed);
+    EXPECT_EQ(Convert(kMixedSheet, 4), IntermediateStatus::kIntermediateOutputFailed);
     EXPECT_TRUE(std::filesystem::is_empty(dir() / "DXF"));
 }
 
@@ -182,32 +182,32 @@ TEST_F(ReplayTest, HeadThatCannotBeWrittenRemovesTheOutput) {
         for (std::int32_t mode : {1, 3}) {
             test::ResetDxfDoubles();
             test::SetHeaderResult(head);
-            EXPECT_EQ(Convert(kMixedSheet, mode), kIntermediateHeaderFailed) << mode;
+            EXPECT_EQ(Convert(kMixedSheet, mode), IntermediateStatus::kIntermediateHeaderFailed) << mode;
             EXPECT_FALSE(Exists("DXF/A123.DXF")) << mode;
         }
     }
     // Mode 2 writes no head, so the template is not needed.
     test::SetHeaderResult(DxfHeaderStatus::kDxfHeaderTemplateMissing);
-    EXPECT_EQ(Convert(kMixedSheet, 2), kIntermediateConverted);
+    EXPECT_EQ(Convert(kMixedSheet, 2), IntermediateStatus::kIntermediateConverted);
 }
 
 TEST_F(ReplayTest, VertexBufferThatCannotBeAllocated) {
     // The longest line of the sheet has 3 vertices.
     test::FailNextNothrowArrayOf(3 * sizeof(PolylineVertex));
-    EXPECT_EQ(Convert(kMixedSheet), kIntermediateNoVertexBuffer);
+    EXPECT_EQ(Convert(kMixedSheet), IntermediateStatus::kIntermediateNoVertexBuffer);
     EXPECT_EQ(DxfCallNames(), (Names{"HEADER"}));
     EXPECT_FALSE(Exists("DXF/A123.DXF"));
 
     // A sheet without lines needs no buffer.
     test::FailNextNothrowArrayOf(sizeof(PolylineVertex));
-    EXPECT_EQ(Convert(kSummary + PointEntry(1, 7101, 1, 2, 0)), kIntermediateConverted);
+    EXPECT_EQ(Convert(kSummary + PointEntry(1, 7101, 1, 2, 0)), IntermediateStatus::kIntermediateConverted);
     test::FailNextNothrowArrayOf(0);
 }
 
 TEST_F(ReplayTest, FailedWritesAreReportedNotPassedOver) {
     // A full disk under the line work file: the parse cannot be trusted.
     platform::SetWriteFailureAfter(0, "LinWrk.bin");
-    EXPECT_EQ(Convert(kMixedSheet), kIntermediateWorkFileFailed);
+    EXPECT_EQ(Convert(kMixedSheet), IntermediateStatus::kIntermediateWorkFileFailed);
     platform::SetWriteFailureAfter(-1);
     EXPECT_FALSE(Exists("PntWrk.bin") || Exists("TfgWrk.bin") || Exists("LinWrk.bin"));
     EXPECT_TRUE(DxfCalls().empty());
@@ -216,7 +216,7 @@ TEST_F(ReplayTest, FailedWritesAreReportedNotPassedOver) {
     // drawing of an earlier run stays as it was.
     PutFile("DXF/A123.DXF", "earlier drawing\r\n");
     platform::SetWriteFailureAfter(10, "A123.DXF");
-    EXPECT_EQ(Convert(kMixedSheet), kIntermediateOutputFailed);
+    EXPECT_EQ(Convert(kMixedSheet), IntermediateStatus::kIntermediateOutputFailed);
     platform::SetWriteFailureAfter(-1);
     EXPECT_EQ(FileBytes("DXF/A123.DXF"), "earlier drawing\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir() / "DXF"), {}), 1);
@@ -237,16 +237,16 @@ TEST_F(ReplayTest, WorkFileThatDoesNotComeBackWholeIsAFailure) {
         platform::SetBinaryReadFailureAfter(0);
         const IntermediateStatus failed = Convert(c.sheet);
         platform::SetBinaryReadFailureAfter(-1);
-        EXPECT_EQ(failed, kIntermediateWorkFileReadFailed) << c.what;
+        EXPECT_EQ(failed, IntermediateStatus::kIntermediateWorkFileReadFailed) << c.what;
         EXPECT_FALSE(Exists("DXF/A123.DXF")) << c.what;
         EXPECT_FALSE(Exists("PntWrk.bin") || Exists("LinWrk.bin") || Exists("TfgWrk.bin")) << c.what;
     }
 
     // A line work file cut short between the two phases.
     PutFile("ZavTmp", OnDisk(kMixedSheet));
-    ASSERT_EQ(ParseIntermediateFile(parser_, "ZavTmp", nullptr), kIntermediateConverted);
+    ASSERT_EQ(ParseIntermediateFile(parser_, "ZavTmp", nullptr), IntermediateStatus::kIntermediateConverted);
     std::filesystem::resize_file(dir() / "LinWrk.bin", kLineHeadSize + kVertexRecordSize);
-    EXPECT_EQ(WriteSheetOutput(parser_, dxf_, 1, "A123"), kIntermediateWorkFileReadFailed);
+    EXPECT_EQ(WriteSheetOutput(parser_, dxf_, 1, "A123"), IntermediateStatus::kIntermediateWorkFileReadFailed);
     EXPECT_FALSE(Exists("DXF/A123.DXF"));
     EXPECT_FALSE(Exists("LinWrk.bin"));
     std::filesystem::remove(dir() / "ZavTmp");
@@ -261,16 +261,16 @@ TEST_F(ReplayTest, HeightsGoToTheElevatedWritersOnlyForTheirCodes) {
                               LineEntry(0, 7108, {{-950, 2050}, {-850, 2150}}) +
                               PointEntry(579, 7301, -900.0, 2100.0, 0.0) + PointEntry(579, 7313, -900.0, 2100.0, 0.0) +
                               PointEntry(0, 3001, -900.0, 2100.0, 0.0) + "EOF\n";
-    ASSERT_EQ(Convert(sheet, 1), kIntermediateConverted);
+    ASSERT_EQ(Convert(sheet, 1), IntermediateStatus::kIntermediateConverted);
     EXPECT_EQ(DxfCallNames(),
               (Names{"HEADER", "POLYLINE", "POLYLINE", "POLYLINE", "POINT", "POINT", "POINT", "TRAILER"}));
     test::ResetDxfDoubles();
     dxf_.heights = true;
-    ASSERT_EQ(Convert(sheet, 1), kIntermediateConverted);
+    ASSERT_EQ(Convert(sheet, 1), IntermediateStatus::kIntermediateConverted);
     EXPECT_EQ(DxfCallNames(), (Names{"HEADER", "POLYLINE_ELEVATED", "POLYLINE", "POLYLINE", "POINT_ELEVATED", "POINT",
                                      "POINT", "TRAILER"}));
     test::ResetDxfDoubles();
-    ASSERT_EQ(Convert(sheet, 3), kIntermediateConverted);
+    ASSERT_EQ(Convert(sheet, 3), IntermediateStatus::kIntermediateConverted);
     EXPECT_EQ(DxfCallNames(),
               (Names{"SetRelativeFrame", "HEADER_RELATIVE", "POLYLINE_ELEVATED_RELATIVE", "POLYLINE_RELATIVE", "POLYLINE_RELATIVE",
                      "POINT_ELEVATED_RELATIVE", "POINT_RELATIVE", "POINT_RELATIVE", "TRAILER"}));

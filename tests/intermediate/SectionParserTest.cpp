@@ -68,7 +68,7 @@ protected:
 
 TEST_F(SectionParserTest, SummaryAloneDrawsNothingButFillsTheExtents) {
     SheetExtents extents;
-    EXPECT_EQ(Convert(kSummary + "EOF\n", &extents), kIntermediateNothingToDraw);
+    EXPECT_EQ(Convert(kSummary + "EOF\n", &extents), IntermediateStatus::kIntermediateNothingToDraw);
     EXPECT_EQ(extents.minX, -1000.0);
     EXPECT_EQ(extents.minY, 2000.0);
     EXPECT_EQ(extents.maxX, -400.0);
@@ -90,12 +90,12 @@ TEST_F(SectionParserTest, SummaryAloneDrawsNothingButFillsTheExtents) {
 TEST_F(SectionParserTest, LineWithOnePointIsDroppedAndItsPointLinePassedOver) {
     // The point line reads like a keyword; it is passed over unread.
     EXPECT_EQ(Convert(kSummary + "LINE\n1 2101\n\"\"\n1\nPOINT\n1 7101\n\"\"\n1\n" + "EOF\n"),
-              kIntermediateNothingToDraw);
+              IntermediateStatus::kIntermediateNothingToDraw);
     EXPECT_EQ(parser_.counts.lineCount, 0);
     EXPECT_EQ(parser_.counts.largestPointCount, 0);
 
     // Count 0 has no point lines: the next line is a keyword again.
-    EXPECT_EQ(Convert(kSummary + "LINE\n1 2101\n\"\"\n0\n" + PointEntry(2, 7101, 1, 2, 0)), kIntermediateConverted);
+    EXPECT_EQ(Convert(kSummary + "LINE\n1 2101\n\"\"\n0\n" + PointEntry(2, 7101, 1, 2, 0)), IntermediateStatus::kIntermediateConverted);
     EXPECT_EQ(parser_.counts.pointCount, 1);
 }
 
@@ -103,7 +103,7 @@ TEST_F(SectionParserTest, LineWorkFileHoldsHeadsAndVertices) {
     PutIntermediate(kSummary + LineEntry(1, 2101, {{1, 2}, {3, 4}}) +
                     LineEntry(2, 2102, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}) +
                     LineEntry(3, 2103, {{1, 1}, {2, 2}, {3, 3}}) + "EOF\n");
-    ASSERT_EQ(Parse(), kIntermediateConverted);
+    ASSERT_EQ(Parse(), IntermediateStatus::kIntermediateConverted);
     EXPECT_EQ(parser_.counts.lineCount, 3);
     EXPECT_EQ(parser_.counts.largestPointCount, 5);
 
@@ -129,7 +129,7 @@ TEST_F(SectionParserTest, PointAndTextFigureRecordLayouts) {
                     TextFigureEntry(13, 4321, -600.0, 2200.0, TextLine5(2, 0, 30.0), TextLine6(20, 16, 4, 7),
                                     "ABC") +
                     "EOF\n");
-    ASSERT_EQ(Parse(), kIntermediateConverted);
+    ASSERT_EQ(Parse(), IntermediateStatus::kIntermediateConverted);
 
     const std::string point = FileBytes("PntWrk.bin");
     ASSERT_EQ(point.size(), 80u);
@@ -174,7 +174,7 @@ TEST_F(SectionParserTest, VerticalTextRule) {
     };
     for (const auto& c : cases) {
         PutIntermediate(kSummary + TextFigureEntry(1, 4321, 50.0, 100.0, TextLine5(1, c.vertical, c.angle), c.line6, "X"));
-        ASSERT_EQ(Parse(), kIntermediateConverted);
+        ASSERT_EQ(Parse(), IntermediateStatus::kIntermediateConverted);
         const TextFigureRecord& t = parser_.textFigure;
         EXPECT_EQ(t.angle, c.storedAngle) << c.vertical << " " << c.angle;
         EXPECT_EQ(t.y, c.storedY) << c.vertical << " " << c.angle;
@@ -199,7 +199,7 @@ TEST_F(SectionParserTest, TextFigureFieldsAndDefaults) {
     };
     for (const auto& c : cases) {
         PutIntermediate(kSummary + TextFigureEntry(1, 4321, 50.0, 100.0, c.line5, c.line6, c.text));
-        ASSERT_EQ(Parse(), kIntermediateConverted) << c.line5;
+        ASSERT_EQ(Parse(), IntermediateStatus::kIntermediateConverted) << c.line5;
         const TextFigureRecord& t = parser_.textFigure;
         EXPECT_EQ(t.textKind, c.textKind) << c.line5;
         EXPECT_EQ(t.vertical, c.vertical) << c.line5;
@@ -215,7 +215,7 @@ TEST_F(SectionParserTest, TextFigureFieldsAndDefaults) {
 TEST_F(SectionParserTest, StrayCarriageReturnInATextBecomesABlank) {
     // "AB\rCD\r\n" on disk: the reader keeps the first CR as a character.
     PutFile("ZavTmp", OnDisk(kSummary + TextFigureEntry(1, 8110, 1, 2, TextLine5(2, 0, 0), TextLine6(4, 4, 1, 1), "AB\rCD")));
-    ASSERT_EQ(Parse(), kIntermediateConverted);
+    ASSERT_EQ(Parse(), IntermediateStatus::kIntermediateConverted);
     EXPECT_STREQ(parser_.textFigure.text, "AB CD");
     EXPECT_EQ(warnings_.count(warn::kTextCharReplaced), 1);
     EXPECT_EQ(warnings_.total(), 1);
@@ -230,7 +230,7 @@ TEST_F(SectionParserTest, LongStringsAreCutToTheirRecordFields) {
                     TextFigureEntry(1, 4321, 0, 0, TextLine5(1, 0, 0), TextLine6(1, 1, 1, 1), kanji) + "POINT\n" +
                     test::Head(2, 7101) + longName + "\n1\n" + test::Position(1, 1) + "0\nLINE\n" + test::Head(3, 2101) +
                     longName + "\n2\n" + test::Position(1, 1) + test::Position(2, 2));
-    ASSERT_EQ(Parse(), kIntermediateConverted);
+    ASSERT_EQ(Parse(), IntermediateStatus::kIntermediateConverted);
     EXPECT_STREQ(parser_.summary.sheetName, "SHEETNAME-LONGER-THAN-2");
     EXPECT_EQ(std::string(parser_.textFigure.text), kanji.substr(0, 46));
     EXPECT_EQ(std::string(parser_.point.name), std::string(47, 'n'));
@@ -248,7 +248,7 @@ TEST_F(SectionParserTest, LongStringsAreCutToTheirRecordFields) {
 
 TEST_F(SectionParserTest, AbsentPositionKeepsTheEarlierPoint) {
     const std::string leadingComma = "POINT\n5 7101\n\"\"\n1\n,   300.000\n0\n";
-    EXPECT_EQ(Convert(kSummary + PointEntry(4, 7101, 100.0, 200.0, 0) + leadingComma), kIntermediateConverted);
+    EXPECT_EQ(Convert(kSummary + PointEntry(4, 7101, 100.0, 200.0, 0) + leadingComma), IntermediateStatus::kIntermediateConverted);
     ASSERT_EQ(test::DxfCalls().size(), 4u);
     EXPECT_EQ(test::DxfCalls()[2].x, 100.0);
     EXPECT_EQ(test::DxfCalls()[2].y, 200.0);
@@ -256,7 +256,7 @@ TEST_F(SectionParserTest, AbsentPositionKeepsTheEarlierPoint) {
     // The record also outlives the conversion: the next sheet's first point
     // starts from it.
     test::ResetDxfDoubles();
-    EXPECT_EQ(Convert(kSummary + leadingComma), kIntermediateConverted);
+    EXPECT_EQ(Convert(kSummary + leadingComma), IntermediateStatus::kIntermediateConverted);
     ASSERT_EQ(test::DxfCalls().size(), 3u);
     EXPECT_EQ(test::DxfCalls()[1].x, 100.0);
     EXPECT_EQ(test::DxfCalls()[1].y, 200.0);
@@ -292,7 +292,7 @@ TEST_F(SectionParserTest, AbsentFieldsKeepWhatTheRecordHeld) {
         SCOPED_TRACE(c.what);
         parser_ = SectionParserContext{};
         test::ResetDxfDoubles();
-        ASSERT_EQ(Convert(kSummary + first + c.second), kIntermediateConverted);
+        ASSERT_EQ(Convert(kSummary + first + c.second), IntermediateStatus::kIntermediateConverted);
         // The replay groups by kind: the second entry is the last call of its kind.
         const char* callName = c.kind == kPoint ? "POINT" : c.kind == kText ? "TEXT" : "POLYLINE";
         const test::DxfCall* call = nullptr;
@@ -338,7 +338,7 @@ TEST_F(SectionParserTest, MalformedEntriesEndTheSheet) {
     };
     for (const auto& c : cases) {
         SheetExtents extents{7, 7, 7, 7};
-        EXPECT_EQ(Convert(kSummary + point + c.text, &extents), kIntermediateMalformedEntry) << c.what;
+        EXPECT_EQ(Convert(kSummary + point + c.text, &extents), IntermediateStatus::kIntermediateMalformedEntry) << c.what;
         EXPECT_EQ(warnings_.count(warn::kEntryMalformed), 1) << c.what;
         EXPECT_EQ(warnings_.total(), 1) << c.what;
         EXPECT_FALSE(Exists("PntWrk.bin") || Exists("LinWrk.bin") || Exists("TfgWrk.bin")) << c.what;
@@ -369,12 +369,12 @@ TEST_F(SectionParserTest, ReadFailureIsNoEndOfTheFile) {
         SheetExtents extents;
         const IntermediateStatus failed = ConvertIntermediateToDxf(parser_, dxf_, 1, "A123", &extents);
         platform::SetReadFailureAfter(-1);
-        EXPECT_EQ(failed, kIntermediateReadFailed) << c.what;
+        EXPECT_EQ(failed, IntermediateStatus::kIntermediateReadFailed) << c.what;
         EXPECT_FALSE(Exists("PntWrk.bin") || Exists("LinWrk.bin") || Exists("TfgWrk.bin")) << c.what;
         EXPECT_FALSE(Exists("DXF/A123.DXF")) << c.what;
         EXPECT_TRUE(test::DxfCalls().empty()) << c.what;
         // Without the failure the same file converts.
-        EXPECT_EQ(ConvertIntermediateToDxf(parser_, dxf_, 1, "A123", &extents), kIntermediateConverted) << c.what;
+        EXPECT_EQ(ConvertIntermediateToDxf(parser_, dxf_, 1, "A123", &extents), IntermediateStatus::kIntermediateConverted) << c.what;
         std::filesystem::remove(dir() / "DXF/A123.DXF");
         test::ResetDxfDoubles();
     }
@@ -382,7 +382,7 @@ TEST_F(SectionParserTest, ReadFailureIsNoEndOfTheFile) {
 
 TEST_F(SectionParserTest, SummaryCutShortStillHandsBackItsCorners) {
     SheetExtents extents{7, 7, 7, 7};
-    EXPECT_EQ(Convert("SUMMARY\nMAP\n800 600\n9\n0\n  -50.0 -60.0\n", &extents), kIntermediateMalformedEntry);
+    EXPECT_EQ(Convert("SUMMARY\nMAP\n800 600\n9\n0\n  -50.0 -60.0\n", &extents), IntermediateStatus::kIntermediateMalformedEntry);
     EXPECT_EQ(extents.minX, -50.0);
     EXPECT_EQ(extents.minY, -60.0);
     // Corner 3 was not read: it keeps what an earlier summary left (zero here).
@@ -394,18 +394,18 @@ TEST_F(SectionParserTest, LinesBetweenEntriesAndTheEndOfReading) {
     // and TEXT open nothing; lower-case "eof" ends reading.
     EXPECT_EQ(Convert("# remark\n\nX\n" + kSummary + "SURFACE\n" + PointEntry(1, 7101, 1, 2, 0) + "Text\nnoise\n" +
                       "eof\n" + PointEntry(2, 7101, 3, 4, 0)),
-              kIntermediateConverted);
+              IntermediateStatus::kIntermediateConverted);
     EXPECT_EQ(parser_.counts.pointCount, 1);
 
     // A file may end without EOF.
-    EXPECT_EQ(Convert(kSummary + PointEntry(1, 7101, 1, 2, 0)), kIntermediateConverted);
+    EXPECT_EQ(Convert(kSummary + PointEntry(1, 7101, 1, 2, 0)), IntermediateStatus::kIntermediateConverted);
     // A remark inside an entry is one of its lines and has no fields: here
     // it stands for the name line, and the entry is still complete.
     // A position line with a trailing remark still gives x and y, and an
     // angle line without a field gives angle 0, not the previous angle.
     EXPECT_EQ(Convert(kSummary + PointEntry(1, 7101, 1, 2, 45.0) +
                       "POINT\n2 7101\n# remark\n1\n  100.000  200.000    0 # note\n# no angle\n"),
-              kIntermediateConverted);
+              IntermediateStatus::kIntermediateConverted);
     EXPECT_EQ(parser_.point.x, 100.0);
     EXPECT_EQ(parser_.point.y, 200.0);
     EXPECT_EQ(parser_.point.angle, 0.0);
@@ -415,18 +415,18 @@ TEST_F(SectionParserTest, LongLinesArriveInPieces) {
     // A name line of 127 characters leaves its line feed as the next line,
     // which shifts the entry: line 4 becomes "1" and the entry is malformed.
     const std::string point = "\n1\n  1.0  2.0    0\n0\n";
-    EXPECT_EQ(Convert(kSummary + "POINT\n1 7101\n" + std::string(127, 'n') + point), kIntermediateMalformedEntry);
-    EXPECT_EQ(Convert(kSummary + "POINT\n1 7101\n" + std::string(126, 'n') + point), kIntermediateConverted);
+    EXPECT_EQ(Convert(kSummary + "POINT\n1 7101\n" + std::string(127, 'n') + point), IntermediateStatus::kIntermediateMalformedEntry);
+    EXPECT_EQ(Convert(kSummary + "POINT\n1 7101\n" + std::string(126, 'n') + point), IntermediateStatus::kIntermediateConverted);
     // 200 characters come as two lines; the second one ("n..." ) is then the
     // passed-over line 3 and the entry stays whole.
     EXPECT_EQ(Convert(kSummary + "POINT\n1 7101\n" + std::string(200, 'n') + "\n  1.0  2.0    0\n0\n"),
-              kIntermediateConverted);
+              IntermediateStatus::kIntermediateConverted);
 }
 
 TEST_F(SectionParserTest, LastSummaryGoverns) {
     SheetExtents extents;
     EXPECT_EQ(Convert(kSummary + PointEntry(1, 7101, 1, 2, 0) + SummaryEntry(10, 20, 30, 40, "1000"), &extents),
-              kIntermediateConverted);
+              IntermediateStatus::kIntermediateConverted);
     EXPECT_EQ(extents.minX, 10.0);
     EXPECT_EQ(extents.maxY, 40.0);
     ASSERT_FALSE(test::DxfCalls().empty());
@@ -436,7 +436,7 @@ TEST_F(SectionParserTest, LastSummaryGoverns) {
 
 TEST_F(SectionParserTest, FileWithoutSummaryUsesTheCallersExtents) {
     SheetExtents extents{1, 2, 3, 4};
-    EXPECT_EQ(Convert(PointEntry(1, 7101, 1, 2, 0), &extents), kIntermediateConverted);
+    EXPECT_EQ(Convert(PointEntry(1, 7101, 1, 2, 0), &extents), IntermediateStatus::kIntermediateConverted);
     EXPECT_EQ(warnings_.count(warn::kNoSummary), 1);
     EXPECT_EQ(extents.minX, 1.0);
     EXPECT_EQ(extents.maxY, 4.0);
@@ -446,7 +446,7 @@ TEST_F(SectionParserTest, FileWithoutSummaryUsesTheCallersExtents) {
 
 TEST_F(SectionParserTest, FilesThatCannotBeOpenedOrCreated) {
     SheetExtents extents{7, 7, 7, 7};
-    EXPECT_EQ(ConvertIntermediateToDxf(parser_, dxf_, 1, "A123", &extents), kIntermediateCannotOpen);
+    EXPECT_EQ(ConvertIntermediateToDxf(parser_, dxf_, 1, "A123", &extents), IntermediateStatus::kIntermediateCannotOpen);
     EXPECT_EQ(extents.minX, 7.0);
     EXPECT_FALSE(Exists("PntWrk.bin"));
 
@@ -454,7 +454,7 @@ TEST_F(SectionParserTest, FilesThatCannotBeOpenedOrCreated) {
     // before it are closed and stay.
     PutIntermediate(kSummary + PointEntry(1, 7101, 1, 2, 0));
     std::filesystem::create_directory(dir() / "LinWrk.bin");
-    EXPECT_EQ(ConvertIntermediateToDxf(parser_, dxf_, 1, "A123", &extents), kIntermediateWorkFileFailed);
+    EXPECT_EQ(ConvertIntermediateToDxf(parser_, dxf_, 1, "A123", &extents), IntermediateStatus::kIntermediateWorkFileFailed);
     EXPECT_EQ(extents.minX, 7.0);
     EXPECT_TRUE(Exists("PntWrk.bin"));
     EXPECT_TRUE(Exists("TfgWrk.bin"));

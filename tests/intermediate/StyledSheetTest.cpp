@@ -80,11 +80,11 @@ protected:
     }
 
     std::string Convert(std::int32_t mode, const char* output) {
-        EXPECT_EQ(ConvertDmWithElementInfo("DM/A.SHI", "ZavTmp", kElementWorkFileName, 0, 0), dm::kDmOk);
+        EXPECT_EQ(ConvertDmWithElementInfo("DM/A.SHI", "ZavTmp", kElementWorkFileName, 0, 0), dm::DmStatus::kDmOk);
         SectionParserContext parser;
         parser.elementInfo = true;
         SheetExtents extents;
-        EXPECT_EQ(ConvertIntermediateToDxf(parser, dxf_, mode, "A123", &extents), kIntermediateConverted);
+        EXPECT_EQ(ConvertIntermediateToDxf(parser, dxf_, mode, "A123", &extents), IntermediateStatus::kIntermediateConverted);
         RemoveElementWorkFile("");
         std::remove("ZavTmp");
         return FileBytes(output);

@@ -383,21 +383,21 @@ TEST_F(KanjiFontTest, FontWithoutAGlyphThatDrawsIsEmpty) {
         StrokeDataState state;
     };
     const Case cases[] = {
-        {"one glyph that draws", FontBuilder().glyph(0x2330, {{{0, 0}, {255, 0}}}), kStrokeDataUsable},
+        {"one glyph that draws", FontBuilder().glyph(0x2330, {{{0, 0}, {255, 0}}}), StrokeDataState::kStrokeDataUsable},
         {"one good glyph among damaged ones",
          FontBuilder().rawGlyph(0x2121, Le16(1) + Le16(1) + "\x01\x01").rawGlyph(0x7A20, Le16(1) + twoPoints),
-         kStrokeDataUsable},
+         StrokeDataState::kStrokeDataUsable},
         {"a glyph that draws before it goes wrong", FontBuilder().rawGlyph(0x2330, Le16(3) + twoPoints + Le16(-1)),
-         kStrokeDataUsable},
-        {"an empty glyph file", FontBuilder().entry(0x2330, 0).entry(0x2331, 0), kStrokeDataEmpty},
-        {"every entry without a glyph", FontBuilder(), kStrokeDataEmpty},
+         StrokeDataState::kStrokeDataUsable},
+        {"an empty glyph file", FontBuilder().entry(0x2330, 0).entry(0x2331, 0), StrokeDataState::kStrokeDataEmpty},
+        {"every entry without a glyph", FontBuilder(), StrokeDataState::kStrokeDataEmpty},
         {"only empty glyphs and one-point strokes",
          FontBuilder().rawGlyph(0x2121, Le16(0)).rawGlyph(0x2330, Le16(2) + Le16(1) + "\x01\x01" + Le16(0)),
-         kStrokeDataEmpty},
+         StrokeDataState::kStrokeDataEmpty},
         {"glyphs that end before their points", FontBuilder().rawGlyph(0x2330, Le16(1) + Le16(4) + "\x01\x01"),
-         kStrokeDataEmpty},
+         StrokeDataState::kStrokeDataEmpty},
         {"an entry past the end of the glyph file", FontBuilder().glyph(0x2121, {{{0, 0}}}).entry(0x2330, 1 << 20),
-         kStrokeDataEmpty},
+         StrokeDataState::kStrokeDataEmpty},
     };
     for (const Case& c : cases) {
         CloseKanjiFont(font_);
@@ -407,9 +407,9 @@ TEST_F(KanjiFontTest, FontWithoutAGlyphThatDrawsIsEmpty) {
     // A glyph past a short index is never drawn.
     CloseKanjiFont(font_);
     Open(FontBuilder().glyph(0x2330, {{{0, 0}, {255, 0}}}), 0x2200);
-    EXPECT_EQ(KanjiFontState(font_), kStrokeDataEmpty);
+    EXPECT_EQ(KanjiFontState(font_), StrokeDataState::kStrokeDataEmpty);
     CloseKanjiFont(font_);
-    EXPECT_EQ(KanjiFontState(font_), kStrokeDataMissing);
+    EXPECT_EQ(KanjiFontState(font_), StrokeDataState::kStrokeDataMissing);
 }
 
 }  // namespace

@@ -149,10 +149,10 @@ TEST_F(SymbolLibraryTest, LibraryWithoutASymbolThatDrawsIsEmpty) {
         StrokeDataState state;
     };
     const Case cases[] = {
-        {"one symbol that draws among empty ones", {{1, kDot}, {2, {}}, {3, kCorner}}, kStrokeDataUsable},
-        {"no symbol at all", {}, kStrokeDataEmpty},
-        {"empty symbols and one-point strokes", {{1, kDot}, {2, {}}, {8199, {{}, {{1.0f, 1.0f}}}}}, kStrokeDataEmpty},
-        {"strokes with points that are not finite", {{1, {{{0.0f, 0.0f}, {nan, 1.0f}}}}}, kStrokeDataEmpty},
+        {"one symbol that draws among empty ones", {{1, kDot}, {2, {}}, {3, kCorner}}, StrokeDataState::kStrokeDataUsable},
+        {"no symbol at all", {}, StrokeDataState::kStrokeDataEmpty},
+        {"empty symbols and one-point strokes", {{1, kDot}, {2, {}}, {8199, {{}, {{1.0f, 1.0f}}}}}, StrokeDataState::kStrokeDataEmpty},
+        {"strokes with points that are not finite", {{1, {{{0.0f, 0.0f}, {nan, 1.0f}}}}}, StrokeDataState::kStrokeDataEmpty},
     };
     for (const Case& c : cases) {
         InstallLibrary(c.symbols);
@@ -162,7 +162,7 @@ TEST_F(SymbolLibraryTest, LibraryWithoutASymbolThatDrawsIsEmpty) {
     }
     std::filesystem::remove("Def/dmstrok.bin");
     Load();
-    EXPECT_EQ(SymbolLibraryState(data_.symbols), kStrokeDataMissing);
+    EXPECT_EQ(SymbolLibraryState(data_.symbols), StrokeDataState::kStrokeDataMissing);
 }
 
 TEST_F(SymbolLibraryTest, NegativePointCountIsAnEmptyStrokeAndLoadingGoesOn) {

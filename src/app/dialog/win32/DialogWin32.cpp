@@ -17,30 +17,13 @@
 #include "app/dialog/FitHeight.h"
 #include "app/dialog/win32/Win32Dialog.h"
 #include "app/dialog/win32/Win32Icon.h"
+#include "platform/FileAccess.h"
+#include "platform/Paths.h"
+#include "platform/TextEncoding.h"
 
 namespace kelvorin::ui {
 
 namespace {
-
-std::wstring Wide(const std::string& text) {
-    if (text.empty()) return {};
-    const int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(count > 0 ? count : 0), L'\0');
-    if (count > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), count);
-    return wide;
-}
-
-std::string Utf8(const std::wstring& wide) {
-    if (wide.empty()) return {};
-    const int count =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(count > 0 ? count : 0), '\0');
-    if (count > 0) {
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), count, nullptr,
-                            nullptr);
-    }
-    return text;
-}
 
 // Template writer: WORDs, DWORDs as two WORDs, strings as UTF-16 with a
 // terminator, and DWORD alignment before each item.
@@ -52,7 +35,7 @@ public:
         Word(HIWORD(value));
     }
     void Text(const char* text) {
-        for (wchar_t c : Wide(text != nullptr ? text : "")) Word(static_cast<WORD>(c));
+        for (wchar_t c : platform::Widen(text != nullptr ? text : "", platform::NarrowEncoding::Utf8)) Word(static_cast<WORD>(c));
         Word(0);
     }
     void AlignDword() {
@@ -489,7 +472,7 @@ void Dialog::UpdateWindow() {
 }
 
 void Dialog::SetDlgItemText(int id, const std::string& text) {
-    if (window_->hwnd != nullptr) SetDlgItemTextW(window_->hwnd, id, Wide(text).c_str());
+    if (window_->hwnd != nullptr) SetDlgItemTextW(window_->hwnd, id, platform::Widen(text, platform::NarrowEncoding::Utf8).c_str());
 }
 
 std::string Dialog::GetDlgItemText(int id) const {
@@ -497,7 +480,7 @@ std::string Dialog::GetDlgItemText(int id) const {
     if (item == nullptr) return {};
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(item)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(item, text.data(), static_cast<int>(text.size()))));
-    return Utf8(text);
+    return platform::Narrow(text, platform::NarrowEncoding::Utf8);
 }
 
 void Dialog::SetProgress(int id, int value, int maximum) {
@@ -551,12 +534,9 @@ void RunEventsUntil(const std::function<bool()>& done) {
 bool OpenFolderInFileManager(const std::string& narrowPath) {
     // The folder path alone goes to the shell's "open" of a folder, which is
     // the Explorer: no command line is formed from it.
-    const DWORD attributes = GetFileAttributesA(narrowPath.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
-    const int wideCount = MultiByteToWideChar(CP_ACP, 0, narrowPath.c_str(), -1, nullptr, 0);
-    if (wideCount <= 0) return false;
-    std::wstring wide(static_cast<std::size_t>(wideCount), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, narrowPath.c_str(), -1, wide.data(), wideCount);
+    if (!platform::IsDirectory(narrowPath)) return false;
+    const std::wstring wide = platform::WidePath(narrowPath);
+    if (wide.empty()) return false;
     const HINSTANCE result = ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
@@ -577,7 +557,7 @@ void Dialog::CheckDlgButton(int id, bool check) { window_->Send(id, BM_SETCHECK,
 void Dialog::ListResetContent(int id) { window_->Send(id, LB_RESETCONTENT); }
 
 int Dialog::ListAddString(int id, const std::string& text) {
-    const std::wstring wide = Wide(text);
+    const std::wstring wide = platform::Widen(text, platform::NarrowEncoding::Utf8);
     const LRESULT index = window_->Send(id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
     return index < 0 ? -1 : static_cast<int>(index);
 }
@@ -591,7 +571,7 @@ int Dialog::ListAddStrings(int id, const std::vector<std::string>& texts) {
     SendMessageW(list, LB_INITSTORAGE, static_cast<WPARAM>(texts.size()), static_cast<LPARAM>(bytes));
     int added = 0;
     for (const std::string& text : texts) {
-        const std::wstring wide = Wide(text);
+        const std::wstring wide = platform::Widen(text, platform::NarrowEncoding::Utf8);
         if (SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str())) < 0) break;
         ++added;
     }
@@ -611,7 +591,7 @@ std::string Dialog::ListGetText(int id, int index) const {
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     const LRESULT got = window_->Send(id, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
     text.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
-    return Utf8(text);
+    return platform::Narrow(text, platform::NarrowEncoding::Utf8);
 }
 
 int Dialog::ListGetCurSel(int id) const {
