@@ -4,6 +4,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "app/ProgressDlg.h"
 #include "app/Resources.h"
@@ -69,9 +70,7 @@ std::vector<std::string> GisConverterArguments(const RunRequest& request, const 
     }
     // The names follow "--", so that none is taken for an option.
     arguments.emplace_back("--");
-    for (int i = 0; i < table.count; ++i) {
-        if (table.selected != nullptr && table.selected[i] >= 1) arguments.emplace_back(table.names[i]);
-    }
+    for (std::string& name : SelectedNames(table)) arguments.push_back(std::move(name));
     return arguments;
 }
 

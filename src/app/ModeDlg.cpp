@@ -21,13 +21,13 @@
 #include "batch/BatchRun.h"
 #include "batch/ConversionOptions.h"
 #include "batch/ConversionRun.h"
+#include "batch/RunReport.h"
 #include "batch/RunRequest.h"
 #include "batch/RunSummary.h"
 #ifdef KELVORIN_APP_REPORT
-#include "cli/RunReport.h"
+#include "report/RunReportJson.h"
 #endif
 #include "dm/DmRecords.h"
-#include "platform/Clock.h"
 #include "platform/Interrupt.h"
 #include "platform/Paths.h"
 
@@ -266,31 +266,19 @@ void RunBatchBesideTheDialogs(ConversionRun& run, RunReportUi& report, RunSummar
     worker.join();
 }
 
-#ifdef KELVORIN_APP_REPORT
-
-std::string ReportTime() { return platform::UtcTimestamp(); }
-
 // The run's JSON report, as the command line writes it; "" when written,
 // otherwise what went wrong.
-std::string WriteRunReport(const RunRequest& request, const RunSummary& summary,
-                           const std::vector<LeftOutDmFile>& leftOut, const std::string& startTime, bool allConverted) {
-    RunInfo info = DescribeRun(request, KELVORIN_VERSION, request.workingDirectory);
-    info.startTime = startTime;
-    info.endTime = platform::UtcTimestamp();
-    info.exitStatus = allConverted ? 0 : 1;
-    if (summary.interruptSignal() != 0) info.interrupted = platform::InterruptSignalName(summary.interruptSignal());
-    return cli::ReplaceFileAtomically(request.reportPath, cli::RunReportJson(info, summary, leftOut));
-}
-
+std::string WriteRunReport([[maybe_unused]] const RunRequest& request, [[maybe_unused]] RunInfo info,
+                           [[maybe_unused]] const RunSummary& summary,
+                           [[maybe_unused]] const std::vector<LeftOutDmFile>& leftOut,
+                           [[maybe_unused]] bool allConverted) {
+#ifdef KELVORIN_APP_REPORT
+    EndRunInfo(info, summary, allConverted ? 0 : 1);
+    return report::WriteRunReport(MakeRunReport(info, summary, leftOut), request.reportPath);
 #else
-
-std::string ReportTime() { return {}; }
-std::string WriteRunReport(const RunRequest&, const RunSummary&, const std::vector<LeftOutDmFile>&, const std::string&,
-                           bool) {
     return "this program writes no reports";
-}
-
 #endif
+}
 
 // The end message: what the run did, the way to its output and the offer to
 // open it.
@@ -369,13 +357,11 @@ void CModeDlg::OnOkButton() {
     }
     // The run does what the request that passed the checks asks, as the
     // command line's does.
-    ApplyToOptions(request, m_run.options);
-    ApplyToDxfOutput(request, m_run.dxf);
+    ApplyToRun(request, m_run);
 
     EnableWindow(false);
     const DmFileTable& table = m_run.table;
-    int selected = 0;
-    for (int i = 0; i < table.count; ++i) selected += table.selected != nullptr && table.selected[i] >= 1 ? 1 : 0;
+    const int selected = CountSelected(table);
     std::vector<std::string> failures;
     std::vector<std::string> warned;
     std::set<std::string> hints;
@@ -392,14 +378,14 @@ void CModeDlg::OnOkButton() {
         progress.UpdateWindow();
         RunReportUi report(progress, table, selected, m_run.options.kanjiCode, request.strict);
         RunSummary runSummary(m_run.options.mode, !request.reportPath.empty());
-        const std::string startTime = ReportTime();
+        const RunInfo info = DescribeRun(request, KELVORIN_VERSION, request.workingDirectory);
         RunBatchBesideTheDialogs(m_run, report, runSummary);
         report.finish(progress.m_cancelled);
         // The command line's rule for a run that converted everything, and
         // every selected entry heard of.
         m_allConverted = runSummary.allConverted(table.leftOut, request.strict) && report.allConverted();
         if (!request.reportPath.empty()) {
-            const std::string problem = WriteRunReport(request, runSummary, table.leftOut, startTime, m_allConverted);
+            const std::string problem = WriteRunReport(request, info, runSummary, table.leftOut, m_allConverted);
             if (!problem.empty()) {
                 m_allConverted = false;
                 report.runFailed("記録 " + ui::NarrowToText(request.reportPath) + " を書けませんでした：" + problem);
@@ -442,8 +428,7 @@ void CModeDlg::OnOkButton() {
 void CModeDlg::RunGisRequest(const RunRequest& request) {
     EnableWindow(false);
     const DmFileTable& table = m_run.table;
-    int selected = 0;
-    for (int i = 0; i < table.count; ++i) selected += table.selected != nullptr && table.selected[i] >= 1 ? 1 : 0;
+    const int selected = CountSelected(table);
     GisRunOutcome outcome;
     {
         CProgressDlg progress;

@@ -473,6 +473,13 @@ void ApplyToDxfOutput(const RunRequest& request, DxfOutputState& dxf) {
     dxf.joinAnnotations = request.joinAnnotations;
 }
 
+void ApplyToRun(const RunRequest& request, ConversionRun& run) {
+    ApplyToOptions(request, run.options);
+    if (request.format != OutputFormat::Dxf) SetConversionMode(run.options, static_cast<int>(ConversionMode::PerSheet));
+    ApplyToDxfOutput(request, run.dxf);
+    run.batch.countEntities = !request.reportPath.empty();
+}
+
 RunRequest RequestFromOptions(const ConversionOptions& options, const std::string& directory) {
     RunRequest request;
     request.workingDirectory = directory;

@@ -18,6 +18,7 @@ namespace platform {
 class RunLock;
 }
 struct DxfOutputState;
+struct ConversionRun;
 
 enum class ConversionMode : int {
     PerSheet = 1,  // one drawing per sheet
@@ -185,6 +186,11 @@ void ApplyToOptions(const RunRequest& request, ConversionOptions& options);
 // layer styles, heights, linetypes, blocks, joined annotations) in the DXF
 // layer's state.
 void ApplyToDxfOutput(const RunRequest& request, DxfOutputState& dxf);
+// The request in the run, as both front ends run it: ApplyToOptions and
+// ApplyToDxfOutput; a GIS output takes each sheet's replay as in mode 1 (it
+// gathers mode 2's sheets into one file itself); with a report, the DXF
+// writer counts the entities it writes.
+void ApplyToRun(const RunRequest& request, ConversionRun& run);
 // The choices held in an options record as a request over `directory`, so
 // that code that fills the record keeps working; the scale of a scaled
 // drawing comes back as its number.

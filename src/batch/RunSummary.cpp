@@ -20,29 +20,6 @@ const char* SheetStatusName(SheetStatus status) {
     return "not-converted";
 }
 
-RunInfo DescribeRun(const RunRequest& request, const std::string& version, const std::string& workingDirectory) {
-    RunInfo info;
-    info.version = version;
-    info.workingDirectory = workingDirectory;
-    info.mode = static_cast<int>(request.mode);
-    info.extension = request.extension;
-    info.kanji = NameOf(request.kanji);
-    info.annotations = NameOf(request.annotations);
-    info.symbols = NameOf(request.symbols);
-    info.scale = ScaleDenominator(request);
-    info.declareCodepage = request.declareCodepage;
-    info.layerStyles = request.layerStyles;
-    info.heights = request.heights;
-    info.linetypes = request.linetypes;
-    info.blocks = request.blocks;
-    info.joinAnnotations = request.joinAnnotations;
-    info.format = NameOf(request.format);
-    if (request.format != OutputFormat::Dxf) info.datum = NameOf(request.datum);
-    info.strict = request.strict;
-    info.files = request.files;
-    return info;
-}
-
 void RunSummary::entryStarted(int index, const char* name, const char* baseName) {
     lastIndex_ = index;
     SheetResult sheet;

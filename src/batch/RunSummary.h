@@ -1,8 +1,8 @@
 // What became of a run, sheet by sheet: an observer of the batch that keeps
 // each sheet's outcome (status, reason, output, what its header said, the
 // entities its writer counted, its warnings), the merged file's fate and an
-// interruption. Both front ends read their end message, and the command line
-// its report, from it; printing is theirs.
+// interruption. Both front ends read their end message and their report
+// (batch/RunReport.h) from it; printing is theirs.
 #pragma once
 
 #include <functional>
@@ -14,6 +14,7 @@
 #include "Warnings.h"
 #include "batch/BatchRun.h"
 #include "batch/DmFileTable.h"
+#include "batch/FeatureOutput.h"
 #include "batch/RunRequest.h"
 
 namespace kelvorin {
@@ -45,37 +46,6 @@ struct SheetResult {
     WarningCollector warnings;
 };
 
-// What a report says about the run as a whole: the request's choices in the
-// words of the command line, and how the run ended.
-struct RunInfo {
-    std::string version;
-    std::string workingDirectory;
-    int mode = 1;
-    std::string extension;
-    std::string kanji;        // "jis" or "sjis"
-    std::string annotations;  // "text" or "strokes"
-    std::string symbols;      // "point" or "strokes"
-    double scale = 0.0;       // N of 1:N; 0 with real length
-    bool declareCodepage = false;
-    bool layerStyles = false;
-    bool heights = false;
-    bool linetypes = false;
-    bool blocks = false;
-    bool joinAnnotations = false;
-    std::string format = "dxf";  // "dxf", "gpkg" or "shp"
-    std::string datum;           // GeoPackage: "jgd2011", "jgd2000" or "tokyo"; empty for DXF
-    bool strict = false;
-    std::vector<std::string> files;
-    std::string startTime;  // ISO 8601, UTC
-    std::string endTime;
-    int exitStatus = 0;
-    std::string interrupted;  // the signal that interrupted the run ("SIGTERM"); empty when none
-};
-
-// The choices of a request as a report names them; the times and the exit
-// status are the caller's.
-RunInfo DescribeRun(const RunRequest& request, const std::string& version, const std::string& workingDirectory);
-
 class RunSummary : public BatchObserver {
 public:
     // `mode` 1 to 3; `countEntities`: keep each output's entity counts.
@@ -90,6 +60,12 @@ public:
         gisExtension_ = std::move(extension);
         epsgOfZone_ = std::move(epsgOfZone);
         gisCounts_ = std::move(counts);
+    }
+    // The same for the GIS output of the run, which must outlive the summary's
+    // use of it.
+    void setFeatureOutput(const FeatureOutput& output) {
+        setGeoPackage([&output](int zone) { return output.epsgOfZone(zone); }, [&output] { return output.lastCounts(); },
+                      output.extension());
     }
 
     void entryStarted(int index, const char* name, const char* baseName) override;

@@ -1,20 +1,14 @@
 #include "cli/RunLog.h"
 
-#include <cstring>
 #include <ostream>
 #include <string>
 #include <utility>
 
 #include "batch/BatchRun.h"
-#include "cli/RunReport.h"
 #include "dm/DmRecords.h"
-#include "gis/PlaneRectangular.h"
-#include "platform/Interrupt.h"
-#include "intermediate/IntermediateToDxf.h"
-#include "intermediate/SectionParser.h"
+#include "intermediate/IntermediateStatus.h"
 #include "platform/Console.h"
-#include "platform/Paths.h"
-#include "platform/TextFile.h"
+#include "platform/Interrupt.h"
 
 namespace kelvorin::cli {
 
@@ -27,11 +21,6 @@ RunLog::RunLog(int mode, int total, Verbosity verbosity, bool progress, bool cou
       progress_(progress),
       out_(out),
       err_(err) {}
-
-void RunLog::setGeoPackage(Datum datum, std::function<EntityCounts()> counts, std::string extension) {
-    summary_.setGeoPackage([datum](int zone) { return gis::PlaneRectangularEpsg(datum, zone); },
-        std::move(counts), std::move(extension));
-}
 
 void RunLog::clearProgress() {
     if (!progress_) return;

@@ -13,6 +13,8 @@
 #include "app/ConvertApp.h"
 #include "app/Resources.h"
 #ifdef KELVORIN_APP_REPORT
+#include <nlohmann/json.hpp>
+
 #include "cli/ConvertCommand.h"
 #endif
 #include "platform/Paths.h"
@@ -157,6 +159,19 @@ TEST_F(EndToEndTest, MergedModeWritesOneDrawing) {
 }
 
 #ifdef KELVORIN_APP_REPORT
+// kelvorin-convert over the test's working directory with the given options
+// beyond -C; `said` gets what it wrote. Returns its exit status.
+int ConvertByCommandLine(const fs::path& directory, std::vector<std::string> options, std::string& said) {
+    options.insert(options.begin(), {"kelvorin-convert", "-C", directory.string()});
+    std::vector<char*> argv;
+    for (std::string& arg : options) argv.push_back(arg.data());
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = cli::ConvertMain(static_cast<int>(argv.size()), argv.data(), out, err, "test");
+    said = out.str() + err.str();
+    return status;
+}
+
 // The styled drawing of the options is kelvorin-convert --styled's, byte for
 // byte, in every mode.
 TEST_F(EndToEndTest, TheStyledDrawingIsTheCommandLines) {
@@ -177,22 +192,39 @@ TEST_F(EndToEndTest, TheStyledDrawingIsTheCommandLines) {
         const std::map<std::string, std::string> program = takeDrawings();
         EXPECT_NE(program.begin()->second.find("SYM-"), std::string::npos) << mode << ": symbols as blocks";
 
-        std::string directory = dir().string();
-        std::string modeText = mode;
-        std::string extensionText = extension;
-        std::vector<std::string> args = {"kelvorin-convert", "-C", directory, "--mode", modeText, "--extension",
-                                         extensionText, "--styled", "--quiet"};
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        std::ostringstream out;
-        std::ostringstream err;
-        ASSERT_EQ(cli::ConvertMain(static_cast<int>(argv.size()), argv.data(), out, err, "test"), 0) << err.str();
+        std::string said;
+        ASSERT_EQ(ConvertByCommandLine(dir(), {"--mode", mode, "--extension", extension, "--styled", "--quiet"}, said), 0)
+            << said;
         const std::map<std::string, std::string> command = takeDrawings();
         ASSERT_EQ(program.size(), command.size()) << mode;
         for (const auto& [name, bytes] : command) {
             ASSERT_EQ(program.count(name), 1u) << mode << ": " << name;
             EXPECT_TRUE(program.at(name) == bytes) << "mode " << mode << ": " << name << " differs";
         }
+    }
+}
+
+// The program's report says what kelvorin-convert's says of the same run:
+// the options, the tally, and each sheet with its output and the entities
+// written, counted as they were written.
+TEST_F(EndToEndTest, TheProgramsReportIsTheCommandLines) {
+    if (sheets_.empty()) GTEST_SKIP() << "no sample DM files in examples/DM";
+    PutFile("kelvorin-options.txt", "report=1\r\nreport-file=program.json\r\n");
+    const std::string extension = fs::path(sheets_.front()).extension().string().substr(1);
+    for (const auto& [button, mode] : {std::pair{kIdModePerSheet, "1"}, {kIdModeMerged, "2"}}) {
+        Convert(button);
+        std::string said;
+        ASSERT_EQ(ConvertByCommandLine(dir(), {"--mode", mode, "--extension", extension, "--quiet", "--report",
+                                               (dir() / "command.json").string()},
+                                       said),
+                  0)
+            << said;
+        const nlohmann::json program = nlohmann::json::parse(FileBytes("program.json"));
+        const nlohmann::json command = nlohmann::json::parse(FileBytes("command.json"));
+        for (const char* part : {"options", "exitStatus", "summary", "mergedDrawing", "sheets", "leftOut"}) {
+            EXPECT_EQ(program[part], command[part]) << "mode " << mode << ": " << part;
+        }
+        EXPECT_FALSE(program["sheets"][0]["entities"]["byType"].empty()) << "mode " << mode;
     }
 }
 #endif

@@ -1,19 +1,18 @@
-#include "cli/RunReport.h"
+#include "report/RunReportJson.h"
 
 #include "gis/PlaneRectangular.h"
-#include "platform/BinaryFile.h"
+#include "platform/ReplaceFile.h"
 #include "platform/TextEncoding.h"
 
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
-#include <system_error>
+#include <map>
+#include <string>
 
-namespace kelvorin::cli {
+namespace kelvorin::report {
 
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 
 ordered_json Counts(const std::map<std::string, int>& counts) {
@@ -80,7 +79,8 @@ ordered_json SheetJson(const SheetResult& sheet) {
 
 }  // namespace
 
-std::string RunReportJson(const RunInfo& run, const RunSummary& log, const std::vector<LeftOutDmFile>& leftOut) {
+std::string RunReportJson(const RunReport& content) {
+    const RunInfo& run = content.run;
     ordered_json report;
     report["program"] = "kelvorin-convert";
     report["version"] = run.version;
@@ -107,36 +107,27 @@ std::string RunReportJson(const RunInfo& run, const RunSummary& log, const std::
     report["endTime"] = run.endTime;
     report["exitStatus"] = run.exitStatus;
     report["interrupted"] = run.interrupted.empty() ? ordered_json(nullptr) : ordered_json(run.interrupted);
-    report["summary"] = {{"selected", static_cast<int>(log.sheets().size())},
-                         {"converted", log.count(SheetStatus::Converted)},
-                         {"convertedWithWarnings", log.count(SheetStatus::ConvertedWithWarnings)},
-                         {"notConverted", log.count(SheetStatus::NotConverted)},
-                         {"leftOut", static_cast<int>(log.allLeftOut(leftOut).size())}};
-    if (run.mode == 2) {
-        report["mergedDrawing"] = {{"path", NameText(log.mergedPath())}, {"written", log.mergedOk()}};
+    report["summary"] = {{"selected", content.selected},
+                         {"converted", content.converted},
+                         {"convertedWithWarnings", content.convertedWithWarnings},
+                         {"notConverted", content.notConverted},
+                         {"leftOut", content.leftOutCount}};
+    if (content.merged) {
+        report["mergedDrawing"] = {{"path", NameText(content.mergedPath)}, {"written", content.mergedWritten}};
     } else {
         report["mergedDrawing"] = nullptr;
     }
     ordered_json sheets = ordered_json::array();
-    for (const SheetResult& sheet : log.sheets()) sheets.push_back(SheetJson(sheet));
+    for (const SheetResult& sheet : content.sheets) sheets.push_back(SheetJson(sheet));
     report["sheets"] = sheets;
     ordered_json left = ordered_json::array();
-    for (const LeftOutDmFile& entry : leftOut) left.push_back({{"dm", NameText(entry.name)}, {"reason", NameText(entry.reason)}});
+    for (const LeftOutDmFile& entry : content.leftOut) left.push_back({{"dm", NameText(entry.name)}, {"reason", NameText(entry.reason)}});
     report["leftOut"] = left;
     return report.dump(2) + "\n";
 }
 
-std::string ReplaceFileAtomically(const std::string& path, const std::string& text) {
-    // A report path is named by the user: a link there is refused and left
-    // alone rather than replaced.
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    if (fs::exists(status) && !fs::is_regular_file(status)) return path + " is a link or not a regular file";
-    platform::BinaryFile file;
-    if (!file.open(path, platform::BinaryFile::Mode::Replace)) return "cannot create a temporary file beside " + path;
-    const bool written = file.write(text.data(), text.size());
-    if (!file.close() || !written) return "cannot write " + path;
-    return {};
+std::string WriteRunReport(const RunReport& report, const std::string& path) {
+    return platform::ReplaceFileAtomically(path, RunReportJson(report));
 }
 
-}  // namespace kelvorin::cli
+}  // namespace kelvorin::report
