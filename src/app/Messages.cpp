@@ -45,6 +45,7 @@ std::string IntermediateStatusWords(IntermediateStatus status) {
 
 std::string RefusalWords(const std::string& reason) {
     if (reason == kRefusalNotRegularFile) return "通常のファイルではないため変換しません";
+    if (reason == kRefusalNoBaseName) return "拡張子を除くと名前が残らないため変換しません";
     // "its output X belongs to Y": an earlier entry writes the same output.
     constexpr std::string_view kOutput = "its output ";
     constexpr std::string_view kBelongs = " belongs to ";

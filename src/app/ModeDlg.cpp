@@ -40,8 +40,8 @@ namespace {
 // messages at its end.
 class RunReportUi final : public BatchObserver {
 public:
-    RunReportUi(CProgressDlg& notice, const DmFileTable& table, int total, std::int16_t kanjiCode, bool strict)
-        : notice_(notice), table_(table), total_(total), kanjiCode_(kanjiCode), strict_(strict) {}
+    RunReportUi(CProgressDlg& notice, const DmFileTable& table, int total, std::int16_t kanjiCode)
+        : notice_(notice), table_(table), total_(total), kanjiCode_(kanjiCode) {}
 
     void entryStarted(int index, const char* name, const char*) override {
         ++started_;
@@ -91,7 +91,6 @@ public:
     }
     void mergedWritten(const MergedOutcome& outcome) override {
         if (outcome.result == MergedOutcome::Result::Written) return;
-        mergedFailed_ = true;
         failures_.push_back(MergedOutcomeWords(outcome.result, ui::NarrowToText(outcome.path)));
     }
     // The run failed as a whole (the words of what went wrong).
@@ -107,17 +106,15 @@ public:
         const int unaccounted = total_ - static_cast<int>(done_.size() + failed_.size());
         if (unaccounted > 0) {
             failures_.push_back(std::to_string(unaccounted) + " 個のファイル：" +
-                                (signal_ != 0 ? StoppedWords() : std::string("拡張子を除くと名前が残らないため変換していません")));
+                                (signal_ != 0 ? StoppedWords() : std::string("変換していません")));
         }
         for (const LeftOutDmFile& entry : table_.leftOut) {
             failures_.push_back(ui::NarrowToText(entry.name) + ": " + LeftOutWords(entry.reason));
         }
     }
 
-    bool allConverted() const {
-        return convertedCount_ == total_ && !mergedFailed_ && !runFailed_ && table_.leftOut.empty() && signal_ == 0 &&
-               !(strict_ && warnedCount_ > 0);
-    }
+    // The run stopped on an error of its own (runFailed).
+    bool failed() const { return runFailed_; }
     int convertedCount() const { return convertedCount_; }
     int warnedCount() const { return warnedCount_; }
     int failedCount() const { return static_cast<int>(failed_.size()); }
@@ -146,14 +143,12 @@ private:
     const DmFileTable& table_;
     int total_;
     std::int16_t kanjiCode_;
-    bool strict_;
     int started_ = 0;
     int current_ = -1;
     int convertedCount_ = 0;
     int warnedCount_ = 0;
     int signal_ = 0;
     bool converted_ = false;
-    bool mergedFailed_ = false;
     bool runFailed_ = false;
     bool cancelled_ = false;
     std::set<int> done_;
@@ -376,14 +371,13 @@ void CModeDlg::OnOkButton() {
         progress.SetDlgItemText(kIdProgressText, "ＤＸＦ変換を実行中です・・・");
         progress.SetProgress(kIdProgressBar, 0, selected);
         progress.UpdateWindow();
-        RunReportUi report(progress, table, selected, m_run.options.kanjiCode, request.strict);
+        RunReportUi report(progress, table, selected, m_run.options.kanjiCode);
         RunSummary runSummary(m_run.options.mode, !request.reportPath.empty());
         const RunInfo info = DescribeRun(request, KELVORIN_VERSION, request.workingDirectory);
         RunBatchBesideTheDialogs(m_run, report, runSummary);
         report.finish(progress.m_cancelled);
-        // The command line's rule for a run that converted everything, and
-        // every selected entry heard of.
-        m_allConverted = runSummary.allConverted(table.leftOut, request.strict) && report.allConverted();
+        // The command line's rule for a run that converted everything.
+        m_allConverted = runSummary.allConverted(table.leftOut, request.strict, selected) && !report.failed();
         if (!request.reportPath.empty()) {
             const std::string problem = WriteRunReport(request, info, runSummary, table.leftOut, m_allConverted);
             if (!problem.empty()) {

@@ -119,8 +119,8 @@ std::vector<LeftOutDmFile> RunSummary::allLeftOut(const std::vector<LeftOutDmFil
     return all;
 }
 
-bool RunSummary::allConverted(const std::vector<LeftOutDmFile>& listedLeftOut, bool strict) const {
-    return interruptSignal_ == 0 && count(SheetStatus::NotConverted) == 0 && count(SheetStatus::LeftOut) == 0 &&
+bool RunSummary::allConverted(const std::vector<LeftOutDmFile>& listedLeftOut, bool strict, int selected) const {
+    return static_cast<int>(sheets_.size()) == selected && interruptSignal_ == 0 && count(SheetStatus::NotConverted) == 0 && count(SheetStatus::LeftOut) == 0 &&
            listedLeftOut.empty() && mergedOk_ && !(strict && count(SheetStatus::ConvertedWithWarnings) > 0);
 }
 

@@ -97,10 +97,11 @@ public:
     std::optional<std::pair<int, int>> reducedWorkers() const { return reducedWorkers_; }
     // The entries the listing left out, then those the run left out.
     std::vector<LeftOutDmFile> allLeftOut(const std::vector<LeftOutDmFile>& listed) const;
-    // The one rule for a run that converted everything it was asked to:
-    // every sheet converted (with `strict`, without warnings), nothing left
-    // out, the merged file written, and no interruption.
-    bool allConverted(const std::vector<LeftOutDmFile>& listedLeftOut, bool strict) const;
+    // The one rule for a run that converted everything it was asked to: each
+    // of the `selected` entries heard of and converted (with `strict`,
+    // without warnings), nothing left out, the merged file written, and no
+    // interruption.
+    bool allConverted(const std::vector<LeftOutDmFile>& listedLeftOut, bool strict, int selected) const;
 
 private:
     void noteMergedResult(MergedOutcome::Result result, const std::string& path);

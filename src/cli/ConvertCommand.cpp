@@ -187,7 +187,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
 
     log.printSummary(runLeftOut, asked.strict);
     const RunSummary& summary = log.summary();
-    int status = summary.allConverted(runLeftOut, asked.strict) && gisOk ? kExitAllConverted : kExitSomeFailed;
+    int status = summary.allConverted(runLeftOut, asked.strict, total) && gisOk ? kExitAllConverted : kExitSomeFailed;
     if (summary.interruptSignal() != 0) {
         err << "kelvorin-convert: interrupted by " << platform::InterruptSignalName(summary.interruptSignal()) << ": "
             << summary.finished() << " of " << total << " file(s) finished\n";
