@@ -4,12 +4,11 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <utility>
 
 #include "app/ProgressDlg.h"
 #include "app/Resources.h"
 #include "app/dialog/Dialog.h"
-#include "batch/DmFileTable.h"
+#include "batch/GisHandOver.h"
 #include "platform/Process.h"
 
 namespace kelvorin {
@@ -39,39 +38,10 @@ void TakeLine(std::string_view line, GisRunOutcome& outcome) {
 
 std::filesystem::path GisConverterPath() {
 #ifdef KELVORIN_GPKG_CONVERTER
-    const std::filesystem::path folder = platform::RunningProgram().parent_path();
-    if (folder.empty()) return {};
-    // The system's path has no links, so ".." is its parent folder.
-    return (folder / KELVORIN_GPKG_CONVERTER).lexically_normal();
+    return ProgramBesideThisOne(KELVORIN_GPKG_CONVERTER);
 #else
     return {};
 #endif
-}
-
-std::vector<std::string> GisConverterArguments(const RunRequest& request, const DmFileTable& table) {
-    std::vector<std::string> arguments = {"kelvorin-convert",
-                                          "--directory",
-                                          request.workingDirectory.empty() ? "." : request.workingDirectory,
-                                          "--mode",
-                                          request.mode == ConversionMode::Merged ? "2" : "1",
-                                          "--extension",
-                                          request.extension,
-                                          "--kanji",
-                                          NameOf(request.kanji),
-                                          "--format",
-                                          NameOf(request.format),
-                                          "--datum",
-                                          NameOf(request.datum)};
-    if (request.heights) arguments.emplace_back("--heights");
-    if (request.strict) arguments.emplace_back("--strict");
-    if (!request.reportPath.empty()) {
-        arguments.emplace_back("--report");
-        arguments.push_back(request.reportPath);
-    }
-    // The names follow "--", so that none is taken for an option.
-    arguments.emplace_back("--");
-    for (std::string& name : SelectedNames(table)) arguments.push_back(std::move(name));
-    return arguments;
 }
 
 GisRunOutcome RunGisConverter(const std::filesystem::path& converter, const std::vector<std::string>& arguments,

@@ -12,17 +12,12 @@
 
 namespace kelvorin {
 
-struct DmFileTable;
 class CProgressDlg;
 
 // The GIS converter beside the running program as the system names it
 // (never PATH or the working directory); empty where this program was built
 // without one or its own path is unknown.
 std::filesystem::path GisConverterPath();
-
-// The converter's arguments for the request and the table's selected
-// entries, its own name first; each value is one argument of its own.
-std::vector<std::string> GisConverterArguments(const RunRequest& request, const DmFileTable& table);
 
 struct GisRunOutcome {
     bool started = false;

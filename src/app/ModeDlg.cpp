@@ -21,6 +21,7 @@
 #include "batch/BatchRun.h"
 #include "batch/ConversionOptions.h"
 #include "batch/ConversionRun.h"
+#include "batch/GisHandOver.h"
 #include "batch/RunReport.h"
 #include "batch/RunRequest.h"
 #include "batch/RunSummary.h"
@@ -435,7 +436,7 @@ void CModeDlg::RunGisRequest(const RunRequest& request) {
         // The converter takes the run lock itself: this program gives it back
         // first.
         m_lock.release();
-        outcome = RunGisConverter(m_gisConverter, GisConverterArguments(request, table), progress, selected);
+        outcome = RunGisConverter(m_gisConverter, GisConverterArguments(request, SelectedNames(table)), progress, selected);
         progress.DestroyWindow();
     }
     m_allConverted = outcome.started && outcome.status == 0 && !outcome.cancelled;
