@@ -1,5 +1,6 @@
 #include "batch/RunSummary.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "dm/DmRecords.h"
 #include "intermediate/IntermediateToDxf.h"
 #include "intermediate/SectionParser.h"
+#include "platform/Interrupt.h"
 
 namespace kelvorin {
 
@@ -103,6 +105,11 @@ void RunSummary::mergedWritten(const MergedOutcome& outcome) { noteMergedResult(
 
 void RunSummary::gisMergedWritten(MergedOutcome::Result result, const std::string& path) {
     noteMergedResult(result, path);
+    // Also a signal while the merged file is finished, after the last sheet
+    // went in, ends the run as interrupted.
+    if (result == MergedOutcome::Result::Interrupted && interruptSignal_ == 0) {
+        interruptSignal_ = platform::InterruptSignal();
+    }
 }
 
 int RunSummary::count(SheetStatus status) const {
@@ -117,6 +124,20 @@ std::vector<LeftOutDmFile> RunSummary::allLeftOut(const std::vector<LeftOutDmFil
         if (sheet.status == SheetStatus::LeftOut) all.push_back({sheet.dmName, sheet.reason});
     }
     return all;
+}
+
+std::vector<std::pair<std::string, int>> CountReasons(const std::vector<LeftOutDmFile>& entries) {
+    std::vector<std::pair<std::string, int>> reasons;
+    for (const LeftOutDmFile& entry : entries) {
+        const auto same = std::find_if(reasons.begin(), reasons.end(),
+                                       [&entry](const auto& reason) { return reason.first == entry.reason; });
+        if (same != reasons.end()) {
+            ++same->second;
+        } else {
+            reasons.emplace_back(entry.reason, 1);
+        }
+    }
+    return reasons;
 }
 
 bool RunSummary::allConverted(const std::vector<LeftOutDmFile>& listedLeftOut, bool strict, int selected) const {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Records.h"
@@ -46,6 +47,10 @@ struct SheetResult {
     WarningCollector warnings;
 };
 
+// The reasons of entries left out with the number of entries each, in the
+// order first met.
+std::vector<std::pair<std::string, int>> CountReasons(const std::vector<LeftOutDmFile>& entries);
+
 class RunSummary : public BatchObserver {
 public:
     // `mode` 1 to 3; `countEntities`: keep each output's entity counts.
@@ -78,7 +83,8 @@ public:
     void interrupted(int index, int signal) override;
     void workersReduced(int asked, int started) override;
     void mergedWritten(const MergedOutcome& outcome) override;
-    // Mode 2 with a GIS output: what became of its merged file.
+    // Mode 2 with a GIS output: what became of its merged file; Interrupted
+    // marks the run interrupted by the signal received, if nothing had yet.
     void gisMergedWritten(MergedOutcome::Result result, const std::string& path);
 
     const std::vector<SheetResult>& sheets() const { return sheets_; }

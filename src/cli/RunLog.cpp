@@ -8,7 +8,6 @@
 #include "dm/DmRecords.h"
 #include "intermediate/IntermediateStatus.h"
 #include "platform/Console.h"
-#include "platform/Interrupt.h"
 
 namespace kelvorin::cli {
 
@@ -200,9 +199,6 @@ void RunLog::geoPackageMergedWritten(MergedOutcome::Result result, const char* p
             err_ << "merged drawing not written: " << path << " could not be written (an earlier one stays as it was)\n";
             return;
         case Result::Interrupted:
-            // Also a signal while the merged file is finished, after the
-            // last sheet went in, ends the run as interrupted.
-            if (summary_.interruptSignal() == 0) summary_.interrupted(-1, platform::InterruptSignal());
             err_ << "merged drawing not written: the run was interrupted; an earlier " << path
                  << " stays as it was\n";
             return;
@@ -218,18 +214,7 @@ void RunLog::printSummary(const std::vector<LeftOutDmFile>& listedLeftOut, bool 
          << run.count(SheetStatus::ConvertedWithWarnings) << " converted with warnings, "
          << run.count(SheetStatus::NotConverted) << " not converted, " << leftOut.size() << " left out";
     if (!leftOut.empty()) {
-        // The reasons with their counts, in the order first met.
-        std::vector<std::pair<std::string, int>> reasons;
-        for (const LeftOutDmFile& entry : leftOut) {
-            bool found = false;
-            for (auto& [reason, n] : reasons) {
-                if (reason == entry.reason) {
-                    ++n;
-                    found = true;
-                }
-            }
-            if (!found) reasons.emplace_back(entry.reason, 1);
-        }
+        const std::vector<std::pair<std::string, int>> reasons = CountReasons(leftOut);
         err_ << " (";
         for (std::size_t i = 0; i < reasons.size(); ++i) {
             err_ << (i > 0 ? ", " : "") << reasons[i].second << " " << reasons[i].first;
