@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "batch/BatchRun.h"
+#include "batch/Leftovers.h"
 #include "dxf/DxfFrame.h"
 #include "intermediate/WorkFiles.h"
 #include "platform/DirectorySearch.h"
@@ -448,6 +449,13 @@ std::optional<Refusal> TakeRunLock(const RunRequest& request, platform::RunLock&
                       "作業フォルダ " + shown + " をロックできません（" + lock.error() + "）");
     }
     return std::nullopt;
+}
+
+std::optional<Refusal> TakeWorkingDirectory(const RunRequest& request, platform::RunLock& lock,
+                                            const ConversionRun& run) {
+    std::optional<Refusal> refusal = TakeRunLock(request, lock);
+    if (!refusal) RemoveLeftoversOfKilledRuns(run);
+    return refusal;
 }
 
 double ScaleDenominator(const RunRequest& request) {

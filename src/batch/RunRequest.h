@@ -169,6 +169,11 @@ RunValidation Validate(const RunRequest& request, const RunCapabilities& capabil
 // the run alone (the caller releases it when the run ends). Empty when it is
 // held; RunLockBusy or RunLockFailed otherwise.
 std::optional<Refusal> TakeRunLock(const RunRequest& request, platform::RunLock& lock);
+// The start of a run that converts: the run lock as TakeRunLock takes it
+// and, once it is held, what killed runs left in the run's working directory
+// removed (RemoveLeftoversOfKilledRuns).
+std::optional<Refusal> TakeWorkingDirectory(const RunRequest& request, platform::RunLock& lock,
+                                            const ConversionRun& run);
 
 // Mode 3's scale denominator of a request that passed Validate(): N of 1:N,
 // or 0.0 for real length (also in modes 1 and 2).

@@ -15,7 +15,6 @@
 #include "batch/ConversionRun.h"
 #include "batch/DmFileTable.h"
 #include "batch/FeatureOutput.h"
-#include "batch/Leftovers.h"
 #include "batch/RunReport.h"
 #include "batch/SheetZones.h"
 #include "cli/RunLog.h"
@@ -115,11 +114,10 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     // One run per working directory: a second one touches nothing.
     platform::RunLock lock;
     if (!asked.listOnly) {
-        if (const std::optional<Refusal> refusal = TakeRunLock(asked, lock)) {
+        if (const std::optional<Refusal> refusal = TakeWorkingDirectory(asked, lock, run)) {
             err << "kelvorin-convert: " << refusal->english << "\n";
             return kExitUsage;
         }
-        RemoveLeftoversOfKilledRuns(run);
     }
 
     ApplyToRun(asked, run);
