@@ -374,7 +374,7 @@ void CModeDlg::OnOkButton() {
         progress.UpdateWindow();
         RunReportUi report(progress, table, selected, m_run.options.kanjiCode);
         RunSummary runSummary(m_run.options.mode, !request.reportPath.empty());
-        const RunInfo info = DescribeRun(request, KELVORIN_VERSION, request.workingDirectory);
+        const RunInfo info = DescribeRun(request, KELVORIN_VERSION);
         RunBatchBesideTheDialogs(m_run, report, runSummary);
         report.finish(progress.m_cancelled);
         // The command line's rule for a run that converted everything.

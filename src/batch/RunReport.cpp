@@ -2,13 +2,14 @@
 
 #include "platform/Clock.h"
 #include "platform/Interrupt.h"
+#include "platform/Paths.h"
 
 namespace kelvorin {
 
-RunInfo DescribeRun(const RunRequest& request, const std::string& version, const std::string& workingDirectory) {
+RunInfo DescribeRun(const RunRequest& request, const std::string& version) {
     RunInfo info;
     info.version = version;
-    info.workingDirectory = workingDirectory;
+    info.workingDirectory = platform::ResolvedPath(request.workingDirectory);
     info.mode = static_cast<int>(request.mode);
     info.extension = request.extension;
     info.kanji = NameOf(request.kanji);

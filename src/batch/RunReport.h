@@ -40,9 +40,10 @@ struct RunInfo {
     std::string interrupted;  // the signal that interrupted the run ("SIGTERM"); empty when none
 };
 
-// The choices of a request as a report names them, the start time now; the
+// The choices of a request as a report names them, its working directory
+// with every link resolved (platform::ResolvedPath), the start time now; the
 // end is EndRunInfo's.
-RunInfo DescribeRun(const RunRequest& request, const std::string& version, const std::string& workingDirectory);
+RunInfo DescribeRun(const RunRequest& request, const std::string& version);
 
 // The end of the run in `info`: the end time now, the exit status, and the
 // signal that interrupted the run (as the summary heard it), if any.

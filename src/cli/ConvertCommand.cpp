@@ -160,7 +160,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     }
 
     LoadStrokeData(run.strokes, run.path("Def"));
-    RunInfo info = DescribeRun(asked, request.version, platform::ResolvedPath(run.directory));
+    RunInfo info = DescribeRun(asked, request.version);
 
     const Verbosity verbosity = request.quiet ? Verbosity::Quiet : request.verbose ? Verbosity::Verbose : Verbosity::Normal;
     if (verbosity != Verbosity::Quiet) {

@@ -205,8 +205,8 @@ TEST_F(EndToEndTest, TheStyledDrawingIsTheCommandLines) {
 }
 
 // The program's report says what kelvorin-convert's says of the same run:
-// the options, the tally, and each sheet with its output and the entities
-// written, counted as they were written.
+// the working directory, the options, the tally, and each sheet with its
+// output and the entities written, counted as they were written.
 TEST_F(EndToEndTest, TheProgramsReportIsTheCommandLines) {
     if (sheets_.empty()) GTEST_SKIP() << "no sample DM files in examples/DM";
     PutFile("kelvorin-options.txt", "report=1\r\nreport-file=program.json\r\n");
@@ -221,7 +221,8 @@ TEST_F(EndToEndTest, TheProgramsReportIsTheCommandLines) {
             << said;
         const nlohmann::json program = nlohmann::json::parse(FileBytes("program.json"));
         const nlohmann::json command = nlohmann::json::parse(FileBytes("command.json"));
-        for (const char* part : {"options", "exitStatus", "summary", "mergedDrawing", "sheets", "leftOut"}) {
+        for (const char* part :
+             {"workingDirectory", "options", "exitStatus", "summary", "mergedDrawing", "sheets", "leftOut"}) {
             EXPECT_EQ(program[part], command[part]) << "mode " << mode << ": " << part;
         }
         EXPECT_FALSE(program["sheets"][0]["entities"]["byType"].empty()) << "mode " << mode;
