@@ -9,7 +9,11 @@
 #include "app/Resources.h"
 #include "app/dialog/Dialog.h"
 #include "batch/GisHandOver.h"
+#include "platform/Clock.h"
 #include "platform/Process.h"
+#ifdef KELVORIN_APP_REPORT
+#include "report/RunReportJson.h"
+#endif
 
 namespace kelvorin {
 
@@ -31,6 +35,9 @@ void TakeLine(std::string_view line, GisRunOutcome& outcome) {
     } else if (line.rfind("summary: ", 0) != 0) {
         // The summary is said in the end message's own words.
         outcome.messages.emplace_back(line);
+        if (line.find(": warning: ") == std::string_view::npos && line.find(": left out: ") == std::string_view::npos) {
+            outcome.runMessages.emplace_back(line);
+        }
     }
 }
 
@@ -45,8 +52,11 @@ std::filesystem::path GisConverterPath() {
 }
 
 GisRunOutcome RunGisConverter(const std::filesystem::path& converter, const std::vector<std::string>& arguments,
-                              CProgressDlg& progress, int selected) {
+                              CProgressDlg& progress, int selected, [[maybe_unused]] const std::string& reportPath) {
     GisRunOutcome outcome;
+    // A report that began before the converter did is one an earlier run
+    // left at the path: this run wrote none (it was refused or terminated).
+    [[maybe_unused]] const std::string startedAt = platform::UtcTimestamp();
     platform::ChildProcess child;
     platform::HandOverError error;
     if (converter.empty() || !child.start(converter, arguments, error)) {
@@ -110,6 +120,12 @@ GisRunOutcome RunGisConverter(const std::filesystem::path& converter, const std:
     });
     reader.join();
     outcome.status = child.wait();
+#ifdef KELVORIN_APP_REPORT
+    if (!reportPath.empty()) {
+        outcome.report = report::ReadRunReportFile(reportPath);
+        if (outcome.report && outcome.report->run.startTime < startedAt) outcome.report.reset();
+    }
+#endif
     return outcome;
 }
 

@@ -31,6 +31,7 @@
 #include "dm/DmRecords.h"
 #include "platform/Interrupt.h"
 #include "platform/Paths.h"
+#include "platform/TempFolder.h"
 
 namespace kelvorin {
 
@@ -64,22 +65,11 @@ public:
             Fail(index, IntermediateStatusWords(status));
         }
     }
-    void sheetWarnings(int index, const WarningCollector& warnings) override {
-        std::vector<std::pair<std::string, int>> kinds;
-        for (const WarningKindCount& kind : warnings.kinds()) kinds.emplace_back(kind.kind, kind.count);
-        sheetKinds(index, kinds);
-    }
+    void sheetWarnings(int index, const WarningCollector& warnings) override { sheetKinds(index, KindCounts(warnings)); }
     // The warnings of a sheet by kind, with their counts.
     void sheetKinds(int index, const std::vector<std::pair<std::string, int>>& kinds) {
         if (converted_ && index == current_ && !kinds.empty()) {
-            std::string line;
-            for (const auto& [kind, count] : kinds) {
-                if (!line.empty()) line += "、";
-                line += WarningKindWords(kind) + " ×" + std::to_string(count);
-                const std::string hint = WarningKindHint(kind, kanjiCode_);
-                if (!hint.empty()) hints_.insert(hint);
-            }
-            warned_.push_back(NameOf(index) + ": " + line);
+            warned_.push_back(NameOf(index) + ": " + WarningKindsLine(kinds, kanjiCode_, hints_));
             ++warnedCount_;
         }
         notice_.SetProgress(kIdProgressBar, started_, total_);
@@ -188,8 +178,7 @@ public:
     }
     void sheetWarnings(int index, const WarningCollector& warnings) override {
         summary_.sheetWarnings(index, warnings);
-        std::vector<std::pair<std::string, int>> kinds;
-        for (const WarningKindCount& kind : warnings.kinds()) kinds.emplace_back(kind.kind, kind.count);
+        std::vector<std::pair<std::string, int>> kinds = KindCounts(warnings);
         Post([index, kinds = std::move(kinds)](RunReportUi& t) { t.sheetKinds(index, kinds); });
     }
     void entryRefused(int index, const char* reason) override {
@@ -424,6 +413,14 @@ void CModeDlg::RunGisRequest(const RunRequest& request) {
     EnableWindow(false);
     const DmFileTable& table = m_run.table;
     const int selected = CountSelected(table);
+    // The converter's report says what it did: the one the user asked for,
+    // or one in a private folder of this program's.
+    RunRequest asked = request;
+    std::string privateFolder;
+    if (asked.reportPath.empty()) {
+        privateFolder = platform::MakeTemporaryFolder("kelvorin-gis-");
+        if (!privateFolder.empty()) asked.reportPath = platform::MakePath(privateFolder, "report.json");
+    }
     GisRunOutcome outcome;
     {
         CProgressDlg progress;
@@ -436,9 +433,11 @@ void CModeDlg::RunGisRequest(const RunRequest& request) {
         // The converter takes the run lock itself: this program gives it back
         // first.
         m_lock.release();
-        outcome = RunGisConverter(m_gisConverter, GisConverterArguments(request, SelectedNames(table)), progress, selected);
+        outcome = RunGisConverter(m_gisConverter, GisConverterArguments(asked, SelectedNames(table)), progress, selected,
+                                  asked.reportPath);
         progress.DestroyWindow();
     }
+    if (!privateFolder.empty()) platform::RemoveFolderTree(privateFolder);
     m_allConverted = outcome.started && outcome.status == 0 && !outcome.cancelled;
     if (!outcome.started) {
         ui::ShowMessage(outcome.startProblem, ui::MessageKind::Error);
@@ -446,7 +445,45 @@ void CModeDlg::RunGisRequest(const RunRequest& request) {
         OnOK();
         return;
     }
-    if (!outcome.notConverted.empty()) TellList("変換できなかったファイルがあります", outcome.notConverted, {});
+    int converted = outcome.converted;
+    const std::vector<std::string>* messages = &outcome.messages;
+    if (outcome.report) {
+        // The report's sheets in the words of the program's own runs; the
+        // converter's lines about single sheets are not shown then.
+        const RunReport& report = *outcome.report;
+        const std::string signal = report.run.interrupted.empty() ? "" : "（" + report.run.interrupted + "）";
+        const std::string stopped = (outcome.cancelled ? std::string("変換を中止したため変換していません")
+                                                       : "変換が中断されたため" + signal + "変換していません") +
+                                    "（書きかけの出力は消しました）";
+        std::vector<std::string> failures;
+        std::vector<std::string> warned;
+        std::set<std::string> hints;
+        for (const SheetResult& sheet : report.sheets) {
+            const std::string name = ui::NarrowToText(sheet.dmName);
+            if (!sheet.converted) {
+                failures.push_back(name + ": " + SheetFailureWords(sheet, stopped));
+            } else if (!sheet.warnings.empty()) {
+                warned.push_back(name + ": " +
+                                 WarningKindsLine(KindCounts(sheet.warnings), m_run.options.kanjiCode, hints));
+            }
+        }
+        for (const LeftOutDmFile& entry : report.leftOut) {
+            failures.push_back(ui::NarrowToText(entry.name) + ": " + LeftOutWords(entry.reason));
+        }
+        if (report.merged && !report.mergedWritten) {
+            using Result = MergedOutcome::Result;
+            const Result result = !report.run.interrupted.empty() ? Result::Interrupted
+                                  : report.converted + report.convertedWithWarnings == 0 ? Result::NothingConverted
+                                                                                         : Result::NotWritten;
+            failures.push_back(MergedOutcomeWords(result, ui::NarrowToText(report.mergedPath)));
+        }
+        if (!failures.empty()) TellList("変換できなかったファイルがあります", failures, {});
+        if (!warned.empty()) TellList("警告のあるファイルがあります", warned, hints);
+        converted = report.converted + report.convertedWithWarnings;
+        messages = &outcome.runMessages;
+    } else if (!outcome.notConverted.empty()) {
+        TellList("変換できなかったファイルがあります", outcome.notConverted, {});
+    }
     std::string summary;
     if (outcome.cancelled) {
         summary += "変換を中止しました（書いている途中のファイルは残していません）\n\n";
@@ -457,16 +494,14 @@ void CModeDlg::RunGisRequest(const RunRequest& request) {
     } else if (outcome.status != 0) {
         summary += "変換できなかったものがあります\n\n";
     }
-    summary += std::to_string(outcome.converted) + " 個のファイルを変換しました";
-    if (!outcome.messages.empty()) {
+    summary += std::to_string(converted) + " 個のファイルを変換しました";
+    if (!messages->empty()) {
         // The converter's own words, in English.
         summary += "\n\n変換プログラムのメッセージ：";
         constexpr std::size_t kShownLines = 12;
-        for (std::size_t i = 0; i < outcome.messages.size() && i < kShownLines; ++i) {
-            summary += "\n" + outcome.messages[i];
-        }
-        if (outcome.messages.size() > kShownLines) {
-            summary += "\n…ほか " + std::to_string(outcome.messages.size() - kShownLines) + " 行";
+        for (std::size_t i = 0; i < messages->size() && i < kShownLines; ++i) summary += "\n" + (*messages)[i];
+        if (messages->size() > kShownLines) {
+            summary += "\n…ほか " + std::to_string(messages->size() - kShownLines) + " 行";
         }
     }
     OfferOutputFolder(summary, platform::FullPath(m_run.path("DXF")), m_allConverted);

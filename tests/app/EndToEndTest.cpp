@@ -11,6 +11,7 @@
 
 #include "DialogDriver.h"
 #include "app/ConvertApp.h"
+#include "app/Messages.h"
 #include "app/Resources.h"
 #ifdef KELVORIN_APP_REPORT
 #include <nlohmann/json.hpp>
@@ -21,6 +22,7 @@
 #include "platform/Process.h"
 #include "platform/RunLock.h"
 #include "platform/TemporaryName.h"
+#include "support/ScratchDir.h"
 
 #ifndef _WIN32
 #include <QTimer>
@@ -135,6 +137,21 @@ protected:
         const int status = app.Run(1, argv);
         timer.stop();
         EXPECT_TRUE(clicked);
+        return status;
+    }
+#endif
+
+#ifdef KELVORIN_TEST_GIS_CONVERTER
+    // Runs the program with its GIS converter after the dialogs' steps set up
+    // before; `said` gets its messages. Returns the exit status.
+    int RunWithGisConverter(Texts& said) {
+        CConvertApp app;
+        app.m_gisConverter = KELVORIN_TEST_GIS_CONVERTER;
+        char name[] = "kelvorin";
+        char* argv[] = {name, nullptr};
+        const std::size_t before = messages().size();
+        const int status = app.Run(1, argv);
+        said = Since(messages(), before);
         return status;
     }
 #endif
@@ -300,6 +317,53 @@ TEST_F(EndToEndTest, TheProgramsGisOutputsAreTheConvertersOnes) {
         ASSERT_EQ(converter.wait(), 0) << said;
         EXPECT_TRUE(program == TakeGisDumps(dir() / "DXF")) << c.format << " mode " << c.mode;
     }
+}
+#endif
+
+#ifdef KELVORIN_TEST_GIS_CONVERTER
+// What the GIS converter did not convert or warned of is said in the
+// program's own words, from the converter's report, as after a DXF run.
+TEST_F(EndToEndTest, TheGisRunsFailuresAndWarningsAreSaidInJapanese) {
+    if (sheets_.empty()) GTEST_SKIP() << "no sample DM files in examples/DM";
+    PutFile("DM/BAD.SHI", "M 09LD1234\r\n");
+    PutFile("DM/WARN.SHI", test::ReadFileBytes(test::TestDataPath("warnings/number-missing.dm")));
+    PutFile("kelvorin-options.txt", "format=gpkg\r\n");
+    ChooseEverySheet(kIdModePerSheet);
+    Texts said;
+    EXPECT_EQ(RunWithGisConverter(said), 1);
+    ASSERT_EQ(said.size(), 3u) << ::testing::PrintToString(said);
+    EXPECT_EQ(said[0], "変換できなかったファイルがあります\n\nBAD.SHI: " + DmStatusWords(dm::kDmNoSecondRecord));
+    EXPECT_EQ(said[1].rfind("警告のあるファイルがあります\n\nWARN.SHI: " + WarningKindWords(warn::kNumberMissing) + " ×3", 0),
+              0u)
+        << said[1];
+    EXPECT_EQ(said[2].rfind("変換できなかったものがあります\n\n" + std::to_string(sheets_.size() + 1) +
+                                " 個のファイルを変換しました",
+                            0),
+              0u)
+        << said[2];
+    EXPECT_EQ(said[2].find("not converted"), std::string::npos) << said[2];
+    EXPECT_EQ(said[2].find("warning"), std::string::npos) << said[2];
+}
+
+// A report that an earlier run left at the report path is not taken for
+// this run's when the converter writes none (here it refuses sheets of two
+// zones for one GeoPackage): the end message gives the converter's words.
+TEST_F(EndToEndTest, AnEarlierReportIsNotTakenForTheGisRuns) {
+    if (sheets_.empty()) GTEST_SKIP() << "no sample DM files in examples/DM";
+    std::string otherZone = FileBytes("DM/" + sheets_.front());
+    otherZone.replace(2, 2, "01");
+    PutFile("DM/ZONE1.SHI", otherZone);
+    const std::string earlier = "{\"startTime\": \"2000-01-01T00:00:00Z\", \"summary\": {\"converted\": 9}, "
+                                "\"sheets\": [{\"dm\": \"OLD.SHI\", \"status\": \"not-converted\", \"dmStatus\": -3}]}";
+    PutFile("run.json", earlier);
+    PutFile("kelvorin-options.txt", "format=gpkg\r\nreport=1\r\nreport-file=run.json\r\n");
+    ChooseEverySheet(kIdModeMerged);
+    Texts said;
+    EXPECT_EQ(RunWithGisConverter(said), 1);
+    ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+    EXPECT_EQ(said[0].rfind("変換を始められませんでした\n\n0 個のファイルを変換しました", 0), 0u) << said[0];
+    EXPECT_NE(said[0].find("different plane rectangular zones"), std::string::npos) << said[0];
+    EXPECT_EQ(FileBytes("run.json"), earlier);
 }
 #endif
 
