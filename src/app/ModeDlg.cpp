@@ -438,7 +438,9 @@ void CModeDlg::RunGisRequest(const RunRequest& request) {
         progress.DestroyWindow();
     }
     if (!privateFolder.empty()) platform::RemoveFolderTree(privateFolder);
-    m_allConverted = outcome.started && outcome.status == 0 && !outcome.cancelled;
+    // The entries the listing left out count as in a DXF run (the converter,
+    // given the names, never sees them).
+    m_allConverted = outcome.started && outcome.status == 0 && !outcome.cancelled && table.leftOut.empty();
     if (!outcome.started) {
         ui::ShowMessage(outcome.startProblem, ui::MessageKind::Error);
         EnableWindow(true);
@@ -447,6 +449,9 @@ void CModeDlg::RunGisRequest(const RunRequest& request) {
     }
     int converted = outcome.converted;
     const std::vector<std::string>* messages = &outcome.messages;
+    std::vector<std::string> failures;
+    std::vector<std::string> warned;
+    std::set<std::string> hints;
     if (outcome.report) {
         // The report's sheets in the words of the program's own runs; the
         // converter's lines about single sheets are not shown then.
@@ -455,9 +460,6 @@ void CModeDlg::RunGisRequest(const RunRequest& request) {
         const std::string stopped = (outcome.cancelled ? std::string("変換を中止したため変換していません")
                                                        : "変換が中断されたため" + signal + "変換していません") +
                                     "（書きかけの出力は消しました）";
-        std::vector<std::string> failures;
-        std::vector<std::string> warned;
-        std::set<std::string> hints;
         for (const SheetResult& sheet : report.sheets) {
             const std::string name = ui::NarrowToText(sheet.dmName);
             if (!sheet.converted) {
@@ -467,9 +469,6 @@ void CModeDlg::RunGisRequest(const RunRequest& request) {
                                  WarningKindsLine(KindCounts(sheet.warnings), m_run.options.kanjiCode, hints));
             }
         }
-        for (const LeftOutDmFile& entry : report.leftOut) {
-            failures.push_back(ui::NarrowToText(entry.name) + ": " + LeftOutWords(entry.reason));
-        }
         if (report.merged && !report.mergedWritten) {
             using Result = MergedOutcome::Result;
             const Result result = !report.run.interrupted.empty() ? Result::Interrupted
@@ -477,13 +476,16 @@ void CModeDlg::RunGisRequest(const RunRequest& request) {
                                                                                          : Result::NotWritten;
             failures.push_back(MergedOutcomeWords(result, ui::NarrowToText(report.mergedPath)));
         }
-        if (!failures.empty()) TellList("変換できなかったファイルがあります", failures, {});
-        if (!warned.empty()) TellList("警告のあるファイルがあります", warned, hints);
         converted = report.converted + report.convertedWithWarnings;
         messages = &outcome.runMessages;
-    } else if (!outcome.notConverted.empty()) {
-        TellList("変換できなかったファイルがあります", outcome.notConverted, {});
+    } else {
+        failures = outcome.notConverted;
     }
+    for (const LeftOutDmFile& entry : table.leftOut) {
+        failures.push_back(ui::NarrowToText(entry.name) + ": " + LeftOutWords(entry.reason));
+    }
+    if (!failures.empty()) TellList("変換できなかったファイルがあります", failures, {});
+    if (!warned.empty()) TellList("警告のあるファイルがあります", warned, hints);
     std::string summary;
     if (outcome.cancelled) {
         summary += "変換を中止しました（書いている途中のファイルは残していません）\n\n";

@@ -1,5 +1,6 @@
 // Private folders under the system's temporary folder, for tests, fuzz
-// replays and benchmarks that need a working directory of their own.
+// replays and benchmarks that need a working directory of their own, and for
+// files of the program's own (the GIS converter's report it reads).
 #pragma once
 
 #include <string>

@@ -321,18 +321,22 @@ TEST_F(EndToEndTest, TheProgramsGisOutputsAreTheConvertersOnes) {
 #endif
 
 #ifdef KELVORIN_TEST_GIS_CONVERTER
-// What the GIS converter did not convert or warned of is said in the
-// program's own words, from the converter's report, as after a DXF run.
+// What the GIS converter did not convert or warned of, and what the listing
+// left out, is said in the program's own words, from the converter's
+// report, as after a DXF run.
 TEST_F(EndToEndTest, TheGisRunsFailuresAndWarningsAreSaidInJapanese) {
     if (sheets_.empty()) GTEST_SKIP() << "no sample DM files in examples/DM";
     PutFile("DM/BAD.SHI", "M 09LD1234\r\n");
     PutFile("DM/WARN.SHI", test::ReadFileBytes(test::TestDataPath("warnings/number-missing.dm")));
+    const std::string longName = std::string(22, 'L') + ".SHI";  // 26 bytes: left out of the table
+    PutFile("DM/" + longName, "");
     PutFile("kelvorin-options.txt", "format=gpkg\r\n");
     ChooseEverySheet(kIdModePerSheet);
     Texts said;
     EXPECT_EQ(RunWithGisConverter(said), 1);
     ASSERT_EQ(said.size(), 3u) << ::testing::PrintToString(said);
-    EXPECT_EQ(said[0], "変換できなかったファイルがあります\n\nBAD.SHI: " + DmStatusWords(dm::kDmNoSecondRecord));
+    EXPECT_EQ(said[0], "変換できなかったファイルがあります\n\nBAD.SHI: " + DmStatusWords(dm::kDmNoSecondRecord) + "\n" +
+                           longName + ": " + LeftOutWords(kNameTooLong));
     EXPECT_EQ(said[1].rfind("警告のあるファイルがあります\n\nWARN.SHI: " + WarningKindWords(warn::kNumberMissing) + " ×3", 0),
               0u)
         << said[1];
