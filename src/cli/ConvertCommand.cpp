@@ -170,13 +170,9 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     if (request.plainProgress) log.usePlainProgress();
     if (gis) log.setFeatureOutput(*gis);
     RunBatchConversion(run, &log);
-    bool gisOk = true;
     if (gis) {
         const FeatureOutputEnd end = gis->finish();
-        if (merged) {
-            gisOk = end.merged == MergedOutcome::Result::Written;
-            log.geoPackageMergedWritten(end.merged, end.mergedPath.c_str());
-        }
+        if (merged) log.geoPackageMergedWritten(end.merged, end.mergedPath.c_str());
         if (!end.problem.empty()) err << "kelvorin-convert: " << end.problem << "\n";
         for (int epsg : end.epsgCodes) err << "kelvorin-convert: coordinate system EPSG:" << epsg << "\n";
     }
@@ -185,7 +181,7 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
 
     log.printSummary(runLeftOut, asked.strict);
     const RunSummary& summary = log.summary();
-    int status = summary.allConverted(runLeftOut, asked.strict, total) && gisOk ? kExitAllConverted : kExitSomeFailed;
+    int status = summary.allConverted(runLeftOut, asked.strict, total) ? kExitAllConverted : kExitSomeFailed;
     if (summary.interruptSignal() != 0) {
         err << "kelvorin-convert: interrupted by " << platform::InterruptSignalName(summary.interruptSignal()) << ": "
             << summary.finished() << " of " << total << " file(s) finished\n";
