@@ -8,8 +8,12 @@
 #include "app/ProgressDlg.h"
 #include "app/Resources.h"
 #include "app/dialog/Dialog.h"
-#include "batch/DmFileTable.h"
+#include "batch/GisHandOver.h"
+#include "platform/Clock.h"
 #include "platform/Process.h"
+#ifdef KELVORIN_APP_REPORT
+#include "report/RunReportJson.h"
+#endif
 
 namespace kelvorin {
 
@@ -31,6 +35,9 @@ void TakeLine(std::string_view line, GisRunOutcome& outcome) {
     } else if (line.rfind("summary: ", 0) != 0) {
         // The summary is said in the end message's own words.
         outcome.messages.emplace_back(line);
+        if (line.find(": warning: ") == std::string_view::npos && line.find(": left out: ") == std::string_view::npos) {
+            outcome.runMessages.emplace_back(line);
+        }
     }
 }
 
@@ -38,46 +45,18 @@ void TakeLine(std::string_view line, GisRunOutcome& outcome) {
 
 std::filesystem::path GisConverterPath() {
 #ifdef KELVORIN_GPKG_CONVERTER
-    const std::filesystem::path folder = platform::RunningProgram().parent_path();
-    if (folder.empty()) return {};
-    // The system's path has no links, so ".." is its parent folder.
-    return (folder / KELVORIN_GPKG_CONVERTER).lexically_normal();
+    return ProgramBesideThisOne(KELVORIN_GPKG_CONVERTER);
 #else
     return {};
 #endif
 }
 
-std::vector<std::string> GisConverterArguments(const RunRequest& request, const DmFileTable& table) {
-    std::vector<std::string> arguments = {"kelvorin-convert",
-                                          "--directory",
-                                          request.workingDirectory.empty() ? "." : request.workingDirectory,
-                                          "--mode",
-                                          request.mode == ConversionMode::Merged ? "2" : "1",
-                                          "--extension",
-                                          request.extension,
-                                          "--kanji",
-                                          NameOf(request.kanji),
-                                          "--format",
-                                          NameOf(request.format),
-                                          "--datum",
-                                          NameOf(request.datum)};
-    if (request.heights) arguments.emplace_back("--heights");
-    if (request.strict) arguments.emplace_back("--strict");
-    if (!request.reportPath.empty()) {
-        arguments.emplace_back("--report");
-        arguments.push_back(request.reportPath);
-    }
-    // The names follow "--", so that none is taken for an option.
-    arguments.emplace_back("--");
-    for (int i = 0; i < table.count; ++i) {
-        if (table.selected != nullptr && table.selected[i] >= 1) arguments.emplace_back(table.names[i]);
-    }
-    return arguments;
-}
-
 GisRunOutcome RunGisConverter(const std::filesystem::path& converter, const std::vector<std::string>& arguments,
-                              CProgressDlg& progress, int selected) {
+                              CProgressDlg& progress, int selected, [[maybe_unused]] const std::string& reportPath) {
     GisRunOutcome outcome;
+    // A report that began before the converter did is one an earlier run
+    // left at the path: this run wrote none (it was refused or terminated).
+    [[maybe_unused]] const std::string startedAt = platform::UtcTimestamp();
     platform::ChildProcess child;
     platform::HandOverError error;
     if (converter.empty() || !child.start(converter, arguments, error)) {
@@ -141,6 +120,12 @@ GisRunOutcome RunGisConverter(const std::filesystem::path& converter, const std:
     });
     reader.join();
     outcome.status = child.wait();
+#ifdef KELVORIN_APP_REPORT
+    if (!reportPath.empty()) {
+        outcome.report = report::ReadRunReportFile(reportPath);
+        if (outcome.report && outcome.report->run.startTime < startedAt) outcome.report.reset();
+    }
+#endif
     return outcome;
 }
 

@@ -1,28 +1,25 @@
 // A GeoPackage or Shapefile run of the program: the private GIS converter
 // (the one kelvorin-convert hands such runs over to) started as a child with
 // an argument vector built from the request, its result lines shown in the
-// notice as it goes.
+// notice as it goes, and its report read when it ends.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "batch/RunReport.h"
 #include "batch/RunRequest.h"
 
 namespace kelvorin {
 
-struct DmFileTable;
 class CProgressDlg;
 
 // The GIS converter beside the running program as the system names it
 // (never PATH or the working directory); empty where this program was built
 // without one or its own path is unknown.
 std::filesystem::path GisConverterPath();
-
-// The converter's arguments for the request and the table's selected
-// entries, its own name first; each value is one argument of its own.
-std::vector<std::string> GisConverterArguments(const RunRequest& request, const DmFileTable& table);
 
 struct GisRunOutcome {
     bool started = false;
@@ -31,13 +28,18 @@ struct GisRunOutcome {
     bool cancelled = false;    // the notice's Cancel stopped it
     int converted = 0;         // result lines of converted sheets
     std::vector<std::string> notConverted;  // the converter's lines about sheets it did not convert
-    std::vector<std::string> messages;      // its other lines (warnings, summary, refusals)
+    std::vector<std::string> messages;      // its other lines (warnings, refusals, notices; not the summary)
+    std::vector<std::string> runMessages;   // those of them not about a single sheet
+    // What the converter's report says it did, where it wrote one that this
+    // program can read.
+    std::optional<RunReport> report;
 };
 
 // Runs the converter under the notice: each result line moves the bar and
 // names its sheet; Cancel stops the converter, which then discards the sheet
-// it is writing.
+// it is writing. `reportPath`: the report the arguments ask the converter
+// for, read when it has ended ("" for none).
 GisRunOutcome RunGisConverter(const std::filesystem::path& converter, const std::vector<std::string>& arguments,
-                              CProgressDlg& progress, int selected);
+                              CProgressDlg& progress, int selected, const std::string& reportPath);
 
 }  // namespace kelvorin

@@ -45,6 +45,7 @@ std::string IntermediateStatusWords(IntermediateStatus status) {
 
 std::string RefusalWords(const std::string& reason) {
     if (reason == kRefusalNotRegularFile) return "通常のファイルではないため変換しません";
+    if (reason == kRefusalNoBaseName) return "拡張子を除くと名前が残らないため変換しません";
     // "its output X belongs to Y": an earlier entry writes the same output.
     constexpr std::string_view kOutput = "its output ";
     constexpr std::string_view kBelongs = " belongs to ";
@@ -121,6 +122,31 @@ std::string MergedOutcomeWords(MergedOutcome::Result result, const std::string& 
     case Result::NotWritten: break;
     }
     return path + "：一枚図面を書けませんでした（前の図面は残っています）";
+}
+
+std::string SheetFailureWords(const SheetResult& sheet, const std::string& stopped) {
+    if (sheet.interrupted) return stopped;
+    if (sheet.dmStatus < 0) return DmStatusWords(static_cast<dm::DmStatus>(sheet.dmStatus));
+    if (sheet.dxfStatus && *sheet.dxfStatus < 0) return IntermediateStatusWords(static_cast<IntermediateStatus>(*sheet.dxfStatus));
+    return RefusalWords(sheet.reason);
+}
+
+std::vector<std::pair<std::string, int>> KindCounts(const WarningCollector& warnings) {
+    std::vector<std::pair<std::string, int>> kinds;
+    for (const WarningKindCount& kind : warnings.kinds()) kinds.emplace_back(kind.kind, kind.count);
+    return kinds;
+}
+
+std::string WarningKindsLine(const std::vector<std::pair<std::string, int>>& kinds, std::int16_t kanjiCode,
+                             std::set<std::string>& hints) {
+    std::string line;
+    for (const auto& [kind, count] : kinds) {
+        if (!line.empty()) line += "、";
+        line += WarningKindWords(kind) + " ×" + std::to_string(count);
+        const std::string hint = WarningKindHint(kind, kanjiCode);
+        if (!hint.empty()) hints.insert(hint);
+    }
+    return line;
 }
 
 }  // namespace kelvorin

@@ -5,10 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "batch/BatchRun.h"
+#include "batch/RunSummary.h"
 #include "dm/DmRecords.h"
 #include "intermediate/IntermediateStatus.h"
 
@@ -30,5 +34,16 @@ std::string WarningKindWords(std::string_view kind);
 std::string WarningKindHint(std::string_view kind, std::int16_t kanjiCode);
 // The merged drawing's outcome other than Written, naming its path.
 std::string MergedOutcomeWords(MergedOutcome::Result result, const std::string& path);
+
+// Why a sheet of a run's summary (or of the GIS converter's report) did not
+// convert: the words of its refusal, of the DM reader's failure or of the
+// conversion's; `stopped` for a sheet that an interruption cut short.
+std::string SheetFailureWords(const SheetResult& sheet, const std::string& stopped);
+// A sheet's warning kinds with their counts, in the order first met.
+std::vector<std::pair<std::string, int>> KindCounts(const WarningCollector& warnings);
+// A sheet's warnings by kind with their counts on one line
+// ("数値の欄が空です ×2、…"); the hints of its kinds go into `hints`.
+std::string WarningKindsLine(const std::vector<std::pair<std::string, int>>& kinds, std::int16_t kanjiCode,
+                             std::set<std::string>& hints);
 
 }  // namespace kelvorin

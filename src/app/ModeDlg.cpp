@@ -21,152 +21,86 @@
 #include "batch/BatchRun.h"
 #include "batch/ConversionOptions.h"
 #include "batch/ConversionRun.h"
+#include "batch/GisHandOver.h"
+#include "batch/RunReport.h"
 #include "batch/RunRequest.h"
 #include "batch/RunSummary.h"
 #ifdef KELVORIN_APP_REPORT
-#include "cli/RunReport.h"
+#include "report/RunReportJson.h"
 #endif
 #include "dm/DmRecords.h"
-#include "platform/Clock.h"
 #include "platform/Interrupt.h"
 #include "platform/Paths.h"
+#include "platform/TempFolder.h"
 
 namespace kelvorin {
 
 namespace {
 
-// What the run did, gathered on the dialogs' thread: the notice's sheet line
-// and bar while the batch runs, and what the run left undone for the
-// messages at its end.
-class RunReportUi final : public BatchObserver {
+// The notice while the batch runs, on the dialogs' thread: the sheet line
+// and the bar; and what stopped the run as a whole. What became of each
+// sheet the run's summary keeps.
+class RunReportUi final {
 public:
-    RunReportUi(CProgressDlg& notice, const DmFileTable& table, int total, std::int16_t kanjiCode, bool strict)
-        : notice_(notice), table_(table), total_(total), kanjiCode_(kanjiCode), strict_(strict) {}
+    RunReportUi(CProgressDlg& notice, int total) : notice_(notice), total_(total) {}
 
-    void entryStarted(int index, const char* name, const char*) override {
+    // A sheet starts: its name and number in the notice.
+    void entryStarted(const std::string& name) {
         ++started_;
-        current_ = index;
-        converted_ = false;
         notice_.SetDlgItemText(kIdProgressSheet,
                                std::to_string(started_) + " / " + std::to_string(total_) + ": " + ui::NarrowToText(name));
         notice_.SetProgress(kIdProgressBar, started_ - 1, total_);
     }
-    void dmConverted(int index, dm::DmStatus status) override {
-        if (dm::DmFailed(status)) Fail(index, DmStatusWords(status));
-    }
-    void dxfConverted(int index, IntermediateStatus status) override {
-        converted_ = !IntermediateFailed(status);
-        if (converted_) {
-            ++convertedCount_;
-            done_.insert(index);
-        } else {
-            Fail(index, IntermediateStatusWords(status));
-        }
-    }
-    void sheetWarnings(int index, const WarningCollector& warnings) override {
-        std::vector<std::pair<std::string, int>> kinds;
-        for (const WarningKindCount& kind : warnings.kinds()) kinds.emplace_back(kind.kind, kind.count);
-        sheetKinds(index, kinds);
-    }
-    // The warnings of a sheet by kind, with their counts.
-    void sheetKinds(int index, const std::vector<std::pair<std::string, int>>& kinds) {
-        if (converted_ && index == current_ && !kinds.empty()) {
-            std::string line;
-            for (const auto& [kind, count] : kinds) {
-                if (!line.empty()) line += "、";
-                line += WarningKindWords(kind) + " ×" + std::to_string(count);
-                const std::string hint = WarningKindHint(kind, kanjiCode_);
-                if (!hint.empty()) hints_.insert(hint);
-            }
-            warned_.push_back(NameOf(index) + ": " + line);
-            ++warnedCount_;
-        }
-        notice_.SetProgress(kIdProgressBar, started_, total_);
-    }
-    void working() override { ui::ProcessPendingEvents(); }
-    void entryRefused(int index, const char* reason) override { Fail(index, RefusalWords(reason)); }
-    void interrupted(int index, int signal) override {
-        signal_ = signal;
-        if (index >= 0) Fail(index, StoppedWords() + "（書きかけの出力は消しました）");
-    }
-    void mergedWritten(const MergedOutcome& outcome) override {
-        if (outcome.result == MergedOutcome::Result::Written) return;
-        mergedFailed_ = true;
-        failures_.push_back(MergedOutcomeWords(outcome.result, ui::NarrowToText(outcome.path)));
-    }
+    // A sheet's last result came.
+    void sheetEnded() { notice_.SetProgress(kIdProgressBar, started_, total_); }
+    // The batch runs on this thread: the window system is answered.
+    void working() { ui::ProcessPendingEvents(); }
     // The run failed as a whole (the words of what went wrong).
-    void runFailed(const std::string& words) {
-        runFailed_ = true;
-        failures_.push_back("変換を続けられませんでした（" + words + "）");
-    }
-
-    // The selected entries that never got a result, and the entries the
-    // table could not hold.
-    void finish(bool cancelled) {
-        cancelled_ = cancelled;
-        const int unaccounted = total_ - static_cast<int>(done_.size() + failed_.size());
-        if (unaccounted > 0) {
-            failures_.push_back(std::to_string(unaccounted) + " 個のファイル：" +
-                                (signal_ != 0 ? StoppedWords() : std::string("拡張子を除くと名前が残らないため変換していません")));
-        }
-        for (const LeftOutDmFile& entry : table_.leftOut) {
-            failures_.push_back(ui::NarrowToText(entry.name) + ": " + LeftOutWords(entry.reason));
-        }
-    }
-
-    bool allConverted() const {
-        return convertedCount_ == total_ && !mergedFailed_ && !runFailed_ && table_.leftOut.empty() && signal_ == 0 &&
-               !(strict_ && warnedCount_ > 0);
-    }
-    int convertedCount() const { return convertedCount_; }
-    int warnedCount() const { return warnedCount_; }
-    int failedCount() const { return static_cast<int>(failed_.size()); }
-    int signal() const { return signal_; }
-    bool cancelled() const { return cancelled_; }
-    const std::vector<std::string>& failures() const { return failures_; }
-    const std::vector<std::string>& warned() const { return warned_; }
-    const std::set<std::string>& hints() const { return hints_; }
+    void runFailed(const std::string& words) { runFailures_.push_back("変換を続けられませんでした（" + words + "）"); }
+    const std::vector<std::string>& runFailures() const { return runFailures_; }
 
 private:
-    std::string NameOf(int index) const {
-        if (index < 0 || index >= table_.count) return "?";
-        return ui::NarrowToText(table_.names[index]);
-    }
-    void Fail(int index, const std::string& words) {
-        if (!failed_.insert(index).second) return;
-        failures_.push_back(NameOf(index) + ": " + words);
-    }
-    std::string StoppedWords() const {
-        if (cancelledNow()) return "変換を中止したため変換していません";
-        return std::string("変換が中断されたため（") + (signal_ == SIGTERM ? "SIGTERM" : "SIGINT") + "）変換していません";
-    }
-    bool cancelledNow() const { return notice_.m_cancelled; }
-
     CProgressDlg& notice_;
-    const DmFileTable& table_;
     int total_;
-    std::int16_t kanjiCode_;
-    bool strict_;
     int started_ = 0;
-    int current_ = -1;
-    int convertedCount_ = 0;
-    int warnedCount_ = 0;
-    int signal_ = 0;
-    bool converted_ = false;
-    bool mergedFailed_ = false;
-    bool runFailed_ = false;
-    bool cancelled_ = false;
-    std::set<int> done_;
-    std::set<int> failed_;
-    std::vector<std::string> failures_;
-    std::vector<std::string> warned_;
-    std::set<std::string> hints_;
+    std::vector<std::string> runFailures_;
 };
 
+// What the end messages list: the sheets that did not convert and those with
+// warnings, in the order they ran, and the hints of the warnings' kinds.
+struct EndLists {
+    std::vector<std::string> failures;
+    std::vector<std::string> warned;
+    std::set<std::string> hints;
+};
+
+// The lists of the sheets of a run's summary (or of the GIS converter's
+// report); `stopped` is said of a sheet an interruption cut short.
+EndLists SheetLists(const std::vector<SheetResult>& sheets, std::int16_t kanjiCode, const std::string& stopped) {
+    EndLists lists;
+    for (const SheetResult& sheet : sheets) {
+        const std::string name = ui::NarrowToText(sheet.dmName);
+        if (!sheet.converted) {
+            lists.failures.push_back(name + ": " + SheetFailureWords(sheet, stopped));
+        } else if (!sheet.warnings.empty()) {
+            lists.warned.push_back(name + ": " + WarningKindsLine(KindCounts(sheet.warnings), kanjiCode, lists.hints));
+        }
+    }
+    return lists;
+}
+
+// Why the sheets the run did not get to were not converted: the notice's
+// Cancel or the signal that interrupted the run.
+std::string StoppedWords(bool cancelled, const std::string& signal) {
+    if (cancelled) return "変換を中止したため変換していません";
+    return "変換が中断されたため" + (signal.empty() ? std::string() : "（" + signal + "）") + "変換していません";
+}
+constexpr const char* kOutputDiscarded = "（書きかけの出力は消しました）";
+
 // Hears the batch: the run's summary takes every event where the batch runs,
-// and the dialogs' side gets each one, with copies of what it carries, on
-// the dialogs' thread in the order they came (handed over when the batch
-// runs on a worker, at once when it runs on the dialogs' thread).
+// and the notice gets the start and end of each sheet on the dialogs'
+// thread in the order they came (handed over when the batch runs on a
+// worker, at once when it runs on the dialogs' thread).
 class ForwardingObserver final : public BatchObserver {
 public:
     ForwardingObserver(RunReportUi& target, RunSummary& summary, bool handOver)
@@ -174,41 +108,22 @@ public:
 
     void entryStarted(int index, const char* name, const char* baseName) override {
         summary_.entryStarted(index, name, baseName);
-        Post([index, n = std::string(name), b = std::string(baseName)](RunReportUi& t) {
-            t.entryStarted(index, n.c_str(), b.c_str());
-        });
+        Post([n = std::string(name)](RunReportUi& t) { t.entryStarted(n); });
     }
-    void dmConverted(int index, dm::DmStatus status) override {
-        summary_.dmConverted(index, status);
-        Post([index, status](RunReportUi& t) { t.dmConverted(index, status); });
-    }
+    void dmConverted(int index, dm::DmStatus status) override { summary_.dmConverted(index, status); }
     void sheetRead(int index, const SummaryRecord& summary, const SheetExtents& extents) override {
         summary_.sheetRead(index, summary, extents);
     }
     void entitiesWritten(int index, const EntityCounts& counts) override { summary_.entitiesWritten(index, counts); }
-    void dxfConverted(int index, IntermediateStatus status) override {
-        summary_.dxfConverted(index, status);
-        Post([index, status](RunReportUi& t) { t.dxfConverted(index, status); });
-    }
+    void dxfConverted(int index, IntermediateStatus status) override { summary_.dxfConverted(index, status); }
     void sheetWarnings(int index, const WarningCollector& warnings) override {
         summary_.sheetWarnings(index, warnings);
-        std::vector<std::pair<std::string, int>> kinds;
-        for (const WarningKindCount& kind : warnings.kinds()) kinds.emplace_back(kind.kind, kind.count);
-        Post([index, kinds = std::move(kinds)](RunReportUi& t) { t.sheetKinds(index, kinds); });
+        Post([](RunReportUi& t) { t.sheetEnded(); });
     }
-    void entryRefused(int index, const char* reason) override {
-        summary_.entryRefused(index, reason);
-        Post([index, r = std::string(reason)](RunReportUi& t) { t.entryRefused(index, r.c_str()); });
-    }
-    void interrupted(int index, int signal) override {
-        summary_.interrupted(index, signal);
-        Post([index, signal](RunReportUi& t) { t.interrupted(index, signal); });
-    }
+    void entryRefused(int index, const char* reason) override { summary_.entryRefused(index, reason); }
+    void interrupted(int index, int signal) override { summary_.interrupted(index, signal); }
     void workersReduced(int asked, int started) override { summary_.workersReduced(asked, started); }
-    void mergedWritten(const MergedOutcome& outcome) override {
-        summary_.mergedWritten(outcome);
-        Post([outcome](RunReportUi& t) { t.mergedWritten(outcome); });
-    }
+    void mergedWritten(const MergedOutcome& outcome) override { summary_.mergedWritten(outcome); }
     // On a worker the dialogs' thread is free; on that thread the window
     // system is answered now and then.
     void working() override {
@@ -266,31 +181,19 @@ void RunBatchBesideTheDialogs(ConversionRun& run, RunReportUi& report, RunSummar
     worker.join();
 }
 
-#ifdef KELVORIN_APP_REPORT
-
-std::string ReportTime() { return platform::UtcTimestamp(); }
-
 // The run's JSON report, as the command line writes it; "" when written,
 // otherwise what went wrong.
-std::string WriteRunReport(const RunRequest& request, const RunSummary& summary,
-                           const std::vector<LeftOutDmFile>& leftOut, const std::string& startTime, bool allConverted) {
-    RunInfo info = DescribeRun(request, KELVORIN_VERSION, request.workingDirectory);
-    info.startTime = startTime;
-    info.endTime = platform::UtcTimestamp();
-    info.exitStatus = allConverted ? 0 : 1;
-    if (summary.interruptSignal() != 0) info.interrupted = platform::InterruptSignalName(summary.interruptSignal());
-    return cli::ReplaceFileAtomically(request.reportPath, cli::RunReportJson(info, summary, leftOut));
-}
-
+std::string WriteRunReport([[maybe_unused]] const RunRequest& request, [[maybe_unused]] RunInfo info,
+                           [[maybe_unused]] const RunSummary& summary,
+                           [[maybe_unused]] const std::vector<LeftOutDmFile>& leftOut,
+                           [[maybe_unused]] bool allConverted) {
+#ifdef KELVORIN_APP_REPORT
+    EndRunInfo(info, summary, allConverted ? 0 : 1);
+    return report::WriteRunReport(MakeRunReport(info, summary, leftOut), request.reportPath);
 #else
-
-std::string ReportTime() { return {}; }
-std::string WriteRunReport(const RunRequest&, const RunSummary&, const std::vector<LeftOutDmFile>&, const std::string&,
-                           bool) {
     return "this program writes no reports";
-}
-
 #endif
+}
 
 // The end message: what the run did, the way to its output and the offer to
 // open it.
@@ -369,13 +272,11 @@ void CModeDlg::OnOkButton() {
     }
     // The run does what the request that passed the checks asks, as the
     // command line's does.
-    ApplyToOptions(request, m_run.options);
-    ApplyToDxfOutput(request, m_run.dxf);
+    ApplyToRun(request, m_run);
 
     EnableWindow(false);
     const DmFileTable& table = m_run.table;
-    int selected = 0;
-    for (int i = 0; i < table.count; ++i) selected += table.selected != nullptr && table.selected[i] >= 1 ? 1 : 0;
+    const int selected = CountSelected(table);
     std::vector<std::string> failures;
     std::vector<std::string> warned;
     std::set<std::string> hints;
@@ -390,34 +291,53 @@ void CModeDlg::OnOkButton() {
         progress.SetDlgItemText(kIdProgressText, "ＤＸＦ変換を実行中です・・・");
         progress.SetProgress(kIdProgressBar, 0, selected);
         progress.UpdateWindow();
-        RunReportUi report(progress, table, selected, m_run.options.kanjiCode, request.strict);
+        RunReportUi report(progress, selected);
         RunSummary runSummary(m_run.options.mode, !request.reportPath.empty());
-        const std::string startTime = ReportTime();
+        const RunInfo info = DescribeRun(request, KELVORIN_VERSION);
         RunBatchBesideTheDialogs(m_run, report, runSummary);
-        report.finish(progress.m_cancelled);
-        // The command line's rule for a run that converted everything, and
-        // every selected entry heard of.
-        m_allConverted = runSummary.allConverted(table.leftOut, request.strict) && report.allConverted();
+        // The command line's rule for a run that converted everything.
+        m_allConverted = runSummary.allConverted(table.leftOut, request.strict, selected) && report.runFailures().empty();
+
+        const int signal = runSummary.interruptSignal();
+        const std::string signalName = signal == 0 ? "" : signal == SIGTERM ? "SIGTERM" : "SIGINT";
+        const std::string stopped = StoppedWords(progress.m_cancelled, signalName);
+        EndLists lists = SheetLists(runSummary.sheets(), m_run.options.kanjiCode, stopped + kOutputDiscarded);
+        if (const auto merged = runSummary.mergedResult(); merged && *merged != MergedOutcome::Result::Written) {
+            lists.failures.push_back(MergedOutcomeWords(*merged, ui::NarrowToText(runSummary.mergedPath())));
+        }
+        for (const std::string& failure : report.runFailures()) lists.failures.push_back(failure);
+        // The selected entries that never got a result, and the entries the
+        // table could not hold.
+        const int unaccounted = selected - static_cast<int>(runSummary.sheets().size());
+        if (unaccounted > 0) {
+            lists.failures.push_back(std::to_string(unaccounted) + " 個のファイル：" +
+                                     (signal != 0 ? stopped : std::string("変換していません")));
+        }
+        for (const LeftOutDmFile& entry : table.leftOut) {
+            lists.failures.push_back(ui::NarrowToText(entry.name) + ": " + LeftOutWords(entry.reason));
+        }
         if (!request.reportPath.empty()) {
-            const std::string problem = WriteRunReport(request, runSummary, table.leftOut, startTime, m_allConverted);
+            const std::string problem = WriteRunReport(request, info, runSummary, table.leftOut, m_allConverted);
             if (!problem.empty()) {
                 m_allConverted = false;
-                report.runFailed("記録 " + ui::NarrowToText(request.reportPath) + " を書けませんでした：" + problem);
+                lists.failures.push_back("変換を続けられませんでした（記録 " + ui::NarrowToText(request.reportPath) +
+                                         " を書けませんでした：" + problem + "）");
             }
         }
         m_lock.release();
-        failures = report.failures();
-        warned = report.warned();
-        hints = report.hints();
+        failures = std::move(lists.failures);
+        warned = std::move(lists.warned);
+        hints = std::move(lists.hints);
 
-        if (report.cancelled()) {
+        const int warnedCount = runSummary.count(SheetStatus::ConvertedWithWarnings);
+        if (progress.m_cancelled) {
             summary += "変換を中止しました\n\n";
-        } else if (report.signal() != 0) {
-            summary += std::string("変換が中断されました（") + (report.signal() == SIGTERM ? "SIGTERM" : "SIGINT") + "）\n\n";
+        } else if (signal != 0) {
+            summary += "変換が中断されました（" + signalName + "）\n\n";
         }
-        summary += std::to_string(report.convertedCount()) + " 個のファイルを変換しました";
-        if (report.warnedCount() > 0) {
-            summary += "\nそのうち " + std::to_string(report.warnedCount()) + " 個には警告があります";
+        summary += std::to_string(runSummary.finished()) + " 個のファイルを変換しました";
+        if (warnedCount > 0) {
+            summary += "\nそのうち " + std::to_string(warnedCount) + " 個には警告があります";
             if (request.strict) summary += "（警告のあるファイルは変換できなかったものとします）";
         }
         if (!failures.empty()) summary += "\n変換できなかったものが " + std::to_string(failures.size()) + " 件あります";
@@ -425,7 +345,7 @@ void CModeDlg::OnOkButton() {
             summary += "\n（システムが許したのは " + std::to_string(reduced->first) + " 個の作業スレッドのうち " +
                        std::to_string(reduced->second) + " 個でした）";
         }
-        clean = m_allConverted && report.warnedCount() == 0;
+        clean = m_allConverted && warnedCount == 0;
         progress.DestroyWindow();
     }
     // What the run could not do is said before the program ends, then what
@@ -442,8 +362,15 @@ void CModeDlg::OnOkButton() {
 void CModeDlg::RunGisRequest(const RunRequest& request) {
     EnableWindow(false);
     const DmFileTable& table = m_run.table;
-    int selected = 0;
-    for (int i = 0; i < table.count; ++i) selected += table.selected != nullptr && table.selected[i] >= 1 ? 1 : 0;
+    const int selected = CountSelected(table);
+    // The converter's report says what it did: the one the user asked for,
+    // or one in a private folder of this program's.
+    RunRequest asked = request;
+    std::string privateFolder;
+    if (asked.reportPath.empty()) {
+        privateFolder = platform::MakeTemporaryFolder("kelvorin-gis-");
+        if (!privateFolder.empty()) asked.reportPath = platform::MakePath(privateFolder, "report.json");
+    }
     GisRunOutcome outcome;
     {
         CProgressDlg progress;
@@ -456,17 +383,46 @@ void CModeDlg::RunGisRequest(const RunRequest& request) {
         // The converter takes the run lock itself: this program gives it back
         // first.
         m_lock.release();
-        outcome = RunGisConverter(m_gisConverter, GisConverterArguments(request, table), progress, selected);
+        outcome = RunGisConverter(m_gisConverter, GisConverterArguments(asked, SelectedNames(table)), progress, selected,
+                                  asked.reportPath);
         progress.DestroyWindow();
     }
-    m_allConverted = outcome.started && outcome.status == 0 && !outcome.cancelled;
+    if (!privateFolder.empty()) platform::RemoveFolderTree(privateFolder);
+    // The entries the listing left out count as in a DXF run (the converter,
+    // given the names, never sees them).
+    m_allConverted = outcome.started && outcome.status == 0 && !outcome.cancelled && table.leftOut.empty();
     if (!outcome.started) {
         ui::ShowMessage(outcome.startProblem, ui::MessageKind::Error);
         EnableWindow(true);
         OnOK();
         return;
     }
-    if (!outcome.notConverted.empty()) TellList("変換できなかったファイルがあります", outcome.notConverted, {});
+    int converted = outcome.converted;
+    const std::vector<std::string>* messages = &outcome.messages;
+    EndLists lists;
+    if (outcome.report) {
+        // The report's sheets in the words of the program's own runs; the
+        // converter's lines about single sheets are not shown then.
+        const RunReport& report = *outcome.report;
+        lists = SheetLists(report.sheets, m_run.options.kanjiCode,
+                           StoppedWords(outcome.cancelled, report.run.interrupted) + kOutputDiscarded);
+        if (report.merged && !report.mergedWritten) {
+            using Result = MergedOutcome::Result;
+            const Result result = !report.run.interrupted.empty() ? Result::Interrupted
+                                  : report.converted + report.convertedWithWarnings == 0 ? Result::NothingConverted
+                                                                                         : Result::NotWritten;
+            lists.failures.push_back(MergedOutcomeWords(result, ui::NarrowToText(report.mergedPath)));
+        }
+        converted = report.converted + report.convertedWithWarnings;
+        messages = &outcome.runMessages;
+    } else {
+        lists.failures = outcome.notConverted;
+    }
+    for (const LeftOutDmFile& entry : table.leftOut) {
+        lists.failures.push_back(ui::NarrowToText(entry.name) + ": " + LeftOutWords(entry.reason));
+    }
+    if (!lists.failures.empty()) TellList("変換できなかったファイルがあります", lists.failures, {});
+    if (!lists.warned.empty()) TellList("警告のあるファイルがあります", lists.warned, lists.hints);
     std::string summary;
     if (outcome.cancelled) {
         summary += "変換を中止しました（書いている途中のファイルは残していません）\n\n";
@@ -477,16 +433,14 @@ void CModeDlg::RunGisRequest(const RunRequest& request) {
     } else if (outcome.status != 0) {
         summary += "変換できなかったものがあります\n\n";
     }
-    summary += std::to_string(outcome.converted) + " 個のファイルを変換しました";
-    if (!outcome.messages.empty()) {
+    summary += std::to_string(converted) + " 個のファイルを変換しました";
+    if (!messages->empty()) {
         // The converter's own words, in English.
         summary += "\n\n変換プログラムのメッセージ：";
         constexpr std::size_t kShownLines = 12;
-        for (std::size_t i = 0; i < outcome.messages.size() && i < kShownLines; ++i) {
-            summary += "\n" + outcome.messages[i];
-        }
-        if (outcome.messages.size() > kShownLines) {
-            summary += "\n…ほか " + std::to_string(outcome.messages.size() - kShownLines) + " 行";
+        for (std::size_t i = 0; i < messages->size() && i < kShownLines; ++i) summary += "\n" + (*messages)[i];
+        if (messages->size() > kShownLines) {
+            summary += "\n…ほか " + std::to_string(messages->size() - kShownLines) + " 行";
         }
     }
     OfferOutputFolder(summary, platform::FullPath(m_run.path("DXF")), m_allConverted);

@@ -10,7 +10,6 @@
 #include "batch/ConversionOptions.h"
 #include "batch/ConversionRun.h"
 #include "batch/DmFileTable.h"
-#include "batch/Leftovers.h"
 #include "platform/Paths.h"
 #include "platform/RunLock.h"
 #include "stroke/KanjiFont.h"
@@ -315,14 +314,13 @@ bool CSettingDlg::RunCanStart() {
     }
     // One run per working directory, taken now for the run alone.
     if (m_lock != nullptr && !m_lock->held()) {
-        if (const std::optional<Refusal> refusal = TakeRunLock(m_request, *m_lock)) {
+        // The lock is this run's then, and what killed runs left goes.
+        if (const std::optional<Refusal> refusal = TakeWorkingDirectory(m_request, *m_lock, m_run)) {
             const bool busy = refusal->kind == RefusalKind::RunLockBusy;
             Tell(RefusalText(*refusal) + (busy ? "\n\n終わってからもう一度ＯＫを押してください" : ""),
                  busy ? ui::MessageKind::Warning : ui::MessageKind::Error);
             return false;
         }
-        // The lock is this run's now: what killed runs left can go.
-        RemoveLeftoversOfKilledRuns(m_run);
     }
     return true;
 }

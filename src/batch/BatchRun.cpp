@@ -105,7 +105,11 @@ std::vector<BatchEntry> SelectedEntries(const DmFileTable& table, std::size_t ex
     for (int i = 0; i < table.count; ++i) {
         if (!IsSelected(table, i)) continue;
         BatchEntry entry{i, BaseName(table.names[i], extensionLength), false, {}};
-        if (entry.baseName.empty()) continue;
+        if (entry.baseName.empty()) {
+            entry.noBaseName = true;
+            entries.push_back(std::move(entry));
+            continue;
+        }
         // A folder or a special file is left out, so it never takes the
         // output name of a sheet that converts.
         const platform::EntryKind kind =
@@ -135,6 +139,10 @@ void ConvertSheetInto(SheetOutcome& outcome, const ConversionRun& run, const Bat
     const std::string intermediatePath = platform::InDirectory(parser.workFolder, kIntermediateFileName);
     if (entry.notRegularFile) {
         outcome.refusal = kRefusalNotRegularFile;
+        return;
+    }
+    if (entry.noBaseName) {
+        outcome.refusal = kRefusalNoBaseName;
         return;
     }
     if (entry.sharesOutput) {

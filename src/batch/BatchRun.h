@@ -28,6 +28,9 @@ struct MergedOutcome {
 // folder): the front ends count it as left out of the run, while an entry
 // refused for its output name counts as not converted.
 inline constexpr const char* kRefusalNotRegularFile = "not a regular file";
+// The refusal of an entry whose name is its extension alone (".SHI"): no
+// output can be named after it.
+inline constexpr const char* kRefusalNoBaseName = "nothing of its name is left without the extension";
 
 class BatchObserver {
 public:
@@ -51,9 +54,10 @@ public:
     // when it failed, and when there are none).
     virtual void sheetWarnings(int /*index*/, const WarningCollector& /*warnings*/) {}
     // Entry `index` is not converted for a reason found before its
-    // conversion started (after entryStarted): kRefusalNotRegularFile, or "its
-    // output DXF/X.DXF belongs to X.SHI" when an earlier entry of the table
-    // writes the same output.
+    // conversion started (after entryStarted): kRefusalNotRegularFile,
+    // kRefusalNoBaseName (its base name, then, is empty), or "its output
+    // DXF/X.DXF belongs to X.SHI" when an earlier entry of the table writes
+    // the same output.
     virtual void entryRefused(int /*index*/, const char* /*reason*/) {}
     // The run was interrupted (signal number): it stops here. `index` is the
     // entry whose conversion was cut short (its output discarded), or -1 when

@@ -4,6 +4,8 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/DirectorySearch.h"
 #include "platform/Paths.h"
@@ -35,6 +37,58 @@ void ReleaseDmFileTable(DmFileTable& table) {
     table.selected = nullptr;
     table.count = 0;
     table.held = false;
+}
+
+int CountSelected(const DmFileTable& table) {
+    int count = 0;
+    for (int i = 0; i < table.count; ++i) count += table.selected != nullptr && table.selected[i] >= 1 ? 1 : 0;
+    return count;
+}
+
+std::vector<std::string> SelectedNames(const DmFileTable& table) {
+    std::vector<std::string> names;
+    for (int i = 0; i < table.count; ++i) {
+        if (table.selected != nullptr && table.selected[i] >= 1) names.emplace_back(table.names[i]);
+    }
+    return names;
+}
+
+namespace {
+
+// A file name as the table names it: without a leading folder DM.
+std::string EntryName(const std::string& file) {
+    if (file.size() > 3 && (file[0] == 'D' || file[0] == 'd') && (file[1] == 'M' || file[1] == 'm') &&
+        (file[2] == '/' || file[2] == platform::kPathSeparator)) {
+        return file.substr(3);
+    }
+    return file;
+}
+
+}  // namespace
+
+std::vector<UnmatchedName> SelectNamedEntries(DmFileTable& table, const std::vector<std::string>& files) {
+    for (int i = 0; i < table.count; ++i) table.selected[i] = files.empty() ? 1 : 0;
+    std::vector<UnmatchedName> unmatched;
+    for (const std::string& file : files) {
+        const std::string name = EntryName(file);
+        int exact = -1;
+        std::vector<int> alike;
+        for (int i = 0; i < table.count; ++i) {
+            if (name == table.names[i]) exact = i;
+            if (platform::MatchesWildcard(name, table.names[i]) && name.find_first_of("*?") == std::string::npos) {
+                alike.push_back(i);
+            }
+        }
+        if (exact >= 0) alike = {exact};
+        for (int i : alike) table.selected[i] = 1;
+        if (!alike.empty()) continue;
+        UnmatchedName missing{file, nullptr};
+        for (const LeftOutDmFile& entry : table.leftOut) {
+            if (entry.name == name) missing.leftOut = &entry;
+        }
+        unmatched.push_back(std::move(missing));
+    }
+    return unmatched;
 }
 
 ListDmFilesStatus ListDmFiles(DmFileTable& table, const std::string& directory, const char* extension, int* count,

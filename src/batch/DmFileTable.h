@@ -55,4 +55,25 @@ enum class ListDmFilesStatus : int {
 // Releases the arrays; the table is empty afterwards.
 void ReleaseDmFileTable(DmFileTable& table);
 
+// The entries selected for conversion (flag 1 or more).
+int CountSelected(const DmFileTable& table);
+// The names of the selected entries, in table order.
+std::vector<std::string> SelectedNames(const DmFileTable& table);
+
+// A file that SelectNamedEntries found no entry for, as it was named, and
+// the listing's reason when the table left it out (null otherwise; points
+// into the table's leftOut).
+struct UnmatchedName {
+    std::string name;
+    const LeftOutDmFile* leftOut = nullptr;
+};
+
+// Selects the entries named by `files`, or every entry when there are none;
+// the others are cleared. A name may carry the folder DM ("DM/09LD351.SHI",
+// as a shell completes it; either separator) and matches an entry as the
+// extension does, without regard to ASCII case; an entry of exactly that
+// name is taken alone where several match, and a name with * or ? matches
+// none. Returns the names that matched no entry, in their order.
+std::vector<UnmatchedName> SelectNamedEntries(DmFileTable& table, const std::vector<std::string>& files);
+
 }  // namespace kelvorin

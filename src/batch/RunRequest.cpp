@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "batch/BatchRun.h"
+#include "batch/Leftovers.h"
 #include "dxf/DxfFrame.h"
 #include "intermediate/WorkFiles.h"
 #include "platform/DirectorySearch.h"
@@ -450,6 +451,13 @@ std::optional<Refusal> TakeRunLock(const RunRequest& request, platform::RunLock&
     return std::nullopt;
 }
 
+std::optional<Refusal> TakeWorkingDirectory(const RunRequest& request, platform::RunLock& lock,
+                                            const ConversionRun& run) {
+    std::optional<Refusal> refusal = TakeRunLock(request, lock);
+    if (!refusal) RemoveLeftoversOfKilledRuns(run);
+    return refusal;
+}
+
 double ScaleDenominator(const RunRequest& request) {
     if (request.mode != ConversionMode::Relative || !request.scale) return 0.0;
     return ReadScaleText(*request.scale);
@@ -471,6 +479,13 @@ void ApplyToDxfOutput(const RunRequest& request, DxfOutputState& dxf) {
     dxf.linetypes = request.linetypes;
     dxf.blocks = request.blocks;
     dxf.joinAnnotations = request.joinAnnotations;
+}
+
+void ApplyToRun(const RunRequest& request, ConversionRun& run) {
+    ApplyToOptions(request, run.options);
+    if (request.format != OutputFormat::Dxf) SetConversionMode(run.options, static_cast<int>(ConversionMode::PerSheet));
+    ApplyToDxfOutput(request, run.dxf);
+    run.batch.countEntities = !request.reportPath.empty();
 }
 
 RunRequest RequestFromOptions(const ConversionOptions& options, const std::string& directory) {

@@ -18,6 +18,7 @@ namespace platform {
 class RunLock;
 }
 struct DxfOutputState;
+struct ConversionRun;
 
 enum class ConversionMode : int {
     PerSheet = 1,  // one drawing per sheet
@@ -168,6 +169,11 @@ RunValidation Validate(const RunRequest& request, const RunCapabilities& capabil
 // the run alone (the caller releases it when the run ends). Empty when it is
 // held; RunLockBusy or RunLockFailed otherwise.
 std::optional<Refusal> TakeRunLock(const RunRequest& request, platform::RunLock& lock);
+// The start of a run that converts: the run lock as TakeRunLock takes it
+// and, once it is held, what killed runs left in the run's working directory
+// removed (RemoveLeftoversOfKilledRuns).
+std::optional<Refusal> TakeWorkingDirectory(const RunRequest& request, platform::RunLock& lock,
+                                            const ConversionRun& run);
 
 // Mode 3's scale denominator of a request that passed Validate(): N of 1:N,
 // or 0.0 for real length (also in modes 1 and 2).
@@ -185,6 +191,11 @@ void ApplyToOptions(const RunRequest& request, ConversionOptions& options);
 // layer styles, heights, linetypes, blocks, joined annotations) in the DXF
 // layer's state.
 void ApplyToDxfOutput(const RunRequest& request, DxfOutputState& dxf);
+// The request in the run, as both front ends run it: ApplyToOptions and
+// ApplyToDxfOutput; a GIS output takes each sheet's replay as in mode 1 (it
+// gathers mode 2's sheets into one file itself); with a report, the DXF
+// writer counts the entities it writes.
+void ApplyToRun(const RunRequest& request, ConversionRun& run);
 // The choices held in an options record as a request over `directory`, so
 // that code that fills the record keeps working; the scale of a scaled
 // drawing comes back as its number.

@@ -1,5 +1,6 @@
 #include "batch/RunSummary.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "dm/DmRecords.h"
 #include "intermediate/IntermediateToDxf.h"
 #include "intermediate/SectionParser.h"
+#include "platform/Interrupt.h"
 
 namespace kelvorin {
 
@@ -18,29 +20,6 @@ const char* SheetStatusName(SheetStatus status) {
         case SheetStatus::LeftOut: return "left-out";
     }
     return "not-converted";
-}
-
-RunInfo DescribeRun(const RunRequest& request, const std::string& version, const std::string& workingDirectory) {
-    RunInfo info;
-    info.version = version;
-    info.workingDirectory = workingDirectory;
-    info.mode = static_cast<int>(request.mode);
-    info.extension = request.extension;
-    info.kanji = NameOf(request.kanji);
-    info.annotations = NameOf(request.annotations);
-    info.symbols = NameOf(request.symbols);
-    info.scale = ScaleDenominator(request);
-    info.declareCodepage = request.declareCodepage;
-    info.layerStyles = request.layerStyles;
-    info.heights = request.heights;
-    info.linetypes = request.linetypes;
-    info.blocks = request.blocks;
-    info.joinAnnotations = request.joinAnnotations;
-    info.format = NameOf(request.format);
-    if (request.format != OutputFormat::Dxf) info.datum = NameOf(request.datum);
-    info.strict = request.strict;
-    info.files = request.files;
-    return info;
 }
 
 void RunSummary::entryStarted(int index, const char* name, const char* baseName) {
@@ -126,6 +105,11 @@ void RunSummary::mergedWritten(const MergedOutcome& outcome) { noteMergedResult(
 
 void RunSummary::gisMergedWritten(MergedOutcome::Result result, const std::string& path) {
     noteMergedResult(result, path);
+    // Also a signal while the merged file is finished, after the last sheet
+    // went in, ends the run as interrupted.
+    if (result == MergedOutcome::Result::Interrupted && interruptSignal_ == 0) {
+        interruptSignal_ = platform::InterruptSignal();
+    }
 }
 
 int RunSummary::count(SheetStatus status) const {
@@ -142,8 +126,22 @@ std::vector<LeftOutDmFile> RunSummary::allLeftOut(const std::vector<LeftOutDmFil
     return all;
 }
 
-bool RunSummary::allConverted(const std::vector<LeftOutDmFile>& listedLeftOut, bool strict) const {
-    return interruptSignal_ == 0 && count(SheetStatus::NotConverted) == 0 && count(SheetStatus::LeftOut) == 0 &&
+std::vector<std::pair<std::string, int>> CountReasons(const std::vector<LeftOutDmFile>& entries) {
+    std::vector<std::pair<std::string, int>> reasons;
+    for (const LeftOutDmFile& entry : entries) {
+        const auto same = std::find_if(reasons.begin(), reasons.end(),
+                                       [&entry](const auto& reason) { return reason.first == entry.reason; });
+        if (same != reasons.end()) {
+            ++same->second;
+        } else {
+            reasons.emplace_back(entry.reason, 1);
+        }
+    }
+    return reasons;
+}
+
+bool RunSummary::allConverted(const std::vector<LeftOutDmFile>& listedLeftOut, bool strict, int selected) const {
+    return static_cast<int>(sheets_.size()) == selected && interruptSignal_ == 0 && count(SheetStatus::NotConverted) == 0 && count(SheetStatus::LeftOut) == 0 &&
            listedLeftOut.empty() && mergedOk_ && !(strict && count(SheetStatus::ConvertedWithWarnings) > 0);
 }
 

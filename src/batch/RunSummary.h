@@ -1,19 +1,21 @@
 // What became of a run, sheet by sheet: an observer of the batch that keeps
 // each sheet's outcome (status, reason, output, what its header said, the
 // entities its writer counted, its warnings), the merged file's fate and an
-// interruption. Both front ends read their end message, and the command line
-// its report, from it; printing is theirs.
+// interruption. Both front ends read their end message and their report
+// (batch/RunReport.h) from it; printing is theirs.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Records.h"
 #include "Warnings.h"
 #include "batch/BatchRun.h"
 #include "batch/DmFileTable.h"
+#include "batch/FeatureOutput.h"
 #include "batch/RunRequest.h"
 
 namespace kelvorin {
@@ -45,36 +47,9 @@ struct SheetResult {
     WarningCollector warnings;
 };
 
-// What a report says about the run as a whole: the request's choices in the
-// words of the command line, and how the run ended.
-struct RunInfo {
-    std::string version;
-    std::string workingDirectory;
-    int mode = 1;
-    std::string extension;
-    std::string kanji;        // "jis" or "sjis"
-    std::string annotations;  // "text" or "strokes"
-    std::string symbols;      // "point" or "strokes"
-    double scale = 0.0;       // N of 1:N; 0 with real length
-    bool declareCodepage = false;
-    bool layerStyles = false;
-    bool heights = false;
-    bool linetypes = false;
-    bool blocks = false;
-    bool joinAnnotations = false;
-    std::string format = "dxf";  // "dxf", "gpkg" or "shp"
-    std::string datum;           // GeoPackage: "jgd2011", "jgd2000" or "tokyo"; empty for DXF
-    bool strict = false;
-    std::vector<std::string> files;
-    std::string startTime;  // ISO 8601, UTC
-    std::string endTime;
-    int exitStatus = 0;
-    std::string interrupted;  // the signal that interrupted the run ("SIGTERM"); empty when none
-};
-
-// The choices of a request as a report names them; the times and the exit
-// status are the caller's.
-RunInfo DescribeRun(const RunRequest& request, const std::string& version, const std::string& workingDirectory);
+// The reasons of entries left out with the number of entries each, in the
+// order first met.
+std::vector<std::pair<std::string, int>> CountReasons(const std::vector<LeftOutDmFile>& entries);
 
 class RunSummary : public BatchObserver {
 public:
@@ -91,6 +66,12 @@ public:
         epsgOfZone_ = std::move(epsgOfZone);
         gisCounts_ = std::move(counts);
     }
+    // The same for the GIS output of the run, which must outlive the summary's
+    // use of it.
+    void setFeatureOutput(const FeatureOutput& output) {
+        setGeoPackage([&output](int zone) { return output.epsgOfZone(zone); }, [&output] { return output.lastCounts(); },
+                      output.extension());
+    }
 
     void entryStarted(int index, const char* name, const char* baseName) override;
     void dmConverted(int index, dm::DmStatus status) override;
@@ -102,7 +83,8 @@ public:
     void interrupted(int index, int signal) override;
     void workersReduced(int asked, int started) override;
     void mergedWritten(const MergedOutcome& outcome) override;
-    // Mode 2 with a GIS output: what became of its merged file.
+    // Mode 2 with a GIS output: what became of its merged file; Interrupted
+    // marks the run interrupted by the signal received, if nothing had yet.
     void gisMergedWritten(MergedOutcome::Result result, const std::string& path);
 
     const std::vector<SheetResult>& sheets() const { return sheets_; }
@@ -121,10 +103,11 @@ public:
     std::optional<std::pair<int, int>> reducedWorkers() const { return reducedWorkers_; }
     // The entries the listing left out, then those the run left out.
     std::vector<LeftOutDmFile> allLeftOut(const std::vector<LeftOutDmFile>& listed) const;
-    // The one rule for a run that converted everything it was asked to:
-    // every sheet converted (with `strict`, without warnings), nothing left
-    // out, the merged file written, and no interruption.
-    bool allConverted(const std::vector<LeftOutDmFile>& listedLeftOut, bool strict) const;
+    // The one rule for a run that converted everything it was asked to: each
+    // of the `selected` entries heard of and converted (with `strict`,
+    // without warnings), nothing left out, the merged file written, and no
+    // interruption.
+    bool allConverted(const std::vector<LeftOutDmFile>& listedLeftOut, bool strict, int selected) const;
 
 private:
     void noteMergedResult(MergedOutcome::Result result, const std::string& path);

@@ -23,6 +23,8 @@ struct BatchEntry {
     // No regular file stands at its DM path (a folder, a FIFO, a device): it is
     // left out and claims no output name.
     bool notRegularFile = false;
+    // Its name is its extension alone: it is refused and claims no output name.
+    bool noBaseName = false;
 };
 
 // The entries a run converts, in table order; `directory` is the working

@@ -3,39 +3,30 @@
 #include <CLI/CLI.hpp>
 
 #include <cctype>
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <utility>
 #include <vector>
 
 #include "batch/BatchRun.h"
 #include "batch/ConversionRun.h"
-#include "batch/ConversionOptions.h"
 #include "batch/DmFileTable.h"
-#include "batch/Leftovers.h"
+#include "batch/FeatureOutput.h"
+#include "batch/RunReport.h"
+#include "batch/SheetZones.h"
 #include "cli/RunLog.h"
-#include "cli/RunReport.h"
-#include "dm/DmRecords.h"
-#include "dxf/DxfFrame.h"
 #ifdef KELVORIN_HAVE_GDAL
-#include "gis/GpkgOutput.h"
+#include "gis/GisRunOutput.h"
 #endif
-#include "platform/Clock.h"
 #include "platform/Console.h"
-#include "platform/DirectorySearch.h"
 #include "platform/FileIdentity.h"
 #include "platform/Interrupt.h"
 #include "platform/Paths.h"
 #include "platform/RunLock.h"
-#include "platform/TextFile.h"
+#include "report/RunReportJson.h"
 #include "stroke/SymbolLibrary.h"
 
 namespace kelvorin::cli {
@@ -44,32 +35,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The GIS output, where this converter is built with it.
 #ifdef KELVORIN_HAVE_GDAL
 constexpr bool kHaveGdal = true;
+std::unique_ptr<FeatureOutput> GisOutput(ConversionRun& run, const RunRequest& request) {
+    return gis::AttachGisOutput(run, request);
+}
 #else
 constexpr bool kHaveGdal = false;
+std::unique_ptr<FeatureOutput> GisOutput(ConversionRun&, const RunRequest&) { return nullptr; }
 #endif
-
-// The plane rectangular zone of a DM file: the integer of record 1's columns
-// 3-4, 9 when below 1 (the reader's rule); 9 for a file that cannot be read,
-// which the batch then reports.
-int DmFileZone(const std::string& path) {
-    platform::TextFileReader file;
-    char record[16] = {};
-    if (!file.open(path) || !file.readLine(record, sizeof record)) return 9;
-    const std::string digits(record + (record[0] != '\0' && record[1] != '\0' ? 2 : 0), 2);
-    return dm::SheetZone(digits.c_str());
-}
 
 // Mode 2 into one GeoPackage needs one coordinate system: false (naming the
 // sheets of each zone) when the selected sheets lie in different zones.
 bool SameZone(const ConversionRun& run, std::ostream& err) {
-    std::map<int, std::vector<std::string>> zones;
-    for (int i = 0; i < run.table.count; ++i) {
-        if (run.table.selected[i] < 1) continue;
-        const char* name = run.table.names[i];
-        zones[DmFileZone(run.path(platform::MakePath("DM", name)))].push_back(name);
-    }
+    const std::map<int, std::vector<std::string>> zones = SelectedSheetsByZone(run);
     if (zones.size() <= 1) return true;
     err << "kelvorin-convert: the sheets lie in different plane rectangular zones and cannot share one GeoPackage "
            "(convert them with --mode 1, or select the sheets of one zone):";
@@ -82,15 +62,6 @@ bool SameZone(const ConversionRun& run, std::ostream& err) {
     return false;
 }
 
-// The working directory as the messages name it: its full path.
-std::string DisplayDirectory(const std::string& dir) {
-    std::error_code ec;
-    const fs::path path = dir.empty() ? fs::path(".") : platform::ToFilesystemPath(dir);
-    fs::path shown = fs::canonical(path, ec);
-    if (ec) shown = fs::absolute(path, ec);
-    return platform::FromFilesystemPath(shown);
-}
-
 // One line per entry left out of the table, with its reason.
 void PrintLeftOut(const std::vector<LeftOutDmFile>& leftOut, std::ostream& err) {
     for (const LeftOutDmFile& entry : leftOut) {
@@ -98,55 +69,21 @@ void PrintLeftOut(const std::vector<LeftOutDmFile>& leftOut, std::ostream& err) 
     }
 }
 
-// A file argument as the table names it: without a leading DM folder
-// ("DM/09LD351.SHI", as a shell completes it; either separator).
-std::string EntryName(const std::string& file) {
-    if (file.size() > 3 && (file[0] == 'D' || file[0] == 'd') && (file[1] == 'M' || file[1] == 'm') &&
-        (file[2] == '/' || file[2] == platform::kPathSeparator)) {
-        return file.substr(3);
-    }
-    return file;
-}
-
-// Marks the entries named on the command line, or all. A name matches an
-// entry as the extension does, without regard to ASCII case; an entry of
-// exactly that name is taken alone where several match. False when a name
-// is not in the table.
-bool SelectEntries(const std::vector<std::string>& files, const DmFileTable& table, const char* extension,
+// Marks the entries named on the command line, or all; false, after a line
+// for each, when a name is not in the table.
+bool SelectEntries(const std::vector<std::string>& files, DmFileTable& table, const char* extension,
                    std::ostream& err) {
-    std::int16_t* selected = table.selected;
-    const DmFileName* names = table.names;
-    const int count = table.count;
-    for (int i = 0; i < count; ++i) selected[i] = files.empty() ? 1 : 0;
-    bool ok = true;
-    for (const std::string& file : files) {
-        const std::string name = EntryName(file);
-        int exact = -1;
-        std::vector<int> alike;
-        for (int i = 0; i < count; ++i) {
-            if (name == names[i]) exact = i;
-            if (platform::MatchesWildcard(name, names[i]) && name.find_first_of("*?") == std::string::npos) {
-                alike.push_back(i);
-            }
-        }
-        if (exact >= 0) alike = {exact};
-        for (int i : alike) selected[i] = 1;
-        if (alike.empty()) {
-            const LeftOutDmFile* left = nullptr;
-            for (const LeftOutDmFile& entry : table.leftOut) {
-                if (entry.name == name) left = &entry;
-            }
-            if (left != nullptr) {
-                err << "kelvorin-convert: " << platform::Printable(file) << " is left out: "
-                    << platform::Printable(left->reason) << "\n";
-            } else {
-                err << "kelvorin-convert: " << platform::Printable(file) << " is not among the DM files ("
-                    << platform::MakePath("DM", "*.") << extension << ")\n";
-            }
-            ok = false;
+    const std::vector<UnmatchedName> unmatched = SelectNamedEntries(table, files);
+    for (const UnmatchedName& file : unmatched) {
+        if (file.leftOut != nullptr) {
+            err << "kelvorin-convert: " << platform::Printable(file.name) << " is left out: "
+                << platform::Printable(file.leftOut->reason) << "\n";
+        } else {
+            err << "kelvorin-convert: " << platform::Printable(file.name) << " is not among the DM files ("
+                << platform::MakePath("DM", "*.") << extension << ")\n";
         }
     }
-    return ok;
+    return unmatched.empty();
 }
 
 }  // namespace
@@ -165,8 +102,6 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     // With the report on standard output the result lines go to the error
     // stream, so that standard output holds the JSON alone.
     std::ostream& results = reportToOut ? err : out;
-    // A GIS output: a GeoPackage or Shapefiles.
-    const bool geoPackage = asked.format != OutputFormat::Dxf;
     const bool merged = asked.mode == ConversionMode::Merged;
 
     // Every file of the run is named from the working directory; the
@@ -179,14 +114,13 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     // One run per working directory: a second one touches nothing.
     platform::RunLock lock;
     if (!asked.listOnly) {
-        if (const std::optional<Refusal> refusal = TakeRunLock(asked, lock)) {
+        if (const std::optional<Refusal> refusal = TakeWorkingDirectory(asked, lock, run)) {
             err << "kelvorin-convert: " << refusal->english << "\n";
             return kExitUsage;
         }
-        RemoveLeftoversOfKilledRuns(run);
     }
 
-    ApplyToOptions(asked, run.options);
+    ApplyToRun(asked, run);
     int count = 0;
     DmFileName* names = nullptr;
     std::int16_t* selected = nullptr;
@@ -214,38 +148,19 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
         return kExitUsage;
     }
     if (!SelectEntries(asked.files, run.table, run.options.extension, err)) return kExitUsage;
-    int total = 0;
-    for (int i = 0; i < count; ++i) total += selected[i] >= 1 ? 1 : 0;
+    const int total = CountSelected(run.table);
     // Named files leave nothing out; a run over all files leaves out what the
     // table could not hold.
     const std::vector<LeftOutDmFile> runLeftOut = asked.files.empty() ? leftOut : std::vector<LeftOutDmFile>{};
 
-    if (geoPackage && merged && !SameZone(run, err)) return kExitUsage;
-
-    // The GeoPackage output takes each sheet's replay itself, as in mode 1;
-    // mode 2 then gathers the sheets into one file.
-    if (geoPackage) SetConversionMode(run.options, 1);
-    ApplyToDxfOutput(asked, run.dxf);
-    // The report lists each output's entities, counted as they are written.
-    run.batch.countEntities = !reportPath.empty();
-#ifdef KELVORIN_HAVE_GDAL
-    std::unique_ptr<gis::GpkgOutput> gpkg;
-    if (geoPackage) {
-        gis::GisOptions gis;
-        gis.merged = merged;
-        gis.datum = asked.datum;
-        gis.heights = asked.heights;
-        gis.format = asked.format == OutputFormat::Shapefile ? gis::GisFormat::kShapefile : gis::GisFormat::kGeoPackage;
-        gis.symbols = &run.strokes.symbols;
-        gpkg = std::make_unique<gis::GpkgOutput>(run.directory, gis);
-        run.parser.output = gpkg.get();
-        run.parser.elementInfo = true;
+    std::unique_ptr<FeatureOutput> gis;
+    if (asked.format != OutputFormat::Dxf) {
+        if (merged && !SameZone(run, err)) return kExitUsage;
+        gis = GisOutput(run, asked);
     }
-#endif
 
     LoadStrokeData(run.strokes, run.path("Def"));
-    RunInfo info = DescribeRun(asked, request.version, DisplayDirectory(run.directory));
-    info.startTime = platform::UtcTimestamp();
+    RunInfo info = DescribeRun(asked, request.version);
 
     const Verbosity verbosity = request.quiet ? Verbosity::Quiet : request.verbose ? Verbosity::Verbose : Verbosity::Normal;
     if (verbosity != Verbosity::Quiet) {
@@ -253,46 +168,32 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     }
     RunLog log(info.mode, total, verbosity, request.progress, !reportPath.empty(), results, err);
     if (request.plainProgress) log.usePlainProgress();
-#ifdef KELVORIN_HAVE_GDAL
-    if (gpkg) {
-        log.setGeoPackage(asked.datum, [&gpkg] { return gpkg->lastCounts(); },
-                          asked.format == OutputFormat::Shapefile ? "" : ".gpkg");
-    }
-#endif
+    if (gis) log.setFeatureOutput(*gis);
     RunBatchConversion(run, &log);
-    bool gpkgOk = true;
-#ifdef KELVORIN_HAVE_GDAL
-    if (gpkg) {
-        run.parser.output = nullptr;
-        const MergedOutcome::Result mergedResult = gpkg->finish();
-        if (merged) {
-            gpkgOk = mergedResult == MergedOutcome::Result::Written;
-            log.geoPackageMergedWritten(mergedResult, platform::MakePath("DXF", gpkg->outputName("DMmap1")).c_str());
-        }
-        if (!gpkg->lastError().empty()) err << "kelvorin-convert: " << gpkg->lastError() << "\n";
-        for (int epsg : gpkg->epsgCodes()) err << "kelvorin-convert: coordinate system EPSG:" << epsg << "\n";
+    if (gis) {
+        const FeatureOutputEnd end = gis->finish();
+        if (merged) log.geoPackageMergedWritten(end.merged, end.mergedPath.c_str());
+        if (!end.problem.empty()) err << "kelvorin-convert: " << end.problem << "\n";
+        for (int epsg : end.epsgCodes) err << "kelvorin-convert: coordinate system EPSG:" << epsg << "\n";
     }
-#endif
     log.finish();
     FreeStrokeData(run.strokes);
 
     log.printSummary(runLeftOut, asked.strict);
     const RunSummary& summary = log.summary();
-    int status = summary.allConverted(runLeftOut, asked.strict) && gpkgOk ? kExitAllConverted : kExitSomeFailed;
+    int status = summary.allConverted(runLeftOut, asked.strict, total) ? kExitAllConverted : kExitSomeFailed;
     if (summary.interruptSignal() != 0) {
-        info.interrupted = platform::InterruptSignalName(summary.interruptSignal());
-        err << "kelvorin-convert: interrupted by " << info.interrupted << ": " << summary.finished() << " of " << total
-            << " file(s) finished\n";
+        err << "kelvorin-convert: interrupted by " << platform::InterruptSignalName(summary.interruptSignal()) << ": "
+            << summary.finished() << " of " << total << " file(s) finished\n";
         status = 128 + summary.interruptSignal();
     }
 
     if (!reportPath.empty()) {
-        info.endTime = platform::UtcTimestamp();
-        info.exitStatus = status;
-        const std::string json = RunReportJson(info, summary, runLeftOut);
+        EndRunInfo(info, summary, status);
+        const RunReport report = MakeRunReport(info, summary, runLeftOut);
         if (reportToOut) {
-            out << json << std::flush;
-        } else if (const std::string problem = ReplaceFileAtomically(reportPath, json); !problem.empty()) {
+            out << report::RunReportJson(report) << std::flush;
+        } else if (const std::string problem = report::WriteRunReport(report, reportPath); !problem.empty()) {
             err << "kelvorin-convert: the report was not written: " << problem << "\n";
             if (status == kExitAllConverted) status = kExitSomeFailed;
         }

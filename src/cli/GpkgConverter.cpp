@@ -5,19 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "batch/GisHandOver.h"
 #include "cli/ConvertCommand.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 
 namespace kelvorin::cli {
 
-std::filesystem::path GeoPackageConverterPath() {
-    const std::filesystem::path self = platform::RunningProgram();
-    const std::filesystem::path folder = self.parent_path();
-    if (folder.empty()) return {};
-    // The system's path has no links, so ".." is its parent folder.
-    return (folder / KELVORIN_GPKG_CONVERTER).lexically_normal();
-}
+std::filesystem::path GeoPackageConverterPath() { return ProgramBesideThisOne(KELVORIN_GPKG_CONVERTER); }
 
 int HandOverToGeoPackageConverter(int argc, char** argv, std::ostream& err) {
     const std::filesystem::path path = GeoPackageConverterPath();

@@ -1,20 +1,13 @@
 #include "cli/RunLog.h"
 
-#include <cstring>
 #include <ostream>
 #include <string>
 #include <utility>
 
 #include "batch/BatchRun.h"
-#include "cli/RunReport.h"
 #include "dm/DmRecords.h"
-#include "gis/PlaneRectangular.h"
-#include "platform/Interrupt.h"
-#include "intermediate/IntermediateToDxf.h"
-#include "intermediate/SectionParser.h"
+#include "intermediate/IntermediateStatus.h"
 #include "platform/Console.h"
-#include "platform/Paths.h"
-#include "platform/TextFile.h"
 
 namespace kelvorin::cli {
 
@@ -27,11 +20,6 @@ RunLog::RunLog(int mode, int total, Verbosity verbosity, bool progress, bool cou
       progress_(progress),
       out_(out),
       err_(err) {}
-
-void RunLog::setGeoPackage(Datum datum, std::function<EntityCounts()> counts, std::string extension) {
-    summary_.setGeoPackage([datum](int zone) { return gis::PlaneRectangularEpsg(datum, zone); },
-        std::move(counts), std::move(extension));
-}
 
 void RunLog::clearProgress() {
     if (!progress_) return;
@@ -211,9 +199,6 @@ void RunLog::geoPackageMergedWritten(MergedOutcome::Result result, const char* p
             err_ << "merged drawing not written: " << path << " could not be written (an earlier one stays as it was)\n";
             return;
         case Result::Interrupted:
-            // Also a signal while the merged file is finished, after the
-            // last sheet went in, ends the run as interrupted.
-            if (summary_.interruptSignal() == 0) summary_.interrupted(-1, platform::InterruptSignal());
             err_ << "merged drawing not written: the run was interrupted; an earlier " << path
                  << " stays as it was\n";
             return;
@@ -229,18 +214,7 @@ void RunLog::printSummary(const std::vector<LeftOutDmFile>& listedLeftOut, bool 
          << run.count(SheetStatus::ConvertedWithWarnings) << " converted with warnings, "
          << run.count(SheetStatus::NotConverted) << " not converted, " << leftOut.size() << " left out";
     if (!leftOut.empty()) {
-        // The reasons with their counts, in the order first met.
-        std::vector<std::pair<std::string, int>> reasons;
-        for (const LeftOutDmFile& entry : leftOut) {
-            bool found = false;
-            for (auto& [reason, n] : reasons) {
-                if (reason == entry.reason) {
-                    ++n;
-                    found = true;
-                }
-            }
-            if (!found) reasons.emplace_back(entry.reason, 1);
-        }
+        const std::vector<std::pair<std::string, int>> reasons = CountReasons(leftOut);
         err_ << " (";
         for (std::size_t i = 0; i < reasons.size(); ++i) {
             err_ << (i > 0 ? ", " : "") << reasons[i].second << " " << reasons[i].first;

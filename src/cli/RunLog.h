@@ -4,7 +4,6 @@
 #pragma once
 
 #include <iosfwd>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 #include "Warnings.h"
 #include "batch/BatchRun.h"
 #include "batch/DmFileTable.h"
+#include "batch/FeatureOutput.h"
 #include "batch/RunSummary.h"
 
 namespace kelvorin::cli {
@@ -44,12 +44,8 @@ public:
     // Mode 2 with GeoPackage output: whether DXF/DMmap1.gpkg was written.
     void geoPackageMergedWritten(MergedOutcome::Result result, const char* path);
 
-    // GeoPackage output: the sheets are written to DXF/<sheet>.gpkg (mode 1)
-    // or DXF/DMmap1.gpkg (mode 2), in the EPSG code of their zone on the
-    // datum; counts() gives the entities of
-    // the sheet just written, counted as the DXF run would write them.
-    // extension: ".gpkg", or "" for the Shapefile folders DXF/<sheet>.
-    void setGeoPackage(Datum datum, std::function<EntityCounts()> counts, std::string extension = ".gpkg");
+    // A GIS output instead of DXF (RunSummary::setFeatureOutput).
+    void setFeatureOutput(const FeatureOutput& output) { summary_.setFeatureOutput(output); }
 
     // The progress line is redrawn with "\r" and blanks instead of the
     // erase-to-end escape (a Windows console without escape sequences).

@@ -88,4 +88,12 @@ std::string FullPath(const std::string& path) {
     return full;
 }
 
+std::string ResolvedPath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path asked = path.empty() ? std::filesystem::path(".") : ToFilesystemPath(path);
+    std::filesystem::path resolved = std::filesystem::canonical(asked, ec);
+    if (ec) resolved = std::filesystem::absolute(asked, ec);
+    return FromFilesystemPath(resolved);
+}
+
 }  // namespace kelvorin::platform

@@ -34,6 +34,11 @@ bool FileExists(const std::string& path);
 // itself when it cannot be made absolute.
 std::string FullPath(const std::string& path);
 
+// The path with every link resolved ("" is the current directory), as the
+// report names the working directory; the absolute path when it cannot be
+// resolved.
+std::string ResolvedPath(const std::string& path);
+
 // Paths are byte strings in the system's narrow encoding: on Windows the ANSI
 // code page (Shift JIS on a Japanese Windows), as the narrow Win32 calls and
 // fopen take them. std::filesystem on mingw-w64 would read such a string as

@@ -1,5 +1,6 @@
 // Private folders under the system's temporary folder, for tests, fuzz
-// replays and benchmarks that need a working directory of their own, and the
+// replays and benchmarks that need a working directory of their own, for
+// files of the program's own (the GIS converter's report it reads), and the
 // removal of a folder with all it holds (also a run's job folders).
 #pragma once
 

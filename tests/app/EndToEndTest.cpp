@@ -11,14 +11,18 @@
 
 #include "DialogDriver.h"
 #include "app/ConvertApp.h"
+#include "app/Messages.h"
 #include "app/Resources.h"
 #ifdef KELVORIN_APP_REPORT
+#include <nlohmann/json.hpp>
+
 #include "cli/ConvertCommand.h"
 #endif
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/RunLock.h"
 #include "platform/TemporaryName.h"
+#include "support/ScratchDir.h"
 
 #ifndef _WIN32
 #include <QTimer>
@@ -137,6 +141,21 @@ protected:
     }
 #endif
 
+#ifdef KELVORIN_TEST_GIS_CONVERTER
+    // Runs the program with its GIS converter after the dialogs' steps set up
+    // before; `said` gets its messages. Returns the exit status.
+    int RunWithGisConverter(Texts& said) {
+        CConvertApp app;
+        app.m_gisConverter = KELVORIN_TEST_GIS_CONVERTER;
+        char name[] = "kelvorin";
+        char* argv[] = {name, nullptr};
+        const std::size_t before = messages().size();
+        const int status = app.Run(1, argv);
+        said = Since(messages(), before);
+        return status;
+    }
+#endif
+
     std::vector<std::string> sheets_;
 };
 
@@ -157,6 +176,19 @@ TEST_F(EndToEndTest, MergedModeWritesOneDrawing) {
 }
 
 #ifdef KELVORIN_APP_REPORT
+// kelvorin-convert over the test's working directory with the given options
+// beyond -C; `said` gets what it wrote. Returns its exit status.
+int ConvertByCommandLine(const fs::path& directory, std::vector<std::string> options, std::string& said) {
+    options.insert(options.begin(), {"kelvorin-convert", "-C", directory.string()});
+    std::vector<char*> argv;
+    for (std::string& arg : options) argv.push_back(arg.data());
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = cli::ConvertMain(static_cast<int>(argv.size()), argv.data(), out, err, "test");
+    said = out.str() + err.str();
+    return status;
+}
+
 // The styled drawing of the options is kelvorin-convert --styled's, byte for
 // byte, in every mode.
 TEST_F(EndToEndTest, TheStyledDrawingIsTheCommandLines) {
@@ -177,22 +209,40 @@ TEST_F(EndToEndTest, TheStyledDrawingIsTheCommandLines) {
         const std::map<std::string, std::string> program = takeDrawings();
         EXPECT_NE(program.begin()->second.find("SYM-"), std::string::npos) << mode << ": symbols as blocks";
 
-        std::string directory = dir().string();
-        std::string modeText = mode;
-        std::string extensionText = extension;
-        std::vector<std::string> args = {"kelvorin-convert", "-C", directory, "--mode", modeText, "--extension",
-                                         extensionText, "--styled", "--quiet"};
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        std::ostringstream out;
-        std::ostringstream err;
-        ASSERT_EQ(cli::ConvertMain(static_cast<int>(argv.size()), argv.data(), out, err, "test"), 0) << err.str();
+        std::string said;
+        ASSERT_EQ(ConvertByCommandLine(dir(), {"--mode", mode, "--extension", extension, "--styled", "--quiet"}, said), 0)
+            << said;
         const std::map<std::string, std::string> command = takeDrawings();
         ASSERT_EQ(program.size(), command.size()) << mode;
         for (const auto& [name, bytes] : command) {
             ASSERT_EQ(program.count(name), 1u) << mode << ": " << name;
             EXPECT_TRUE(program.at(name) == bytes) << "mode " << mode << ": " << name << " differs";
         }
+    }
+}
+
+// The program's report says what kelvorin-convert's says of the same run:
+// the working directory, the options, the tally, and each sheet with its
+// output and the entities written, counted as they were written.
+TEST_F(EndToEndTest, TheProgramsReportIsTheCommandLines) {
+    if (sheets_.empty()) GTEST_SKIP() << "no sample DM files in examples/DM";
+    PutFile("kelvorin-options.txt", "report=1\r\nreport-file=program.json\r\n");
+    const std::string extension = fs::path(sheets_.front()).extension().string().substr(1);
+    for (const auto& [button, mode] : {std::pair{kIdModePerSheet, "1"}, {kIdModeMerged, "2"}}) {
+        Convert(button);
+        std::string said;
+        ASSERT_EQ(ConvertByCommandLine(dir(), {"--mode", mode, "--extension", extension, "--quiet", "--report",
+                                               (dir() / "command.json").string()},
+                                       said),
+                  0)
+            << said;
+        const nlohmann::json program = nlohmann::json::parse(FileBytes("program.json"));
+        const nlohmann::json command = nlohmann::json::parse(FileBytes("command.json"));
+        for (const char* part :
+             {"workingDirectory", "options", "exitStatus", "summary", "mergedDrawing", "sheets", "leftOut"}) {
+            EXPECT_EQ(program[part], command[part]) << "mode " << mode << ": " << part;
+        }
+        EXPECT_FALSE(program["sheets"][0]["entities"]["byType"].empty()) << "mode " << mode;
     }
 }
 #endif
@@ -267,6 +317,57 @@ TEST_F(EndToEndTest, TheProgramsGisOutputsAreTheConvertersOnes) {
         ASSERT_EQ(converter.wait(), 0) << said;
         EXPECT_TRUE(program == TakeGisDumps(dir() / "DXF")) << c.format << " mode " << c.mode;
     }
+}
+#endif
+
+#ifdef KELVORIN_TEST_GIS_CONVERTER
+// What the GIS converter did not convert or warned of, and what the listing
+// left out, is said in the program's own words, from the converter's
+// report, as after a DXF run.
+TEST_F(EndToEndTest, TheGisRunsFailuresAndWarningsAreSaidInJapanese) {
+    if (sheets_.empty()) GTEST_SKIP() << "no sample DM files in examples/DM";
+    PutFile("DM/BAD.SHI", "M 09LD1234\r\n");
+    PutFile("DM/WARN.SHI", test::ReadFileBytes(test::TestDataPath("warnings/number-missing.dm")));
+    const std::string longName = std::string(22, 'L') + ".SHI";  // 26 bytes: left out of the table
+    PutFile("DM/" + longName, "");
+    PutFile("kelvorin-options.txt", "format=gpkg\r\n");
+    ChooseEverySheet(kIdModePerSheet);
+    Texts said;
+    EXPECT_EQ(RunWithGisConverter(said), 1);
+    ASSERT_EQ(said.size(), 3u) << ::testing::PrintToString(said);
+    EXPECT_EQ(said[0], "変換できなかったファイルがあります\n\nBAD.SHI: " + DmStatusWords(dm::DmStatus::kDmNoSecondRecord) + "\n" +
+                           longName + ": " + LeftOutWords(kNameTooLong));
+    EXPECT_EQ(said[1].rfind("警告のあるファイルがあります\n\nWARN.SHI: " + WarningKindWords(warn::kNumberMissing) + " ×3", 0),
+              0u)
+        << said[1];
+    EXPECT_EQ(said[2].rfind("変換できなかったものがあります\n\n" + std::to_string(sheets_.size() + 1) +
+                                " 個のファイルを変換しました",
+                            0),
+              0u)
+        << said[2];
+    EXPECT_EQ(said[2].find("not converted"), std::string::npos) << said[2];
+    EXPECT_EQ(said[2].find("warning"), std::string::npos) << said[2];
+}
+
+// A report that an earlier run left at the report path is not taken for
+// this run's when the converter writes none (here it refuses sheets of two
+// zones for one GeoPackage): the end message gives the converter's words.
+TEST_F(EndToEndTest, AnEarlierReportIsNotTakenForTheGisRuns) {
+    if (sheets_.empty()) GTEST_SKIP() << "no sample DM files in examples/DM";
+    std::string otherZone = FileBytes("DM/" + sheets_.front());
+    otherZone.replace(2, 2, "01");
+    PutFile("DM/ZONE1.SHI", otherZone);
+    const std::string earlier = "{\"startTime\": \"2000-01-01T00:00:00Z\", \"summary\": {\"converted\": 9}, "
+                                "\"sheets\": [{\"dm\": \"OLD.SHI\", \"status\": \"not-converted\", \"dmStatus\": -3}]}";
+    PutFile("run.json", earlier);
+    PutFile("kelvorin-options.txt", "format=gpkg\r\nreport=1\r\nreport-file=run.json\r\n");
+    ChooseEverySheet(kIdModeMerged);
+    Texts said;
+    EXPECT_EQ(RunWithGisConverter(said), 1);
+    ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+    EXPECT_EQ(said[0].rfind("変換を始められませんでした\n\n0 個のファイルを変換しました", 0), 0u) << said[0];
+    EXPECT_NE(said[0].find("different plane rectangular zones"), std::string::npos) << said[0];
+    EXPECT_EQ(FileBytes("run.json"), earlier);
 }
 #endif
 

@@ -29,7 +29,7 @@ TEST(MessagesTest, EveryReasonAndWarningKindHasJapaneseWords) {
     for (const char* reason : {kNameTooLong, kNameNotShiftJis, kNameNotInCodePage}) {
         ExpectJapanese(LeftOutWords(reason), reason);
     }
-    ExpectJapanese(RefusalWords(kRefusalNotRegularFile), kRefusalNotRegularFile);
+    for (const char* reason : {kRefusalNotRegularFile, kRefusalNoBaseName}) ExpectJapanese(RefusalWords(reason), reason);
     EXPECT_EQ(RefusalWords("its output DXF/A.DXF belongs to a.SHI"),
               "出力ファイル DXF/A.DXF は a.SHI の出力と同じ名前のため変換しません");
     const char* kinds[] = {

@@ -62,7 +62,8 @@ TEST_F(BatchRunTest, BaseNamesAndPathsInTableOrder) {
     SetConversionMode(run_.options, 1);
     List({"A123.SHI", "AB.C.SHI", ".SHI"}, "SHI", {1, 1, 1});
     RunBatchConversion(run_);
-    // ".SHI" leaves no base name and is skipped; the table order puts it first.
+    // ".SHI" leaves no base name and converts nothing; the table order puts
+    // it first.
     EXPECT_EQ(StepCalls(), (Calls{Dm("A123.SHI"), "dxf 1 A123", Dm("AB.C.SHI"), "dxf 1 AB.C"}));
     EXPECT_FALSE(Exists("ZavTmp"));
     EXPECT_FALSE(Exists(MakePath("DXF", "DMmap1.dxf")));
@@ -169,6 +170,21 @@ struct Recorder : BatchObserver {
         merged = outcome;
     }
 };
+
+// A name that is its extension alone names no output: the entry is refused
+// (so that a front end counts it as not converted) and the others convert.
+TEST_F(BatchRunTest, AnEntryWithoutABaseNameIsRefused) {
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        SetConversionMode(run_.options, mode);
+        List({".SHI", "A.SHI"}, "SHI", {1, 1});
+        Recorder recorder;
+        RunBatchConversion(run_, &recorder);
+        EXPECT_EQ(recorder.heard,
+                  (Calls{"start .SHI", std::string("refused: ") + kRefusalNoBaseName, "start A.SHI", "dxf 1"}));
+        EXPECT_EQ(recorder.merged.sheets, mode == 2 ? 1 : 0);
+    }
+}
 
 class MergedDrawingTest : public BatchRunTest {
 protected:

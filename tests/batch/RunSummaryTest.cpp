@@ -77,11 +77,13 @@ TEST(RunSummaryTest, OneRuleForARunThatConvertedEverything) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const RunSummary summary = Summarise(c.mode, c.sheets, c.merged);
-        EXPECT_EQ(summary.allConverted({}, c.strict), c.all);
+        EXPECT_EQ(summary.allConverted({}, c.strict, static_cast<int>(c.sheets.size())), c.all);
     }
-    // An entry the listing left out counts as well.
-    EXPECT_FALSE(Summarise(1, {{"A.SHI", Ends::Converted}}, Merged::Written)
-                     .allConverted({LeftOutDmFile{"X.SHI", kNameTooLong}}, false));
+    // An entry the listing left out counts as well, and one selected that the
+    // run never got to.
+    const RunSummary one = Summarise(1, {{"A.SHI", Ends::Converted}}, Merged::Written);
+    EXPECT_FALSE(one.allConverted({LeftOutDmFile{"X.SHI", kNameTooLong}}, false, 1));
+    EXPECT_FALSE(one.allConverted({}, false, 2));
 }
 
 TEST(RunSummaryTest, KeepsWhatEachSheetBecame) {
