@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -14,6 +15,7 @@
 #include "batch/SheetPipeline.h"
 #include "dm/DmReader.h"
 #include "dxf/DxfFrame.h"
+#include "intermediate/WorkFileMemory.h"
 #include "intermediate/ElementInfo.h"
 #include "intermediate/IntermediateToDxf.h"
 #include "platform/FileAccess.h"
@@ -251,6 +253,13 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
     const int jobs = run.parser.output != nullptr
                          ? 1
                          : std::min(EffectiveJobs(options.jobs), static_cast<int>(entries.size()));
+    // The run's memory for work files goes in equal parts to the parsers that
+    // run at once: one per worker, and the serial one beside them.
+    const std::size_t parsers = jobs < 2 ? 1 : static_cast<std::size_t>(jobs) + 1;
+    // GeoPackage and Shapefile runs, whose time is GDAL's, keep every record
+    // in the work files.
+    run.workMemory.setLimit(kRunWorkFileMemory / parsers);
+    run.parser.workMemory = run.parser.output == nullptr ? &run.workMemory : nullptr;
     if (jobs < 2 || !ConvertSheetsInParallel(run, entries, jobs, observer)) {
         const std::string intermediatePath = run.path(kIntermediateFileName);
         for (const BatchEntry& entry : entries) {

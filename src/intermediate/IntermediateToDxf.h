@@ -23,7 +23,8 @@ inline constexpr const char* kIntermediateDrawingFile = "ZavTmp";
 //
 // Files: reads ZavTmp; creates, fills and deletes PntWrk.bin, LinWrk.bin and
 // TfgWrk.bin (left behind only with kIntermediateWorkFileFailed when
-// creating one of them failed);
+// creating one of them failed; with the parser's workMemory they hold only
+// the records beyond its bound);
 // writes the output: a sheet's drawing into a temporary file beside it that
 // replaces "DXF/<baseName>.DXF" only on success, the piece of mode 2 as a
 // working file created anew. With kIntermediateNoVertexBuffer,
