@@ -105,7 +105,7 @@ TEST_F(WorkFileMemoryTest, RecordsComeBackBitForBitWhereverTheyWent) {
                 const double s = reals[(i * 7 + 3) % n];
                 const int k = static_cast<int>(i) + sheet;
                 PointRecord p{};
-                p.number = k * 1000003;
+                p.number = static_cast<std::int32_t>(static_cast<std::uint32_t>(k) * 2654435761u);
                 p.code = -k;
                 FillName(p.name, k);
                 p.x = r;
