@@ -3,6 +3,8 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "intermediate/WorkFiles.h"
 #include "platform/BinaryFile.h"
 #include "platform/Interrupt.h"
+#include "platform/PageCache.h"
 #include "platform/Paths.h"
 
 namespace kelvorin {
@@ -223,6 +226,24 @@ IntermediateStatus WriteSheetOutput(SectionParserContext& parser, DxfOutputState
         RemoveWorkFiles(parser.workFolder);
         return kIntermediateOutputFailed;
     }
+    // The earlier drawing's cached pages are let go of on a thread of their
+    // own while the new one is written, so that the rename over it at the
+    // end does not stop to free them (why: docs/benchmarks.md, "Fifth
+    // round"); the drawing's bytes stay as they are.
+    std::thread release;
+    if (mode != kPieceMode) {
+        try {
+            release = std::thread(platform::ReleaseCachedPages, path);
+        } catch (const std::system_error&) {
+            // Without a thread the rename frees them, as it always did.
+        }
+    }
+    struct Joined {
+        std::thread& thread;
+        ~Joined() {
+            if (thread.joinable()) thread.join();
+        }
+    } joined{release};
     // A failed step leaves no file under the output's name: a drawing's
     // temporary file and an unfinished piece are removed.
     auto fail = [&out, &parser](IntermediateStatus status) {
@@ -244,6 +265,7 @@ IntermediateStatus WriteSheetOutput(SectionParserContext& parser, DxfOutputState
     if (mode != kPieceMode) WriteDxfTrailer(out);
 
     if (!out.good()) return fail(kIntermediateOutputFailed);
+    if (release.joinable()) release.join();
     if (!out.close()) {
         if (mode == kPieceMode) platform::RemoveFile(path);
         RemoveWorkFiles(parser.workFolder);
