@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "dm/DmReader.h"
 #include "dxf/DxfFrame.h"
 #include "intermediate/WorkFileMemory.h"
+#include "platform/PageCache.h"
 #include "intermediate/ElementInfo.h"
 #include "intermediate/IntermediateToDxf.h"
 #include "platform/FileAccess.h"
@@ -59,13 +61,18 @@ MergedOutcome AssembleMergedDrawing(ConversionRun& run) {
     run.dxf.mapScale = run.batch.mapScale;
     run.dxf.blockCodes = run.batch.symbolCodes;
     platform::TextFileWriter merged;
-    bool ok = merged.openReplacing(run.path(outcome.path)) &&
-              WriteDxfHeader(run.dxf, merged, run.batch.mergedExtents) == DxfHeaderStatus::kDxfHeaderWritten;
+    bool ok = merged.openReplacing(run.path(outcome.path));
+    // As a sheet's drawing: the earlier merged drawing's cached pages go
+    // while the new one is written.
+    std::optional<platform::CachedPagesRelease> release;
+    if (ok) release.emplace(run.path(outcome.path));
+    ok = ok && WriteDxfHeader(run.dxf, merged, run.batch.mergedExtents) == DxfHeaderStatus::kDxfHeaderWritten;
     for (std::size_t i = 0; ok && i < pieces.size(); ++i) {
         ok = AppendSheetBody(run.dxf, merged, pieces[i].c_str()) == SheetBodyStatus::kSheetBodyAppended;
     }
     if (ok) {
         WriteDxfTrailer(merged);
+        release->wait();
         ok = merged.close();
     }
     if (!ok) {

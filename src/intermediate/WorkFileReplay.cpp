@@ -2,9 +2,8 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <set>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -226,24 +225,12 @@ IntermediateStatus WriteSheetOutput(SectionParserContext& parser, DxfOutputState
         RemoveWorkFiles(parser.workFolder);
         return kIntermediateOutputFailed;
     }
-    // The earlier drawing's cached pages are let go of on a thread of their
-    // own while the new one is written, so that the rename over it at the
-    // end does not stop to free them (why: docs/benchmarks.md, "Fifth
-    // round"); the drawing's bytes stay as they are.
-    std::thread release;
-    if (mode != kPieceMode) {
-        try {
-            release = std::thread(platform::ReleaseCachedPages, path);
-        } catch (const std::system_error&) {
-            // Without a thread the rename frees them, as it always did.
-        }
-    }
-    struct Joined {
-        std::thread& thread;
-        ~Joined() {
-            if (thread.joinable()) thread.join();
-        }
-    } joined{release};
+    // The earlier drawing's cached pages are let go of while the new one is
+    // written, so that the rename over it does not stop to free them (why:
+    // docs/benchmarks.md, "Fifth round"); its bytes stay as they are. The
+    // thread starts after the output is open and ends before it is closed.
+    std::optional<platform::CachedPagesRelease> release;
+    if (mode != kPieceMode) release.emplace(path);
     // A failed step leaves no file under the output's name: a drawing's
     // temporary file and an unfinished piece are removed.
     auto fail = [&out, &parser](IntermediateStatus status) {
@@ -265,7 +252,7 @@ IntermediateStatus WriteSheetOutput(SectionParserContext& parser, DxfOutputState
     if (mode != kPieceMode) WriteDxfTrailer(out);
 
     if (!out.good()) return fail(kIntermediateOutputFailed);
-    if (release.joinable()) release.join();
+    if (release) release->wait();
     if (!out.close()) {
         if (mode == kPieceMode) platform::RemoveFile(path);
         RemoveWorkFiles(parser.workFolder);

@@ -1,5 +1,7 @@
 #include "platform/PageCache.h"
 
+#include <system_error>
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,5 +26,13 @@ void ReleaseCachedPages(const std::string& path) {
 }
 
 #endif
+
+CachedPagesRelease::CachedPagesRelease(const std::string& path) {
+    try {
+        thread_ = std::thread(ReleaseCachedPages, path);
+    } catch (const std::system_error&) {
+        // The rename frees the pages, as it always did.
+    }
+}
 
 }  // namespace kelvorin::platform

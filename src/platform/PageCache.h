@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 
 namespace kelvorin::platform {
 
@@ -12,5 +13,22 @@ namespace kelvorin::platform {
 // drawing). Does nothing where the file is none, on error, or where the
 // system has no such advice (Windows).
 void ReleaseCachedPages(const std::string& path);
+
+// ReleaseCachedPages on a thread of its own, from construction until wait()
+// or destruction: for a file about to be replaced while its replacement is
+// written. Without a thread to be had it does nothing.
+class CachedPagesRelease {
+public:
+    explicit CachedPagesRelease(const std::string& path);
+    CachedPagesRelease(const CachedPagesRelease&) = delete;
+    CachedPagesRelease& operator=(const CachedPagesRelease&) = delete;
+    ~CachedPagesRelease() { wait(); }
+    void wait() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::thread thread_;
+};
 
 }  // namespace kelvorin::platform
