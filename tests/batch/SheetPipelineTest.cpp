@@ -96,26 +96,21 @@ protected:
             PutFile(std::string(side) + "/Def/dxfhdr.txt", header);
         }
     }
-
-    // DM/LARGE.SHI, a sheet of a few hundred kilobytes (a sample's elements
-    // repeated, so that its text crosses many of the pipe's pieces), a
-    // small sample and a damaged sheet; returns the large one's size.
-    long long PutSampleSheets() {
-        const std::string sample = test::ReadFileBytes(test::SourcePath("examples/DM/09LD353.SHI"));
-        const std::size_t body = sample.find("\r\nH ") + 2;
-        std::string large = sample.substr(0, body);
-        for (int i = 0; i < 6; ++i) large += sample.substr(body);
-        PutFile("DM/LARGE.SHI", large);
-        PutFile("DM/SMALL.SHI", test::ReadFileBytes(test::SourcePath("examples/DM/09LD351.SHI")));
-        PutFile("DM/E1.SHI", test::ReadFileBytes(test::TestDataPath("dm/e1_short.dm")));
-        return static_cast<long long>(large.size());
-    }
 };
 
 TEST_F(SheetPipelineTest, StreamedStepsGiveWhatTheFileGives) {
-    const long long largeSize = PutSampleSheets();
+    // A sheet of a few hundred kilobytes: a sample's elements repeated, so
+    // that its text crosses many of the pipe's pieces.
+    const std::string sample = test::ReadFileBytes(test::SourcePath("examples/DM/09LD353.SHI"));
+    const std::size_t body = sample.find("\r\nH ") + 2;
+    std::string large = sample.substr(0, body);
+    for (int i = 0; i < 6; ++i) large += sample.substr(body);
+    PutFile("DM/LARGE.SHI", large);
+    PutFile("DM/SMALL.SHI", test::ReadFileBytes(test::SourcePath("examples/DM/09LD351.SHI")));
+    PutFile("DM/E1.SHI", test::ReadFileBytes(test::TestDataPath("dm/e1_short.dm")));
     PutFile("DM/EMPTY.SHI", "");
     PutFile("DM/JUNK.SHI", "not a DM file\r\n");
+    const long long largeSize = static_cast<long long>(large.size());
 
     struct Case {
         const char* dm;
@@ -178,7 +173,15 @@ TEST_F(SheetPipelineTest, StreamedStepsGiveWhatTheFileGives) {
 // not at all, give what the work files alone give: statuses, warnings,
 // parser state, outputs and the files left, sheet after sheet.
 TEST_F(SheetPipelineTest, WorkFilesHeldInMemoryGiveWhatTheFilesGive) {
-    PutSampleSheets();
+    // Sheets of the test above: a sample's elements repeated, a small
+    // sample and a damaged sheet.
+    const std::string sample = test::ReadFileBytes(test::SourcePath("examples/DM/09LD353.SHI"));
+    const std::size_t body = sample.find("\r\nH ") + 2;
+    std::string large = sample.substr(0, body);
+    for (int i = 0; i < 6; ++i) large += sample.substr(body);
+    PutFile("DM/LARGE.SHI", large);
+    PutFile("DM/SMALL.SHI", test::ReadFileBytes(test::SourcePath("examples/DM/09LD351.SHI")));
+    PutFile("DM/E1.SHI", test::ReadFileBytes(test::TestDataPath("dm/e1_short.dm")));
     const struct {
         const char* what;
         std::size_t limit;
