@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "batch/SheetPipeline.h"
 #include "dm/DmReader.h"
 #include "dxf/DxfFrame.h"
+#include "intermediate/WorkFileMemory.h"
+#include "platform/PageCache.h"
 #include "intermediate/ElementInfo.h"
 #include "intermediate/IntermediateToDxf.h"
 #include "platform/FileAccess.h"
@@ -57,13 +61,18 @@ MergedOutcome AssembleMergedDrawing(ConversionRun& run) {
     run.dxf.mapScale = run.batch.mapScale;
     run.dxf.blockCodes = run.batch.symbolCodes;
     platform::TextFileWriter merged;
-    bool ok = merged.openReplacing(run.path(outcome.path)) &&
-              WriteDxfHeader(run.dxf, merged, run.batch.mergedExtents) == DxfHeaderStatus::kDxfHeaderWritten;
+    bool ok = merged.openReplacing(run.path(outcome.path));
+    // As a sheet's drawing: the earlier merged drawing's cached pages go
+    // while the new one is written.
+    std::optional<platform::CachedPagesRelease> release;
+    if (ok) release.emplace(run.path(outcome.path));
+    ok = ok && WriteDxfHeader(run.dxf, merged, run.batch.mergedExtents) == DxfHeaderStatus::kDxfHeaderWritten;
     for (std::size_t i = 0; ok && i < pieces.size(); ++i) {
         ok = AppendSheetBody(run.dxf, merged, pieces[i].c_str()) == SheetBodyStatus::kSheetBodyAppended;
     }
     if (ok) {
         WriteDxfTrailer(merged);
+        release->wait();
         ok = merged.close();
     }
     if (!ok) {
@@ -259,6 +268,13 @@ int RunBatchConversion(ConversionRun& run, BatchObserver* observer) {
     const int jobs = run.parser.output != nullptr
                          ? 1
                          : std::min(EffectiveJobs(options.jobs), static_cast<int>(entries.size()));
+    // The run's memory for work files goes in equal parts to the parsers that
+    // run at once: one per worker, and the serial one beside them.
+    const std::size_t parsers = jobs < 2 ? 1 : static_cast<std::size_t>(jobs) + 1;
+    // GeoPackage and Shapefile runs, whose time is GDAL's, keep every record
+    // in the work files.
+    run.workMemory.setLimit(kRunWorkFileMemory / parsers);
+    run.parser.workMemory = run.parser.output == nullptr ? &run.workMemory : nullptr;
     if (jobs < 2 || !ConvertSheetsInParallel(run, entries, jobs, observer)) {
         const std::string intermediatePath = run.path(kIntermediateFileName);
         for (const BatchEntry& entry : entries) {

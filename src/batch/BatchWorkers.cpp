@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "batch/SheetConversion.h"
+#include "intermediate/WorkFileMemory.h"
 #include "platform/FileAccess.h"
 #include "platform/Folders.h"
 #include "platform/Interrupt.h"
@@ -109,6 +110,7 @@ private:
     void work(const std::string& folder) {
         DxfOutputState dxf = run_.dxf;
         SectionParserContext parser;
+        WorkFileMemory memory(run_.workMemory.limit());
         for (;;) {
             std::size_t k = 0;
             {
@@ -131,6 +133,7 @@ private:
                 parser = SectionParserContext{};
                 parser.workFolder = folder;
                 parser.elementInfo = run_.parser.elementInfo;
+                parser.workMemory = &memory;
                 SheetExtents extents;
                 job.outcome = ConvertSheet(run_, *job.entry, parser, dxf, extents);
                 const std::string intermediate = platform::InDirectory(folder, kIntermediateFileName);

@@ -15,6 +15,7 @@
 #include "dxf/DxfFrame.h"
 #include "intermediate/IntermediateStatus.h"
 #include "intermediate/SectionParser.h"
+#include "intermediate/WorkFileMemory.h"
 #include "platform/Paths.h"
 #include "stroke/SymbolLibrary.h"
 
@@ -42,6 +43,9 @@ struct ConversionRun {
     DmFileTable table;
     BatchContext batch;
     SectionParserContext parser;
+    // The memory of the serial parser's work files (RunBatchConversion
+    // sets its bound and hands it to `parser`).
+    WorkFileMemory workMemory;
     DxfOutputState dxf;
     StrokeData strokes;
     // The first step of every sheet, ConvertDmToIntermediate when null; a

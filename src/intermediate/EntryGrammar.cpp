@@ -278,7 +278,8 @@ bool ReadColumnInteger(std::uint64_t word, std::uint64_t& value, bool& negative)
 
 // One "%12.3f" column at p (12 characters): an integer part as above, a
 // point and three digits. The value is what ReadReal gives for the field.
-bool ReadColumn(const char* p, double& value) {
+// `thousandths` is the value's digits as a signed integer (0 for -0.000).
+bool ReadColumn(const char* p, double& value, std::int64_t& thousandths) {
     if (p[8] != '.' || !IsDigit(p[9]) || !IsDigit(p[10]) || !IsDigit(p[11])) return false;
     const auto word = platform::LoadWord<std::uint64_t>(p);
     std::uint64_t whole = 0;
@@ -287,6 +288,7 @@ bool ReadColumn(const char* p, double& value) {
     const std::uint64_t mantissa = whole * 1000 + static_cast<unsigned>((p[9] - '0') * 100 + (p[10] - '0') * 10 + (p[11] - '0'));
     const double result = static_cast<double>(mantissa) / 1e3;
     value = negative ? -result : result;
+    thousandths = negative ? -static_cast<std::int64_t>(mantissa) : static_cast<std::int64_t>(mantissa);
     return true;
 }
 
@@ -296,7 +298,7 @@ bool ReadColumn(const char* p, double& value) {
 // millions of them (docs/benchmarks.md, "Section parser and replay stages":
 // with the other changes there, the parser went from about 0.55 to 0.35 s
 // per 100 MB).
-bool ReadColumnCoordinates(std::string_view line, double& x, double& y) {
+bool ReadColumnCoordinates(std::string_view line, double& x, double& y, std::int64_t* thousandths) {
     // Two "%12.3f" columns, the second beginning with a blank, then a blank
     // or the line's end. Such a line is a plain line of two short decimals,
     // and each column's value is the integer of its digits over 1000, as the
@@ -306,9 +308,14 @@ bool ReadColumnCoordinates(std::string_view line, double& x, double& y) {
     if (!IsBlank(end) && end != '\n' && end != '\0') return false;
     double first = 0.0;
     double second = 0.0;
-    if (!ReadColumn(line.data(), first) || !ReadColumn(line.data() + 12, second)) return false;
+    std::int64_t whole[2] = {};
+    if (!ReadColumn(line.data(), first, whole[0]) || !ReadColumn(line.data() + 12, second, whole[1])) return false;
     x = first;
     y = second;
+    if (thousandths != nullptr) {
+        thousandths[0] = whole[0];
+        thousandths[1] = whole[1];
+    }
     return true;
 }
 

@@ -98,7 +98,9 @@ bool ReadPlainCoordinates(const char* line, double& x, double& y);
 // columns, the second beginning with a blank, followed by a blank, a line
 // feed or a zero byte, read column by column. Returns false (x and y
 // untouched) for any other line, which ReadPlainCoordinates then reads.
-bool ReadColumnCoordinates(std::string_view line, double& x, double& y);
+// With `thousandths` (two values), also each column's digits as a signed
+// integer, x = thousandths[0] / 1000.0 (0 for "-0.000", which reads as -0.0).
+bool ReadColumnCoordinates(std::string_view line, double& x, double& y, std::int64_t* thousandths = nullptr);
 
 // Copies a zero-terminated Shift JIS string into a character field of
 // `fieldSize` bytes. A string that does not fit is cut after the last whole

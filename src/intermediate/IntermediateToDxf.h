@@ -22,21 +22,18 @@ inline constexpr const char* kIntermediateDrawingFile = "ZavTmp";
 // success, otherwise a failure.
 //
 // Files: reads ZavTmp; creates, fills and deletes PntWrk.bin, LinWrk.bin and
-// TfgWrk.bin (left behind only with
-// IntermediateStatus::kIntermediateWorkFileFailed when creating one of them
-// failed); writes the output: a sheet's drawing into a temporary file beside
-// it that replaces "DXF/<baseName>.DXF" only on success, the piece of mode 2
-// as a working file created anew. With
-// IntermediateStatus::kIntermediateNoVertexBuffer,
-// IntermediateStatus::kIntermediateOutputFailed,
-// IntermediateStatus::kIntermediateHeaderFailed and
-// IntermediateStatus::kIntermediateWorkFileReadFailed nothing is left under
-// the output's name (an earlier drawing stays as it was); with
-// IntermediateStatus::kIntermediateCannotOpen,
-// IntermediateStatus::kIntermediateWorkFileFailed,
-// IntermediateStatus::kIntermediateMalformedEntry,
-// IntermediateStatus::kIntermediateNothingToDraw and
-// IntermediateStatus::kIntermediateReadFailed the output is not touched.
+// TfgWrk.bin (left behind only with IntermediateStatus::kIntermediateWorkFileFailed when
+// creating one of them failed; with the parser's workMemory they hold only
+// the records beyond its bound);
+// writes the output: a sheet's drawing into a temporary file beside it that
+// replaces "DXF/<baseName>.DXF" only on success, the piece of mode 2 as a
+// working file created anew. With IntermediateStatus::kIntermediateNoVertexBuffer,
+// IntermediateStatus::kIntermediateOutputFailed, IntermediateStatus::kIntermediateHeaderFailed and
+// IntermediateStatus::kIntermediateWorkFileReadFailed nothing is left under the output's name (an
+// earlier drawing stays as it was); with IntermediateStatus::kIntermediateCannotOpen,
+// IntermediateStatus::kIntermediateWorkFileFailed, IntermediateStatus::kIntermediateMalformedEntry,
+// IntermediateStatus::kIntermediateNothingToDraw and IntermediateStatus::kIntermediateReadFailed the output is not
+// touched.
 //
 // Entries refused or cut, a missing SUMMARY and what the stroke drawing cannot
 // draw go to `warnings` (when not null).

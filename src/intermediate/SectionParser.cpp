@@ -126,9 +126,9 @@ void CopyExtents(State& state, SheetExtents* extents) {
 }
 
 struct WorkFileSet {
-    WorkFileWriter points;
-    WorkFileWriter textFigures;
-    WorkFileWriter lines;
+    WorkRecordWriter points;
+    WorkRecordWriter textFigures;
+    WorkRecordWriter lines;
 
     // Closes all three; false when any write or close failed.
     bool close() {
@@ -160,7 +160,7 @@ EntryResult ParseSummaryEntry(SectionParserContext& state, platform::TextFileRea
     return EntryResult::kEntryStored;
 }
 
-EntryResult ParsePointEntry(SectionParserContext& state, platform::TextFileReader& in, WorkFileWriter& pointFile) {
+EntryResult ParsePointEntry(SectionParserContext& state, platform::TextFileReader& in, WorkRecordWriter& pointFile) {
     PointRecord& p = state.point;
     State::SheetFields& own = state.own;
     if (!ReadSymbolHead(state, in, p, own.pointNumber, own.pointCode, own.pointX, own.pointY))
@@ -168,14 +168,12 @@ EntryResult ParsePointEntry(SectionParserContext& state, platform::TextFileReade
     if (!ReadEntryLine(state, in)) return EntryResult::kEntryMalformed;
     p.angle = Present(state, 0) ? Real(state, 0) : 0.0;
 
-    unsigned char bytes[kPointRecordSize];
-    EncodePointRecord(p, bytes);
-    pointFile.append(bytes, sizeof bytes);
+    pointFile.appendPoint(p);
     state.own.point = true;
     return EntryResult::kEntryStored;
 }
 
-EntryResult ParseLineEntry(SectionParserContext& state, platform::TextFileReader& in, WorkFileWriter& lineFile) {
+EntryResult ParseLineEntry(SectionParserContext& state, platform::TextFileReader& in, WorkRecordWriter& lineFile) {
     LineHead& head = state.lineHead;
     if (!ReadEntryLine(state, in) || !TakeKeptPair(state, head.number, head.code, state.own.lineNumber,
                                                     state.own.lineCode)) {
@@ -197,9 +195,7 @@ EntryResult ParseLineEntry(SectionParserContext& state, platform::TextFileReader
     if (count > kMaxLinePoints) return EntryResult::kEntryMalformed;
 
     head.pointCount = static_cast<std::int16_t>(count);
-    unsigned char headBytes[kLineHeadSize];
-    EncodeLineHead(head, headBytes);
-    lineFile.append(headBytes, sizeof headBytes);
+    lineFile.appendLineHead(head);
 
     for (std::int32_t i = 0; i < count; ++i) {
         // Nearly every point line has the writer's column form and is read
@@ -207,17 +203,20 @@ EntryResult ParseLineEntry(SectionParserContext& state, platform::TextFileReader
         // those have a plain form read without the field table.
         std::string_view view;
         if (!in.readLineView(view, kLineBufferSize)) return EntryResult::kEntryMalformed;
-        if (!ReadColumnCoordinates(view, state.vertex.x, state.vertex.y)) {
-            std::memcpy(state.line, view.data(), view.size());
-            state.line[view.size()] = '\0';
-            if (!ReadPlainCoordinates(state.line, state.vertex.x, state.vertex.y)) {
-                CleanAndSplit(state.line, state.fields);
-                state.current = state.line;
-                if (state.fields.count < 2 || !Present(state, 0) || !Present(state, 1))
-                    return EntryResult::kEntryMalformed;
-                state.vertex.x = Real(state, 0);
-                state.vertex.y = Real(state, 1);
-            }
+        std::int64_t thousandths[2];
+        if (ReadColumnCoordinates(view, state.vertex.x, state.vertex.y, thousandths)) {
+            lineFile.appendColumnVertex(state.vertex, thousandths);
+            continue;
+        }
+        std::memcpy(state.line, view.data(), view.size());
+        state.line[view.size()] = '\0';
+        if (!ReadPlainCoordinates(state.line, state.vertex.x, state.vertex.y)) {
+            CleanAndSplit(state.line, state.fields);
+            state.current = state.line;
+            if (state.fields.count < 2 || !Present(state, 0) || !Present(state, 1))
+                return EntryResult::kEntryMalformed;
+            state.vertex.x = Real(state, 0);
+            state.vertex.y = Real(state, 1);
         }
         lineFile.appendVertex(state.vertex);
     }
@@ -227,7 +226,7 @@ EntryResult ParseLineEntry(SectionParserContext& state, platform::TextFileReader
 }
 
 EntryResult ParseTextFigureEntry(SectionParserContext& state, platform::TextFileReader& in,
-                                 WorkFileWriter& textFigureFile) {
+                                 WorkRecordWriter& textFigureFile) {
     TextFigureRecord& t = state.textFigure;
     State::SheetFields& own = state.own;
     if (!ReadSymbolHead(state, in, t, own.textNumber, own.textCode, own.textX, own.textY))
@@ -289,9 +288,7 @@ EntryResult ParseTextFigureEntry(SectionParserContext& state, platform::TextFile
              EntryName(state) + ": a carriage return in its text is written as a blank");
     }
 
-    unsigned char bytes[kTextFigureRecordSize];
-    EncodeTextFigureRecord(t, bytes);
-    textFigureFile.append(bytes, sizeof bytes);
+    textFigureFile.appendTextFigure(t);
     state.own.text = true;
     return EntryResult::kEntryStored;
 }
@@ -315,9 +312,12 @@ const char* EntryKeyword(EntryKind kind) {
 // Parses the intermediate text that `in` (open) reads.
 IntermediateStatus ParseOpened(SectionParserContext& state, platform::TextFileReader& in, SheetExtents* extents) {
     WorkFileSet work;
-    if (!work.points.open(WorkFilePath(state.workFolder, kPointWorkFileName)) ||
-        !work.textFigures.open(WorkFilePath(state.workFolder, kTextFigureWorkFileName)) ||
-        !work.lines.open(WorkFilePath(state.workFolder, kLineWorkFileName))) {
+    WorkFileMemory* const memory = state.workMemory;
+    if (memory != nullptr) memory->clear();
+    if (!work.points.open(WorkFilePath(state.workFolder, kPointWorkFileName), memory ? &memory->points() : nullptr) ||
+        !work.textFigures.open(WorkFilePath(state.workFolder, kTextFigureWorkFileName),
+                               memory ? &memory->textFigures() : nullptr) ||
+        !work.lines.open(WorkFilePath(state.workFolder, kLineWorkFileName), memory ? &memory->lines() : nullptr)) {
         in.close();
         work.close();
         return IntermediateStatus::kIntermediateWorkFileFailed;

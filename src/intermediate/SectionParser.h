@@ -11,6 +11,7 @@
 #include "Warnings.h"
 #include "intermediate/EntryGrammar.h"
 #include "intermediate/IntermediateStatus.h"
+#include "intermediate/WorkFileMemory.h"
 #include "intermediate/WorkFiles.h"
 #include "platform/TextFile.h"
 
@@ -60,6 +61,9 @@ struct SectionParserContext {
     TextFigureRecord textFigure{};
     ParseCounts counts;
     SheetExtents extents;
+    // Where the work files' records are held in memory up to a bound (not
+    // owned; null: every record goes to the work files).
+    WorkFileMemory* workMemory = nullptr;
     // Another output phase than the DXF file's (the command line's
     // GeoPackage); not owned, none writes DXF.
     SheetOutput* output = nullptr;
@@ -109,21 +113,22 @@ void TakeSheetState(SectionParserContext& serial, const SectionParserContext& sh
 [[nodiscard]] EntryResult ParseSummaryEntry(SectionParserContext& parser, platform::TextFileReader& in);
 // ParsePointEntry: 5 lines; appends one 80-byte PointRecord to `pointFile`.
 [[nodiscard]] EntryResult ParsePointEntry(SectionParserContext& parser, platform::TextFileReader& in,
-                                          WorkFileWriter& pointFile);
+                                          WorkRecordWriter& pointFile);
 // ParseLineEntry: 3 + n lines; appends one 56-byte LineHead and n 16-byte
 // vertices to `lineFile` and raises largestPointCount. A count below 2 drops
 // the entry after passing over its n lines (kEntryDropped); a count above
 // kMaxLinePoints makes it malformed.
 [[nodiscard]] EntryResult ParseLineEntry(SectionParserContext& parser, platform::TextFileReader& in,
-                                         WorkFileWriter& lineFile);
+                                         WorkRecordWriter& lineFile);
 // ParseTextFigureEntry: 7 lines; appends one 152-byte TextFigureRecord to
 // `textFigureFile`. A vertical text (vertical above 0) at an angle above 85
 // degrees is stored at angle 0 with y raised by a quarter of its height.
 [[nodiscard]] EntryResult ParseTextFigureEntry(SectionParserContext& parser, platform::TextFileReader& in,
-                                               WorkFileWriter& textFigureFile);
+                                               WorkRecordWriter& textFigureFile);
 
 // The parsing phase of ConvertIntermediateToDxf: reads the intermediate file
-// at `path` into the three work files of the context's work folder and writes
+// at `path` into the three work files of the context's work folder (their
+// first records into the context's workMemory, when it has one) and writes
 // *extents (when not null) from every SUMMARY entry read. Returns
 // IntermediateStatus::kIntermediateConverted (1) when at least one entry was
 // stored, with the work files complete and closed for the output phase;

@@ -2,16 +2,20 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "dxf/DxfFrame.h"
 #include "intermediate/ElementInfo.h"
 #include "intermediate/IntermediateToDxf.h"
 #include "intermediate/SectionParser.h"
+#include "intermediate/WorkFileMemory.h"
 #include "intermediate/WorkFiles.h"
 #include "platform/BinaryFile.h"
 #include "platform/Interrupt.h"
+#include "platform/PageCache.h"
 #include "platform/Paths.h"
 
 namespace kelvorin {
@@ -30,20 +34,26 @@ constexpr std::int32_t kLargestMapScale = 10000000;
 
 bool Relative(std::int32_t mode) { return mode == kRelativeMode; }
 
-// Reads `count` records of `Size` bytes from the front of a work file and
-// hands each to `use`. False when the file cannot be opened or ends (or
-// fails) before the last record: the records written by the parsing phase
-// did not all come back.
-template <std::size_t Size, typename Use>
-bool ForEachRecord(const std::string& path, std::int32_t count, Use use) {
-    WorkFileReader file;
-    if (!file.open(path)) return false;
-    unsigned char bytes[Size];
+// The records of a stream: those the parser held in memory, then those of
+// its work file.
+const WorkMemoryStream* Memory(const SectionParserContext& parser, const WorkMemoryStream& (WorkFileMemory::*stream)() const) {
+    return parser.workMemory != nullptr ? &(std::as_const(*parser.workMemory).*stream)() : nullptr;
+}
+
+// Reads `count` records of a work file with `read` and hands each to `use`.
+// False when the file cannot be opened or ends (or fails) before the last
+// record: the records written by the parsing phase did not all come back.
+template <typename Record, typename Use>
+bool ForEachRecord(const std::string& path, const WorkMemoryStream* memory, std::int32_t count,
+                   bool (WorkRecordReader::*read)(Record&), Use use) {
+    WorkRecordReader file;
+    if (!file.open(path, memory)) return false;
     for (std::int32_t i = 0; i < count; ++i) {
         // The output fails once the run is interrupted: nothing is left to do.
         if (platform::InterruptRequested()) return false;
-        if (!file.read(bytes, Size)) return false;
-        use(bytes);
+        Record record{};
+        if (!(file.*read)(record)) return false;
+        use(record);
     }
     return true;
 }
@@ -84,24 +94,20 @@ IntermediateStatus ReplayLines(const SectionParserContext& parser, EntitySink& s
     std::unique_ptr<PolylineVertex[]> vertices(new (std::nothrow) PolylineVertex[capacity > 0 ? capacity : 1]);
     if (!vertices) return IntermediateStatus::kIntermediateNoVertexBuffer;
 
-    WorkFileReader file;
-    if (!file.open(WorkFilePath(parser.workFolder, kLineWorkFileName))) return IntermediateStatus::kIntermediateWorkFileReadFailed;
+    WorkRecordReader file;
+    if (!file.open(WorkFilePath(parser.workFolder, kLineWorkFileName), Memory(parser, &WorkFileMemory::lines))) {
+        return IntermediateStatus::kIntermediateWorkFileReadFailed;
+    }
     ElementRecords elements(parser, InfoEntry::kLine);
-    unsigned char headBytes[kLineHeadSize];
     LineHead head{};
     for (std::int32_t line = 0; line < counts.lineCount; ++line) {
         if (platform::InterruptRequested()) return IntermediateStatus::kIntermediateOutputFailed;
-        if (!file.read(headBytes, sizeof headBytes)) return IntermediateStatus::kIntermediateWorkFileReadFailed;
-        DecodeLineHead(headBytes, head);
+        if (!file.readLineHead(head)) return IntermediateStatus::kIntermediateWorkFileReadFailed;
         const int n = head.pointCount;
         // The parser wrote these records just before; a count outside the
         // buffer means the file was damaged meanwhile.
         if (n < 0 || n > capacity) return IntermediateStatus::kIntermediateWorkFileReadFailed;
-        // The vertices come in one read into the buffer and are decoded in
-        // place (PolylineVertex has the record's size).
-        auto* const bytes = reinterpret_cast<unsigned char*>(vertices.get());
-        if (!file.read(bytes, static_cast<std::size_t>(n) * kVertexRecordSize)) return IntermediateStatus::kIntermediateWorkFileReadFailed;
-        for (int i = 0; i < n; ++i) DecodeVertex(bytes + static_cast<std::size_t>(i) * kVertexRecordSize, vertices[i]);
+        if (!file.readVertices(vertices.get(), n)) return IntermediateStatus::kIntermediateWorkFileReadFailed;
         sink.polyline({n, vertices.get(), head.code, kReplayLinetype, head.number, elements.next(head.code, head.number)});
     }
     return IntermediateStatus::kIntermediateConverted;
@@ -112,11 +118,9 @@ IntermediateStatus ReplayTextFigures(const SectionParserContext& parser, EntityS
     ElementRecords elements(parser, InfoEntry::kText);
     const bool whole = sink.wholeAnnotations();
     const ElementInfo* split = nullptr;  // the annotation whose second entry comes next
-    const bool complete = ForEachRecord<kTextFigureRecordSize>(
-        WorkFilePath(parser.workFolder, kTextFigureWorkFileName), parser.counts.textFigureCount,
-        [&](const unsigned char* bytes) {
-            TextFigureRecord t{};
-            DecodeTextFigureRecord(bytes, t);
+    const bool complete = ForEachRecord(
+        WorkFilePath(parser.workFolder, kTextFigureWorkFileName), Memory(parser, &WorkFileMemory::textFigures),
+        parser.counts.textFigureCount, &WorkRecordReader::readTextFigure, [&](const TextFigureRecord& t) {
             const ElementInfo* element = split;
             const int piece = split != nullptr ? 1 : 0;
             if (split != nullptr) {
@@ -149,10 +153,9 @@ IntermediateStatus ReplayTextFigures(const SectionParserContext& parser, EntityS
 
 IntermediateStatus ReplayPoints(const SectionParserContext& parser, EntitySink& sink) {
     ElementRecords elements(parser, InfoEntry::kPoint);
-    const bool complete = ForEachRecord<kPointRecordSize>(
-        WorkFilePath(parser.workFolder, kPointWorkFileName), parser.counts.pointCount, [&](const unsigned char* bytes) {
-        PointRecord p{};
-        DecodePointRecord(bytes, p);
+    const bool complete = ForEachRecord(
+        WorkFilePath(parser.workFolder, kPointWorkFileName), Memory(parser, &WorkFileMemory::points),
+        parser.counts.pointCount, &WorkRecordReader::readPoint, [&](const PointRecord& p) {
         const ElementInfo* element = elements.next(p.code, p.number);
         const double exact = element != nullptr && element->hasAngle ? element->angle : p.angle;
         sink.point({p.x, p.y, p.code, static_cast<float>(p.angle), p.number, exact, element});
@@ -187,12 +190,9 @@ IntermediateStatus ReplayWorkFiles(const SectionParserContext& parser, EntitySin
 bool CollectPointCodes(const SectionParserContext& parser, std::vector<int>& codes) {
     std::set<int> found;
     const bool complete = parser.counts.pointCount <= 0 ||
-                          ForEachRecord<kPointRecordSize>(WorkFilePath(parser.workFolder, kPointWorkFileName),
-                                                          parser.counts.pointCount, [&](const unsigned char* bytes) {
-                                                              PointRecord p{};
-                                                              DecodePointRecord(bytes, p);
-                                                              found.insert(p.code);
-                                                          });
+                          ForEachRecord(WorkFilePath(parser.workFolder, kPointWorkFileName),
+                                        Memory(parser, &WorkFileMemory::points), parser.counts.pointCount,
+                                        &WorkRecordReader::readPoint, [&](const PointRecord& p) { found.insert(p.code); });
     codes.assign(found.begin(), found.end());
     return complete;
 }
@@ -225,6 +225,12 @@ IntermediateStatus WriteSheetOutput(SectionParserContext& parser, DxfOutputState
         RemoveWorkFiles(parser.workFolder);
         return IntermediateStatus::kIntermediateOutputFailed;
     }
+    // The earlier drawing's cached pages are let go of while the new one is
+    // written, so that the rename over it does not stop to free them (why:
+    // docs/benchmarks.md, "Fifth round"); its bytes stay as they are. The
+    // thread starts after the output is open and ends before it is closed.
+    std::optional<platform::CachedPagesRelease> release;
+    if (mode != kPieceMode) release.emplace(path);
     // A failed step leaves no file under the output's name: a drawing's
     // temporary file and an unfinished piece are removed.
     auto fail = [&out, &parser](IntermediateStatus status) {
@@ -246,6 +252,7 @@ IntermediateStatus WriteSheetOutput(SectionParserContext& parser, DxfOutputState
     if (mode != kPieceMode) WriteDxfTrailer(out);
 
     if (!out.good()) return fail(IntermediateStatus::kIntermediateOutputFailed);
+    if (release) release->wait();
     if (!out.close()) {
         if (mode == kPieceMode) platform::RemoveFile(path);
         RemoveWorkFiles(parser.workFolder);

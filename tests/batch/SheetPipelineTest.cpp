@@ -16,6 +16,7 @@
 #include "dm/DmReader.h"
 #include "intermediate/ElementInfo.h"
 #include "intermediate/IntermediateToDxf.h"
+#include "intermediate/WorkFileMemory.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "support/ScratchDir.h"
@@ -166,6 +167,76 @@ TEST_F(SheetPipelineTest, StreamedStepsGiveWhatTheFileGives) {
         EXPECT_EQ(Differences(Tree("pipe"), Tree("file")), "");
     }
     for (const char* side : {"file", "pipe"}) platform::RemoveFile(std::string(side) + "/ZavTmp");
+}
+
+// The work files' records held in memory, spilled to the files part-way or
+// not at all, give what the work files alone give: statuses, warnings,
+// parser state, outputs and the files left, sheet after sheet.
+TEST_F(SheetPipelineTest, WorkFilesHeldInMemoryGiveWhatTheFilesGive) {
+    // Sheets of the test above: a sample's elements repeated, a small
+    // sample and a damaged sheet.
+    const std::string sample = test::ReadFileBytes(test::SourcePath("examples/DM/09LD353.SHI"));
+    const std::size_t body = sample.find("\r\nH ") + 2;
+    std::string large = sample.substr(0, body);
+    for (int i = 0; i < 6; ++i) large += sample.substr(body);
+    PutFile("DM/LARGE.SHI", large);
+    PutFile("DM/SMALL.SHI", test::ReadFileBytes(test::SourcePath("examples/DM/09LD351.SHI")));
+    PutFile("DM/E1.SHI", test::ReadFileBytes(test::TestDataPath("dm/e1_short.dm")));
+    const struct {
+        const char* what;
+        std::size_t limit;
+        std::size_t chunk;
+    } bounds[] = {
+        {"none", 0, WorkFileMemory::kChunkSize},
+        {"a few small chunks", 6 * 1024, 2048},
+        {"spilled late", 24 * 1024, 1024},
+        {"all", kRunWorkFileMemory, WorkFileMemory::kChunkSize},
+    };
+    const struct {
+        const char* dm;
+        bool elementInfo;
+        std::int32_t mode;
+    } sheets[] = {
+        {"DM/LARGE.SHI", false, 1}, {"DM/SMALL.SHI", true, 2}, {"DM/E1.SHI", false, 1},
+        {"DM/LARGE.SHI", true, 3},  {"DM/SMALL.SHI", false, 1},
+    };
+    for (const auto& b : bounds) {
+        SCOPED_TRACE(b.what);
+        WorkFileMemory memory(b.limit, b.chunk);
+        SectionParserContext fileParser, memoryParser;
+        fileParser.workFolder = "file";
+        memoryParser.workFolder = "pipe";
+        memoryParser.workMemory = &memory;
+        DxfOutputState fileDxf, memoryDxf;
+        fileDxf.directory = "file";
+        memoryDxf.directory = "pipe";
+        SheetExtents fileExtents, memoryExtents;
+        bool spilled = false;
+        int n = 0;
+        for (const auto& c : sheets) {
+            SCOPED_TRACE(std::string(c.dm) + " case " + std::to_string(n++));
+            fileParser.elementInfo = memoryParser.elementInfo = c.elementInfo;
+            const std::string base = "M" + std::to_string(n);
+            WarningCollector fileWarnings, memoryWarnings;
+            const SheetSteps viaFile =
+                ConvertSheetSteps(c.dm, "file/ZavTmp", c.elementInfo ? "file/ElmWrk.bin" : nullptr, 0, fileParser,
+                                  fileDxf, c.mode, base.c_str(), fileExtents, fileWarnings);
+            const SheetSteps viaMemory =
+                ConvertSheetSteps(c.dm, "pipe/ZavTmp", c.elementInfo ? "pipe/ElmWrk.bin" : nullptr, 0, memoryParser,
+                                  memoryDxf, c.mode, base.c_str(), memoryExtents, memoryWarnings);
+            spilled = spilled || memory.lines().spilled();
+            EXPECT_EQ(viaMemory.dm, viaFile.dm);
+            EXPECT_EQ(viaMemory.dxf, viaFile.dxf);
+            for (const char* side : {"file", "pipe"}) {
+                platform::RemoveFile(std::string(side) + "/ZavTmp");
+                RemoveElementWorkFile(side);
+            }
+            EXPECT_EQ(Describe(memoryWarnings), Describe(fileWarnings));
+            EXPECT_EQ(Describe(memoryParser, memoryExtents), Describe(fileParser, fileExtents));
+            EXPECT_EQ(Differences(Tree("pipe"), Tree("file")), "");
+        }
+        EXPECT_EQ(spilled, b.limit < kRunWorkFileMemory);
+    }
 }
 
 // Warnings collected apart and appended are those collected in one.
