@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Warnings.h"
+#include "app/dialog/Dialog.h"
 #include "batch/DmFileTable.h"
 
 namespace kelvorin {
@@ -121,6 +122,18 @@ std::string MergedOutcomeWords(MergedOutcome::Result result, const std::string& 
     case Result::NotWritten: break;
     }
     return path + "：一枚図面を書けませんでした（前の図面は残っています）";
+}
+
+std::string RefusalMessage(const Refusal& refusal) {
+    std::string words = refusal.japanese;
+    if (refusal.subject.empty()) return words;
+    const std::string shown = ui::NarrowToText(refusal.subject);
+    if (shown == refusal.subject) return words;
+    for (std::size_t at = words.find(refusal.subject); at != std::string::npos;
+         at = words.find(refusal.subject, at + shown.size())) {
+        words.replace(at, refusal.subject.size(), shown);
+    }
+    return words;
 }
 
 }  // namespace kelvorin
