@@ -8,8 +8,11 @@
 #include "app/ProgressDlg.h"
 #include "app/Resources.h"
 #include "app/dialog/Dialog.h"
+#include "batch/ConversionRun.h"
 #include "batch/DmFileTable.h"
+#include "batch/Leftovers.h"
 #include "platform/Process.h"
+#include "platform/RunLock.h"
 
 namespace kelvorin {
 
@@ -142,6 +145,12 @@ GisRunOutcome RunGisConverter(const std::filesystem::path& converter, const std:
     reader.join();
     outcome.status = child.wait();
     return outcome;
+}
+
+void RemoveWhatTheStoppedConverterLeft(const RunRequest& request, const ConversionRun& run, platform::RunLock& lock) {
+    if (TakeRunLock(request, lock)) return;
+    RemoveLeftoversOfKilledRuns(run);
+    lock.release();
 }
 
 }  // namespace kelvorin

@@ -457,6 +457,7 @@ void CModeDlg::RunGisRequest(const RunRequest& request) {
         // first.
         m_lock.release();
         outcome = RunGisConverter(m_gisConverter, GisConverterArguments(request, table), progress, selected);
+        if (outcome.cancelled) RemoveWhatTheStoppedConverterLeft(request, m_run, m_lock);
         progress.DestroyWindow();
     }
     m_allConverted = outcome.started && outcome.status == 0 && !outcome.cancelled;
