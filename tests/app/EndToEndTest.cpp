@@ -317,6 +317,7 @@ TEST_F(EndToEndTest, TheProgramsGisOutputsAreTheConvertersOnes) {
 // The sheet's features, the contours with Z, and a stored style for every
 // layer (what tests/app/wine_gis_check.py checks of the Windows program's).
 void ExpectGeoPackageWithHeightsAndStyles(const fs::path& file) {
+    if (!fs::exists(KELVORIN_TEST_OGRINFO)) GTEST_SKIP() << "GDAL's ogrinfo is not installed";
     const std::map<std::string, LayerSummary> layers = GisLayers(file);
     ASSERT_EQ(layers.count("layer_styles"), 1u);
     long features = 0;
@@ -336,6 +337,7 @@ void ExpectGeoPackageWithHeightsAndStyles(const fs::path& file) {
 
 // A sheet's whole GeoPackage of the large sheets below: every line in it.
 void ExpectWholeLargeSheet(const fs::path& file) {
+    if (!fs::exists(KELVORIN_TEST_OGRINFO)) GTEST_SKIP() << "GDAL's ogrinfo is not installed";
     const std::map<std::string, LayerSummary> layers = GisLayers(file);
     EXPECT_TRUE(layers.count("road_lines") == 1 && layers.at("road_lines").features == 30000) << file;
 }
