@@ -1,10 +1,13 @@
 #include "app/ConvertApp.h"
 
+#include <optional>
 #include <string>
 
+#include "app/Messages.h"
 #include "app/ModeDlg.h"
 #include "app/Settings.h"
 #include "app/dialog/MessageBox.h"
+#include "batch/RunRequest.h"
 #include "platform/Paths.h"
 
 namespace kelvorin {
@@ -13,13 +16,14 @@ bool CConvertApp::InitInstance() {
     Enable3dControls();
     // A folder dropped on the program (or named on its command line) is its
     // working folder; without one it is the current folder.
+    // The same rule and words for it as the command line's working directory.
     const std::vector<std::string>& arguments = this->arguments();
-    if (arguments.size() > 1 || (arguments.size() == 1 && !platform::IsDirectory(arguments.front()))) {
+    std::optional<Refusal> refused;
+    if (arguments.size() == 1) refused = CheckWorkingDirectory(platform::FullPath(arguments.front()));
+    if (arguments.size() > 1 || refused) {
         m_touchesNothing = true;
         m_exitCode = 2;
-        const std::string named = arguments.size() > 1 ? std::string() : ui::NarrowToText(platform::FullPath(arguments.front()));
-        ui::ShowMessage(arguments.size() > 1 ? std::string("作業フォルダは一つだけ指定してください")
-                                             : "作業フォルダ " + named + " がありません（フォルダを指定してください）",
+        ui::ShowMessage(refused ? RefusalMessage(*refused) : std::string("作業フォルダは一つだけ指定してください"),
                         ui::MessageKind::Error);
         return false;
     }

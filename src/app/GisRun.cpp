@@ -8,9 +8,13 @@
 #include "app/ProgressDlg.h"
 #include "app/Resources.h"
 #include "app/dialog/Dialog.h"
+#include "batch/ConversionRun.h"
+#include "batch/DmFileTable.h"
 #include "batch/GisHandOver.h"
+#include "batch/Leftovers.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
+#include "platform/RunLock.h"
 #ifdef KELVORIN_APP_REPORT
 #include "report/RunReportJson.h"
 #endif
@@ -127,6 +131,12 @@ GisRunOutcome RunGisConverter(const std::filesystem::path& converter, const std:
     }
 #endif
     return outcome;
+}
+
+void RemoveWhatTheStoppedConverterLeft(const RunRequest& request, const ConversionRun& run, platform::RunLock& lock) {
+    if (TakeRunLock(request, lock)) return;
+    RemoveLeftoversOfKilledRuns(run);
+    lock.release();
 }
 
 }  // namespace kelvorin

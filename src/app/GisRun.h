@@ -14,6 +14,11 @@
 
 namespace kelvorin {
 
+namespace platform {
+class RunLock;
+}
+struct ConversionRun;
+struct DmFileTable;
 class CProgressDlg;
 
 // The GIS converter beside the running program as the system names it
@@ -41,5 +46,12 @@ struct GisRunOutcome {
 // for, read when it has ended ("" for none).
 GisRunOutcome RunGisConverter(const std::filesystem::path& converter, const std::vector<std::string>& arguments,
                               CProgressDlg& progress, int selected, const std::string& reportPath);
+
+// After Cancel stopped the converter: where the system can only terminate it
+// (Windows), the output it was writing stays under its temporary name; that
+// is removed now, with what killed runs left, under the working directory's
+// lock taken for the purpose (nothing is removed while another run holds
+// it). Where it heard SIGINT it has discarded that output itself.
+void RemoveWhatTheStoppedConverterLeft(const RunRequest& request, const ConversionRun& run, platform::RunLock& lock);
 
 }  // namespace kelvorin

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Warnings.h"
+#include "app/dialog/Dialog.h"
 #include "batch/DmFileTable.h"
 
 namespace kelvorin {
@@ -147,6 +148,18 @@ std::string WarningKindsLine(const std::vector<std::pair<std::string, int>>& kin
         if (!hint.empty()) hints.insert(hint);
     }
     return line;
+}
+
+std::string RefusalMessage(const Refusal& refusal) {
+    std::string words = refusal.japanese;
+    if (refusal.subject.empty()) return words;
+    const std::string shown = ui::NarrowToText(refusal.subject);
+    if (shown == refusal.subject) return words;
+    for (std::size_t at = words.find(refusal.subject); at != std::string::npos;
+         at = words.find(refusal.subject, at + shown.size())) {
+        words.replace(at, refusal.subject.size(), shown);
+    }
+    return words;
 }
 
 }  // namespace kelvorin

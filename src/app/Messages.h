@@ -13,6 +13,7 @@
 
 #include "batch/BatchRun.h"
 #include "batch/RunSummary.h"
+#include "batch/RunRequest.h"
 #include "dm/DmRecords.h"
 #include "intermediate/IntermediateStatus.h"
 
@@ -34,6 +35,10 @@ std::string WarningKindWords(std::string_view kind);
 std::string WarningKindHint(std::string_view kind, std::int16_t kanjiCode);
 // The merged drawing's outcome other than Written, naming its path.
 std::string MergedOutcomeWords(MergedOutcome::Result result, const std::string& path);
+// A refusal of the run request for a message box: its Japanese words, with
+// the file or folder it names (in the narrow encoding of file names) turned
+// into the dialogs' text.
+std::string RefusalMessage(const Refusal& refusal);
 
 // Why a sheet of a run's summary (or of the GIS converter's report) did not
 // convert: the words of its refusal, of the DM reader's failure or of the

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Messages.h"
 #include "app/OptionsDlg.h"
 #include "app/OutputChoices.h"
 #include "app/Resources.h"
@@ -22,31 +23,12 @@ namespace {
 const char* const kKanjiCodeEntries[] = {"ＪＩＳ", "シフトＪＩＳ"};
 
 constexpr const char* kNoListBox = "リストボックスが作れません";
-constexpr const char* kNoExtension = "拡張子の設定がされていません";
-constexpr const char* kExtensionTooLong = "拡張子は７文字以内で設定してください";
-constexpr const char* kWildcardInExtension = "拡張子に * や ? は使えません";
 constexpr const char* kNoDmFiles = "ＤＭ標準ファイルがありません";
 constexpr const char* kNothingListed = "ファイルが表示されていません";
-constexpr const char* kBadScale = "縮尺母数の設定が不適切です\n\n縮尺 １：Ｎ の Ｎ を１０以上の数で入力してください（例：2500）";
 constexpr const char* kNothingSelected = "変換すべきファイルがありません";
 
 void Tell(const std::string& message, ui::MessageKind kind = ui::MessageKind::Warning) {
     ui::ShowMessage(message, kind);
-}
-
-// The words of a refusal for a message box: its Japanese words, with the
-// file or folder it names (in the narrow encoding of file names) turned into
-// the dialogs' text.
-std::string RefusalText(const Refusal& refusal) {
-    std::string words = refusal.japanese;
-    if (refusal.subject.empty()) return words;
-    const std::string shown = ui::NarrowToText(refusal.subject);
-    if (shown == refusal.subject) return words;
-    for (std::size_t at = words.find(refusal.subject); at != std::string::npos;
-         at = words.find(refusal.subject, at + shown.size())) {
-        words.replace(at, refusal.subject.size(), shown);
-    }
-    return words;
 }
 
 // A folder or file of the run, named in full for a message.
@@ -126,31 +108,10 @@ void CSettingDlg::OnCommand(int id, ui::Notification code) {
 
 bool CSettingDlg::TakeExtension(std::string& extension) {
     extension = ui::TextToNarrow(m_extension);
-    if (extension.empty()) {
-        Tell(kNoExtension);
+    // The request's own rule for what an extension may hold, with its words.
+    if (const std::optional<Refusal> refusal = CheckExtension(extension)) {
+        Tell(RefusalMessage(*refusal));
         return false;
-    }
-    if (extension.size() > kMaxExtensionLength) {
-        Tell(kExtensionTooLong);
-        return false;
-    }
-    // A wildcard would list other files and cut their names wrongly.
-    if (extension.find_first_of("*?") != std::string::npos) {
-        Tell(kWildcardInExtension);
-        return false;
-    }
-    // The request's own rule for what an extension may hold (no dot, no
-    // folder separator).
-    RunRequest request = BuildRequest(extension);
-    // Only the extension is in question here: no stroke data to look at.
-    request.annotations = AnnotationStyle::Text;
-    request.symbols = SymbolStyle::Point;
-    request.blocks = false;
-    for (const Refusal& refusal : Validate(request).refusals) {
-        if (refusal.kind == RefusalKind::ExtensionSeparator) {
-            Tell(RefusalText(refusal));
-            return false;
-        }
     }
     return true;
 }
@@ -257,13 +218,14 @@ void CSettingDlg::OnOkButton() {
 
     double scale = 0.0;
     if (m_outputScaling > 0) {
-        scale = ReadScaleText(m_scaleText);
-        // Infinity and NaN would pass a plain "below 10" test and make every
-        // coordinate of the drawing unusable.
-        if (!IsUsableScaleDenominator(scale)) {
-            Tell(kBadScale);
+        RunRequest scaled;
+        scaled.mode = ConversionMode::Relative;
+        scaled.scale = m_scaleText;
+        if (const std::optional<Refusal> refusal = CheckScale(scaled)) {
+            Tell(RefusalMessage(*refusal));
             return;
         }
+        scale = ReadScaleText(m_scaleText);
     }
     m_scale = scale;
     SetConversionOptions(m_run.options, m_annotationStyle, m_symbolStyle, m_outputScaling, m_scale);
@@ -293,15 +255,15 @@ void CSettingDlg::OnOkButton() {
 bool CSettingDlg::RunCanStart() {
     std::string extension = ui::TextToNarrow(m_extension);
     m_request = BuildRequest(extension);
-    // Every rule of the request, the same as the command line's; the first
-    // one broken is said, with the folders named in full.
+    // Every rule of the request, the same as the command line's; every one
+    // broken is said, as the command line says them, with the folders named
+    // in full.
     RunCapabilities capabilities;
     capabilities.geoPackage = !m_gisConverter.empty();
     const RunValidation validation = Validate(m_request, capabilities);
     if (!validation.ok()) {
-        std::string words = RefusalText(validation.refusals.front());
-        const std::size_t def = words.find("（Def の");
-        if (def != std::string::npos) words.replace(def, std::string("（Def").size(), "（" + Full(m_run, "Def"));
+        std::string words;
+        for (const Refusal& refusal : validation.refusals) words += (words.empty() ? "" : "\n\n") + RefusalMessage(refusal);
         Tell(words, ui::MessageKind::Error);
         return false;
     }
@@ -317,7 +279,7 @@ bool CSettingDlg::RunCanStart() {
         // The lock is this run's then, and what killed runs left goes.
         if (const std::optional<Refusal> refusal = TakeWorkingDirectory(m_request, *m_lock, m_run)) {
             const bool busy = refusal->kind == RefusalKind::RunLockBusy;
-            Tell(RefusalText(*refusal) + (busy ? "\n\n終わってからもう一度ＯＫを押してください" : ""),
+            Tell(RefusalMessage(*refusal) + (busy ? "\n\n終わってからもう一度ＯＫを押してください" : ""),
                  busy ? ui::MessageKind::Warning : ui::MessageKind::Error);
             return false;
         }

@@ -20,9 +20,6 @@ namespace kelvorin {
 struct ConversionRun;
 struct OutputChoices;
 
-// The extension field holds 7 characters and a terminator.
-inline constexpr int kMaxExtensionLength = 7;
-
 class CSettingDlg : public ui::Dialog {
 public:
     // The dialog lists the DM files into `run`'s table and stores the
@@ -82,7 +79,8 @@ private:
     // then the run lock): false after telling the user.
     bool RunCanStart();
     // The extension in the narrow encoding of file names; false (after
-    // telling the user) when it is empty or does not fit the stored field.
+    // telling the user) when the request's rule for it refuses it (empty,
+    // too long for the stored field, a dot, separator or wildcard).
     bool TakeExtension(std::string& extension);
     // The selected entry of the kanji code list into m_kanjiIndex (0 when
     // none is selected) and m_kanjiCode (1 for an index above 0, else 0).

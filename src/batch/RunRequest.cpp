@@ -61,22 +61,6 @@ Refusal Refuse(RefusalKind kind, std::string subject, std::string english, std::
 // The working directory as messages name it: its full path.
 std::string DisplayDirectory(const std::string& dir) { return platform::AbsolutePath(dir.empty() ? "." : dir); }
 
-void CheckExtension(const std::string& extension, std::vector<Refusal>& refusals) {
-    const std::string english =
-        "the extension must have 1 to 7 characters and no dot or separator: " + extension;
-    if (extension.empty()) {
-        refusals.push_back(Refuse(RefusalKind::ExtensionMissing, {}, english, "拡張子の設定がされていません"));
-    } else if (extension.size() > kMaxExtensionLength) {
-        refusals.push_back(Refuse(RefusalKind::ExtensionTooLong, {}, english, "拡張子は７文字以内で設定してください"));
-    } else if (extension.find_first_of("./\\") != std::string::npos) {
-        refusals.push_back(Refuse(RefusalKind::ExtensionSeparator, {}, english, "拡張子に . や / や \\ は使えません"));
-    } else if (extension.find_first_of("*?") != std::string::npos) {
-        // A wildcard would list other files and name their outputs wrongly.
-        refusals.push_back(Refuse(RefusalKind::ExtensionWildcard, {},
-                                  "the extension cannot hold * or ?: " + extension, "拡張子に * や ? は使えません"));
-    }
-}
-
 // The DXF options that only shape a drawing, and the choices that exclude
 // each other.
 void CheckDrawingOptions(const RunRequest& request, std::vector<Refusal>& refusals) {
@@ -129,6 +113,9 @@ void CheckFormat(const RunRequest& request, const RunCapabilities& capabilities,
     }
 }
 
+// The words of a stroke refusal name the folder Def in full.
+std::string DefFolderShown(const std::string& dir) { return platform::MakePath(DisplayDirectory(dir), "Def"); }
+
 std::string JoinNames(const std::vector<std::string>& names) {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -164,32 +151,34 @@ void CheckStrokeData(const RunRequest& request, std::vector<Refusal>& refusals) 
     const StrokeDataState library = symbols ? SymbolLibraryState(data.symbols) : StrokeDataState::kStrokeDataUsable;
     const std::string symbolOption = request.blocks ? "--blocks" : "--symbols strokes";
     // The blocks are made of the same strokes.
+    const std::string def = DefFolderShown(dir);
     const std::string symbolFiles =
-        std::string(request.blocks ? "地図記号のブロックを作るファイル" : "地図記号を線形状に変換するファイル") +
-        "（Def の dmstidx.bin、dmhcode.bin、dmstrok.bin）";
+        std::string(request.blocks ? "地図記号のブロックを作るファイル" : "地図記号を線形状に変換するファイル") + "（" +
+        def + " の dmstidx.bin、dmhcode.bin、dmstrok.bin）";
+    const std::string fontFiles = "注記を線形状に変換するファイル（" + def + " の kstidx.bin と kstrok.bin）";
     if (font == StrokeDataState::kStrokeDataEmpty) {
-        refusals.push_back(Refuse(RefusalKind::KanjiFontUnusable, platform::MakePath("Def", "kstrok.bin"),
+        refusals.push_back(Refuse(RefusalKind::KanjiFontUnusable, def,
                                   "--annotations strokes needs the kanji stroke font: Def/kstidx.bin and "
                                   "Def/kstrok.bin hold no glyph that draws a stroke",
-                                  "注記を線形状に変換するファイル（Def の kstidx.bin と kstrok.bin）に描ける文字がありません"));
+                                  fontFiles + "に描ける文字がありません"));
     } else if (font != StrokeDataState::kStrokeDataUsable) {
         const std::vector<std::string> missing = UnreadableFiles(dir, {"kstidx.bin", "kstrok.bin"});
         refusals.push_back(Refuse(
-            RefusalKind::KanjiFontUnusable, platform::MakePath("Def", "kstrok.bin"),
+            RefusalKind::KanjiFontUnusable, def,
             "--annotations strokes needs the kanji stroke font: " +
                 (missing.empty() ? std::string("Def/kstidx.bin and Def/kstrok.bin cannot be opened")
                                  : MissingWords(missing)),
-            "注記を線形状に変換するファイル（Def の kstidx.bin と kstrok.bin）がありません"));
+            fontFiles + "がありません"));
     }
     if (library == StrokeDataState::kStrokeDataEmpty) {
-        refusals.push_back(Refuse(RefusalKind::SymbolLibraryUnusable, platform::MakePath("Def", "dmstrok.bin"),
+        refusals.push_back(Refuse(RefusalKind::SymbolLibraryUnusable, def,
                                   symbolOption + " needs the map-symbol library: Def/dmstidx.bin, Def/dmhcode.bin "
                                                  "and Def/dmstrok.bin hold no symbol that draws a stroke",
                                   symbolFiles + "に描ける記号がありません"));
     } else if (library != StrokeDataState::kStrokeDataUsable) {
         const std::vector<std::string> missing = UnreadableFiles(dir, {"dmstidx.bin", "dmhcode.bin", "dmstrok.bin"});
         refusals.push_back(Refuse(
-            RefusalKind::SymbolLibraryUnusable, platform::MakePath("Def", "dmstrok.bin"),
+            RefusalKind::SymbolLibraryUnusable, def,
             symbolOption + " needs the map-symbol library: " +
                 (missing.empty() ? std::string("Def/dmstidx.bin, Def/dmhcode.bin and Def/dmstrok.bin cannot be read "
                                                "whole (a file is truncated or its counts do not fit its size)")
@@ -203,19 +192,8 @@ void CheckStrokeData(const RunRequest& request, std::vector<Refusal>& refusals) 
 // working directory itself cannot be used (nothing in it is checked then).
 bool CheckFolders(const RunRequest& request, std::vector<Refusal>& refusals) {
     const std::string& dir = request.workingDirectory;
-    if (!dir.empty() && !platform::IsDirectory(dir)) {
-        refusals.push_back(Refuse(RefusalKind::WorkingDirectoryNotFolder, dir,
-                                  "the working directory " + dir + " is not a folder",
-                                  "作業フォルダ " + dir + " はフォルダではありません"));
-        return false;
-    }
-    // A directory removed while the run starts in it can neither be read nor
-    // hold the run's files.
-    if (dir.empty() ? !platform::CurrentDirectoryExists() : !platform::IsReadableDirectory(dir)) {
-        const std::string shown = dir.empty() ? std::string("(the current directory)") : dir;
-        refusals.push_back(Refuse(RefusalKind::WorkingDirectoryUnreadable, dir,
-                                  "the working directory " + shown + " cannot be entered or read",
-                                  "作業フォルダ " + DisplayDirectory(dir) + " を開けません"));
+    if (std::optional<Refusal> refusal = CheckWorkingDirectory(dir)) {
+        refusals.push_back(std::move(*refusal));
         return false;
     }
     const std::string shown = DisplayDirectory(dir);
@@ -324,31 +302,31 @@ void CheckReport(const RunRequest& request, std::vector<Refusal>& refusals) {
     const std::string& given = request.reportPath;
     const std::string report = platform::AbsolutePath(given);
     if (platform::IsLink(report)) {
-        refusals.push_back(Refuse(RefusalKind::ReportIsLink, given, "the report path is a link: " + given,
+        refusals.push_back(Refuse(RefusalKind::ReportIsLink, report, "the report path is a link: " + given,
                                   "レポートのパス " + report + " はリンクです"));
         return;
     }
     const platform::EntryKind kind = platform::KindOf(report);
     if (kind == platform::EntryKind::Directory) {
-        refusals.push_back(Refuse(RefusalKind::ReportIsFolder, given, "the report path is a folder: " + given,
+        refusals.push_back(Refuse(RefusalKind::ReportIsFolder, report, "the report path is a folder: " + given,
                                   "レポートのパス " + report + " はフォルダです"));
         return;
     }
     if (kind == platform::EntryKind::Other) {
-        refusals.push_back(Refuse(RefusalKind::ReportNotRegularFile, given,
+        refusals.push_back(Refuse(RefusalKind::ReportNotRegularFile, report,
                                   "the report path is not a regular file: " + given,
                                   "レポートのパス " + report + " は通常のファイルではありません"));
         return;
     }
     const std::string parent = platform::FromFilesystemPath(platform::ToFilesystemPath(report).parent_path());
     if (!platform::IsDirectory(parent)) {
-        refusals.push_back(Refuse(RefusalKind::ReportFolderMissing, given,
+        refusals.push_back(Refuse(RefusalKind::ReportFolderMissing, parent,
                                   "the folder of the report does not exist: " + given,
                                   "レポートのフォルダ " + parent + " がありません"));
         return;
     }
     if (ReportClashes(report, request)) {
-        refusals.push_back(Refuse(RefusalKind::ReportIsRunFile, given,
+        refusals.push_back(Refuse(RefusalKind::ReportIsRunFile, report,
                                   "the report would overwrite a file of the run (a DM file, the lock, a work file, "
                                   "an output or a file of Def): " + given,
                                   "レポート " + report + " は変換に使うファイル（ＤＭファイル、ロック、作業ファイル、"
@@ -408,20 +386,60 @@ double ReadScaleText(std::string_view text) {
     return platform::ReadReal(ascii, platform::kAtofGrammar).value;
 }
 
+std::optional<Refusal> CheckExtension(const std::string& extension) {
+    const std::string english =
+        "the extension must have 1 to 7 characters and no dot or separator: " + extension;
+    if (extension.empty()) return Refuse(RefusalKind::ExtensionMissing, {}, english, "拡張子の設定がされていません");
+    if (extension.size() > kMaxExtensionLength) {
+        return Refuse(RefusalKind::ExtensionTooLong, {}, english, "拡張子は７文字以内で設定してください");
+    }
+    if (extension.find_first_of("./\\") != std::string::npos) {
+        return Refuse(RefusalKind::ExtensionSeparator, {}, english, "拡張子に . や / や \\ は使えません");
+    }
+    if (extension.find_first_of("*?") != std::string::npos) {
+        // A wildcard would list other files and name their outputs wrongly.
+        return Refuse(RefusalKind::ExtensionWildcard, {}, "the extension cannot hold * or ?: " + extension,
+                      "拡張子に * や ? は使えません");
+    }
+    return std::nullopt;
+}
+
+std::optional<Refusal> CheckScale(const RunRequest& request) {
+    if (!request.scale || request.mode != ConversionMode::Relative) return std::nullopt;
+    if (IsUsableScaleDenominator(ReadScaleText(*request.scale))) return std::nullopt;
+    // Says what is valid: a Japanese input method may have typed "１：２５００".
+    return Refuse(RefusalKind::ScaleUnusable, {}, "the scale must be a number of at least 10: " + *request.scale,
+                  "縮尺母数の設定が不適切です\n\n縮尺 １：Ｎ の Ｎ を１０以上の数で入力してください（例：2500）");
+}
+
+std::optional<Refusal> CheckWorkingDirectory(const std::string& dir) {
+    const std::string shown = DisplayDirectory(dir);
+    if (!dir.empty() && !platform::IsDirectory(dir)) {
+        return Refuse(RefusalKind::WorkingDirectoryNotFolder, shown, "the working directory " + dir + " is not a folder",
+                      "作業フォルダ " + shown + (platform::KindOf(dir) == platform::EntryKind::Missing
+                                                    ? " がありません"
+                                                    : " はフォルダではありません"));
+    }
+    // A directory removed while the run starts in it can neither be read nor
+    // hold the run's files.
+    if (dir.empty() ? !platform::CurrentDirectoryExists() : !platform::IsReadableDirectory(dir)) {
+        return Refuse(RefusalKind::WorkingDirectoryUnreadable, shown,
+                      "the working directory " + (dir.empty() ? std::string("(the current directory)") : dir) +
+                          " cannot be entered or read",
+                      "作業フォルダ " + shown + " を開けません");
+    }
+    return std::nullopt;
+}
+
 RunValidation Validate(const RunRequest& request, const RunCapabilities& capabilities) {
     RunValidation result;
     std::vector<Refusal>& refusals = result.refusals;
-    CheckExtension(request.extension, refusals);
-    if (request.scale) {
-        if (request.mode != ConversionMode::Relative) {
-            result.notices.push_back({NoticeKind::ScaleIgnored, "--scale applies to mode 3 only and is ignored",
-                                      "縮尺はモード３だけのもので、使われません"});
-        } else if (!IsUsableScaleDenominator(ReadScaleText(*request.scale))) {
-            refusals.push_back(Refuse(RefusalKind::ScaleUnusable, {},
-                                      "the scale must be a number of at least 10: " + *request.scale,
-                                      "縮尺母数の設定が不適切です。１０以上の数を入力してください"));
-        }
+    if (std::optional<Refusal> refusal = CheckExtension(request.extension)) refusals.push_back(std::move(*refusal));
+    if (request.scale && request.mode != ConversionMode::Relative) {
+        result.notices.push_back({NoticeKind::ScaleIgnored, "--scale applies to mode 3 only and is ignored",
+                                  "縮尺はモード３だけのもので、使われません"});
     }
+    if (std::optional<Refusal> refusal = CheckScale(request)) refusals.push_back(std::move(*refusal));
     if (request.datumGiven && request.format == OutputFormat::Dxf) {
         result.notices.push_back({NoticeKind::DatumIgnored, "--datum applies to --format gpkg and shp only and is ignored",
                                   "測地系は GeoPackage とシェープファイルだけのもので、使われません"});

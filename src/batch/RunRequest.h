@@ -165,6 +165,19 @@ struct RunValidation {
 // directory) are skipped when it fails. Touches no file.
 RunValidation Validate(const RunRequest& request, const RunCapabilities& capabilities = {});
 
+// Single rules of Validate(), for a front end that checks an entry as soon
+// as it is made (the program's file display, its scale at OK): the same
+// refusals and words as Validate() gives for them.
+// The extension: empty, longer than 7 characters, a dot or folder separator,
+// a wildcard (the first of these that applies).
+std::optional<Refusal> CheckExtension(const std::string& extension);
+// Mode 3's scale; none outside mode 3 or without a scale.
+std::optional<Refusal> CheckScale(const RunRequest& request);
+// The working directory ("" the current one): a missing folder or a file is
+// WorkingDirectoryNotFolder, one that cannot be entered or read
+// WorkingDirectoryUnreadable; the words name it in full.
+std::optional<Refusal> CheckWorkingDirectory(const std::string& directory);
+
 // Takes the run lock of the request's working directory into `lock`, for
 // the run alone (the caller releases it when the run ends). Empty when it is
 // held; RunLockBusy or RunLockFailed otherwise.

@@ -18,7 +18,19 @@ namespace {
 struct PendingStep {
     int resourceId;
     std::function<void(ui::Dialog&)> step;
+    bool modeless = false;
 };
+
+// The visible dialog that the step waits for, or nullptr.
+ui::Dialog* DialogFor(const PendingStep& pending, ui::Dialog* shownModal) {
+    if (!pending.modeless) {
+        return shownModal != nullptr && shownModal->resource().id == pending.resourceId ? shownModal : nullptr;
+    }
+    for (ui::Dialog* dialog : ui::LiveDialogs()) {
+        if (dialog->resource().id == pending.resourceId && dialog->IsWindowVisible()) return dialog;
+    }
+    return nullptr;
+}
 
 std::deque<PendingStep> pendingSteps;
 bool polling = false;
@@ -34,11 +46,11 @@ int waitedMs = 0;
 void PollSteps() {
     ui::Dialog* shown = backend::ShownModalDialog();
     if (!pendingSteps.empty()) {
-        if (shown != nullptr && shown->resource().id == pendingSteps.front().resourceId) {
+        if (ui::Dialog* target = DialogFor(pendingSteps.front(), shown)) {
             PendingStep next = std::move(pendingSteps.front());
             pendingSteps.pop_front();
             waitedMs = 0;
-            next.step(*shown);
+            next.step(*target);
             return;
         }
     } else if (shown == nullptr) {
@@ -114,6 +126,10 @@ LowWorkArea::~LowWorkArea() { ui::SetWorkAreaHeightForTests(0); }
 
 void DialogTest::WhenShown(int resourceId, std::function<void(ui::Dialog&)> step) {
     pendingSteps.push_back(PendingStep{resourceId, std::move(step)});
+}
+
+void DialogTest::WhenVisible(int resourceId, std::function<void(ui::Dialog&)> step) {
+    pendingSteps.push_back(PendingStep{resourceId, std::move(step), true});
 }
 
 }  // namespace kelvorin::test

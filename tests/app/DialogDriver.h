@@ -73,6 +73,9 @@ protected:
     // modally (also inside a nested modal run). Steps run in the order they
     // were added; a step may add the next one.
     void WhenShown(int resourceId, std::function<void(ui::Dialog&)> step);
+    // The same for a dialog shown modeless (the notice): step runs once as
+    // soon as a dialog of the template is visible.
+    void WhenVisible(int resourceId, std::function<void(ui::Dialog&)> step);
 
     // Shows each of the program's dialogs (mode, settings, notice, options)
     // modally in turn, runs look on it once it is up, then ends it.

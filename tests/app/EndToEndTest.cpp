@@ -1,6 +1,8 @@
 // The whole program over the sample sheets, with the real conversion.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -91,7 +93,6 @@ protected:
         EXPECT_EQ(bytes.find("\r\r"), std::string::npos) << relative;
     }
 
-#ifndef _WIN32
     // Six sheets large enough for a Cancel to come while they convert, in
     // place of the samples.
     void PutLargeSheets() {
@@ -107,25 +108,24 @@ protected:
     }
 
     // Runs the program over every sheet in mode 1, the notice's Cancel
-    // clicked as soon as it shows; gisConverter, where given, is the
-    // program's GIS converter. Returns the exit status.
-    int RunCancelledAtOnce(const std::optional<fs::path>& gisConverter) {
+    // clicked once `ready` holds (checked while the notice is up);
+    // gisConverter, where given, is the program's GIS converter. Returns the
+    // exit status.
+    int RunCancelled(const std::optional<fs::path>& gisConverter, std::function<bool()> ready) {
         bool clicked = false;
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&clicked] {
-            if (clicked) return;
-            for (ui::Dialog* dialog : ui::LiveDialogs()) {
-                if (dialog->resource().id == kProgressDialogResource && dialog->IsWindowVisible()) {
-                    Click(*dialog, ui::kIdCancel);
-                    clicked = true;
-                }
+        std::function<void(ui::Dialog&)> cancel = [&](ui::Dialog& notice) {
+            if (!ready()) {
+                WhenVisible(kProgressDialogResource, cancel);
+                return;
             }
-        });
-        timer.start(0);
-        WhenShown(kModeDialogResource, [this](ui::Dialog& d) {
-            WhenShown(kSettingDialogResource, [](ui::Dialog& s) {
+            Click(notice, ui::kIdCancel);
+            clicked = true;
+        };
+        WhenShown(kModeDialogResource, [this, &cancel](ui::Dialog& d) {
+            WhenShown(kSettingDialogResource, [this, &cancel](ui::Dialog& s) {
                 Click(s, kIdShowFiles);
                 Click(s, kIdSelectAll);
+                WhenVisible(kProgressDialogResource, cancel);
                 Click(s, kIdSettingOk);
             });
             Click(d, kIdModeOk);
@@ -135,11 +135,20 @@ protected:
         char name[] = "kelvorin";
         char* argv[] = {name, nullptr};
         const int status = app.Run(1, argv);
-        timer.stop();
         EXPECT_TRUE(clicked);
         return status;
     }
-#endif
+
+    // The finished outputs in DXF with the extension (temporary names left
+    // out).
+    std::vector<std::string> Outputs(const std::string& extension) const {
+        std::vector<std::string> outputs;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir() / "DXF")) {
+            const std::string name = entry.path().filename().string();
+            if (entry.path().extension() == extension && name.front() != '.') outputs.push_back(name);
+        }
+        return outputs;
+    }
 
 #ifdef KELVORIN_TEST_GIS_CONVERTER
     // Runs the program with its GIS converter after the dialogs' steps set up
@@ -247,23 +256,59 @@ TEST_F(EndToEndTest, TheProgramsReportIsTheCommandLines) {
 }
 #endif
 
-#ifdef KELVORIN_TEST_GIS_CONVERTER
+#ifdef KELVORIN_TEST_OGRINFO
+// What the host's GDAL ogrinfo says with these arguments (after the
+// program's name); "" after a failure.
+std::string Ogrinfo(const std::vector<std::string>& arguments) {
+    platform::ChildProcess ogrinfo;
+    platform::HandOverError error;
+    std::vector<std::string> argv = {"ogrinfo"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    if (!ogrinfo.start(KELVORIN_TEST_OGRINFO, argv, error)) {
+        ADD_FAILURE() << "ogrinfo: " << error.message;
+        return {};
+    }
+    std::string text;
+    while (ogrinfo.read(text, 1000)) {
+    }
+    const int status = ogrinfo.wait();
+    EXPECT_EQ(status, 0) << text;
+    return status == 0 ? text : std::string();
+}
+
+// One layer as ogrinfo -so lists it.
+struct LayerSummary {
+    std::string geometry;
+    long features = -1;
+};
+
+// The layers of a GeoPackage by name, from ogrinfo's summary.
+std::map<std::string, LayerSummary> GisLayers(const fs::path& file) {
+    std::map<std::string, LayerSummary> layers;
+    std::istringstream lines(Ogrinfo({"-ro", "-so", "-al", file.string()}));
+    std::string line;
+    std::string current;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto value = [&line](const char* key) -> std::optional<std::string> {
+            const std::string prefix = std::string(key) + ": ";
+            if (line.rfind(prefix, 0) != 0) return std::nullopt;
+            return line.substr(prefix.size());
+        };
+        if (const auto name = value("Layer name")) current = *name;
+        if (const auto geometry = value("Geometry")) layers[current].geometry = *geometry;
+        if (const auto count = value("Feature Count")) layers[current].features = std::stol(*count);
+    }
+    return layers;
+}
+
 // What GDAL's ogrinfo lists of each output of DXF (every layer with its
 // coordinate system, feature and field; not the opening lines, which name
 // the file), by output name; the outputs are removed.
 std::map<std::string, std::string> TakeGisDumps(const fs::path& folder) {
     std::map<std::string, std::string> dumps;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        platform::ChildProcess ogrinfo;
-        platform::HandOverError error;
-        std::string text;
-        if (!ogrinfo.start("/usr/bin/ogrinfo", {"ogrinfo", "-al", entry.path().string()}, error)) {
-            ADD_FAILURE() << "ogrinfo: " << error.message;
-            return dumps;
-        }
-        while (ogrinfo.read(text, 1000)) {
-        }
-        EXPECT_EQ(ogrinfo.wait(), 0) << text;
+        const std::string text = Ogrinfo({"-al", entry.path().string()});
         const std::size_t driver = text.find("using driver");
         const std::size_t opened = driver == std::string::npos ? std::string::npos : text.find('\n', driver);
         EXPECT_NE(opened, std::string::npos) << text;
@@ -278,7 +323,7 @@ std::map<std::string, std::string> TakeGisDumps(const fs::path& folder) {
 // kelvorin-convert runs it, and the end message counts the sheets.
 TEST_F(EndToEndTest, TheProgramsGisOutputsAreTheConvertersOnes) {
     if (sheets_.empty()) GTEST_SKIP() << "no sample DM files in examples/DM";
-    if (!fs::exists("/usr/bin/ogrinfo")) GTEST_SKIP() << "GDAL's ogrinfo is not installed";
+    if (!fs::exists(KELVORIN_TEST_OGRINFO)) GTEST_SKIP() << "GDAL's ogrinfo is not installed";
     const std::string extension = fs::path(sheets_.front()).extension().string().substr(1);
     struct Case {
         int button;
@@ -316,6 +361,95 @@ TEST_F(EndToEndTest, TheProgramsGisOutputsAreTheConvertersOnes) {
         }
         ASSERT_EQ(converter.wait(), 0) << said;
         EXPECT_TRUE(program == TakeGisDumps(dir() / "DXF")) << c.format << " mode " << c.mode;
+    }
+}
+
+// The sheet's features, the contours with Z, and a stored style for every
+// layer (what tests/app/wine_gis_check.py checks of the Windows program's).
+void ExpectGeoPackageWithHeightsAndStyles(const fs::path& file) {
+    if (!fs::exists(KELVORIN_TEST_OGRINFO)) GTEST_SKIP() << "GDAL's ogrinfo is not installed";
+    const std::map<std::string, LayerSummary> layers = GisLayers(file);
+    ASSERT_EQ(layers.count("layer_styles"), 1u);
+    long features = 0;
+    long spatial = 0;
+    std::vector<std::string> withZ;
+    for (const auto& [layer, summary] : layers) {
+        if (layer == "layer_styles") continue;
+        ++spatial;
+        EXPECT_GT(summary.features, 0) << layer;
+        features += summary.features;
+        if (summary.geometry.find("3D") != std::string::npos) withZ.push_back(layer);
+    }
+    EXPECT_GT(features, 100);
+    EXPECT_EQ(layers.at("layer_styles").features, spatial) << "one stored style per layer";
+    EXPECT_NE(std::find(withZ.begin(), withZ.end(), "contour_lines"), withZ.end()) << "contours without Z";
+}
+
+// A sheet's whole GeoPackage of the large sheets below: every line in it.
+void ExpectWholeLargeSheet(const fs::path& file) {
+    if (!fs::exists(KELVORIN_TEST_OGRINFO)) GTEST_SKIP() << "GDAL's ogrinfo is not installed";
+    const std::map<std::string, LayerSummary> layers = GisLayers(file);
+    EXPECT_TRUE(layers.count("road_lines") == 1 && layers.at("road_lines").features == 30000) << file;
+}
+#endif
+
+#ifdef KELVORIN_TEST_GIS_CONVERTER
+#ifndef KELVORIN_TEST_OGRINFO
+// Where the host's GDAL cannot be started from this test (under Wine), the
+// outputs of DXF are copied into the folder that KELVORIN_TEST_GIS_OUTPUT
+// names, under the test's name, for the script that ran the test to read
+// with it (tests/app/wine_gis_check.py).
+void KeepForTheHostsGdal(const fs::path& folder) {
+    const char* keep = std::getenv("KELVORIN_TEST_GIS_OUTPUT");
+    if (keep == nullptr || *keep == '\0') return;
+    const fs::path into = fs::path(keep) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(into);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        fs::copy_file(entry.path(), into / entry.path().filename(), fs::copy_options::overwrite_existing);
+    }
+}
+#endif
+
+// A GeoPackage of one sheet chosen in the dialogs, with heights and the
+// layer styles ticked in the options dialog: the end message counts it, and
+// the host's GDAL reads its features, the contours' and heights' Z and the
+// stored style of every layer.
+TEST_F(EndToEndTest, AGeoPackageChosenInTheDialogs) {
+    if (sheets_.empty()) GTEST_SKIP() << "no sample DM files in examples/DM";
+    const fs::path sheet = sheets_.front();
+    WhenShown(kModeDialogResource, [this, sheet](ui::Dialog& d) {
+        WhenShown(kSettingDialogResource, [this, sheet](ui::Dialog& s) {
+            Type(s, kIdExtension, sheet.extension().string().substr(1));
+            Click(s, kIdShowFiles);
+            ClickEntry(s, kIdFileList, 0);
+            WhenShown(kOptionsDialogResource, [](ui::Dialog& o) {
+                Click(o, kIdLayerStyles);
+                Click(o, kIdFormatGeoPackage);
+                Click(o, kIdHeights);
+                Click(o, kIdOptionsOk);
+            });
+            Click(s, kIdMoreOptions);
+            Click(s, kIdSettingOk);
+        });
+        Click(d, kIdModeOk);
+    });
+    CConvertApp app;
+    app.m_gisConverter = KELVORIN_TEST_GIS_CONVERTER;
+    char name[] = "kelvorin";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(app.Run(1, argv), 0);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages().back().rfind("1 個のファイルを変換しました", 0), 0u) << messages().back();
+    EXPECT_EQ(Outputs(".gpkg"), std::vector<std::string>({sheet.stem().string() + ".gpkg"}));
+#ifdef KELVORIN_TEST_OGRINFO
+    ExpectGeoPackageWithHeightsAndStyles(dir() / "DXF" / (sheet.stem().string() + ".gpkg"));
+#else
+    KeepForTheHostsGdal(dir() / "DXF");
+#endif
+    // The choices are remembered for the next start.
+    const std::string stored = FileBytes("kelvorin-options.txt");
+    for (const char* line : {"format=gpkg\r\n", "heights=1\r\n", "layer-styles=1\r\n"}) {
+        EXPECT_NE(stored.find(line), std::string::npos) << line << " in " << stored;
     }
 }
 #endif
@@ -394,13 +528,12 @@ TEST_F(EndToEndTest, EventsAreHandledWhileALargeSheetConverts) {
 }
 #endif
 
-#ifndef _WIN32
 // Cancel in the notice while large sheets convert: the run stops, what it
 // finished stays whole, nothing of the cut sheet or the run's own files is
 // left, the end says it was cancelled, and the status is 1.
 TEST_F(EndToEndTest, CancelStopsTheRunAndKeepsWhatIsFinished) {
     PutLargeSheets();
-    EXPECT_EQ(RunCancelledAtOnce({}), 1);
+    EXPECT_EQ(RunCancelled({}, [] { return true; }), 1);
     ASSERT_FALSE(messages().empty());
     const std::string& end = messages().back();
     EXPECT_EQ(end.rfind("変換を中止しました\n\n", 0), 0u) << end;
@@ -420,25 +553,42 @@ TEST_F(EndToEndTest, CancelStopsTheRunAndKeepsWhatIsFinished) {
     AllowLeftoverFiles();
     EXPECT_FALSE(Exists("ZavTmp"));
 }
-#endif
 
-#if defined(KELVORIN_TEST_GIS_CONVERTER)
-// Cancel in the notice of a GeoPackage run stops the converter with SIGINT:
-// it discards the sheet it is writing, what it finished stays, and the end
-// says the run was cancelled.
+#ifdef KELVORIN_TEST_GIS_CONVERTER
+// Cancel in the notice of a GeoPackage run, once the first sheet is written
+// and while the next one is, stops the converter (SIGINT on Linux; on
+// Windows it is terminated and the program removes what it was writing):
+// the sheets finished stay whole, nothing of the cut one is left, the end
+// says the run was cancelled, and the status is 1.
 TEST_F(EndToEndTest, CancelStopsTheGisConverter) {
     PutLargeSheets();
     PutFile("kelvorin-options.txt", "format=gpkg\r\n");
-    EXPECT_EQ(RunCancelledAtOnce(KELVORIN_TEST_GIS_CONVERTER), 1);
+    // Cancelled while the next sheet is being written, under a temporary name.
+    const auto writingTheSecond = [this] {
+        if (Outputs(".gpkg").empty()) return false;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir() / "DXF")) {
+            if (entry.path().filename().string().front() == '.') return true;
+        }
+        return false;
+    };
+    EXPECT_EQ(RunCancelled(KELVORIN_TEST_GIS_CONVERTER, writingTheSecond), 1);
     ASSERT_FALSE(messages().empty());
     EXPECT_EQ(messages().back().rfind("変換を中止しました", 0), 0u) << messages().back();
-    int written = 0;
+    std::size_t entries = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir() / "DXF")) {
         EXPECT_EQ(entry.path().extension(), ".gpkg") << entry.path();
-        ++written;
+        ++entries;
     }
-    EXPECT_LT(written, 6);
-    EXPECT_NE(messages().back().find(std::to_string(written) + " 個のファイルを変換しました"), std::string::npos)
+    const std::vector<std::string> written = Outputs(".gpkg");
+    EXPECT_EQ(entries, written.size()) << "the sheet being written was left";
+    EXPECT_GE(written.size(), 1u);
+    EXPECT_LT(written.size(), 6u);
+#ifdef KELVORIN_TEST_OGRINFO
+    for (const std::string& file : written) ExpectWholeLargeSheet(dir() / "DXF" / file);
+#else
+    KeepForTheHostsGdal(dir() / "DXF");
+#endif
+    EXPECT_NE(messages().back().find(std::to_string(written.size()) + " 個のファイルを変換しました"), std::string::npos)
         << messages().back();
     EXPECT_FALSE(Exists("kelvorin.lock"));
     AllowLeftoverFiles();

@@ -334,7 +334,7 @@ TEST_F(ProgramTest, AFolderArgumentIsTheWorkingFolder) {
     const std::size_t before = messages().size();
     EXPECT_EQ(app_->Run(2, argv2), 2);
     EXPECT_EQ(Since(messages(), before),
-              Texts({"作業フォルダ " + (dir() / "nowhere").string() + " がありません（フォルダを指定してください）"}));
+              Texts({"作業フォルダ " + (dir() / "nowhere").string() + " がありません"}));
     EXPECT_FALSE(Exists("curInf.bin"));
 }
 

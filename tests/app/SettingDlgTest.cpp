@@ -302,7 +302,7 @@ TEST_F(SettingDlgTest, OkRefusesStrokesThatCannotBeDrawn) {
         {true, true, false, true, true, EmptySymbolLibrary(), false, true},
         {true, true, false, false, true, {}, true, true},  // not needed without strokes
         {true, false, false, true, true, NoSymbolLibrary()},
-        {false, false, true, true, true, NoKanjiFont()},  // one message at a time, the font first
+        {false, false, true, true, true, NoKanjiFont() + "\n\n" + NoSymbolLibrary()},  // both, the font first
         {false, false, true, true, false, kNothingSelected},  // after the existing checks
         {false, false, false, false, true, {}},  // not needed without strokes
         {true, true, true, true, true, {}},

@@ -2,34 +2,54 @@
 # Takes the screenshots of the dialogs and end messages of the Windows program
 # in docs/images (dialog-mode-windows.png, dialog-settings-windows.png,
 # dialog-options-windows.png, dialog-progress-windows.png,
-# dialog-end-cancelled-windows.png, dialog-end-windows.png): kelvorin.exe of the Windows build under
-# Wine on a virtual X display with a window manager, driven with mouse clicks,
-# with a Wine prefix of its own and the ANSI code page 932. The dialog font
+# dialog-end-cancelled-windows.png, dialog-end-windows.png,
+# dialog-failures-windows.png, dialog-end-failures-windows.png): kelvorin.exe
+# of the Windows build under Wine on a virtual X display with a window
+# manager, driven with mouse clicks, with a Wine prefix of its own and the
+# ANSI code page 932. The program runs from a folder laid out as the zip
+# lays it out (its GIS converter in GIS\ beside it). The dialog font
 # "ＭＳ Ｐゴシック" is replaced by IPAPGothic, as Windows replaces a face it lacks.
 #
-#   tests/app/screenshots-wine.sh [windows-build-dir]   (default: build/windows)
+#   tests/app/screenshots-wine.sh [windows-build-dir [dpi]]   (default: build/windows 96)
+#
+# At another DPI than 96 (the system's text size, as Windows' display
+# settings set it) the pictures go to <windows-build-dir>/screenshots-<dpi>dpi
+# instead, on a screen of 1920 x 1080, to look for clipped text.
 #
 # Needs wine, xvfb, openbox, xdotool, imagemagick and fonts-ipafont-gothic.
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${1:-build/windows}
+DPI=${2:-96}
 case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
+SCREEN=1024x768
+OUT="$ROOT/docs/images"
+if [ "$DPI" != 96 ]; then
+  SCREEN=1920x1080
+  OUT="$BUILD/screenshots-${DPI}dpi"
+fi
 
 if [ -z "${KELVORIN_SCREENSHOT_DISPLAY:-}" ]; then
   export KELVORIN_SCREENSHOT_DISPLAY=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$BUILD"
+  exec xvfb-run -a -s "-screen 0 ${SCREEN}x24" "$0" "$BUILD" "$DPI"
 fi
 
-EXE="$BUILD/src/app/kelvorin.exe"
 EX="$ROOT/examples"
-OUT="$ROOT/docs/images"
+mkdir -p "$OUT"
 WORK=$(mktemp -d)
+# The program as the zip holds it: the GIS converter in GIS\ beside it.
+mkdir -p "$WORK/program"
+cp "$BUILD/src/app/kelvorin.exe" "$WORK/program/"
+if [ -d "$BUILD/src/cli/GIS" ]; then cp -r "$BUILD/src/cli/GIS" "$WORK/program/GIS"; fi
+EXE="$WORK/program/kelvorin.exe"
 export WINEPREFIX="$WORK/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=ja_JP.UTF-8
 unset LC_ALL
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WORK"' EXIT
 wineboot -i >/dev/null 2>&1
 wineserver -w
 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic' /f >/dev/null 2>&1
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$DPI" /f >/dev/null 2>&1
+wineserver -w
 
 openbox >/dev/null 2>&1 &
 wm=$!
@@ -67,6 +87,9 @@ message_box() {
 # convert_all DIR: starts the program in DIR, mode 1, every file listed and
 # selected, OK; sets app and mode
 convert_all() {
+  # The windows of the program's last start are gone first, so that they
+  # are not taken for this one's.
+  while xdotool search --onlyvisible --name '^Kelvorin$' >/dev/null 2>&1; do sleep 0.2; done
   (cd "$1" && exec wine "$EXE") &
   app=$!
   mode=$(find_window '^Kelvorin$')
@@ -77,6 +100,19 @@ convert_all() {
   click "$setting" 169 426 45 182     # ファイル表示
   click "$setting" 169 426 93 182     # 全選択
   click "$setting" 169 426 39 415     # OK: the batch starts
+}
+# next_box [NAME]: waits for the program's next message box (sets box) and
+# takes it as NAME where given
+next_box() {
+  box=$(message_box "$mode")
+  sleep 1
+  if [ -n "${1:-}" ]; then shot "$1"; fi
+}
+# answer_ok BOX: its default button
+answer_ok() {
+  xdotool windowactivate --sync "$1" 2>/dev/null || true
+  xdotool key Return
+  sleep 1
 }
 # answer_no BOX: the question's second button
 answer_no() {
@@ -139,14 +175,9 @@ if [ -z "$(xdotool search --onlyvisible --name '処理中ダイアログ' 2>/dev
 fi
 notice=$(find_window '処理中ダイアログ')
 click "$notice" 221 86 110 71       # Cancel
-box=$(message_box "$mode")
-sleep 1
-xdotool windowactivate --sync "$box" 2>/dev/null || true
-xdotool key Return                  # the list of what was not converted
-sleep 1
-box=$(message_box "$mode")
-sleep 1
-shot dialog-end-cancelled-windows
+next_box
+answer_ok "$box"                    # the list of what was not converted
+next_box dialog-end-cancelled-windows
 answer_no "$box"
 wait $app || true
 
@@ -154,9 +185,19 @@ wait $app || true
 working "$WORK/c"
 cp "$EX"/DM/*.SHI "$WORK/c/DM/"
 convert_all "$WORK/c"
-box=$(message_box "$mode")
-sleep 1
-shot dialog-end-windows
+next_box dialog-end-windows
+answer_no "$box"
+wait $app || true
+
+# A run with a failure (a DM file with no header records beside the
+# samples): the list of what did not convert, then the end message.
+working "$WORK/d"
+cp "$EX"/DM/*.SHI "$WORK/d/DM/"
+printf 'not a DM file\r\n' > "$WORK/d/DM/09LD350.SHI"
+convert_all "$WORK/d"
+next_box dialog-failures-windows
+answer_ok "$box"
+next_box dialog-end-failures-windows
 answer_no "$box"
 wait $app || true
 

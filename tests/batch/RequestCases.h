@@ -29,6 +29,9 @@ struct RequestCase {
     std::vector<NoticeKind> notices = {};
     RunCapabilities capabilities = {};
     bool posixOnly = false;  // needs what Windows does not have (a FIFO)
+    // Why the program's dialogs cannot ask for this request (they have no
+    // control for the choice); null where they can.
+    const char* notInDialogs = nullptr;
 };
 
 inline void WriteText(const std::filesystem::path& path, const std::string& text) { WriteFileBytes(path, text); }
@@ -45,6 +48,9 @@ inline std::vector<RequestCase> RequestCases() {
     const auto report = [](const char* path) { return [path](RunRequest& r) { r.reportPath = path; }; };
     const auto gpkg = [](RunRequest& r) { r.format = OutputFormat::GeoPackage; };
     const RunCapabilities withGpkg{true};
+    // The program's report is a file of the working folder, named by a
+    // plain file name.
+    const char* plainReportName = "the program's report is named by a plain file name in the working folder";
     return {
         {"a usable request", {}, {}, {}},
         {"no extension", {}, [](RunRequest& r) { r.extension = ""; }, {K::ExtensionMissing}},
@@ -56,14 +62,18 @@ inline std::vector<RequestCase> RequestCases() {
         {"scale 10", {}, scale(ConversionMode::Relative, "10"), {}},
         {"scale 2500 in full-width digits", {}, scale(ConversionMode::Relative, "２５００"), {}},
         {"scale 2500 in full-width Shift JIS digits", {},
-         scale(ConversionMode::Relative, "\x82\x51\x82\x54\x82\x4f\x82\x4f"), {}},
+         scale(ConversionMode::Relative, "\x82\x51\x82\x54\x82\x4f\x82\x4f"), {}, {}, {}, false,
+         "the scale box gives its text as Unicode, never as Shift JIS bytes"},
         {"scale 9.99", {}, scale(ConversionMode::Relative, "9.99"), {K::ScaleUnusable}},
         {"scale 1:2500", {}, scale(ConversionMode::Relative, "1:2500"), {K::ScaleUnusable}},
         {"scale inf", {}, scale(ConversionMode::Relative, "inf"), {K::ScaleUnusable}},
         {"an empty scale", {}, scale(ConversionMode::Relative, ""), {K::ScaleUnusable}},
-        {"a scale in mode 1", {}, scale(ConversionMode::PerSheet, "9"), {}, {NoticeKind::ScaleIgnored}},
-        {"a datum for DXF", {}, [](RunRequest& r) { r.datumGiven = true; }, {}, {NoticeKind::DatumIgnored}},
-        {"GeoPackage not built", {}, gpkg, {K::FormatNotBuilt}},
+        {"a scale in mode 1", {}, scale(ConversionMode::PerSheet, "9"), {}, {NoticeKind::ScaleIgnored}, {}, false,
+         "the scale box takes a value in mode 3 only"},
+        {"a datum for DXF", {}, [](RunRequest& r) { r.datumGiven = true; }, {}, {NoticeKind::DatumIgnored}, {}, false,
+         "the datum can be chosen for the GIS formats only"},
+        {"GeoPackage not built", {}, gpkg, {K::FormatNotBuilt}, {}, {}, false,
+         "without the GIS converter the GIS formats cannot be chosen"},
         {"GeoPackage", {}, gpkg, {}, {}, withGpkg},
         {"GeoPackage needs no template", [](const fs::path& d) { fs::remove(d / "Def" / "dxfhdr.txt"); }, gpkg, {},
          {}, withGpkg},
@@ -84,7 +94,8 @@ inline std::vector<RequestCase> RequestCases() {
         {"no DM", [](const fs::path& d) { fs::remove_all(d / "DM"); }, {}, {K::DmFolderMissing}},
         {"no DXF", [](const fs::path& d) { fs::remove_all(d / "DXF"); }, {}, {K::DxfFolderMissing}},
         {"no DXF for a listing", [](const fs::path& d) { fs::remove_all(d / "DXF"); },
-         [](RunRequest& r) { r.listOnly = true; }, {}},
+         [](RunRequest& r) { r.listOnly = true; }, {}, {}, {}, false,
+         "the program has no run that only lists (its file display converts nothing)"},
         {"no template", [](const fs::path& d) { fs::remove(d / "Def" / "dxfhdr.txt"); }, {}, {K::TemplateMissing}},
         {"a template without ENTITIES",
          [](const fs::path& d) { WriteText(d / "Def" / "dxfhdr.txt", "  0\r\nSECTION\r\n"); }, {},
@@ -94,17 +105,17 @@ inline std::vector<RequestCase> RequestCases() {
         {"symbol strokes without the library", {}, [](RunRequest& r) { r.symbols = SymbolStyle::Strokes; },
          {K::SymbolLibraryUnusable}},
         {"a report beside the folders", {}, report("report.json"), {}},
-        {"a report in DXF", {}, report("DXF/report.json"), {}},
-        {"a report on standard output", {}, report("-"), {}},
-        {"a report over a DM file", {}, report("DM/A.SHI"), {K::ReportIsRunFile}},
-        {"a report over a DM file by a winding path", {}, report("DM/../DM/./A.SHI"), {K::ReportIsRunFile}},
-        {"a report over a DM file yet to come", {}, report("DM/B.shi"), {K::ReportIsRunFile}},
+        {"a report in DXF", {}, report("DXF/report.json"), {}, {}, {}, false, plainReportName},
+        {"a report on standard output", {}, report("-"), {}, {}, {}, false, plainReportName},
+        {"a report over a DM file", {}, report("DM/A.SHI"), {K::ReportIsRunFile}, {}, {}, false, plainReportName},
+        {"a report over a DM file by a winding path", {}, report("DM/../DM/./A.SHI"), {K::ReportIsRunFile}, {}, {}, false, plainReportName},
+        {"a report over a DM file yet to come", {}, report("DM/B.shi"), {K::ReportIsRunFile}, {}, {}, false, plainReportName},
         {"a report over the lock", {}, report("kelvorin.lock"), {K::ReportIsRunFile}},
         {"a report over the intermediate file", {}, report("ZavTmp"), {K::ReportIsRunFile}},
         {"a report over the settings", {}, report("curInf.bin"), {K::ReportIsRunFile}},
-        {"a report over an output", {}, report("DXF/A.DXF"), {K::ReportIsRunFile}},
-        {"a report over a mode 2 piece", {}, report("DXF/A.dfTmp"), {K::ReportIsRunFile}},
-        {"a report in Def", {}, report("Def/report.json"), {K::ReportIsRunFile}},
+        {"a report over an output", {}, report("DXF/A.DXF"), {K::ReportIsRunFile}, {}, {}, false, plainReportName},
+        {"a report over a mode 2 piece", {}, report("DXF/A.dfTmp"), {K::ReportIsRunFile}, {}, {}, false, plainReportName},
+        {"a report in Def", {}, report("Def/report.json"), {K::ReportIsRunFile}, {}, {}, false, plainReportName},
         {"a report that is a hard link to a DM file",
          [](const fs::path& d) { fs::create_hard_link(d / "DM" / "A.SHI", d / "other.json"); }, report("other.json"),
          {K::ReportIsRunFile}},
@@ -115,7 +126,7 @@ inline std::vector<RequestCase> RequestCases() {
          },
          report("link.json"), {K::ReportIsLink}, {}, {}, true},
         {"a report that is a folder", {}, report("DXF"), {K::ReportIsFolder}},
-        {"a report in a missing folder", {}, report("missing/report.json"), {K::ReportFolderMissing}},
+        {"a report in a missing folder", {}, report("missing/report.json"), {K::ReportFolderMissing}, {}, {}, false, plainReportName},
 #ifndef _WIN32
         {"a report that is a FIFO", [](const fs::path& d) { mkfifo((d / "fifo").c_str(), 0600); }, report("fifo"),
          {K::ReportNotRegularFile}, {}, {}, true},
