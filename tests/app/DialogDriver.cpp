@@ -108,12 +108,27 @@ void DialogTest::LookAtEveryDialog(std::function<void(ui::Dialog&)> look) {
     }
 }
 
-LowWorkArea::LowWorkArea(int dpi) : height(1040 * dpi / 144) { ui::SetWorkAreaHeightForTests(height); }
+namespace {
 
-LowWorkArea::~LowWorkArea() { ui::SetWorkAreaHeightForTests(0); }
+// The height a LowWorkArea sets; 0: the measured one.
+int lowWorkArea = 0;
+
+}  // namespace
+
+LowWorkArea::LowWorkArea(int dpi) : height(1040 * dpi / 144) { lowWorkArea = height; }
+
+LowWorkArea::~LowWorkArea() { lowWorkArea = 0; }
 
 void DialogTest::WhenShown(int resourceId, std::function<void(ui::Dialog&)> step) {
     pendingSteps.push_back(PendingStep{resourceId, std::move(step)});
 }
 
 }  // namespace kelvorin::test
+
+namespace kelvorin::ui {
+
+// In place of the program's WorkArea.cpp: the measured work area, or the
+// low one that a LowWorkArea sets.
+int WorkAreaHeight(int measured) { return test::lowWorkArea > 0 ? test::lowWorkArea : measured; }
+
+}  // namespace kelvorin::ui

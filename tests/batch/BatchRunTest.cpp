@@ -14,6 +14,7 @@
 #include "platform/FileAccess.h"
 #include "platform/Interrupt.h"
 #include "platform/Paths.h"
+#include "support/FileFaults.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin {
@@ -178,7 +179,7 @@ protected:
         PutFile(MakePath("DXF", "DMmap1.dxf"), kEarlier);
     }
     void TearDown() override {
-        platform::SetWriteFailureAfter(-1);
+        test::SetWriteFailureAfter(-1);
         platform::ClearInterrupt();
         BatchRunTest::TearDown();
     }
@@ -233,10 +234,10 @@ TEST_F(MergedDrawingTest, SaysAndDoesTheSameThing) {
             PutFile(MakePath("DXF", base + ".dfTmp"), "stale piece\r\n");
         }
         List({"S1.SHI", "S2.SHI", "S3.SHI"}, "SHI", {1, 1, 1});
-        platform::SetWriteFailureAfter(c.mergedFailsAfter, "DMmap1.dxf");
+        test::SetWriteFailureAfter(c.mergedFailsAfter, "DMmap1.dxf");
         Recorder recorder;
         RunBatchConversion(run_, &recorder);
-        platform::SetWriteFailureAfter(-1);
+        test::SetWriteFailureAfter(-1);
         EXPECT_EQ(recorder.mergedCalls, 1);
         EXPECT_EQ(recorder.merged.result, c.result);
         EXPECT_EQ(recorder.merged.sheets, c.sheets);

@@ -18,6 +18,7 @@
 #include "intermediate/IntermediateToDxf.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
+#include "support/FileFaults.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin {
@@ -145,13 +146,13 @@ TEST_F(SheetPipelineTest, StreamedStepsGiveWhatTheFileGives) {
         fileParser.elementInfo = pipeParser.elementInfo = c.elementInfo;
         const std::string base = "S" + std::to_string(n);
         WarningCollector fileWarnings, pipeWarnings;
-        platform::SetReadFailureAfter(c.readCut);
+        test::SetReadFailureAfter(c.readCut);
         const SheetSteps viaFile = TwoSteps(c.dm, "file/ZavTmp", c.elementInfo ? "file/ElmWrk.bin" : nullptr,
                                             fileParser, fileDxf, c.mode, base.c_str(), fileExtents, fileWarnings);
         const SheetSteps viaPipe =
             ConvertSheetSteps(c.dm, "pipe/ZavTmp", c.elementInfo ? "pipe/ElmWrk.bin" : nullptr, 0, pipeParser,
                               pipeDxf, c.mode, base.c_str(), pipeExtents, pipeWarnings);
-        platform::SetReadFailureAfter(-1);
+        test::SetReadFailureAfter(-1);
         EXPECT_EQ(viaPipe.dm, viaFile.dm);
         if (!dm::DmFailed(viaFile.dm)) {
             EXPECT_EQ(viaPipe.dxf, viaFile.dxf);

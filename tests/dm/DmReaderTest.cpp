@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "dm/DmTestRecords.h"
+#include "support/FileFaults.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin {
@@ -158,9 +159,9 @@ TEST_F(DmReaderTest, IntermediateFileThatCannotBeWrittenOut) {
     // A conversion whose output is lost (disk full) is no success.
     PutFile("DM/T.SHI", "  09LD0000\r\n      0\r\n");
     std::string dmPath = platform::MakePath("DM", "T.SHI");
-    platform::SetWriteFailureAfter(0, "ZavTmp");
+    test::SetWriteFailureAfter(0, "ZavTmp");
     EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0), dm::kDmIntermediateNotCreated);
-    platform::SetWriteFailureAfter(-1);
+    test::SetWriteFailureAfter(-1);
     std::filesystem::remove("ZavTmp");
 }
 
@@ -170,9 +171,9 @@ TEST_F(DmReaderTest, ReadErrorAfterTheHeaderIsNotTheEndOfTheFile) {
     PutFile("DM/T.SHI", header + "E2210100000100000000000   1   0\r\n");
     std::string dmPath = platform::MakePath("DM", "T.SHI");
     // The disk fails once the header has been read.
-    platform::SetReadFailureAfter(static_cast<long long>(header.size()));
+    test::SetReadFailureAfter(static_cast<long long>(header.size()));
     const dm::DmStatus failed = ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0);
-    platform::SetReadFailureAfter(-1);
+    test::SetReadFailureAfter(-1);
     EXPECT_EQ(failed, dm::kDmReadFailed);
     // Without the failure the same file converts.
     EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0), dm::kDmOk);

@@ -14,6 +14,7 @@
 #include "intermediate/WorkFiles.h"
 #include "platform/BinaryFile.h"
 #include "platform/FileAccess.h"
+#include "support/FileFaults.h"
 #include "support/AllocationFailure.h"
 #include "support/StatusWords.h"
 
@@ -206,18 +207,18 @@ TEST_F(ReplayTest, VertexBufferThatCannotBeAllocated) {
 
 TEST_F(ReplayTest, FailedWritesAreReportedNotPassedOver) {
     // A full disk under the line work file: the parse cannot be trusted.
-    platform::SetWriteFailureAfter(0, "LinWrk.bin");
+    test::SetWriteFailureAfter(0, "LinWrk.bin");
     EXPECT_EQ(Convert(kMixedSheet), kIntermediateWorkFileFailed);
-    platform::SetWriteFailureAfter(-1);
+    test::SetWriteFailureAfter(-1);
     EXPECT_FALSE(Exists("PntWrk.bin") || Exists("TfgWrk.bin") || Exists("LinWrk.bin"));
     EXPECT_TRUE(DxfCalls().empty());
 
     // A full disk under the output file: nothing reaches its name, and the
     // drawing of an earlier run stays as it was.
     PutFile("DXF/A123.DXF", "earlier drawing\r\n");
-    platform::SetWriteFailureAfter(10, "A123.DXF");
+    test::SetWriteFailureAfter(10, "A123.DXF");
     EXPECT_EQ(Convert(kMixedSheet), kIntermediateOutputFailed);
-    platform::SetWriteFailureAfter(-1);
+    test::SetWriteFailureAfter(-1);
     EXPECT_EQ(FileBytes("DXF/A123.DXF"), "earlier drawing\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir() / "DXF"), {}), 1);
 }

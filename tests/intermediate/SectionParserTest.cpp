@@ -11,6 +11,7 @@
 #include "intermediate/WorkFiles.h"
 #include "platform/BinaryFile.h"
 #include "platform/TextFile.h"
+#include "support/FileFaults.h"
 #include "support/StatusWords.h"
 
 namespace kelvorin {
@@ -365,10 +366,10 @@ TEST_F(SectionParserTest, ReadFailureIsNoEndOfTheFile) {
     for (const auto& c : cases) {
         PutIntermediate(c.text);
         const std::string onDisk = OnDisk(c.text.substr(0, c.failAfter));
-        platform::SetReadFailureAfter(static_cast<long long>(onDisk.size()));
+        test::SetReadFailureAfter(static_cast<long long>(onDisk.size()));
         SheetExtents extents;
         const IntermediateStatus failed = ConvertIntermediateToDxf(parser_, dxf_, 1, "A123", &extents);
-        platform::SetReadFailureAfter(-1);
+        test::SetReadFailureAfter(-1);
         EXPECT_EQ(failed, kIntermediateReadFailed) << c.what;
         EXPECT_FALSE(Exists("PntWrk.bin") || Exists("LinWrk.bin") || Exists("TfgWrk.bin")) << c.what;
         EXPECT_FALSE(Exists("DXF/A123.DXF")) << c.what;

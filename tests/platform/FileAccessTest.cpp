@@ -14,6 +14,7 @@
 #include "platform/Interrupt.h"
 #include "platform/RunLock.h"
 #include "platform/TextFile.h"
+#include "support/FileFaults.h"
 #include "support/ScratchDir.h"
 
 #ifdef _WIN32
@@ -25,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ScratchDirTest;
+using test::SetWriteFailureAfter;
 
 class FileAccessTest : public ScratchDirTest {
 protected:

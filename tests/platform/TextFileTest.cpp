@@ -18,12 +18,15 @@
 #endif
 
 #include "platform/BinaryFile.h"
+#include "support/FileFaults.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin::platform {
 namespace {
 
 using test::ScratchDirTest;
+using test::SetReadFailureAfter;
+using test::SetWriteFailureAfter;
 
 TEST(TextWriterTest, LineFeedBecomesCrLfAndLoneCrStays) {
     StringTextWriter out;
