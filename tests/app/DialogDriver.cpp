@@ -61,6 +61,7 @@ void PollSteps() {
 
 void DialogTest::SetUp() {
     ScratchDirTest::SetUp();
+    run_.directory = folder();
     // What OK needs beside DM and DXF; the end-to-end tests put the real
     // template over it.
     PutFile("Def/dxfhdr.txt", "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n");

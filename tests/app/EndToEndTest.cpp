@@ -68,9 +68,10 @@ protected:
         ChooseEverySheet(modeButton);
         CConvertApp app;
         char name[] = "kelvorin";
-        char* argv[] = {name, nullptr};
+        std::string folder = dir().string();
+        char* argv[] = {name, folder.data(), nullptr};
         const std::size_t before = messages().size();
-        EXPECT_EQ(app.Run(1, argv), 0);
+        EXPECT_EQ(app.Run(2, argv), 0);
         // One message: what the run did, and the way to its output.
         EXPECT_EQ(Since(messages(), before), Texts({std::to_string(sheets_.size()) + " 個のファイルを変換しました\n\n出力フォルダ：" +
                                      (dir() / "DXF").string() + "\n出力フォルダを開きますか？"}));
@@ -129,8 +130,9 @@ protected:
         CConvertApp app;
         if (gisConverter) app.m_gisConverter = *gisConverter;
         char name[] = "kelvorin";
-        char* argv[] = {name, nullptr};
-        const int status = app.Run(1, argv);
+        std::string folder = dir().string();
+        char* argv[] = {name, folder.data(), nullptr};
+        const int status = app.Run(2, argv);
         timer.stop();
         EXPECT_TRUE(clicked);
         return status;
@@ -245,9 +247,10 @@ TEST_F(EndToEndTest, TheProgramsGisOutputsAreTheConvertersOnes) {
         CConvertApp app;
         app.m_gisConverter = KELVORIN_TEST_GIS_CONVERTER;
         char name[] = "kelvorin";
-        char* argv[] = {name, nullptr};
+        std::string folder = dir().string();
+        char* argv[] = {name, folder.data(), nullptr};
         const std::size_t before = messages().size();
-        EXPECT_EQ(app.Run(1, argv), 0) << c.format;
+        EXPECT_EQ(app.Run(2, argv), 0) << c.format;
         ASSERT_EQ(messages().size(), before + 1) << c.format;
         EXPECT_EQ(messages().back().rfind(std::to_string(sheets_.size()) + " 個のファイルを変換しました", 0), 0u)
             << messages().back();

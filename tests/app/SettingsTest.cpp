@@ -20,6 +20,7 @@ class SettingsTest : public ScratchDirTest {
 protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
+        run_.directory = folder();
         ResetDoubles();
     }
 

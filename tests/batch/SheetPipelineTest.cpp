@@ -92,7 +92,7 @@ protected:
         ScratchDirTest::SetUp();
         const std::string header = test::ReadFileBytes(test::TestDataPath("intermediate/dxfhdr-small.txt"));
         for (const char* side : {"file", "pipe"}) {
-            fs::create_directories(fs::path(side) / "DXF");
+            fs::create_directories(dir() / side / "DXF");
             PutFile(std::string(side) + "/Def/dxfhdr.txt", header);
         }
     }
@@ -134,11 +134,11 @@ TEST_F(SheetPipelineTest, StreamedStepsGiveWhatTheFileGives) {
     };
     // Both sides keep their parser state from sheet to sheet, as a run does.
     SectionParserContext fileParser, pipeParser;
-    fileParser.workFolder = "file";
-    pipeParser.workFolder = "pipe";
+    fileParser.workFolder = PathOf("file");
+    pipeParser.workFolder = PathOf("pipe");
     DxfOutputState fileDxf, pipeDxf;
-    fileDxf.directory = "file";
-    pipeDxf.directory = "pipe";
+    fileDxf.directory = PathOf("file");
+    pipeDxf.directory = PathOf("pipe");
     SheetExtents fileExtents, pipeExtents;
     int n = 0;
     for (const Case& c : cases) {
@@ -147,26 +147,29 @@ TEST_F(SheetPipelineTest, StreamedStepsGiveWhatTheFileGives) {
         const std::string base = "S" + std::to_string(n);
         WarningCollector fileWarnings, pipeWarnings;
         test::SetReadFailureAfter(c.readCut);
-        const SheetSteps viaFile = TwoSteps(c.dm, "file/ZavTmp", c.elementInfo ? "file/ElmWrk.bin" : nullptr,
+        const std::string dm = PathOf(c.dm);
+        const std::string fileZav = PathOf("file/ZavTmp"), fileElements = PathOf("file/ElmWrk.bin");
+        const std::string pipeZav = PathOf("pipe/ZavTmp"), pipeElements = PathOf("pipe/ElmWrk.bin");
+        const SheetSteps viaFile = TwoSteps(dm.c_str(), fileZav.c_str(), c.elementInfo ? fileElements.c_str() : nullptr,
                                             fileParser, fileDxf, c.mode, base.c_str(), fileExtents, fileWarnings);
         const SheetSteps viaPipe =
-            ConvertSheetSteps(c.dm, "pipe/ZavTmp", c.elementInfo ? "pipe/ElmWrk.bin" : nullptr, 0, pipeParser,
+            ConvertSheetSteps(dm.c_str(), pipeZav.c_str(), c.elementInfo ? pipeElements.c_str() : nullptr, 0, pipeParser,
                               pipeDxf, c.mode, base.c_str(), pipeExtents, pipeWarnings);
         test::SetReadFailureAfter(-1);
         EXPECT_EQ(viaPipe.dm, viaFile.dm);
         if (!dm::DmFailed(viaFile.dm)) {
             EXPECT_EQ(viaPipe.dxf, viaFile.dxf);
             // Every caller removes the intermediate file after a DM success.
-            platform::RemoveFile("file/ZavTmp");
-            platform::RemoveFile("pipe/ZavTmp");
+            platform::RemoveFile(fileZav);
+            platform::RemoveFile(pipeZav);
         }
-        RemoveElementWorkFile("file");
-        RemoveElementWorkFile("pipe");
+        RemoveElementWorkFile(PathOf("file"));
+        RemoveElementWorkFile(PathOf("pipe"));
         EXPECT_EQ(Describe(pipeWarnings), Describe(fileWarnings));
         EXPECT_EQ(Describe(pipeParser, pipeExtents), Describe(fileParser, fileExtents));
-        EXPECT_EQ(Differences(Tree("pipe"), Tree("file")), "");
+        EXPECT_EQ(Differences(Tree(dir() / "pipe"), Tree(dir() / "file")), "");
     }
-    for (const char* side : {"file", "pipe"}) platform::RemoveFile(std::string(side) + "/ZavTmp");
+    for (const char* side : {"file", "pipe"}) platform::RemoveFile(PathOf(std::string(side) + "/ZavTmp"));
 }
 
 // Warnings collected apart and appended are those collected in one.

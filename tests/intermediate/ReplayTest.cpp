@@ -42,6 +42,7 @@ protected:
 
     void SetUp() override {
         ScratchDirTest::SetUp();
+        parser_.workFolder = dxf_.directory = folder();
         test::ResetDxfDoubles();
     }
 
@@ -245,7 +246,7 @@ TEST_F(ReplayTest, WorkFileThatDoesNotComeBackWholeIsAFailure) {
 
     // A line work file cut short between the two phases.
     PutFile("ZavTmp", OnDisk(kMixedSheet));
-    ASSERT_EQ(ParseIntermediateFile(parser_, "ZavTmp", nullptr), kIntermediateConverted);
+    ASSERT_EQ(ParseIntermediateFile(parser_, PathOf("ZavTmp").c_str(), nullptr), kIntermediateConverted);
     std::filesystem::resize_file(dir() / "LinWrk.bin", kLineHeadSize + kVertexRecordSize);
     EXPECT_EQ(WriteSheetOutput(parser_, dxf_, 1, "A123"), kIntermediateWorkFileReadFailed);
     EXPECT_FALSE(Exists("DXF/A123.DXF"));

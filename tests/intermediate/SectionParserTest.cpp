@@ -34,6 +34,7 @@ protected:
 
     void SetUp() override {
         ScratchDirTest::SetUp();
+        parser_.workFolder = dxf_.directory = folder();
         test::ResetDxfDoubles();
     }
 
@@ -43,7 +44,7 @@ protected:
     IntermediateStatus Parse(SheetExtents* extents = nullptr) {
         SheetExtents local;
         warnings_.clear();
-        return ParseIntermediateFile(parser_, "ZavTmp", extents != nullptr ? extents : &local, &warnings_);
+        return ParseIntermediateFile(parser_, PathOf("ZavTmp").c_str(), extents != nullptr ? extents : &local, &warnings_);
     }
 
     // Runs the whole conversion in mode 1 and removes ZavTmp afterwards.
@@ -61,7 +62,7 @@ protected:
     WarningCollector warnings_;
 
     void TearDown() override {
-        RemoveWorkFiles("");
+        RemoveWorkFiles(folder());
         std::filesystem::remove(dir() / "ZavTmp");
         ScratchDirTest::TearDown();
     }
@@ -292,6 +293,7 @@ TEST_F(SectionParserTest, AbsentFieldsKeepWhatTheRecordHeld) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         parser_ = SectionParserContext{};
+        parser_.workFolder = folder();
         test::ResetDxfDoubles();
         ASSERT_EQ(Convert(kSummary + first + c.second), kIntermediateConverted);
         // The replay groups by kind: the second entry is the last call of its kind.
