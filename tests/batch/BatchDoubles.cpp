@@ -54,6 +54,7 @@ dm::DmStatus ConvertDmWithElementInfo(const char* dmPath, const char* intermedia
 IntermediateStatus ConvertIntermediateToDxf(SectionParserContext&, DxfOutputState& dxf, std::int32_t mode, const char* baseName,
                                             SheetExtents* extents, WarningCollector*) {
     doubles.calls.push_back("dxf " + std::to_string(mode) + " " + baseName);
+    doubles.drawnWith.push_back(doubles.options.count(&dxf) != 0 ? doubles.options[&dxf] : "none");
     auto it = doubles.sheets.find(baseName);
     if (it != doubles.sheets.end()) *extents = it->second;
     if (doubles.interruptInDxf == baseName) {
@@ -90,9 +91,10 @@ void TakeSheetState(SectionParserContext& serial, const SectionParserContext& sh
     serial.workFolder = folder;
 }
 
-void SetOutputOptions(DxfOutputState&, int annotationStyle, int symbolStyle, int outputScaling, double scaleDenominator) {
-    doubles.calls.push_back("options " + std::to_string(annotationStyle) + " " + std::to_string(symbolStyle) + " " +
-                            std::to_string(outputScaling) + " " + platform::FixedString(scaleDenominator, 1));
+void SetOutputOptions(DxfOutputState& state, int annotationStyle, int symbolStyle, int outputScaling,
+                      double scaleDenominator) {
+    doubles.options[&state] = std::to_string(annotationStyle) + " " + std::to_string(symbolStyle) + " " +
+                              std::to_string(outputScaling) + " " + platform::FixedString(scaleDenominator, 1);
 }
 
 DxfHeaderStatus WriteDxfHeader(const DxfOutputState&, platform::TextWriter& out, const SheetExtents& extents) {

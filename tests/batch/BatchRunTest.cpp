@@ -47,14 +47,8 @@ protected:
         for (int i = 0; i < count; ++i) selected[i] = static_cast<std::int16_t>(flags[static_cast<std::size_t>(i)]);
     }
 
-    // The calls of the conversion steps only (not the options call).
-    Calls StepCalls() const {
-        Calls steps;
-        for (const auto& call : test::Doubles().calls) {
-            if (call.rfind("options", 0) != 0) steps.push_back(call);
-        }
-        return steps;
-    }
+    // The calls of the conversion steps.
+    Calls StepCalls() const { return test::Doubles().calls; }
 
     // A DM file's path as the run hands it on.
     std::string DmPath(const std::string& name) const { return PathOf(MakePath("DM", name)); }
@@ -82,14 +76,13 @@ TEST_F(BatchRunTest, StripsTheStoredExtensionLengthNotTheListedOne) {
     EXPECT_EQ(StepCalls(), (Calls{Dm("A123.SHI", 1), "dxf 3 A123."}));
 }
 
-TEST_F(BatchRunTest, PassesOptionsOnceBeforeTheFirstFile) {
+// Every sheet is drawn with the run's options, the first one included.
+TEST_F(BatchRunTest, EverySheetIsDrawnWithTheRunsOptions) {
     SetConversionMode(run_.options, 3);
     SetConversionOptions(run_.options, 1, 1, 1, 500.0);
     List({"A.SHI", "B.SHI"}, "SHI", {1, 1});
     RunBatchConversion(run_);
-    ASSERT_FALSE(test::Doubles().calls.empty());
-    EXPECT_EQ(test::Doubles().calls.front(), "options 1 1 1 500.0");
-    EXPECT_EQ(std::count(test::Doubles().calls.begin(), test::Doubles().calls.end(), "options 1 1 1 500.0"), 1);
+    EXPECT_EQ(test::Doubles().drawnWith, (Calls{"1 1 1 500.0", "1 1 1 500.0"}));
 }
 
 TEST_F(BatchRunTest, UnselectedAndFailedEntriesAreSkipped) {
