@@ -18,11 +18,12 @@ for binary in "$build"/fuzz/*/fuzz_*; do
   work="$build/corpus/$name"; mkdir -p "$work"
   seeds=()
   for d in "$root/fuzz/corpus/$name" "$root/fuzz/regressions/$name"; do [ -d "$d" ] && seeds+=("$d"); done
-  # Each target runs in a working directory of its own: the conversion's
-  # temporary files have fixed names in the current directory.
+  # Each target's private folders go into a temporary folder of its own,
+  # where what a target killed by libFuzzer (a crash, a timeout) leaves stays
+  # out of the system's.
   rundir="$build/run/$name"; mkdir -p "$rundir"
-  (cd "$rundir" && exec "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -max_len=65536 \
-    -artifact_prefix="$build/crashes/$name-" "$work" "${seeds[@]}") >"$build/$name.log" 2>&1 &
+  TMPDIR="$rundir" "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -max_len=65536 \
+    -artifact_prefix="$build/crashes/$name-" "$work" "${seeds[@]}" >"$build/$name.log" 2>&1 &
   pids+=($!); names+=("$name")
 done
 status=0

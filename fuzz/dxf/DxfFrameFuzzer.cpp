@@ -25,29 +25,24 @@ namespace {
 constexpr std::size_t kMaxInput = 1 << 20;
 
 std::string folder;
-std::filesystem::path previousFolder;
 
 // Removes the private folder when the process ends normally, so that
 // replaying the corpus leaves nothing in the temporary folder.
-void RemoveFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(previousFolder, ec);
-    kelvorin::platform::RemoveFolderTree(folder);
-}
+void RemoveFolder() { kelvorin::platform::RemoveFolderTree(folder); }
 
-// Every run works in a private folder holding Def and DXF.
-void EnterFolder() {
-    static bool entered = false;
-    if (entered) return;
-    folder = kelvorin::platform::MakeTemporaryFolder("kelvorin-fuzz-dxf-");
-    if (folder.empty()) std::abort();
-    std::error_code ec;
-    previousFolder = std::filesystem::current_path(ec);
-    std::filesystem::current_path(folder, ec);
-    if (ec) std::abort();
-    if (!std::filesystem::create_directory("Def", ec) || !std::filesystem::create_directory("DXF", ec)) std::abort();
-    std::atexit(RemoveFolder);
-    entered = true;
+// Every run works in a private folder holding Def and DXF, which the frame
+// writers are given as their directory.
+const std::string& Folder() {
+    if (folder.empty()) {
+        folder = kelvorin::platform::MakeTemporaryFolder("kelvorin-fuzz-dxf-");
+        if (folder.empty()) std::abort();
+        std::error_code ec;
+        if (!std::filesystem::create_directory(std::filesystem::path(folder) / "Def", ec) ||
+            !std::filesystem::create_directory(std::filesystem::path(folder) / "DXF", ec))
+            std::abort();
+        std::atexit(RemoveFolder);
+    }
+    return folder;
 }
 
 void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
@@ -62,16 +57,17 @@ void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t si
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kelvorin;
     if (size < 3 || size > kMaxInput) return 0;
-    EnterFolder();
+    const std::string& work = Folder();
     const std::uint8_t options = data[0];
     std::size_t templateSize = static_cast<std::size_t>(data[1] | (data[2] << 8));
     data += 3;
     size -= 3;
     if (templateSize > size) templateSize = size;
-    WriteFile(platform::MakePath("Def", "dxfhdr.txt"), data, templateSize);
-    WriteFile(platform::MakePath("DXF", "piece.dfTmp"), data + templateSize, size - templateSize);
+    WriteFile(platform::MakePath(platform::MakePath(work, "Def"), "dxfhdr.txt"), data, templateSize);
+    WriteFile(platform::MakePath(platform::MakePath(work, "DXF"), "piece.dfTmp"), data + templateSize, size - templateSize);
 
     DxfOutputState state;
+    state.directory = work;
     state.declareCodepage = (options & 2) != 0;
     state.linetypes = (options & 4) != 0;
     state.blocks = (options & 8) != 0;

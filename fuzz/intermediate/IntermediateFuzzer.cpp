@@ -3,9 +3,9 @@
 // so that plain intermediate files serve as seeds unchanged: size % 3 picks
 // the mode (1, 2, 3), bit 2 annotations as strokes, bit 3 symbols as strokes
 // (no stroke data is loaded, so those branches write nothing), bit 4 a drawing
-// at 1:500 for mode 3. The conversion runs in a temporary folder of this
-// process (below the current directory) with DXF/ and a small tables
-// template in Def/.
+// at 1:500 for mode 3. The conversion runs in a private folder of this
+// process under the system's temporary folder (TMPDIR: run-fuzzers.sh gives
+// each target its own), with DXF/ and a small tables template in Def/.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +18,7 @@
 
 #include "dxf/DxfFrame.h"
 #include "intermediate/IntermediateToDxf.h"
+#include "platform/TempFolder.h"
 
 namespace {
 
@@ -34,32 +35,20 @@ fs::path workFolder;
 
 void RemoveWorkFolder() {
     std::error_code ec;
-    fs::current_path(workFolder.parent_path(), ec);
     fs::remove_all(workFolder, ec);
 }
 
-void EnterWorkFolder() {
-    static const bool entered = [] {
-        // Below the directory the fuzzer starts in: libFuzzer may end the
-        // process without running exit handlers, and what is left then stays
-        // in the fuzzer's own run folder.
-        const fs::path base = fs::current_path();
-        for (unsigned attempt = 0;; ++attempt) {
-            const fs::path candidate = base / ("kelvorin-fuzz-intermediate-" +
-                                               std::to_string(static_cast<unsigned long>(std::rand())) + "-" +
-                                               std::to_string(attempt));
-            std::error_code ec;
-            if (!fs::create_directory(candidate, ec)) continue;
-            fs::create_directory(candidate / "DXF");
-            fs::create_directory(candidate / "Def");
-            std::ofstream(candidate / "Def" / "dxfhdr.txt", std::ios::binary) << kTemplate;
-            fs::current_path(candidate);
-            workFolder = candidate;
-            std::atexit(RemoveWorkFolder);
-            return true;
-        }
-    }();
-    (void)entered;
+const fs::path& WorkFolder() {
+    if (workFolder.empty()) {
+        const std::string made = kelvorin::platform::MakeTemporaryFolder("kelvorin-fuzz-intermediate-");
+        if (made.empty()) std::abort();
+        workFolder = made;
+        fs::create_directory(workFolder / "DXF");
+        fs::create_directory(workFolder / "Def");
+        std::ofstream(workFolder / "Def" / "dxfhdr.txt", std::ios::binary) << kTemplate;
+        std::atexit(RemoveWorkFolder);
+    }
+    return workFolder;
 }
 
 std::string ReadAll(const fs::path& path) {
@@ -81,27 +70,29 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > kMaxInput) return -1;
-    EnterWorkFolder();
+    const fs::path& folder = WorkFolder();
     const std::int32_t mode = static_cast<std::int32_t>(size % 3) + 1;
     const bool scaled = mode == 3 && (size & 16) != 0;
     kelvorin::SectionParserContext parser;
+    parser.workFolder = folder.string();
     kelvorin::DxfOutputState dxfState;
+    dxfState.directory = folder.string();
     kelvorin::SetOutputOptions(dxfState, (size & 4) != 0 ? 1 : 0, (size & 8) != 0 ? 1 : 0, scaled ? 1 : 0,
                                scaled ? 500.0 : 0.0);
     {
-        std::ofstream out("ZavTmp", std::ios::binary | std::ios::trunc);
+        std::ofstream out(folder / "ZavTmp", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
 
     kelvorin::SheetExtents extents;
     const kelvorin::IntermediateStatus status = kelvorin::ConvertIntermediateToDxf(parser, dxfState, mode, "S", &extents);
-    const fs::path output = mode == 2 ? fs::path("DXF") / "S.dfTmp" : fs::path("DXF") / "S.DXF";
+    const fs::path output = folder / "DXF" / (mode == 2 ? "S.dfTmp" : "S.DXF");
 
     if (status != kelvorin::IntermediateStatus::kIntermediateConverted && status != kelvorin::IntermediateStatus::kIntermediateMalformedEntry &&
         status != kelvorin::IntermediateStatus::kIntermediateNothingToDraw)
         Fail("unexpected status", status);
     for (const char* work : {"PntWrk.bin", "LinWrk.bin", "TfgWrk.bin"}) {
-        if (fs::exists(work)) Fail("work file left behind", status);
+        if (fs::exists(folder / work)) Fail("work file left behind", status);
     }
     if (status == kelvorin::IntermediateStatus::kIntermediateConverted) {
         const std::string dxf = ReadAll(output);
@@ -120,6 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::error_code ec;
     fs::remove(output, ec);
-    fs::remove("ZavTmp", ec);
+    fs::remove(folder / "ZavTmp", ec);
     return 0;
 }

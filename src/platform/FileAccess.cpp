@@ -76,24 +76,7 @@ bool Removable(const std::string& path) {
 
 #endif
 
-// Bytes after which the writers of files named writeFailureName fail; -1:
-// never.
-long long writeFailureAfter = -1;
-std::string writeFailureName;
-
 }  // namespace
-
-void SetWriteFailureAfter(long long bytes, const std::string& fileName) {
-    writeFailureAfter = bytes < 0 ? -1 : bytes;
-    writeFailureName = fileName;
-}
-
-long long WriteBudget(const std::string& path) {
-    if (writeFailureAfter < 0) return -1;
-    const std::size_t cut = path.find_last_of("/\\");
-    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-    return writeFailureName.empty() || name == writeFailureName ? writeFailureAfter : -1;
-}
 
 #ifdef _WIN32
 

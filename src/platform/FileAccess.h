@@ -57,13 +57,17 @@ bool SyncFile(const std::string& path);
 // has little left to wait for; nothing more where the system has no such call.
 void StartWriteBack(std::FILE* file);
 
-// Test seam standing in for a full disk: every file writer (text or binary)
-// whose file is named `fileName` (the last path component; "" for every file)
-// fails once it has written `bytes` bytes; a negative value turns it off.
-void SetWriteFailureAfter(long long bytes, const std::string& fileName = {});
-// What the seam allows a writer of `path` to write; -1 for no limit.
+// How many bytes the file at `path` takes before its writer fails as on a
+// full disk, asked once by every file writer (text or binary) when it opens;
+// -1 for no limit. The program's answer (FileBudget.cpp, a file of its own
+// so that the tests link a stand-in for a failing disk in its place) is
+// always -1.
 long long WriteBudget(const std::string& path);
-// Takes `size` bytes from a budget; false when the seam fails the write.
+// The same for a reader of the file at `path` ("" for a stream with no file
+// of its own): the bytes it reads before it fails with a read error.
+long long ReadBudget(const std::string& path);
+// Takes `size` bytes from a write budget; false when the write would go
+// beyond it.
 inline bool SpendWriteBudget(long long& budget, std::size_t size) {
     if (budget < 0) return true;
     if (static_cast<long long>(size) > budget) {

@@ -16,7 +16,8 @@ inline bool InterruptRequested() { return InterruptSignal() != 0; }
 // The name of an interrupting signal ("SIGINT"); "signal N" for another one.
 const char* InterruptSignalName(int signal);
 
-// Sets the flag as the handlers do (for tests), or clears it.
+// Sets the flag as the handlers do (the progress dialog's Cancel; tests), or
+// clears it.
 void RequestInterrupt(int signal);
 void ClearInterrupt();
 

@@ -161,7 +161,7 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                         HandOverError& error) {
+                         HandOverError& error, const std::filesystem::path& directory) {
     if (running()) {
         error = HandOverError{false, "a child is running already"};
         return false;
@@ -203,8 +203,9 @@ bool ChildProcess::start(const std::filesystem::path& program, const std::vector
         flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
     PROCESS_INFORMATION process{};
+    const std::wstring folder = directory.wstring();
     const BOOL started = CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                                        nullptr, &startup.StartupInfo, &process);
+                                        folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &process);
     const DWORD startError = started ? 0 : GetLastError();
     if (startup.lpAttributeList != nullptr) DeleteProcThreadAttributeList(startup.lpAttributeList);
     CloseHandle(writeEnd);
@@ -302,7 +303,7 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                         HandOverError& error) {
+                         HandOverError& error, const std::filesystem::path& directory) {
     if (running()) {
         error = HandOverError{false, "a child is running already"};
         return false;
@@ -317,6 +318,7 @@ bool ChildProcess::start(const std::filesystem::path& program, const std::vector
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+    if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     // The child starts with no signal blocked and SIGINT, SIGTERM and
     // SIGPIPE as the system has them, whatever this process set for its own
     // run.

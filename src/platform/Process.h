@@ -52,9 +52,11 @@ public:
     ~ChildProcess();
 
     // Starts program with arguments (arguments[0] is the name the program is
-    // given as its own). False with error filled in when it cannot start.
+    // given as its own), in the current directory `directory` (empty: this
+    // process's own; a relative program is then best avoided, since POSIX
+    // looks it up there). False with error filled in when it cannot start.
     bool start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-               HandOverError& error);
+               HandOverError& error, const std::filesystem::path& directory = {});
     // Appends what the child wrote since the last call, waiting at most
     // waitMilliseconds for something to come. False once the child has
     // closed its output (it has ended or is ending) and all of it was read.

@@ -255,6 +255,7 @@ bool TextFileReader::open(const std::string& path) {
     }
     pos_ = end_ = 0;
     bytesRead_ = 0;
+    readBudget_ = ReadBudget(path);
     eof_ = error_ = false;
     return true;
 }
@@ -269,6 +270,7 @@ bool TextFileReader::open(BytePipe& pipe) {
     pipe_ = &pipe;
     pos_ = end_ = 0;
     bytesRead_ = 0;
+    readBudget_ = ReadBudget("");
     eof_ = error_ = false;
     return true;
 }
@@ -284,15 +286,6 @@ void TextFileReader::close() {
 }
 
 // Keeps unread bytes and appends more; false when no byte is buffered at all.
-namespace {
-
-// Bytes after which every text reader reports a read error; -1: never.
-long long readFailureAfter = -1;
-
-}  // namespace
-
-void SetReadFailureAfter(long long bytes) { readFailureAfter = bytes < 0 ? -1 : bytes; }
-
 bool TextFileReader::fill() {
     if (!isOpen()) return false;
     if (pos_ > 0) {
@@ -302,12 +295,12 @@ bool TextFileReader::fill() {
     }
     if (!eof_ && !error_ && end_ < kBufferSize) {
         std::size_t want = kBufferSize - end_;
-        if (readFailureAfter >= 0) {
-            if (bytesRead_ >= readFailureAfter) {
+        if (readBudget_ >= 0) {
+            if (bytesRead_ >= readBudget_) {
                 error_ = true;
                 return end_ > pos_;
             }
-            want = std::min<std::size_t>(want, static_cast<std::size_t>(readFailureAfter - bytesRead_));
+            want = std::min<std::size_t>(want, static_cast<std::size_t>(readBudget_ - bytesRead_));
         }
         if (pipe_ != nullptr) {
             // The pipe gives fewer bytes than asked only at the stream's end.

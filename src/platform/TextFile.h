@@ -118,7 +118,7 @@ public:
     // Creates the working file as open() does, but hands the bytes to `pipe`
     // instead of writing them there, so that the file stays empty; the
     // writes fail exactly when they would fail on the file (interrupt, the
-    // write seam), apart from a full disk. close() ends the pipe's stream,
+    // file's WriteBudget), apart from a full disk. close() ends the pipe's stream,
     // whatever it returns, as do discard() and the writer's end.
     bool openStreaming(const std::string& path, BytePipe& pipe);
     bool isOpen() const { return file_ != nullptr || replacement_.isOpen(); }
@@ -155,7 +155,7 @@ private:
     ReplacementFile replacement_;
     BytePipe* pipe_ = nullptr;
     std::unique_ptr<WriteBehind> behind_;
-    long long budget_ = -1;  // bytes left before the test seam fails the file
+    long long budget_ = -1;  // bytes left of the file's WriteBudget; -1: no limit
 };
 
 // Text-mode output into memory: str() holds the bytes a file would hold.
@@ -177,11 +177,6 @@ private:
     std::string data_;
 };
 
-// Test seam standing in for a failing disk: every text reader fails with a
-// read error once it has read `bytes` bytes of its file; a negative value
-// (the default) turns the failure off.
-void SetReadFailureAfter(long long bytes);
-
 // Text-mode input file. readLine() behaves as the C library's fgets with a
 // buffer of `size` characters in text mode: it stores at most size - 1
 // characters, stopping after a line feed, and a longer line comes out in
@@ -197,7 +192,7 @@ public:
 
     bool open(const std::string& path);
     // Reads the stream of `pipe` as it would read a file holding the same
-    // bytes (the read seam included); close() closes the pipe's reading end.
+    // bytes (within ReadBudget("")); close() closes the pipe's reading end.
     bool open(BytePipe& pipe);
     bool isOpen() const { return file_ != nullptr || pipe_ != nullptr; }
     void close();
@@ -247,6 +242,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     long long bytesRead_ = 0;
+    long long readBudget_ = -1;  // the file's ReadBudget: a read error after that many bytes; -1: none
     bool eof_ = false;
     bool error_ = false;
 };

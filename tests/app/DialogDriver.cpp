@@ -33,6 +33,8 @@ ui::Dialog* DialogFor(const PendingStep& pending, ui::Dialog* shownModal) {
 }
 
 std::deque<PendingStep> pendingSteps;
+// The test whose dialogs show messages and open folders now.
+DialogTest* runningTest = nullptr;
 bool polling = false;
 
 constexpr int kPollMs = 10;
@@ -73,6 +75,7 @@ void PollSteps() {
 
 void DialogTest::SetUp() {
     ScratchDirTest::SetUp();
+    run_.directory = folder();
     // What OK needs beside DM and DXF; the end-to-end tests put the real
     // template over it.
     PutFile("Def/dxfhdr.txt", "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n");
@@ -82,13 +85,7 @@ void DialogTest::SetUp() {
     questions_.clear();
     opened_.clear();
     answer_ = ui::kIdNo;
-    ui::SetMessageHook([this](const std::string& text, ui::MessageKind kind, ui::MessageButtons buttons) {
-        messages_.push_back(text);
-        kinds_.push_back(kind);
-        questions_.push_back(buttons == ui::MessageButtons::YesNo);
-        return buttons == ui::MessageButtons::YesNo ? answer_ : ui::kIdOk;
-    });
-    ui::SetOpenFolderHook([this](const std::string& path) { opened_.push_back(path); });
+    runningTest = this;
     pendingSteps.clear();
     waitedMs = 0;
     if (!polling) {
@@ -100,8 +97,7 @@ void DialogTest::SetUp() {
 void DialogTest::TearDown() {
     EXPECT_TRUE(pendingSteps.empty()) << pendingSteps.size() << " step(s) never ran";
     pendingSteps.clear();
-    ui::SetMessageHook({});
-    ui::SetOpenFolderHook({});
+    runningTest = nullptr;
     ScratchDirTest::TearDown();
 }
 
@@ -120,9 +116,16 @@ void DialogTest::LookAtEveryDialog(std::function<void(ui::Dialog&)> look) {
     }
 }
 
-LowWorkArea::LowWorkArea(int dpi) : height(1040 * dpi / 144) { ui::SetWorkAreaHeightForTests(height); }
+namespace {
 
-LowWorkArea::~LowWorkArea() { ui::SetWorkAreaHeightForTests(0); }
+// The height a LowWorkArea sets; 0: the measured one.
+int lowWorkArea = 0;
+
+}  // namespace
+
+LowWorkArea::LowWorkArea(int dpi) : height(1040 * dpi / 144) { lowWorkArea = height; }
+
+LowWorkArea::~LowWorkArea() { lowWorkArea = 0; }
 
 void DialogTest::WhenShown(int resourceId, std::function<void(ui::Dialog&)> step) {
     pendingSteps.push_back(PendingStep{resourceId, std::move(step)});
@@ -133,3 +136,45 @@ void DialogTest::WhenVisible(int resourceId, std::function<void(ui::Dialog&)> st
 }
 
 }  // namespace kelvorin::test
+
+namespace kelvorin::test {
+
+struct DesktopStandIn {
+    static int Message(const std::string& text, ui::MessageKind kind, ui::MessageButtons buttons) {
+        const bool question = buttons == ui::MessageButtons::YesNo;
+        if (runningTest == nullptr) {
+            ADD_FAILURE() << "a message box outside a dialog test: " << text;
+            return question ? ui::kIdNo : ui::kIdOk;
+        }
+        runningTest->messages_.push_back(text);
+        runningTest->kinds_.push_back(kind);
+        runningTest->questions_.push_back(question);
+        return question ? runningTest->answer_ : ui::kIdOk;
+    }
+    static bool Open(const std::string& path) {
+        if (runningTest == nullptr) {
+            ADD_FAILURE() << "a folder opened outside a dialog test: " << path;
+            return false;
+        }
+        runningTest->opened_.push_back(path);
+        return true;
+    }
+};
+
+}  // namespace kelvorin::test
+
+namespace kelvorin::ui {
+
+// In place of the program's MessageBox.cpp and OpenFolder.cpp: the running
+// test reads the texts, answers the questions and notes the folders.
+int ShowMessage(const std::string& text, MessageKind kind, MessageButtons buttons) {
+    return test::DesktopStandIn::Message(text, kind, buttons);
+}
+
+bool OpenFolder(const std::string& narrowPath) { return test::DesktopStandIn::Open(narrowPath); }
+
+// In place of the program's WorkArea.cpp: the measured work area, or the
+// low one that a LowWorkArea sets.
+int WorkAreaHeight(int measured) { return test::lowWorkArea > 0 ? test::lowWorkArea : measured; }
+
+}  // namespace kelvorin::ui

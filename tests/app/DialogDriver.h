@@ -99,6 +99,8 @@ private:
     std::vector<bool> questions_;
     std::vector<std::string> opened_;
     int answer_ = ui::kIdNo;
+    // The stand-ins of the message box and the file manager.
+    friend struct DesktopStandIn;
 };
 
 // What each backend's driver provides to the steps' polling.

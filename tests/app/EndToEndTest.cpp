@@ -74,9 +74,10 @@ protected:
         ChooseEverySheet(modeButton);
         CConvertApp app;
         char name[] = "kelvorin";
-        char* argv[] = {name, nullptr};
+        std::string folder = dir().string();
+        char* argv[] = {name, folder.data(), nullptr};
         const std::size_t before = messages().size();
-        EXPECT_EQ(app.Run(1, argv), 0);
+        EXPECT_EQ(app.Run(2, argv), 0);
         // One message: what the run did, and the way to its output.
         EXPECT_EQ(Since(messages(), before), Texts({std::to_string(sheets_.size()) + " 個のファイルを変換しました\n\n出力フォルダ：" +
                                      (dir() / "DXF").string() + "\n出力フォルダを開きますか？"}));
@@ -133,8 +134,9 @@ protected:
         CConvertApp app;
         if (gisConverter) app.m_gisConverter = *gisConverter;
         char name[] = "kelvorin";
-        char* argv[] = {name, nullptr};
-        const int status = app.Run(1, argv);
+        std::string folder = dir().string();
+        char* argv[] = {name, folder.data(), nullptr};
+        const int status = app.Run(2, argv);
         EXPECT_TRUE(clicked);
         return status;
     }
@@ -157,9 +159,10 @@ protected:
         CConvertApp app;
         app.m_gisConverter = KELVORIN_TEST_GIS_CONVERTER;
         char name[] = "kelvorin";
-        char* argv[] = {name, nullptr};
+        std::string folder = dir().string();
+        char* argv[] = {name, folder.data(), nullptr};
         const std::size_t before = messages().size();
-        const int status = app.Run(1, argv);
+        const int status = app.Run(2, argv);
         said = Since(messages(), before);
         return status;
     }
@@ -340,9 +343,10 @@ TEST_F(EndToEndTest, TheProgramsGisOutputsAreTheConvertersOnes) {
         CConvertApp app;
         app.m_gisConverter = KELVORIN_TEST_GIS_CONVERTER;
         char name[] = "kelvorin";
-        char* argv[] = {name, nullptr};
+        std::string folder = dir().string();
+        char* argv[] = {name, folder.data(), nullptr};
         const std::size_t before = messages().size();
-        EXPECT_EQ(app.Run(1, argv), 0) << c.format;
+        EXPECT_EQ(app.Run(2, argv), 0) << c.format;
         ASSERT_EQ(messages().size(), before + 1) << c.format;
         EXPECT_EQ(messages().back().rfind(std::to_string(sheets_.size()) + " 個のファイルを変換しました", 0), 0u)
             << messages().back();
@@ -436,8 +440,9 @@ TEST_F(EndToEndTest, AGeoPackageChosenInTheDialogs) {
     CConvertApp app;
     app.m_gisConverter = KELVORIN_TEST_GIS_CONVERTER;
     char name[] = "kelvorin";
-    char* argv[] = {name, nullptr};
-    EXPECT_EQ(app.Run(1, argv), 0);
+    std::string folder = dir().string();
+    char* argv[] = {name, folder.data(), nullptr};
+    EXPECT_EQ(app.Run(2, argv), 0);
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages().back().rfind("1 個のファイルを変換しました", 0), 0u) << messages().back();
     EXPECT_EQ(Outputs(".gpkg"), std::vector<std::string>({sheet.stem().string() + ".gpkg"}));

@@ -15,6 +15,7 @@
 #include "batch/DmFileTable.h"
 #include "platform/Interrupt.h"
 #include "platform/RunLock.h"
+#include "support/ChildCase.h"
 
 namespace kelvorin::test {
 namespace {
@@ -38,8 +39,9 @@ protected:
         app_ = std::make_unique<CConvertApp>();
         if (gisConverter) app_->m_gisConverter = *gisConverter;
         char name[] = "kelvorin";
-        char* argv[] = {name, nullptr};
-        return app_->Run(1, argv);
+        std::string folder = dir().string();
+        char* argv[] = {name, folder.data(), nullptr};
+        return app_->Run(2, argv);
     }
 
     std::unique_ptr<CConvertApp> app_;
@@ -82,13 +84,13 @@ TEST_F(ProgramTest, CancelInTheModeDialogConvertsNothing) {
 }
 
 TEST_F(ProgramTest, CancelInTheSettingsDialogEndsTheProgram) {
-    ChooseMode(kIdModeMerged, [](ui::Dialog& d) {
+    ChooseMode(kIdModeMerged, [this](ui::Dialog& d) {
         EXPECT_EQ(static_cast<CSettingDlg&>(d).run().options.mode, 2);
         EXPECT_FALSE(IsEnabled(d, kIdRealLength));
         EXPECT_FALSE(IsEnabled(d, kIdScaledDrawing));
         EXPECT_FALSE(IsEnabled(d, kIdOutputGroup));
         // Read at start-up; what is found afterwards was written at exit.
-        std::filesystem::remove("curInf.bin");
+        std::filesystem::remove(dir() / "curInf.bin");
         Click(d, ui::kIdCancel);
     });
     EXPECT_EQ(RunProgram(), 0);
@@ -283,7 +285,7 @@ TEST_F(ProgramTest, CancellingTheNoticeStopsTheRun) {
 TEST_F(ProgramTest, TheLockIsTakenAtOkForTheRunAlone) {
     platform::RunLock other;
     WhenShown(kModeDialogResource, [this, &other](ui::Dialog& d) {
-        EXPECT_EQ(other.acquire(""), platform::RunLock::Result::Acquired) << "the idle program holds no lock";
+        EXPECT_EQ(other.acquire(folder()), platform::RunLock::Result::Acquired) << "the idle program holds no lock";
         WhenShown(kSettingDialogResource, [this, &other](ui::Dialog& s) {
             Click(s, kIdShowFiles);
             Click(s, kIdSelectAll);
@@ -300,11 +302,14 @@ TEST_F(ProgramTest, TheLockIsTakenAtOkForTheRunAlone) {
     EXPECT_EQ(RunProgram(), 0);
     EXPECT_EQ(BatchRuns().calls, 1);
     EXPECT_FALSE(Exists("kelvorin.lock")) << "given back at the end";
-    EXPECT_EQ(other.acquire(""), platform::RunLock::Result::Acquired);
+    EXPECT_EQ(other.acquire(folder()), platform::RunLock::Result::Acquired);
 }
 
 // A folder given as the argument is the working folder, named in full.
+// A relative folder is the current directory's: the case runs in a child of
+// the test program whose current directory is the scratch directory.
 TEST_F(ProgramTest, AFolderArgumentIsTheWorkingFolder) {
+    if (!test::InChildCase()) return test::RunInChild(dir(), dir());
     std::filesystem::remove(dir() / "curInf.bin");
     PutFile("work/DM/W1.SHI", "x");
     PutFile("work/Def/dxfhdr.txt", "x");

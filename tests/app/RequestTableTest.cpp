@@ -69,6 +69,7 @@ protected:
     // are listed and selected, just before OK. Returns the dialog's result.
     int AskInTheDialogs(const RequestCase& c, const RunRequest& asked) {
         ConversionRun run;
+        run.directory = folder();
         OutputChoices choices;
         CSettingDlg dialog(run);
         dialog.m_mode = static_cast<int>(asked.mode);
@@ -143,9 +144,12 @@ TEST_F(RequestTableTest, TheDialogsRefuseWhatTheCommandLineRefuses) {
         // The folder given to the program.
         if (asked.workingDirectory != kDefaults.workingDirectory) {
             if (c.prepare) c.prepare(dir());
-            const std::vector<Refusal> expected = Validate(asked, c.capabilities).refusals;
+            // The case's relative folder is the scratch directory's.
+            RunRequest given = asked;
+            given.workingDirectory = PathOf(asked.workingDirectory);
+            const std::vector<Refusal> expected = Validate(given, c.capabilities).refusals;
             CConvertApp app;
-            std::string folder = asked.workingDirectory;
+            std::string folder = given.workingDirectory;
             char name[] = "kelvorin";
             char* argv[] = {name, folder.data(), nullptr};
             EXPECT_EQ(app.Run(2, argv), expected.empty() ? 0 : 2);
@@ -159,7 +163,7 @@ TEST_F(RequestTableTest, TheDialogsRefuseWhatTheCommandLineRefuses) {
         // The command line's request for the same choices, over the same
         // folder (the program names it in full, and its report lies in it).
         RunRequest command = asked;
-        command.workingDirectory = platform::FullPath(".");
+        command.workingDirectory = platform::FullPath(folder());
         if (!asked.reportPath.empty()) command.reportPath = platform::MakePath(command.workingDirectory, asked.reportPath);
         const std::vector<Refusal> expected = Validate(command, c.capabilities).refusals;
         std::vector<RefusalKind> kinds;

@@ -23,20 +23,20 @@ const std::string kWildcardInExtension = std::string("拡張子に * や ? は�
 const std::string kNoDmFiles = std::string("ＤＭ標準ファイルがありません");
 const std::string kNothingListed = std::string("ファイルが表示されていません");
 // The messages that name a folder of the scratch directory name it in full.
-std::string InFull(const std::string& name) {
-    return (std::filesystem::current_path() / name).lexically_normal().string();
+std::string InFull(const std::filesystem::path& dir, const std::string& name) {
+    return (dir / name).lexically_normal().string();
 }
-std::string NoKanjiFont() {
-    return "注記を線形状に変換するファイル（" + InFull("Def") + " の kstidx.bin と kstrok.bin）がありません";
+std::string NoKanjiFont(const std::filesystem::path& dir) {
+    return "注記を線形状に変換するファイル（" + InFull(dir, "Def") + " の kstidx.bin と kstrok.bin）がありません";
 }
-std::string NoSymbolLibrary() {
-    return "地図記号を線形状に変換するファイル（" + InFull("Def") + " の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません";
+std::string NoSymbolLibrary(const std::filesystem::path& dir) {
+    return "地図記号を線形状に変換するファイル（" + InFull(dir, "Def") + " の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません";
 }
-std::string EmptyKanjiFont() {
-    return "注記を線形状に変換するファイル（" + InFull("Def") + " の kstidx.bin と kstrok.bin）に描ける文字がありません";
+std::string EmptyKanjiFont(const std::filesystem::path& dir) {
+    return "注記を線形状に変換するファイル（" + InFull(dir, "Def") + " の kstidx.bin と kstrok.bin）に描ける文字がありません";
 }
-std::string EmptySymbolLibrary() {
-    return "地図記号を線形状に変換するファイル（" + InFull("Def") + " の dmstidx.bin、dmhcode.bin、dmstrok.bin）に描ける記号がありません";
+std::string EmptySymbolLibrary(const std::filesystem::path& dir) {
+    return "地図記号を線形状に変換するファイル（" + InFull(dir, "Def") + " の dmstidx.bin、dmhcode.bin、dmstrok.bin）に描ける記号がありません";
 }
 
 // Values that no dialog writes, to see whether the options were stored.
@@ -295,14 +295,14 @@ TEST_F(SettingDlgTest, OkRefusesStrokesThatCannotBeDrawn) {
     const std::string blocksOrStrokes = "地図記号はブロックか線形状のどちらか一方にしてください";
     const std::string textOrStrokes = "注記は一つの文字列か線形状のどちらか一方にしてください";
     const std::string noBlockLibrary =
-        "地図記号のブロックを作るファイル（" + InFull("Def") + " の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません";
+        "地図記号のブロックを作るファイル（" + InFull(dir(), "Def") + " の dmstidx.bin、dmhcode.bin、dmstrok.bin）がありません";
     const Case cases[] = {
-        {false, true, true, false, true, NoKanjiFont()},
-        {true, true, true, false, true, EmptyKanjiFont(), true},
-        {true, true, false, true, true, EmptySymbolLibrary(), false, true},
+        {false, true, true, false, true, NoKanjiFont(dir())},
+        {true, true, true, false, true, EmptyKanjiFont(dir()), true},
+        {true, true, false, true, true, EmptySymbolLibrary(dir()), false, true},
         {true, true, false, false, true, {}, true, true},  // not needed without strokes
-        {true, false, false, true, true, NoSymbolLibrary()},
-        {false, false, true, true, true, NoKanjiFont() + "\n\n" + NoSymbolLibrary()},  // both, the font first
+        {true, false, false, true, true, NoSymbolLibrary(dir())},
+        {false, false, true, true, true, NoKanjiFont(dir()) + "\n\n" + NoSymbolLibrary(dir())},  // both, the font first
         {false, false, true, true, false, kNothingSelected},  // after the existing checks
         {false, false, false, false, true, {}},  // not needed without strokes
         {true, true, true, true, true, {}},
@@ -354,11 +354,11 @@ TEST_F(SettingDlgTest, OkRefusesWhatTheRunCannotStartWithout) {
     };
     const Case cases[] = {
         {"no DXF folder", [this] { std::filesystem::remove(dir() / "DXF"); },
-         "フォルダ " + InFull("DXF") + " がありません"},
+         "フォルダ " + InFull(dir(), "DXF") + " がありません"},
         {"no template", [this] { std::filesystem::remove(dir() / "Def" / "dxfhdr.txt"); },
-         "ＤＸＦのテンプレート " + InFull("Def/dxfhdr.txt") + " がありません"},
+         "ＤＸＦのテンプレート " + InFull(dir(), "Def/dxfhdr.txt") + " がありません"},
         {"an unusable template", [] { StrokeCalls().templateProblem = "it does not end with 0 SECTION / 2 ENTITIES"; },
-         "ＤＸＦのテンプレート " + InFull("Def/dxfhdr.txt") +
+         "ＤＸＦのテンプレート " + InFull(dir(), "Def/dxfhdr.txt") +
              " からは読めるＤＸＦが作れません（it does not end with 0 SECTION / 2 ENTITIES）"},
     };
     for (const Case& c : cases) {
@@ -498,7 +498,7 @@ TEST_F(SettingDlgTest, FileDisplayMessages) {
         Click(d, kIdShowFiles);
         Type(d, kIdExtension, "XYZ");
         Click(d, kIdShowFiles);
-        EXPECT_EQ(messages().back(), kNoDmFiles + "\n\nフォルダ " + InFull("DM") + " に拡張子 XYZ のファイルがありません");
+        EXPECT_EQ(messages().back(), kNoDmFiles + "\n\nフォルダ " + InFull(dir(), "DM") + " に拡張子 XYZ のファイルがありません");
         EXPECT_EQ(ListEntries(d, kIdFileList).size(), 3) << "the list keeps what it showed";
         // The failed listing emptied the table: nothing can be selected now.
         Click(d, kIdSelectAll);

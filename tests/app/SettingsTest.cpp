@@ -20,6 +20,7 @@ class SettingsTest : public ScratchDirTest {
 protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
+        run_.directory = folder();
         ResetDoubles();
     }
 
@@ -41,12 +42,12 @@ protected:
 
 TEST_F(SettingsTest, FirstStartUsesDefaultsAndExitCreatesTheFile) {
     SetInputSettings(run_.options, 1, "XYZ");
-    EXPECT_EQ(LoadSettings(run_), 1);
+    LoadSettings(run_);
     EXPECT_EQ(StoredKanjiCode(), 0);
     EXPECT_EQ(StoredExtension(), "SHI");
     EXPECT_EQ(StrokeCalls().loads, 1);
 
-    EXPECT_EQ(SaveSettings(run_), 1);
+    SaveSettings(run_);
     EXPECT_EQ(StrokeCalls().frees, 1);
     EXPECT_EQ(FileBytes("curInf.bin"), "\x00\x00SHI\x00\x00\x00\x00\x00"s);
 }
@@ -77,7 +78,7 @@ TEST_F(SettingsTest, StoredBlockIsReadOverTheDefaults) {
 TEST_F(SettingsTest, UnreadableSettingsFileKeepsTheDefaults) {
     std::filesystem::create_directory(dir() / "curInf.bin");
     SetInputSettings(run_.options, 1, "XYZ");
-    EXPECT_EQ(LoadSettings(run_), 1);
+    LoadSettings(run_);
     EXPECT_EQ(StoredKanjiCode(), 0);
     EXPECT_EQ(StoredExtension(), "SHI");
     EXPECT_EQ(StrokeCalls().loads, 1);
@@ -112,7 +113,7 @@ TEST_F(SettingsTest, UnwritableSettingsFileLosesOnlyTheSettings) {
     std::int16_t* selected = nullptr;
     ASSERT_EQ(ListDmFiles(run_.table, run_.directory, "SHI", &count, &names, &selected), ListDmFilesStatus::kListFilled);
 
-    EXPECT_EQ(SaveSettings(run_), 1);
+    SaveSettings(run_);
     EXPECT_EQ(StrokeCalls().frees, 1);
     EXPECT_FALSE(run_.table.held);
     EXPECT_TRUE(std::filesystem::is_directory(dir() / "curInf.bin"));

@@ -23,6 +23,11 @@ std::string Extents(const SheetExtents& e) {
            platform::FixedString(e.maxX, 1) + " " + platform::FixedString(e.maxY, 1);
 }
 
+// Where the real writers keep a sheet's piece of the merged drawing.
+std::string PiecePath(const DxfOutputState& state, const char* baseName) {
+    return platform::MakePath(platform::InDirectory(state.directory, "DXF"), std::string(baseName) + ".dfTmp");
+}
+
 }  // namespace
 
 namespace test {
@@ -46,9 +51,10 @@ dm::DmStatus ConvertDmWithElementInfo(const char* dmPath, const char* intermedia
     return ConvertDmToIntermediate(dmPath, intermediatePath, kanjiCode, scaleOverride, warnings);
 }
 
-IntermediateStatus ConvertIntermediateToDxf(SectionParserContext&, DxfOutputState&, std::int32_t mode, const char* baseName,
+IntermediateStatus ConvertIntermediateToDxf(SectionParserContext&, DxfOutputState& dxf, std::int32_t mode, const char* baseName,
                                             SheetExtents* extents, WarningCollector*) {
     doubles.calls.push_back("dxf " + std::to_string(mode) + " " + baseName);
+    doubles.drawnWith.push_back(doubles.options.count(&dxf) != 0 ? doubles.options[&dxf] : "none");
     auto it = doubles.sheets.find(baseName);
     if (it != doubles.sheets.end()) *extents = it->second;
     if (doubles.interruptInDxf == baseName) {
@@ -59,7 +65,7 @@ IntermediateStatus ConvertIntermediateToDxf(SectionParserContext&, DxfOutputStat
     auto result = doubles.dxfResults.find(baseName);
     if (result != doubles.dxfResults.end() && IntermediateFailed(result->second)) return result->second;
     if (mode == 2) {
-        platform::TextFileWriter piece(platform::MakePath("DXF", std::string(baseName) + ".dfTmp"));
+        platform::TextFileWriter piece(PiecePath(dxf, baseName));
         piece.write(std::string("body of ") + baseName + "\n");
     }
     return IntermediateStatus::kIntermediateConverted;
@@ -85,9 +91,10 @@ void TakeSheetState(SectionParserContext& serial, const SectionParserContext& sh
     serial.workFolder = folder;
 }
 
-void SetOutputOptions(DxfOutputState&, int annotationStyle, int symbolStyle, int outputScaling, double scaleDenominator) {
-    doubles.calls.push_back("options " + std::to_string(annotationStyle) + " " + std::to_string(symbolStyle) + " " +
-                            std::to_string(outputScaling) + " " + platform::FixedString(scaleDenominator, 1));
+void SetOutputOptions(DxfOutputState& state, int annotationStyle, int symbolStyle, int outputScaling,
+                      double scaleDenominator) {
+    doubles.options[&state] = std::to_string(annotationStyle) + " " + std::to_string(symbolStyle) + " " +
+                              std::to_string(outputScaling) + " " + platform::FixedString(scaleDenominator, 1);
 }
 
 DxfHeaderStatus WriteDxfHeader(const DxfOutputState&, platform::TextWriter& out, const SheetExtents& extents) {
@@ -97,18 +104,18 @@ DxfHeaderStatus WriteDxfHeader(const DxfOutputState&, platform::TextWriter& out,
     return DxfHeaderStatus::kDxfHeaderWritten;
 }
 
-SheetBodyStatus AppendSheetBody(const DxfOutputState&, platform::TextWriter& out, const char* pieceName) {
+SheetBodyStatus AppendSheetBody(const DxfOutputState& state, platform::TextWriter& out, const char* pieceName) {
     doubles.calls.push_back(std::string("append ") + pieceName);
-    platform::TextFileReader in(platform::MakePath("DXF", std::string(pieceName) + ".dfTmp"));
+    platform::TextFileReader in(PiecePath(state, pieceName));
     if (!in.isOpen()) return SheetBodyStatus::kSheetBodyMissing;
     char line[256];
     while (in.readLine(line, sizeof line)) out.write(line);
     return in.failed() ? SheetBodyStatus::kSheetBodyReadFailed : SheetBodyStatus::kSheetBodyAppended;
 }
 
-void RemoveSheetBody(const DxfOutputState&, const char* pieceName) {
+void RemoveSheetBody(const DxfOutputState& state, const char* pieceName) {
     doubles.calls.push_back(std::string("remove ") + pieceName);
-    platform::RemoveFile(platform::MakePath("DXF", std::string(pieceName) + ".dfTmp"));
+    platform::RemoveFile(PiecePath(state, pieceName));
 }
 
 void WriteDxfTrailer(platform::TextWriter& out) {

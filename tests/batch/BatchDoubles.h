@@ -14,6 +14,11 @@ namespace kelvorin::test {
 
 struct BatchDoubles {
     std::vector<std::string> calls;             // one line per call, in order
+    // The drawing options set on each DXF state ("annotations symbols
+    // scaling denominator"), and those of the state each sheet's drawing
+    // starts with ("none" before any).
+    std::map<const DxfOutputState*, std::string> options;
+    std::vector<std::string> drawnWith;
     std::map<std::string, dm::DmStatus> dmResults;         // by DM path; default DmStatus::kDmOk
     std::map<std::string, SheetExtents> sheets;            // extents a conversion reports, by base name
     // By base name; default IntermediateStatus::kIntermediateConverted (a

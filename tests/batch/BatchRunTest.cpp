@@ -14,6 +14,7 @@
 #include "platform/FileAccess.h"
 #include "platform/Interrupt.h"
 #include "platform/Paths.h"
+#include "support/FileFaults.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin {
@@ -28,6 +29,7 @@ protected:
 
     void SetUp() override {
         ScratchDirTest::SetUp();
+        run_.directory = folder();
         test::ResetDoubles();
         // The steps of the serial run; the parallel run has its own tests.
         run_.options.jobs = 1;
@@ -45,16 +47,14 @@ protected:
         for (int i = 0; i < count; ++i) selected[i] = static_cast<std::int16_t>(flags[static_cast<std::size_t>(i)]);
     }
 
-    // The calls of the conversion steps only (not the options call).
-    Calls StepCalls() const {
-        Calls steps;
-        for (const auto& call : test::Doubles().calls) {
-            if (call.rfind("options", 0) != 0) steps.push_back(call);
-        }
-        return steps;
-    }
+    // The calls of the conversion steps.
+    Calls StepCalls() const { return test::Doubles().calls; }
 
-    static std::string Dm(const std::string& name) { return "dm " + MakePath("DM", name) + " ZavTmp 0 0"; }
+    // A DM file's path as the run hands it on.
+    std::string DmPath(const std::string& name) const { return PathOf(MakePath("DM", name)); }
+    std::string Dm(const std::string& name, int kanjiCode = 0) const {
+        return "dm " + DmPath(name) + " " + PathOf("ZavTmp") + " " + std::to_string(kanjiCode) + " 0";
+    }
 };
 
 TEST_F(BatchRunTest, BaseNamesAndPathsInTableOrder) {
@@ -74,24 +74,23 @@ TEST_F(BatchRunTest, StripsTheStoredExtensionLengthNotTheListedOne) {
     SetConversionMode(run_.options, 3);
     List({"A123.SHI"}, "SHI", {1});
     RunBatchConversion(run_);
-    EXPECT_EQ(StepCalls(), (Calls{"dm " + MakePath("DM", "A123.SHI") + " ZavTmp 1 0", "dxf 3 A123."}));
+    EXPECT_EQ(StepCalls(), (Calls{Dm("A123.SHI", 1), "dxf 3 A123."}));
 }
 
-TEST_F(BatchRunTest, PassesOptionsOnceBeforeTheFirstFile) {
+// Every sheet is drawn with the run's options, the first one included.
+TEST_F(BatchRunTest, EverySheetIsDrawnWithTheRunsOptions) {
     SetConversionMode(run_.options, 3);
     SetConversionOptions(run_.options, 1, 1, 1, 500.0);
     List({"A.SHI", "B.SHI"}, "SHI", {1, 1});
     RunBatchConversion(run_);
-    ASSERT_FALSE(test::Doubles().calls.empty());
-    EXPECT_EQ(test::Doubles().calls.front(), "options 1 1 1 500.0");
-    EXPECT_EQ(std::count(test::Doubles().calls.begin(), test::Doubles().calls.end(), "options 1 1 1 500.0"), 1);
+    EXPECT_EQ(test::Doubles().drawnWith, (Calls{"1 1 1 500.0", "1 1 1 500.0"}));
 }
 
 TEST_F(BatchRunTest, UnselectedAndFailedEntriesAreSkipped) {
     AllowLeftoverFiles();  // ZavTmp stays after a failed DM conversion
     SetConversionMode(run_.options, 1);
     List({"A.SHI", "B.SHI", "C.SHI", "D.SHI"}, "SHI", {0, -1, 1, 1});
-    test::Doubles().dmResults[MakePath("DM", "D.SHI")] = dm::DmStatus::kDmNoSecondRecord;
+    test::Doubles().dmResults[DmPath("D.SHI")] = dm::DmStatus::kDmNoSecondRecord;
     RunBatchConversion(run_);
     EXPECT_EQ(StepCalls(), (Calls{Dm("C.SHI"), "dxf 1 C", Dm("D.SHI")}));
     EXPECT_TRUE(Exists("ZavTmp"));
@@ -102,7 +101,7 @@ TEST_F(BatchRunTest, MergedDrawingFromPiecesInTableOrderWithAFailedSheet) {
     List({"S1.SHI", "S2.SHI", "S3.SHI"}, "SHI", {1, 1, 1});
     test::Doubles().sheets["S1"] = {0, 0, 10, 10};
     test::Doubles().sheets["S3"] = {5, -3, 8, 20};
-    test::Doubles().dmResults[MakePath("DM", "S2.SHI")] = dm::DmStatus::kDmIntermediateNotCreated;
+    test::Doubles().dmResults[DmPath("S2.SHI")] = dm::DmStatus::kDmIntermediateNotCreated;
     AllowLeftoverFiles();
     RunBatchConversion(run_);
 
@@ -146,7 +145,7 @@ TEST_F(BatchRunTest, OtherModesLeaveTheMergedExtentsAlone) {
     RunBatchConversion(run_);
     SetConversionMode(run_.options, 1);
     test::Doubles().sheets["S1"] = {-50, -50, 50, 50};
-    std::filesystem::remove(MakePath("DXF", "DMmap1.dxf"));
+    std::filesystem::remove(dir() / "DXF" / "DMmap1.dxf");
     RunBatchConversion(run_);
     EXPECT_EQ(run_.batch.mergedExtents.minX, 1);
     EXPECT_FALSE(Exists(MakePath("DXF", "DMmap1.dxf")));
@@ -194,7 +193,7 @@ protected:
         PutFile(MakePath("DXF", "DMmap1.dxf"), kEarlier);
     }
     void TearDown() override {
-        platform::SetWriteFailureAfter(-1);
+        test::SetWriteFailureAfter(-1);
         platform::ClearInterrupt();
         BatchRunTest::TearDown();
     }
@@ -243,16 +242,16 @@ TEST_F(MergedDrawingTest, SaysAndDoesTheSameThing) {
         PutFile(MakePath("DXF", "DMmap1.dxf"), kEarlier);
         for (int i = 0; i < 3; ++i) {
             const std::string base = "S" + std::to_string(i + 1);
-            test::Doubles().dmResults[MakePath("DM", base + ".SHI")] = c.dmResults[static_cast<std::size_t>(i)];
+            test::Doubles().dmResults[DmPath(base + ".SHI")] = c.dmResults[static_cast<std::size_t>(i)];
             test::Doubles().dxfResults[base] = c.dxfResults[static_cast<std::size_t>(i)];
             // A piece left by an earlier run is never merged.
             PutFile(MakePath("DXF", base + ".dfTmp"), "stale piece\r\n");
         }
         List({"S1.SHI", "S2.SHI", "S3.SHI"}, "SHI", {1, 1, 1});
-        platform::SetWriteFailureAfter(c.mergedFailsAfter, "DMmap1.dxf");
+        test::SetWriteFailureAfter(c.mergedFailsAfter, "DMmap1.dxf");
         Recorder recorder;
         RunBatchConversion(run_, &recorder);
-        platform::SetWriteFailureAfter(-1);
+        test::SetWriteFailureAfter(-1);
         EXPECT_EQ(recorder.mergedCalls, 1);
         EXPECT_EQ(recorder.merged.result, c.result);
         EXPECT_EQ(recorder.merged.sheets, c.sheets);
@@ -268,13 +267,13 @@ TEST_F(MergedDrawingTest, SaysAndDoesTheSameThing) {
         for (const std::string& piece : Pieces()) {
             EXPECT_EQ(FileBytes(MakePath("DXF", piece)).find("stale"), std::string::npos);
         }
-        std::filesystem::remove("ZavTmp");
+        std::filesystem::remove(dir() / "ZavTmp");
     }
 }
 
 TEST_F(MergedDrawingTest, MissingOutputFolderIsReported) {
     List({"S1.SHI"}, "SHI", {1});
-    std::filesystem::remove_all("DXF");
+    std::filesystem::remove_all(dir() / "DXF");
     RunBatchConversion(run_, &recorder_);
     EXPECT_EQ(recorder_.merged.result, MergedOutcome::Result::NotWritten);
 }

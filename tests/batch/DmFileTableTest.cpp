@@ -21,7 +21,7 @@ protected:
         int count = -1;
         DmFileName* tableNames = nullptr;
         std::int16_t* selected = nullptr;
-        const ListDmFilesStatus status = ListDmFiles(table_, "", extension, &count, &tableNames, &selected);
+        const ListDmFilesStatus status = ListDmFiles(table_, folder(), extension, &count, &tableNames, &selected);
         names.clear();
         for (int i = 0; i < count; ++i) names.emplace_back(tableNames[i]);
         EXPECT_EQ(count, table_.count);
@@ -31,7 +31,7 @@ protected:
 
 TEST_F(DmFileTableTest, ListsMatchingEntriesInSearchOrderWithoutFolder) {
     for (const char* name : {"b.shi", "A.SHI", "c.SHIX", "e.txt"}) PutFile(std::string("DM/") + name, "x");
-    std::filesystem::create_directory("DM/D.SHI");
+    std::filesystem::create_directory(dir() / "DM/D.SHI");
     std::vector<std::string> names;
     EXPECT_EQ(List("SHI", names), ListDmFilesStatus::kListFilled);
     EXPECT_EQ(names, (std::vector<std::string>{"A.SHI", "b.shi", "D.SHI"}));
@@ -49,7 +49,7 @@ TEST_F(DmFileTableTest, SecondListingReleasesTheFirst) {
 }
 
 TEST_F(DmFileTableTest, MissingFolderFindsNothing) {
-    std::filesystem::remove_all("DM");
+    std::filesystem::remove_all(dir() / "DM");
     std::vector<std::string> names;
     EXPECT_EQ(List("SHI", names), ListDmFilesStatus::kListNoMatch);
 }
@@ -71,7 +71,7 @@ TEST_F(DmFileTableTest, OrdersAndLimitsJapaneseNamesByTheirShiftJisBytes) {
                                  "東京都千代田区役所前通.SHI", "𠮷田.SHI"};
     for (const char* name : names) {
         const std::filesystem::path path(reinterpret_cast<const char8_t*>(name));
-        test::WriteFileBytes(std::filesystem::path(u8"DM") / path, "x");
+        test::WriteFileBytes(dir() / u8"DM" / path, "x");
     }
     std::vector<std::string> listed;
     const ListDmFilesStatus status = List("SHI", listed);

@@ -23,7 +23,9 @@ struct RequestCase {
     // Changes the scratch working directory (DM/A.SHI, DXF/ and a good
     // Def/dxfhdr.txt are there already); may be empty.
     std::function<void(const std::filesystem::path& dir)> prepare;
-    // Changes the request (a mode 1 DXF run over the scratch directory).
+    // Changes the request (a mode 1 DXF run over the scratch directory); a
+    // relative working directory or report path names one in the scratch
+    // directory.
     std::function<void(RunRequest& request)> ask;
     std::vector<RefusalKind> refusals;
     std::vector<NoticeKind> notices = {};

@@ -30,7 +30,11 @@ TEST_F(RunRequestTest, ValidatesTheTableOfRequests) {
         SetUp();
         if (c.prepare) c.prepare(dir());
         RunRequest request;
+        request.workingDirectory = folder();
         if (c.ask) c.ask(request);
+        // The case's relative names are the scratch directory's.
+        if (request.workingDirectory != folder()) request.workingDirectory = PathOf(request.workingDirectory);
+        if (!request.reportPath.empty() && request.reportPath != "-") request.reportPath = PathOf(request.reportPath);
         const RunValidation validation = Validate(request, c.capabilities);
         std::vector<RefusalKind> kinds;
         for (const Refusal& refusal : validation.refusals) {
@@ -48,6 +52,7 @@ TEST_F(RunRequestTest, ValidatesTheTableOfRequests) {
 
 TEST_F(RunRequestTest, TheLockIsTheRunsAlone) {
     RunRequest request;
+    request.workingDirectory = folder();
     platform::RunLock first, second;
     EXPECT_FALSE(TakeRunLock(request, first).has_value());
     const std::optional<Refusal> busy = TakeRunLock(request, second);

@@ -19,6 +19,7 @@
 #include "intermediate/WorkFileMemory.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
+#include "support/FileFaults.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin {
@@ -92,7 +93,7 @@ protected:
         ScratchDirTest::SetUp();
         const std::string header = test::ReadFileBytes(test::TestDataPath("intermediate/dxfhdr-small.txt"));
         for (const char* side : {"file", "pipe"}) {
-            fs::create_directories(fs::path(side) / "DXF");
+            fs::create_directories(dir() / side / "DXF");
             PutFile(std::string(side) + "/Def/dxfhdr.txt", header);
         }
     }
@@ -134,11 +135,11 @@ TEST_F(SheetPipelineTest, StreamedStepsGiveWhatTheFileGives) {
     };
     // Both sides keep their parser state from sheet to sheet, as a run does.
     SectionParserContext fileParser, pipeParser;
-    fileParser.workFolder = "file";
-    pipeParser.workFolder = "pipe";
+    fileParser.workFolder = PathOf("file");
+    pipeParser.workFolder = PathOf("pipe");
     DxfOutputState fileDxf, pipeDxf;
-    fileDxf.directory = "file";
-    pipeDxf.directory = "pipe";
+    fileDxf.directory = PathOf("file");
+    pipeDxf.directory = PathOf("pipe");
     SheetExtents fileExtents, pipeExtents;
     int n = 0;
     for (const Case& c : cases) {
@@ -146,27 +147,30 @@ TEST_F(SheetPipelineTest, StreamedStepsGiveWhatTheFileGives) {
         fileParser.elementInfo = pipeParser.elementInfo = c.elementInfo;
         const std::string base = "S" + std::to_string(n);
         WarningCollector fileWarnings, pipeWarnings;
-        platform::SetReadFailureAfter(c.readCut);
-        const SheetSteps viaFile = TwoSteps(c.dm, "file/ZavTmp", c.elementInfo ? "file/ElmWrk.bin" : nullptr,
+        test::SetReadFailureAfter(c.readCut);
+        const std::string dm = PathOf(c.dm);
+        const std::string fileZav = PathOf("file/ZavTmp"), fileElements = PathOf("file/ElmWrk.bin");
+        const std::string pipeZav = PathOf("pipe/ZavTmp"), pipeElements = PathOf("pipe/ElmWrk.bin");
+        const SheetSteps viaFile = TwoSteps(dm.c_str(), fileZav.c_str(), c.elementInfo ? fileElements.c_str() : nullptr,
                                             fileParser, fileDxf, c.mode, base.c_str(), fileExtents, fileWarnings);
         const SheetSteps viaPipe =
-            ConvertSheetSteps(c.dm, "pipe/ZavTmp", c.elementInfo ? "pipe/ElmWrk.bin" : nullptr, 0, pipeParser,
+            ConvertSheetSteps(dm.c_str(), pipeZav.c_str(), c.elementInfo ? pipeElements.c_str() : nullptr, 0, pipeParser,
                               pipeDxf, c.mode, base.c_str(), pipeExtents, pipeWarnings);
-        platform::SetReadFailureAfter(-1);
+        test::SetReadFailureAfter(-1);
         EXPECT_EQ(viaPipe.dm, viaFile.dm);
         if (!dm::DmFailed(viaFile.dm)) {
             EXPECT_EQ(viaPipe.dxf, viaFile.dxf);
             // Every caller removes the intermediate file after a DM success.
-            platform::RemoveFile("file/ZavTmp");
-            platform::RemoveFile("pipe/ZavTmp");
+            platform::RemoveFile(fileZav);
+            platform::RemoveFile(pipeZav);
         }
-        RemoveElementWorkFile("file");
-        RemoveElementWorkFile("pipe");
+        RemoveElementWorkFile(PathOf("file"));
+        RemoveElementWorkFile(PathOf("pipe"));
         EXPECT_EQ(Describe(pipeWarnings), Describe(fileWarnings));
         EXPECT_EQ(Describe(pipeParser, pipeExtents), Describe(fileParser, fileExtents));
-        EXPECT_EQ(Differences(Tree("pipe"), Tree("file")), "");
+        EXPECT_EQ(Differences(Tree(dir() / "pipe"), Tree(dir() / "file")), "");
     }
-    for (const char* side : {"file", "pipe"}) platform::RemoveFile(std::string(side) + "/ZavTmp");
+    for (const char* side : {"file", "pipe"}) platform::RemoveFile(PathOf(std::string(side) + "/ZavTmp"));
 }
 
 // The work files' records held in memory, spilled to the files part-way or
@@ -204,12 +208,12 @@ TEST_F(SheetPipelineTest, WorkFilesHeldInMemoryGiveWhatTheFilesGive) {
         SCOPED_TRACE(b.what);
         WorkFileMemory memory(b.limit, b.chunk);
         SectionParserContext fileParser, memoryParser;
-        fileParser.workFolder = "file";
-        memoryParser.workFolder = "pipe";
+        fileParser.workFolder = PathOf("file");
+        memoryParser.workFolder = PathOf("pipe");
         memoryParser.workMemory = &memory;
         DxfOutputState fileDxf, memoryDxf;
-        fileDxf.directory = "file";
-        memoryDxf.directory = "pipe";
+        fileDxf.directory = PathOf("file");
+        memoryDxf.directory = PathOf("pipe");
         SheetExtents fileExtents, memoryExtents;
         bool spilled = false;
         int n = 0;
@@ -218,22 +222,25 @@ TEST_F(SheetPipelineTest, WorkFilesHeldInMemoryGiveWhatTheFilesGive) {
             fileParser.elementInfo = memoryParser.elementInfo = c.elementInfo;
             const std::string base = "M" + std::to_string(n);
             WarningCollector fileWarnings, memoryWarnings;
+            const std::string dm = PathOf(c.dm);
+            const std::string fileZav = PathOf("file/ZavTmp"), fileElements = PathOf("file/ElmWrk.bin");
+            const std::string pipeZav = PathOf("pipe/ZavTmp"), pipeElements = PathOf("pipe/ElmWrk.bin");
             const SheetSteps viaFile =
-                ConvertSheetSteps(c.dm, "file/ZavTmp", c.elementInfo ? "file/ElmWrk.bin" : nullptr, 0, fileParser,
-                                  fileDxf, c.mode, base.c_str(), fileExtents, fileWarnings);
+                ConvertSheetSteps(dm.c_str(), fileZav.c_str(), c.elementInfo ? fileElements.c_str() : nullptr, 0,
+                                  fileParser, fileDxf, c.mode, base.c_str(), fileExtents, fileWarnings);
             const SheetSteps viaMemory =
-                ConvertSheetSteps(c.dm, "pipe/ZavTmp", c.elementInfo ? "pipe/ElmWrk.bin" : nullptr, 0, memoryParser,
-                                  memoryDxf, c.mode, base.c_str(), memoryExtents, memoryWarnings);
+                ConvertSheetSteps(dm.c_str(), pipeZav.c_str(), c.elementInfo ? pipeElements.c_str() : nullptr, 0,
+                                  memoryParser, memoryDxf, c.mode, base.c_str(), memoryExtents, memoryWarnings);
             spilled = spilled || memory.lines().spilled();
             EXPECT_EQ(viaMemory.dm, viaFile.dm);
             EXPECT_EQ(viaMemory.dxf, viaFile.dxf);
             for (const char* side : {"file", "pipe"}) {
-                platform::RemoveFile(std::string(side) + "/ZavTmp");
-                RemoveElementWorkFile(side);
+                platform::RemoveFile(PathOf(std::string(side) + "/ZavTmp"));
+                RemoveElementWorkFile(PathOf(side));
             }
             EXPECT_EQ(Describe(memoryWarnings), Describe(fileWarnings));
             EXPECT_EQ(Describe(memoryParser, memoryExtents), Describe(fileParser, fileExtents));
-            EXPECT_EQ(Differences(Tree("pipe"), Tree("file")), "");
+            EXPECT_EQ(Differences(Tree(dir() / "pipe"), Tree(dir() / "file")), "");
         }
         EXPECT_EQ(spilled, b.limit < kRunWorkFileMemory);
     }

@@ -59,14 +59,14 @@ protected:
 
     void Check(const Case& c) {
         SCOPED_TRACE(c.sheet);
-        fs::remove_all("DXF");
-        fs::create_directory("DXF");
-        fs::remove_all("DM");
-        fs::create_directory("DM");
+        fs::remove_all(dir() / "DXF");
+        fs::create_directory(dir() / "DXF");
+        fs::remove_all(dir() / "DM");
+        fs::create_directory(dir() / "DM");
         const fs::path data = test::TestDataPath(std::string("warnings/") + c.sheet);
         PutFile("DM/S.SHI", test::ReadFileBytes(data.string() + ".dm"));
-        ConversionRun run;
-        LoadStrokeData(run.strokes, "Def");
+        ConversionRun run(folder());
+        LoadStrokeData(run.strokes, PathOf("Def"));
         int count = 0;
         DmFileName* names = nullptr;
         std::int16_t* selected = nullptr;
@@ -89,7 +89,7 @@ protected:
             EXPECT_FALSE(fs::exists(golden));
         }
         // A sheet that fails in the DM reader leaves its intermediate file.
-        fs::remove("ZavTmp");
+        fs::remove(dir() / "ZavTmp");
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <filesystem>
 #include <new>
@@ -21,6 +23,7 @@
 #include "dxf/DxfFrame.h"
 #include "platform/Paths.h"
 #include "support/AllocationFailure.h"
+#include "support/ChildCase.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin::cli {
@@ -44,7 +47,10 @@ struct Result {
 
 class ConvertCommandTest : public test::ScratchDirTest {
 protected:
+    // Runs the converter over the scratch directory (-C, unless the
+    // arguments name a working directory themselves).
     Result Run(std::vector<std::string> args) {
+        if (std::find(args.begin(), args.end(), "-C") == args.end()) args.insert(args.begin(), {"-C", folder()});
         args.insert(args.begin(), "kelvorin-convert");
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -66,7 +72,7 @@ protected:
 
 TEST_F(ConvertCommandTest, ListsTheTableInSearchOrder) {
     for (const char* name : {"b.shi", "A.SHI", "c.SHIX", "e.txt"}) PutFile(std::string("DM/") + name, "");
-    fs::create_directory("DM/D.SHI");
+    fs::create_directory(dir() / "DM/D.SHI");
     Result r = Run({"--list"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "A.SHI\nb.shi\nD.SHI\n");
@@ -89,11 +95,11 @@ TEST_F(ConvertCommandTest, RefusesToStartWithoutItsFolders) {
         const char* named;
     };
     for (const Case c : {Case{"DXF", "DXF"}, Case{"Def/dxfhdr.txt", "dxfhdr.txt"}, Case{"DM", "DM"}}) {
-        fs::create_directories("DXF");
-        fs::create_directories("DM");
+        fs::create_directories(dir() / "DXF");
+        fs::create_directories(dir() / "DM");
         InstallDefFile("dxfhdr.txt");
         PutFile("DM/A.SHI", "");
-        fs::remove_all(c.remove);
+        fs::remove_all(dir() / c.remove);
         Result r = Run({});
         EXPECT_EQ(r.status, 2) << c.remove;
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
@@ -285,7 +291,7 @@ TEST_F(ConvertCommandTest, ATruncatedSheetFailsStrictAndItsReportListsIt) {
     const std::string lines = FileBytes("DXF/LINES.DXF");
     const std::string bytes = FileBytes("DXF/BYTES.DXF");
 
-    r = Run({"--jobs", "1", "--strict", "--report", "report.json"});
+    r = Run({"--jobs", "1", "--strict", "--report", PathOf("report.json")});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(FileBytes("DXF/LINES.DXF"), lines);
     EXPECT_EQ(FileBytes("DXF/BYTES.DXF"), bytes);
@@ -384,15 +390,15 @@ TEST_F(ConvertCommandTest, RefusesStrokesThatCannotBeDrawn) {
     };
     for (const Case& c : cases) {
         for (const char* name : all) InstallDefFile(name);
-        if (c.absent != nullptr) fs::remove(std::string("Def/") + c.absent);
-        if (c.truncate != nullptr) fs::resize_file(std::string("Def/") + c.truncate, c.size);
+        if (c.absent != nullptr) fs::remove(dir() / "Def" / c.absent);
+        if (c.truncate != nullptr) fs::resize_file(dir() / "Def" / c.truncate, c.size);
         Result r = Run(c.args);
         EXPECT_EQ(r.status, 2) << c.says;
         EXPECT_NE(r.err.find(Native(c.says)), std::string::npos) << r.err;
         EXPECT_FALSE(Exists("DXF/A.DXF"));
         // Without strokes the same folder converts.
         EXPECT_EQ(Run({}).status, 0);
-        fs::remove("DXF/A.DXF");
+        fs::remove(dir() / "DXF/A.DXF");
     }
 }
 
@@ -417,8 +423,8 @@ TEST_F(ConvertCommandTest, NamesTheEntriesItLeavesOut) {
 
 #ifndef _WIN32
     // An entry that is no regular file (here a FIFO) is left out by the run.
-    fs::remove("DM/" + longName);
-    ASSERT_EQ(::mkfifo("DM/F.SHI", 0600), 0);
+    fs::remove(dir() / "DM" / longName);
+    ASSERT_EQ(::mkfifo((dir() / "DM/F.SHI").c_str(), 0600), 0);
     r = Run({});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, "A.SHI -> DXF/A.DXF\n");
@@ -428,13 +434,16 @@ TEST_F(ConvertCommandTest, NamesTheEntriesItLeavesOut) {
 }
 
 TEST_F(ConvertCommandTest, WorkingDirectoryIsNamedNotEntered) {
-    InstallDefFile("dxfhdr.txt");
-    ASSERT_FALSE(SampleSheet().empty());
-    PutSheet("S1.SHI");
-    // Run from inside DM: every file of the run is named from -C, and the
-    // process's current directory is the same afterwards.
+    // Run from inside DM (a child of the test program started there): every
+    // file of the run is named from -C, and the process's current directory
+    // is the same afterwards.
     const fs::path inside = dir() / "DM";
-    fs::current_path(inside);
+    if (!test::InChildCase()) {
+        InstallDefFile("dxfhdr.txt");
+        ASSERT_FALSE(SampleSheet().empty());
+        PutSheet("S1.SHI");
+        return test::RunInChild(dir(), inside);
+    }
     Result r = Run({"-C", dir().string()});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(fs::current_path(), inside);
@@ -447,7 +456,6 @@ TEST_F(ConvertCommandTest, WorkingDirectoryIsNamedNotEntered) {
     r = Run({"-C", (dir() / "missing").string()});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("missing"), std::string::npos) << r.err;
-    fs::current_path(dir());
 }
 
 }  // namespace

@@ -39,14 +39,14 @@ class AnnotationGoldenTest : public test::ScratchDirTest, public ::testing::With
 TEST_P(AnnotationGoldenTest, WritesTheExpectedIntermediateFile) {
     const GoldenCase& c = GetParam();
     PutFile(std::string("DM/") + c.dmFile, test::ReadFileBytes(test::TestDataPath(std::string("annot/") + c.dmFile)));
-    const std::string dmPath = platform::MakePath("DM", c.dmFile);
+    const std::string dmPath = platform::MakePath(PathOf("DM"), c.dmFile);
 
-    EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", c.kanjiCode, 0), c.status);
+    EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), PathOf("ZavTmp").c_str(), c.kanjiCode, 0), c.status);
 
     const std::string expected = test::ReadFileBytes(test::TestDataPath(std::string("annot/") + c.expectedFile));
     ASSERT_FALSE(expected.empty()) << c.expectedFile;
     EXPECT_EQ(FileBytes("ZavTmp"), expected);
-    platform::RemoveFile("ZavTmp");
+    platform::RemoveFile(PathOf("ZavTmp"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -35,11 +35,11 @@ protected:
         std::string bytes;
         for (const std::string& r : records) bytes += r + "\r\n";
         PutFile("DM/T.SHI", bytes);
-        std::string dmPath = platform::MakePath("DM", "T.SHI");
-        const dm::DmStatus status = ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, scaleOverride);
+        std::string dmPath = platform::MakePath(PathOf("DM"), "T.SHI");
+        const dm::DmStatus status = ConvertDmToIntermediate(dmPath.c_str(), PathOf("ZavTmp").c_str(), 1, scaleOverride);
         EXPECT_EQ(status, dm::DmStatus::kDmOk) << dm::DmStatusText(status);
         std::string out = FileBytes("ZavTmp");
-        platform::RemoveFile("ZavTmp");
+        platform::RemoveFile(PathOf("ZavTmp"));
         std::size_t start = out.find("2500\r\n");
         if (start == std::string::npos || out.size() < start + 11 || out.substr(out.size() - 5) != "EOF\r\n") {
             ADD_FAILURE() << "not a complete intermediate file:\n" << out;

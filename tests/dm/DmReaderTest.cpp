@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "dm/DmTestRecords.h"
+#include "support/FileFaults.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin {
@@ -52,11 +53,11 @@ protected:
         return ConvertFile(expectedStatus, scaleOverride);
     }
     std::string ConvertFile(dm::DmStatus expectedStatus, std::int16_t scaleOverride = 0) {
-        std::string dmPath = platform::MakePath("DM", "T.SHI");
-        const dm::DmStatus status = ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, scaleOverride);
+        std::string dmPath = platform::MakePath(PathOf("DM"), "T.SHI");
+        const dm::DmStatus status = ConvertDmToIntermediate(dmPath.c_str(), PathOf("ZavTmp").c_str(), 1, scaleOverride);
         EXPECT_EQ(status, expectedStatus) << dm::DmStatusText(status);
         std::string out = FileBytes("ZavTmp");
-        platform::RemoveFile("ZavTmp");
+        platform::RemoveFile(PathOf("ZavTmp"));
         return out;
     }
     // The entries between the SUMMARY entry and the EOF line.
@@ -93,7 +94,7 @@ TEST_F(DmReaderTest, GoldenFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::CopyFileBytes(TestDataPath(std::string("dm/") + c.name + ".dm"), "DM/T.SHI");
+        test::CopyFileBytes(TestDataPath(std::string("dm/") + c.name + ".dm"), PathOf("DM/T.SHI"));
         std::string expectedPath = TestDataPath(std::string("dm/") + c.name + ".zav").string();
         std::string got = ConvertFile(c.status);
         if (std::getenv("KELVORIN_WRITE_GOLDEN") != nullptr) test::WriteFileBytes(expectedPath, got);
@@ -103,16 +104,16 @@ TEST_F(DmReaderTest, GoldenFiles) {
 
 TEST_F(DmReaderTest, FilesThatCannotBeOpenedOrCreated) {
     PutFile("DM/T.SHI", "x\r\n");
-    std::string dmPath = platform::MakePath("DM", "T.SHI");
-    std::string noFolder = platform::MakePath("missing", "ZavTmp");
+    std::string dmPath = platform::MakePath(PathOf("DM"), "T.SHI");
+    std::string noFolder = platform::MakePath(PathOf("missing"), "ZavTmp");
     EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), noFolder.c_str(), 1, 0), dm::DmStatus::kDmIntermediateNotCreated);
     EXPECT_FALSE(Exists(noFolder));
 
-    std::string absent = platform::MakePath("DM", "NONE.SHI");
+    std::string absent = platform::MakePath(PathOf("DM"), "NONE.SHI");
     PutFile("ZavTmp", "old contents\r\n");
-    EXPECT_EQ(ConvertDmToIntermediate(absent.c_str(), "ZavTmp", 1, 0), dm::DmStatus::kDmFileNotOpened);
+    EXPECT_EQ(ConvertDmToIntermediate(absent.c_str(), PathOf("ZavTmp").c_str(), 1, 0), dm::DmStatus::kDmFileNotOpened);
     EXPECT_EQ(FileBytes("ZavTmp"), "") << "the intermediate file is replaced and stays empty";
-    platform::RemoveFile("ZavTmp");
+    platform::RemoveFile(PathOf("ZavTmp"));
 }
 
 TEST_F(DmReaderTest, SummaryCarriesTheCornersAsRead) {
@@ -157,26 +158,26 @@ TEST_F(DmReaderTest, RecordOneShorterThanItsNameColumns) {
 TEST_F(DmReaderTest, IntermediateFileThatCannotBeWrittenOut) {
     // A conversion whose output is lost (disk full) is no success.
     PutFile("DM/T.SHI", "  09LD0000\r\n      0\r\n");
-    std::string dmPath = platform::MakePath("DM", "T.SHI");
-    platform::SetWriteFailureAfter(0, "ZavTmp");
-    EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0), dm::DmStatus::kDmIntermediateNotCreated);
-    platform::SetWriteFailureAfter(-1);
-    std::filesystem::remove("ZavTmp");
+    std::string dmPath = platform::MakePath(PathOf("DM"), "T.SHI");
+    test::SetWriteFailureAfter(0, "ZavTmp");
+    EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), PathOf("ZavTmp").c_str(), 1, 0), dm::DmStatus::kDmIntermediateNotCreated);
+    test::SetWriteFailureAfter(-1);
+    std::filesystem::remove(PathOf("ZavTmp"));
 }
 
 TEST_F(DmReaderTest, ReadErrorAfterTheHeaderIsNotTheEndOfTheFile) {
     AllowLeftoverFiles();  // the failed conversion leaves its partial ZavTmp
     const std::string header = "  09LD0000\r\n      0\r\nH 21     1\r\n";
     PutFile("DM/T.SHI", header + "E2210100000100000000000   1   0\r\n");
-    std::string dmPath = platform::MakePath("DM", "T.SHI");
+    std::string dmPath = platform::MakePath(PathOf("DM"), "T.SHI");
     // The disk fails once the header has been read.
-    platform::SetReadFailureAfter(static_cast<long long>(header.size()));
-    const dm::DmStatus failed = ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0);
-    platform::SetReadFailureAfter(-1);
+    test::SetReadFailureAfter(static_cast<long long>(header.size()));
+    const dm::DmStatus failed = ConvertDmToIntermediate(dmPath.c_str(), PathOf("ZavTmp").c_str(), 1, 0);
+    test::SetReadFailureAfter(-1);
     EXPECT_EQ(failed, dm::DmStatus::kDmReadFailed);
     // Without the failure the same file converts.
-    EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0), dm::DmStatus::kDmOk);
-    std::filesystem::remove("ZavTmp");
+    EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), PathOf("ZavTmp").c_str(), 1, 0), dm::DmStatus::kDmOk);
+    std::filesystem::remove(PathOf("ZavTmp"));
 }
 
 TEST(SheetFrameTest, ZoneAndSearchLimitFromRecordOne) {
@@ -302,9 +303,9 @@ TEST_F(DmReaderTest, SheetThatEndsEarlyIsReportedTruncated) {
         for (const std::string& r : c.records) bytes += r + "\r\n";
         PutFile("DM/T.SHI", bytes);
         WarningCollector warnings;
-        const std::string dmPath = platform::MakePath("DM", "T.SHI");
-        EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0, &warnings), c.status);
-        platform::RemoveFile("ZavTmp");
+        const std::string dmPath = platform::MakePath(PathOf("DM"), "T.SHI");
+        EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), PathOf("ZavTmp").c_str(), 1, 0, &warnings), c.status);
+        platform::RemoveFile(PathOf("ZavTmp"));
         std::vector<int> truncated;
         for (const Warning& w : warnings.warnings()) {
             if (w.kind == warn::kSheetTruncated) truncated.push_back(w.record);
@@ -319,9 +320,9 @@ TEST_F(DmReaderTest, TruncatedSheetNamesTheLayerAndTheCounts) {
     PutFile("DM/T.SHI", Rec({{3, "09LD0000"}}) + "\r\n" + Header()[1] + "\r\nM\r\nH 21    40\r\n" + Elem("E1", 2101, 2, 2, 1) +
                             "\r\n" + Fields({5, 7, 9, 11}) + "\r\n" + Elem("E8", 2101, 2, 0, 3) + "\r\nX\r\n");
     WarningCollector warnings;
-    const std::string dmPath = platform::MakePath("DM", "T.SHI");
-    EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), "ZavTmp", 1, 0, &warnings), dm::DmStatus::kDmOk);
-    platform::RemoveFile("ZavTmp");
+    const std::string dmPath = platform::MakePath(PathOf("DM"), "T.SHI");
+    EXPECT_EQ(ConvertDmToIntermediate(dmPath.c_str(), PathOf("ZavTmp").c_str(), 1, 0, &warnings), dm::DmStatus::kDmOk);
+    platform::RemoveFile(PathOf("ZavTmp"));
     ASSERT_EQ(warnings.count(warn::kSheetTruncated), 2);
     EXPECT_EQ(warnings.warnings()[0].message, "the file ends after 1 of the 3 records the element declares (layer 21)");
     EXPECT_EQ(warnings.warnings()[0].record, 7);

@@ -201,9 +201,9 @@ protected:
             ++shape;
             font.glyph(SjisToJis(sjis), {{{0, 0}, {20 * shape, 255}, {255, 10 * shape}}});
         }
-        font.install();
-        InstallLibrary({{7101, {{{0.0f, 0.0f}, {1.0f, 0.5f}}}}, {7102, {{{0.0f, 0.0f}, {0.0f, -2.0f}, {1.0f, -2.0f}}}}});
-        LoadStrokeData(strokes_, "Def");
+        font.install(dir());
+        InstallLibrary(dir(), {{7101, {{{0.0f, 0.0f}, {1.0f, 0.5f}}}}, {7102, {{{0.0f, 0.0f}, {0.0f, -2.0f}, {1.0f, -2.0f}}}}});
+        LoadStrokeData(strokes_, PathOf("Def"));
         ASSERT_TRUE(KanjiFontAvailable(strokes_.font) && SymbolLibraryAvailable(strokes_.symbols));
     }
 
@@ -312,9 +312,9 @@ TEST_F(DxfStrokeTest, ChainedLinesAreThoseOfEachSegment) {
     for (int i = 0; i < 300; ++i) {
         longStroke.push_back({static_cast<float>(i % 7) * 0.37f - 1.0f, static_cast<float>(i % 5) * -0.0004f});
     }
-    InstallLibrary({{7103, {{{1.0f, 1.0f}, {-0.0f, 0.0f}}, {{0.0f, 0.0f}, {1.0f, 1.0f}, {1.0f, 1.0f}}}},
+    InstallLibrary(dir(), {{7103, {{{1.0f, 1.0f}, {-0.0f, 0.0f}}, {{0.0f, 0.0f}, {1.0f, 1.0f}, {1.0f, 1.0f}}}},
                     {7104, {longStroke, {{0.0f, 0.0f}}, {{2.0f, 0.0f}, {2.0f, 0.0f}, {2.5f, -0.0001f}}}}});
-    LoadStrokeData(strokes_, "Def");
+    LoadStrokeData(strokes_, PathOf("Def"));
     ASSERT_TRUE(SymbolLibraryAvailable(strokes_.symbols));
     SetOutputOptions(state_, 0, 1, 0, 0.0);
     const SymbolLibrary& library = strokes_.symbols;

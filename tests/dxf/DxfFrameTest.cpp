@@ -11,6 +11,7 @@
 #include "dxf/DxfTestSupport.h"
 #include "platform/BinaryFile.h"
 #include "platform/TextFile.h"
+#include "support/FileFaults.h"
 #include "support/StatusWords.h"
 
 namespace kelvorin::test {
@@ -278,10 +279,10 @@ TEST_F(DxfFrameTest, PlainPieceIsReadOnceInBlocks) {
     while (piece.size() < 300000) piece += "  0\r\nVERTEX\r\n 10\r\n-12.500\r\n";
     PutFile("DXF/P.dfTmp", piece);
     StringTextWriter out;
-    platform::SetReadFailureAfter(0);
+    test::SetReadFailureAfter(0);
     platform::SetBinaryReadFailureAfter(static_cast<long long>(piece.size()));
     const SheetBodyStatus appended = AppendSheetBody(state_, out, "P");
-    platform::SetReadFailureAfter(-1);
+    test::SetReadFailureAfter(-1);
     platform::SetBinaryReadFailureAfter(-1);
     EXPECT_EQ(appended, SheetBodyStatus::kSheetBodyAppended);
     EXPECT_TRUE(SameBytes(out.str(), piece));
@@ -295,11 +296,11 @@ TEST_F(DxfFrameTest, ReadFailureInAPieceOrTheTemplateIsReported) {
     PutFile("Def/dxfhdr.txt", ReadFileBytes(TestDataPath("dxf/template-small.txt")));
     {
         StringTextWriter out;
-        platform::SetReadFailureAfter(10);
+        test::SetReadFailureAfter(10);
         platform::SetBinaryReadFailureAfter(10);
         const SheetBodyStatus appended = AppendSheetBody(state_, out, "A123");
         const DxfHeaderStatus head = WriteDxfHeader(state_, out, SheetExtents{0, 0, 1, 1});
-        platform::SetReadFailureAfter(-1);
+        test::SetReadFailureAfter(-1);
         platform::SetBinaryReadFailureAfter(-1);
         EXPECT_EQ(appended, SheetBodyStatus::kSheetBodyReadFailed);
         EXPECT_EQ(head, DxfHeaderStatus::kDxfHeaderTemplateReadFailed);
@@ -320,9 +321,9 @@ TEST_F(DxfFrameTest, ReadFailureInAPieceOrTheTemplateIsReported) {
     PutFile("DXF/B.dfTmp", plain + "x\n");
     {
         StringTextWriter out;
-        platform::SetReadFailureAfter(10);
+        test::SetReadFailureAfter(10);
         const SheetBodyStatus appended = AppendSheetBody(state_, out, "B");
-        platform::SetReadFailureAfter(-1);
+        test::SetReadFailureAfter(-1);
         EXPECT_EQ(appended, SheetBodyStatus::kSheetBodyReadFailed);
     }
     // Read whole, both succeed.

@@ -40,9 +40,9 @@ protected:
         DxfTest::SetUp();
         // A lopsided mark for 3509, so that a turn or a mirror shows, and the
         // fallback 8199 (a short bar).
-        InstallLibrary({{3509, {{{0.0f, 0.0f}, {2.0f, 0.0f}, {2.0f, 1.0f}}, {{-1.0f, -0.5f}, {-1.0f, 0.75f}}}},
+        InstallLibrary(dir(), {{3509, {{{0.0f, 0.0f}, {2.0f, 0.0f}, {2.0f, 1.0f}}, {{-1.0f, -0.5f}, {-1.0f, 0.75f}}}},
                         {8199, {{{-0.25f, 0.0f}, {0.25f, 0.0f}}}}});
-        LoadStrokeData(strokes_, "Def");
+        LoadStrokeData(strokes_, PathOf("Def"));
         ASSERT_TRUE(SymbolLibraryAvailable(strokes_.symbols));
     }
 
@@ -233,8 +233,8 @@ TEST_F(DxfStyledTest, SymbolsBecomeInserts) {
               "  0\r\nINSERT\r\n  8\r\n0-3509\r\n 62\r\n7\r\n  2\r\nSYM-3509\r\n 10\r\n2.000\r\n 20\r\n6.000\r\n"
               " 30\r\n115.800\r\n 50\r\n10.000\r\n");
 
-    InstallLibrary({{3509, {{{0.0f, 0.0f}, {1.0f, 0.0f}}}}});
-    LoadStrokeData(strokes_, "Def");
+    InstallLibrary(dir(), {{3509, {{{0.0f, 0.0f}, {1.0f, 0.0f}}}}});
+    LoadStrokeData(strokes_, PathOf("Def"));
     warnings.clear();
     StringTextWriter none;
     WritePoint(state_, none, 1.0, 2.0, 4444, 0.0f);
@@ -326,8 +326,8 @@ TEST_F(DxfStyledTest, VerticalCharactersStandInTheStrokeCells) {
     for (std::uint16_t sjis : {0x8DF7, 0x95C0, 0x96D8, 0x92CA}) {
         font.glyph(SjisToJis(sjis), {{{0, 0}, {128, 255}}});
     }
-    font.install();
-    LoadStrokeData(strokes_, "Def");
+    font.install(dir());
+    LoadStrokeData(strokes_, PathOf("Def"));
     ASSERT_TRUE(KanjiFontAvailable(strokes_.font));
     state_.joinAnnotations = true;
     const char* text = "\x8d\xf7\x95\xc0\x96\xd8\x92\xca";  // 桜並木通

@@ -18,6 +18,7 @@ protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
         state_.strokes = &strokes_;
+        state_.directory = folder();
     }
 
     StrokeData strokes_;

@@ -41,7 +41,7 @@ protected:
     }
 
     Result Run(std::vector<std::string> args) {
-        args.insert(args.begin(), "kelvorin-convert");
+        args.insert(args.begin(), {"kelvorin-convert", "-C", folder()});
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         std::ostringstream out, err;

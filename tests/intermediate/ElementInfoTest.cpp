@@ -112,20 +112,21 @@ protected:
     std::vector<std::string> Replay(bool elementInfo, bool whole) {
         PutFile("DM/A.SHI", Sheet());
         const dm::DmStatus read =
-            elementInfo ? ConvertDmWithElementInfo("DM/A.SHI", "ZavTmp", kElementWorkFileName, 0, 0)
-                        : ConvertDmToIntermediate("DM/A.SHI", "ZavTmp", 0, 0);
+            elementInfo ? ConvertDmWithElementInfo(PathOf("DM/A.SHI").c_str(), PathOf("ZavTmp").c_str(), PathOf(kElementWorkFileName).c_str(), 0, 0)
+                        : ConvertDmToIntermediate(PathOf("DM/A.SHI").c_str(), PathOf("ZavTmp").c_str(), 0, 0);
         EXPECT_EQ(read, dm::DmStatus::kDmOk);
         zav = FileBytes("ZavTmp");
         SectionParserContext parser;
+        parser.workFolder = folder();
         parser.elementInfo = elementInfo;
         SheetExtents extents;
-        EXPECT_EQ(ParseIntermediateFile(parser, "ZavTmp", &extents), IntermediateStatus::kIntermediateConverted);
+        EXPECT_EQ(ParseIntermediateFile(parser, PathOf("ZavTmp").c_str(), &extents), IntermediateStatus::kIntermediateConverted);
         work = FileBytes(kLineWorkFileName) + FileBytes(kTextFigureWorkFileName) + FileBytes(kPointWorkFileName);
         RecordingSink sink(whole);
         EXPECT_EQ(ReplayWorkFiles(parser, sink), IntermediateStatus::kIntermediateConverted);
-        RemoveWorkFiles("");
-        RemoveElementWorkFile("");
-        std::remove("ZavTmp");
+        RemoveWorkFiles(folder());
+        RemoveElementWorkFile(folder());
+        std::remove(PathOf("ZavTmp").c_str());
         return sink.calls;
     }
     std::string zav;
@@ -191,22 +192,23 @@ TEST_F(ElementInfoTest, AskingForItChangesNoByteOfTheIntermediateOrWorkFiles) {
 
 TEST_F(ElementInfoTest, ADamagedElementWorkFileLeavesTheRestWithoutInformation) {
     PutFile("DM/A.SHI", Sheet());
-    ASSERT_EQ(ConvertDmWithElementInfo("DM/A.SHI", "ZavTmp", kElementWorkFileName, 0, 0), dm::DmStatus::kDmOk);
+    ASSERT_EQ(ConvertDmWithElementInfo(PathOf("DM/A.SHI").c_str(), PathOf("ZavTmp").c_str(), PathOf(kElementWorkFileName).c_str(), 0, 0), dm::DmStatus::kDmOk);
     // Cut inside the second line's record: the first line keeps its own.
     const std::string element = FileBytes(kElementWorkFileName);
     PutFile(kElementWorkFileName, element.substr(0, 5 + 2 + 12 + 4 + 26 + 10));
     SectionParserContext parser;
+    parser.workFolder = folder();
     parser.elementInfo = true;
     SheetExtents extents;
-    ASSERT_EQ(ParseIntermediateFile(parser, "ZavTmp", &extents), IntermediateStatus::kIntermediateConverted);
+    ASSERT_EQ(ParseIntermediateFile(parser, PathOf("ZavTmp").c_str(), &extents), IntermediateStatus::kIntermediateConverted);
     RecordingSink sink(true);
     ASSERT_EQ(ReplayWorkFiles(parser, sink), IntermediateStatus::kIntermediateConverted);
     EXPECT_EQ(sink.calls[1], "line 3101 E1 #11");
     EXPECT_EQ(sink.calls[2], "line 2101 -");
     EXPECT_EQ(sink.calls[3], "line 2101 -");
-    RemoveWorkFiles("");
-    RemoveElementWorkFile("");
-    std::remove("ZavTmp");
+    RemoveWorkFiles(folder());
+    RemoveElementWorkFile(folder());
+    std::remove(PathOf("ZavTmp").c_str());
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ protected:
 
     void SetUp() override {
         ScratchDirTest::SetUp();
+        parser_.workFolder = dxf_.directory = folder();
         PutFile("Def/dxfhdr.txt", test::ReadFileBytes(test::TestDataPath("intermediate/dxfhdr-small.txt")));
     }
     void TearDown() override {

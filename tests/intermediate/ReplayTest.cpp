@@ -14,6 +14,7 @@
 #include "intermediate/WorkFiles.h"
 #include "platform/BinaryFile.h"
 #include "platform/FileAccess.h"
+#include "support/FileFaults.h"
 #include "support/AllocationFailure.h"
 #include "support/StatusWords.h"
 
@@ -41,6 +42,7 @@ protected:
 
     void SetUp() override {
         ScratchDirTest::SetUp();
+        parser_.workFolder = dxf_.directory = folder();
         test::ResetDxfDoubles();
     }
 
@@ -206,18 +208,18 @@ TEST_F(ReplayTest, VertexBufferThatCannotBeAllocated) {
 
 TEST_F(ReplayTest, FailedWritesAreReportedNotPassedOver) {
     // A full disk under the line work file: the parse cannot be trusted.
-    platform::SetWriteFailureAfter(0, "LinWrk.bin");
+    test::SetWriteFailureAfter(0, "LinWrk.bin");
     EXPECT_EQ(Convert(kMixedSheet), IntermediateStatus::kIntermediateWorkFileFailed);
-    platform::SetWriteFailureAfter(-1);
+    test::SetWriteFailureAfter(-1);
     EXPECT_FALSE(Exists("PntWrk.bin") || Exists("TfgWrk.bin") || Exists("LinWrk.bin"));
     EXPECT_TRUE(DxfCalls().empty());
 
     // A full disk under the output file: nothing reaches its name, and the
     // drawing of an earlier run stays as it was.
     PutFile("DXF/A123.DXF", "earlier drawing\r\n");
-    platform::SetWriteFailureAfter(10, "A123.DXF");
+    test::SetWriteFailureAfter(10, "A123.DXF");
     EXPECT_EQ(Convert(kMixedSheet), IntermediateStatus::kIntermediateOutputFailed);
-    platform::SetWriteFailureAfter(-1);
+    test::SetWriteFailureAfter(-1);
     EXPECT_EQ(FileBytes("DXF/A123.DXF"), "earlier drawing\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir() / "DXF"), {}), 1);
 }
@@ -244,7 +246,7 @@ TEST_F(ReplayTest, WorkFileThatDoesNotComeBackWholeIsAFailure) {
 
     // A line work file cut short between the two phases.
     PutFile("ZavTmp", OnDisk(kMixedSheet));
-    ASSERT_EQ(ParseIntermediateFile(parser_, "ZavTmp", nullptr), IntermediateStatus::kIntermediateConverted);
+    ASSERT_EQ(ParseIntermediateFile(parser_, PathOf("ZavTmp").c_str(), nullptr), IntermediateStatus::kIntermediateConverted);
     std::filesystem::resize_file(dir() / "LinWrk.bin", kLineHeadSize + kVertexRecordSize);
     EXPECT_EQ(WriteSheetOutput(parser_, dxf_, 1, "A123"), IntermediateStatus::kIntermediateWorkFileReadFailed);
     EXPECT_FALSE(Exists("DXF/A123.DXF"));

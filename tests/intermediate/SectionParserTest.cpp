@@ -11,6 +11,7 @@
 #include "intermediate/WorkFiles.h"
 #include "platform/BinaryFile.h"
 #include "platform/TextFile.h"
+#include "support/FileFaults.h"
 #include "support/StatusWords.h"
 
 namespace kelvorin {
@@ -33,6 +34,7 @@ protected:
 
     void SetUp() override {
         ScratchDirTest::SetUp();
+        parser_.workFolder = dxf_.directory = folder();
         test::ResetDxfDoubles();
     }
 
@@ -42,7 +44,7 @@ protected:
     IntermediateStatus Parse(SheetExtents* extents = nullptr) {
         SheetExtents local;
         warnings_.clear();
-        return ParseIntermediateFile(parser_, "ZavTmp", extents != nullptr ? extents : &local, &warnings_);
+        return ParseIntermediateFile(parser_, PathOf("ZavTmp").c_str(), extents != nullptr ? extents : &local, &warnings_);
     }
 
     // Runs the whole conversion in mode 1 and removes ZavTmp afterwards.
@@ -60,7 +62,7 @@ protected:
     WarningCollector warnings_;
 
     void TearDown() override {
-        RemoveWorkFiles("");
+        RemoveWorkFiles(folder());
         std::filesystem::remove(dir() / "ZavTmp");
         ScratchDirTest::TearDown();
     }
@@ -291,6 +293,7 @@ TEST_F(SectionParserTest, AbsentFieldsKeepWhatTheRecordHeld) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         parser_ = SectionParserContext{};
+        parser_.workFolder = folder();
         test::ResetDxfDoubles();
         ASSERT_EQ(Convert(kSummary + first + c.second), IntermediateStatus::kIntermediateConverted);
         // The replay groups by kind: the second entry is the last call of its kind.
@@ -365,10 +368,10 @@ TEST_F(SectionParserTest, ReadFailureIsNoEndOfTheFile) {
     for (const auto& c : cases) {
         PutIntermediate(c.text);
         const std::string onDisk = OnDisk(c.text.substr(0, c.failAfter));
-        platform::SetReadFailureAfter(static_cast<long long>(onDisk.size()));
+        test::SetReadFailureAfter(static_cast<long long>(onDisk.size()));
         SheetExtents extents;
         const IntermediateStatus failed = ConvertIntermediateToDxf(parser_, dxf_, 1, "A123", &extents);
-        platform::SetReadFailureAfter(-1);
+        test::SetReadFailureAfter(-1);
         EXPECT_EQ(failed, IntermediateStatus::kIntermediateReadFailed) << c.what;
         EXPECT_FALSE(Exists("PntWrk.bin") || Exists("LinWrk.bin") || Exists("TfgWrk.bin")) << c.what;
         EXPECT_FALSE(Exists("DXF/A123.DXF")) << c.what;

@@ -67,10 +67,11 @@ protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
         PutFile("Def/dxfhdr.txt", test::ReadFileBytes(test::TestDataPath("intermediate/dxfhdr-small.txt")));
-        test::InstallLibrary({{3509, {{{0.0f, 0.0f}, {2.0f, 0.0f}, {2.0f, 1.0f}}}}, {8199, {{{-0.25f, 0.0f}, {0.25f, 0.0f}}}}});
-        LoadStrokeData(strokes_, "Def");
+        test::InstallLibrary(dir(), {{3509, {{{0.0f, 0.0f}, {2.0f, 0.0f}, {2.0f, 1.0f}}}}, {8199, {{{-0.25f, 0.0f}, {0.25f, 0.0f}}}}});
+        LoadStrokeData(strokes_, PathOf("Def"));
         ASSERT_TRUE(SymbolLibraryAvailable(strokes_.symbols));
         dxf_.strokes = &strokes_;
+        dxf_.directory = folder();
         dxf_.linetypes = dxf_.blocks = dxf_.joinAnnotations = true;
         PutFile("DM/A.SHI", Sheet());
     }
@@ -80,13 +81,14 @@ protected:
     }
 
     std::string Convert(std::int32_t mode, const char* output) {
-        EXPECT_EQ(ConvertDmWithElementInfo("DM/A.SHI", "ZavTmp", kElementWorkFileName, 0, 0), dm::DmStatus::kDmOk);
+        EXPECT_EQ(ConvertDmWithElementInfo(PathOf("DM/A.SHI").c_str(), PathOf("ZavTmp").c_str(), PathOf(kElementWorkFileName).c_str(), 0, 0), dm::DmStatus::kDmOk);
         SectionParserContext parser;
+        parser.workFolder = folder();
         parser.elementInfo = true;
         SheetExtents extents;
         EXPECT_EQ(ConvertIntermediateToDxf(parser, dxf_, mode, "A123", &extents), IntermediateStatus::kIntermediateConverted);
-        RemoveElementWorkFile("");
-        std::remove("ZavTmp");
+        RemoveElementWorkFile(folder());
+        std::remove(PathOf("ZavTmp").c_str());
         return FileBytes(output);
     }
 

@@ -92,9 +92,9 @@ TEST_F(WorkFileMemoryTest, RecordsComeBackBitForBitWhereverTheyWent) {
         for (int sheet = 0; sheet < 2; ++sheet) {
             memory.clear();
             WorkRecordWriter points, texts, lines;
-            ASSERT_TRUE(points.open("PntWrk.bin", b.memory ? &memory.points() : nullptr));
-            ASSERT_TRUE(texts.open("TfgWrk.bin", b.memory ? &memory.textFigures() : nullptr));
-            ASSERT_TRUE(lines.open("LinWrk.bin", b.memory ? &memory.lines() : nullptr));
+            ASSERT_TRUE(points.open(PathOf("PntWrk.bin"), b.memory ? &memory.points() : nullptr));
+            ASSERT_TRUE(texts.open(PathOf("TfgWrk.bin"), b.memory ? &memory.textFigures() : nullptr));
+            ASSERT_TRUE(lines.open(PathOf("LinWrk.bin"), b.memory ? &memory.lines() : nullptr));
             std::vector<PointRecord> pointsIn;
             std::vector<TextFigureRecord> textsIn;
             std::vector<LineHead> headsIn;
@@ -161,9 +161,9 @@ TEST_F(WorkFileMemoryTest, RecordsComeBackBitForBitWhereverTheyWent) {
             }
 
             WorkRecordReader pointsOut, textsOut, linesOut;
-            ASSERT_TRUE(pointsOut.open("PntWrk.bin", b.memory ? &memory.points() : nullptr));
-            ASSERT_TRUE(textsOut.open("TfgWrk.bin", b.memory ? &memory.textFigures() : nullptr));
-            ASSERT_TRUE(linesOut.open("LinWrk.bin", b.memory ? &memory.lines() : nullptr));
+            ASSERT_TRUE(pointsOut.open(PathOf("PntWrk.bin"), b.memory ? &memory.points() : nullptr));
+            ASSERT_TRUE(textsOut.open(PathOf("TfgWrk.bin"), b.memory ? &memory.textFigures() : nullptr));
+            ASSERT_TRUE(linesOut.open(PathOf("LinWrk.bin"), b.memory ? &memory.lines() : nullptr));
             for (std::size_t i = 0; i < n; ++i) {
                 PointRecord p{};
                 ASSERT_TRUE(pointsOut.readPoint(p)) << i;
@@ -217,7 +217,7 @@ TEST_F(WorkFileMemoryTest, RecordsComeBackBitForBitWhereverTheyWent) {
             pointsOut.close();
             textsOut.close();
             linesOut.close();
-            RemoveWorkFiles("");
+            RemoveWorkFiles(folder());
         }
     }
 }
@@ -230,8 +230,8 @@ TEST_F(WorkFileMemoryTest, MemoryStaysWithinItsBound) {
     for (int sheet = 0; sheet < 3; ++sheet) {
         memory.clear();
         WorkRecordWriter points, lines;
-        ASSERT_TRUE(points.open("PntWrk.bin", &memory.points()));
-        ASSERT_TRUE(lines.open("LinWrk.bin", &memory.lines()));
+        ASSERT_TRUE(points.open(PathOf("PntWrk.bin"), &memory.points()));
+        ASSERT_TRUE(lines.open(PathOf("LinWrk.bin"), &memory.lines()));
         PointRecord p{};
         for (int i = 0; i < 2000; ++i) {
             p.number = i;
@@ -249,7 +249,7 @@ TEST_F(WorkFileMemoryTest, MemoryStaysWithinItsBound) {
                   (2000 - memory.points().records()) * static_cast<std::int64_t>(kPointRecordSize));
         EXPECT_EQ(static_cast<std::int64_t>(FileBytes("LinWrk.bin").size()),
                   (2000 - memory.lines().records()) * static_cast<std::int64_t>(kVertexRecordSize));
-        RemoveWorkFiles("");
+        RemoveWorkFiles(folder());
     }
 }
 

@@ -42,19 +42,19 @@ class DirectorySearchTest : public test::ScratchDirTest {};
 
 TEST_F(DirectorySearchTest, ListsMatchesInFileSystemOrderWithDirectories) {
     for (const char* name : {"b.shi", "A.SHI", "c.SHIX", "e.txt", "a_1.SHI"}) PutFile(std::string("DM/") + name, "x");
-    std::filesystem::create_directory("DM/D.SHI");
+    std::filesystem::create_directory(PathOf("DM/D.SHI"));
     DirectorySearch search;
     std::vector<std::string> names;
     std::string name;
-    for (bool found = search.first(MakePath("DM", "*.SHI"), name); found; found = search.next(name)) names.push_back(name);
+    for (bool found = search.first(MakePath(PathOf("DM"), "*.SHI"), name); found; found = search.next(name)) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"A.SHI", "a_1.SHI", "b.shi", "D.SHI"}));
 }
 
 TEST_F(DirectorySearchTest, MissingFolderOrNoMatch) {
     DirectorySearch search;
     std::string name;
-    EXPECT_FALSE(search.first(MakePath("NoSuchFolder", "*.SHI"), name));
-    EXPECT_FALSE(search.first(MakePath("DM", "*.SHI"), name));
+    EXPECT_FALSE(search.first(MakePath(PathOf("NoSuchFolder"), "*.SHI"), name));
+    EXPECT_FALSE(search.first(MakePath(PathOf("DM"), "*.SHI"), name));
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "platform/Interrupt.h"
 #include "platform/RunLock.h"
 #include "platform/TextFile.h"
+#include "support/ChildCase.h"
+#include "support/FileFaults.h"
 #include "support/ScratchDir.h"
 
 #ifdef _WIN32
@@ -25,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ScratchDirTest;
+using test::SetWriteFailureAfter;
 
 class FileAccessTest : public ScratchDirTest {
 protected:
@@ -84,15 +87,15 @@ TEST_F(FileAccessTest, WritersNeverGoThroughAPlantedEntry) {
         Plant(kind, "out.bin");
         {
             TextFileWriter work;
-            ASSERT_TRUE(work.open("work"));
+            ASSERT_TRUE(work.open(PathOf("work")));
             work.write("w\n");
             EXPECT_TRUE(work.close());
             TextFileWriter out;
-            ASSERT_TRUE(out.openReplacing("out.dxf"));
+            ASSERT_TRUE(out.openReplacing(PathOf("out.dxf")));
             out.write("o\n");
             EXPECT_TRUE(out.close());
             BinaryFile binary;
-            ASSERT_TRUE(binary.open("out.bin", BinaryFile::Mode::Replace));
+            ASSERT_TRUE(binary.open(PathOf("out.bin"), BinaryFile::Mode::Replace));
             binary.write("b", 1);
             EXPECT_TRUE(binary.close());
         }
@@ -125,12 +128,13 @@ TEST_F(FileAccessTest, ReadersRefuseWhatIsNotARegularFile) {
     };
     for (const Case& c : cases) {
         // A FIFO without a writer would block an ordinary open for ever.
-        EXPECT_EQ(OpenForReading(c.name) != nullptr, c.opens) << c.name;
+        const std::string path = PathOf(c.name);
+        EXPECT_EQ(OpenForReading(path) != nullptr, c.opens) << c.name;
         TextFileReader text;
-        EXPECT_EQ(text.open(c.name), c.opens) << c.name;
+        EXPECT_EQ(text.open(path), c.opens) << c.name;
         BinaryFile binary;
-        EXPECT_EQ(binary.open(c.name, BinaryFile::Mode::Read), c.opens) << c.name;
-        EXPECT_EQ(KindOf(c.name), c.kind) << c.name;
+        EXPECT_EQ(binary.open(path, BinaryFile::Mode::Read), c.opens) << c.name;
+        EXPECT_EQ(KindOf(path), c.kind) << c.name;
     }
 }
 
@@ -144,7 +148,7 @@ TEST_F(FileAccessTest, AFailedReplacementKeepsTheOldFileAndLeavesNoTemporary) {
         {
             TextFileWriter out;
             if (ending == "write fails") SetWriteFailureAfter(3, "out.dxf");
-            ASSERT_TRUE(out.openReplacing("out.dxf"));
+            ASSERT_TRUE(out.openReplacing(PathOf("out.dxf")));
             if (ending == "interrupted") RequestInterrupt(SIGTERM);
             out.write("new content\n");
             if (ending == "discard") out.discard();
@@ -159,7 +163,7 @@ TEST_F(FileAccessTest, AFailedReplacementKeepsTheOldFileAndLeavesNoTemporary) {
     }
     {
         BinaryFile binary;
-        ASSERT_TRUE(binary.open("out.dxf", BinaryFile::Mode::Replace));
+        ASSERT_TRUE(binary.open(PathOf("out.dxf"), BinaryFile::Mode::Replace));
         binary.write("partial", 7);
     }
     EXPECT_EQ(FileBytes("out.dxf"), "old\r\n");
@@ -168,17 +172,19 @@ TEST_F(FileAccessTest, AFailedReplacementKeepsTheOldFileAndLeavesNoTemporary) {
 
 TEST_F(FileAccessTest, AReplacementInAMissingFolderFails) {
     TextFileWriter out;
-    EXPECT_FALSE(out.openReplacing("nowhere/out.dxf"));
+    EXPECT_FALSE(out.openReplacing(PathOf("nowhere/out.dxf")));
     out.write("lost\n");
     EXPECT_FALSE(out.close());
     // A folder at a working file's name is never removed.
-    EXPECT_FALSE(out.open("DM"));
+    EXPECT_FALSE(out.open(PathOf("DM")));
     EXPECT_TRUE(fs::is_directory(dir() / "DM"));
 }
 
 TEST_F(FileAccessTest, AReplacementTakesTheNameWithOrWithoutAnEarlierFile) {
     // A name without a folder part and one within a folder, each over an
-    // earlier file and where none stands.
+    // earlier file and where none stands: relative to the current directory,
+    // which a child of the test program has as dir().
+    if (!test::InChildCase()) return test::RunInChild(dir(), dir());
     for (const std::string& name : {std::string("out.dxf"), (fs::path("DXF") / "out.dxf").string()}) {
         for (const bool earlier : {true, false}) {
             fs::remove(dir() / name);
@@ -205,7 +211,7 @@ TEST_F(FileAccessTest, AReplacedFileHandsOnItsAttributes) {
     const std::wstring path = WidePath((dir() / "out.dxf").string());
     ASSERT_NE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN), 0);
     TextFileWriter out;
-    ASSERT_TRUE(out.openReplacing("out.dxf"));
+    ASSERT_TRUE(out.openReplacing(PathOf("out.dxf")));
     out.writeRaw("new\r\n", 5);
     ASSERT_TRUE(out.close());
     EXPECT_EQ(FileBytes("out.dxf"), "new\r\n");
@@ -217,7 +223,7 @@ TEST_F(FileAccessTest, AReplacedFileHandsOnItsAttributes) {
 
 TEST_F(FileAccessTest, OneRunLockPerDirectory) {
     RunLock first;
-    ASSERT_EQ(first.acquire(""), RunLock::Result::Acquired);
+    ASSERT_EQ(first.acquire(folder()), RunLock::Result::Acquired);
     EXPECT_TRUE(Exists(kRunLockFileName));
     RunLock second;
     EXPECT_EQ(second.acquire(dir().string()), RunLock::Result::Busy);
@@ -229,15 +235,15 @@ TEST_F(FileAccessTest, OneRunLockPerDirectory) {
 
     // A lock file left by a killed run is locked again; a link there is refused.
     PutFile(kRunLockFileName, "");
-    EXPECT_EQ(first.acquire(""), RunLock::Result::Acquired);
+    EXPECT_EQ(first.acquire(folder()), RunLock::Result::Acquired);
     first.release();
 #ifndef _WIN32
     Plant(Planted::DanglingLink, kRunLockFileName);
-    EXPECT_EQ(first.acquire(""), RunLock::Result::Failed);
+    EXPECT_EQ(first.acquire(folder()), RunLock::Result::Failed);
     EXPECT_FALSE(first.error().empty());
     ExpectNothingElsewhere(Planted::DanglingLink);
 #endif
-    EXPECT_EQ(first.acquire("missing-folder"), RunLock::Result::Failed);
+    EXPECT_EQ(first.acquire(PathOf("missing-folder")), RunLock::Result::Failed);
 }
 
 TEST_F(FileAccessTest, SignalsOnlySetTheFlagWhileAGuardLives) {

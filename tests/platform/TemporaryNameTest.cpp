@@ -118,7 +118,7 @@ TEST_F(TemporaryLeftoversTest, OnlyTemporaryNamesAreRemovedAndNoLinkIsFollowed) 
     fs::create_directory_symlink(dir() / "elsewhere", dir() / link);
 #endif
 
-    EXPECT_GE(RemoveTemporaryLeftovers("") + RemoveTemporaryLeftovers("DXF"), 4);
+    EXPECT_GE(RemoveTemporaryLeftovers(folder()) + RemoveTemporaryLeftovers(PathOf("DXF")), 4);
 
     for (const std::string& gone : {drawing, gpkg, gpkg + "-journal", job}) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir() / gone))) << gone;
@@ -128,8 +128,8 @@ TEST_F(TemporaryLeftoversTest, OnlyTemporaryNamesAreRemovedAndNoLinkIsFollowed) 
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir() / link)));
     EXPECT_EQ(FileBytes(MakePath("elsewhere", "precious")), "precious");
 #endif
-    EXPECT_EQ(RemoveTemporaryLeftovers(""), 0);
-    EXPECT_EQ(RemoveTemporaryLeftovers("missing-folder"), 0);
+    EXPECT_EQ(RemoveTemporaryLeftovers(folder()), 0);
+    EXPECT_EQ(RemoveTemporaryLeftovers(PathOf("missing-folder")), 0);
 }
 
 }  // namespace

@@ -18,12 +18,15 @@
 #endif
 
 #include "platform/BinaryFile.h"
+#include "support/FileFaults.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin::platform {
 namespace {
 
 using test::ScratchDirTest;
+using test::SetReadFailureAfter;
+using test::SetWriteFailureAfter;
 
 TEST(TextWriterTest, LineFeedBecomesCrLfAndLoneCrStays) {
     StringTextWriter out;
@@ -71,7 +74,7 @@ class TextFileReaderTest : public ScratchDirTest {};
 TEST_F(TextFileReaderTest, FailedWriteThroughFailsTheFile) {
     const std::string block(1 << 21, 'x');
     SetWriteFailureAfter(1 << 20);
-    TextFileWriter out("t.txt");
+    TextFileWriter out(PathOf("t.txt"));
     ASSERT_TRUE(out.isOpen());
     EXPECT_FALSE(out.writeThrough(block.data(), block.size()));
     SetWriteFailureAfter(-1);
@@ -84,20 +87,20 @@ TEST_F(TextFileReaderTest, FailedWriteThroughFailsTheFile) {
 TEST_F(TextFileReaderTest, MappedFileShowsTheBytesOrRefuses) {
     PutFile("f.bin", std::string("ab\r\n\0z", 7));
     PutFile("empty.bin", "");
-    std::filesystem::create_directory("folder");
+    std::filesystem::create_directory(PathOf("folder"));
     MappedFile map;
 #ifndef _WIN32
-    ASSERT_TRUE(map.open("f.bin"));
+    ASSERT_TRUE(map.open(PathOf("f.bin")));
     EXPECT_EQ(std::string(map.data(), map.size()), std::string("ab\r\n\0z", 7));
 #else
-    EXPECT_FALSE(map.open("f.bin"));
+    EXPECT_FALSE(map.open(PathOf("f.bin")));
 #endif
-    for (const char* path : {"empty.bin", "folder", "missing.bin"}) {
+    for (const std::string& path : {PathOf("empty.bin"), PathOf("folder"), PathOf("missing.bin")}) {
         EXPECT_FALSE(map.open(path)) << path;
         EXPECT_EQ(map.data(), nullptr) << path;
     }
     SetBinaryReadFailureAfter(100);
-    EXPECT_FALSE(map.open("f.bin"));
+    EXPECT_FALSE(map.open(PathOf("f.bin")));
     SetBinaryReadFailureAfter(-1);
 }
 
@@ -158,7 +161,7 @@ TEST_F(TextFileReaderTest, SplitsLinesAsFgetsInTextMode) {
     for (const Case& c : cases) {
         PutFile("f.txt", c.bytes);
         for (Read how : kReads) {
-            EXPECT_EQ(ReadAll("f.txt", c.size, how), c.pieces)
+            EXPECT_EQ(ReadAll(PathOf("f.txt"), c.size, how), c.pieces)
                 << "bytes: " << c.bytes << " size " << c.size << " read " << static_cast<int>(how);
         }
     }
@@ -174,7 +177,7 @@ TEST_F(TextFileReaderTest, CrLfAcrossTheReadBuffer) {
         expected.push_back(line + "\n");
     }
     PutFile("big.txt", bytes);
-    for (Read how : kReads) EXPECT_EQ(ReadAll("big.txt", 70000, how), expected);
+    for (Read how : kReads) EXPECT_EQ(ReadAll(PathOf("big.txt"), 70000, how), expected);
 }
 
 // A byte-at-a-time model of fgets in text mode over the first `available`
@@ -251,11 +254,11 @@ TEST_F(TextFileReaderTest, MatchesAByteModelOnGeneratedFiles) {
             const Read how = kReads[static_cast<std::size_t>(next() % 3)];
             SCOPED_TRACE("round " + std::to_string(round) + " size " + std::to_string(size) + " read " +
                          std::to_string(static_cast<int>(how)));
-            EXPECT_EQ(ReadAll("gen.txt", size, how), ModelPieces(bytes, bytes.size(), size));
+            EXPECT_EQ(ReadAll(PathOf("gen.txt"), size, how), ModelPieces(bytes, bytes.size(), size));
 
             const std::size_t cut = next() % (bytes.size() + 1);
             SetReadFailureAfter(static_cast<long long>(cut));
-            TextFileReader in("gen.txt");
+            TextFileReader in(PathOf("gen.txt"));
             const std::vector<std::string> pieces = Pieces(in, size, how);
             SetReadFailureAfter(-1);
             EXPECT_EQ(pieces, ModelPieces(bytes, cut, size)) << "failure after " << cut;
@@ -290,7 +293,7 @@ TEST_F(TextFileReaderTest, StreamingWriterGivesThePipeTheFileBytes) {
     for (const long long budget : {-1LL, 0LL, 100000LL}) {
         SCOPED_TRACE("budget " + std::to_string(budget));
         SetWriteFailureAfter(budget);
-        TextFileWriter file("file.txt");
+        TextFileWriter file(PathOf("file.txt"));
         const bool fileClosed = writeLines(file);
         BytePipe pipe;
         std::string streamed;
@@ -299,14 +302,14 @@ TEST_F(TextFileReaderTest, StreamingWriterGivesThePipeTheFileBytes) {
             while (const std::size_t n = pipe.read(chunk, sizeof chunk)) streamed.append(chunk, n);
         });
         TextFileWriter out;
-        ASSERT_TRUE(out.openStreaming("stream.txt", pipe));
+        ASSERT_TRUE(out.openStreaming(PathOf("stream.txt"), pipe));
         const bool streamClosed = writeLines(out);
         read.join();
         SetWriteFailureAfter(-1);
         EXPECT_EQ(streamClosed, fileClosed);
         EXPECT_EQ(streamed, FileBytes("file.txt"));
-        EXPECT_TRUE(std::filesystem::is_regular_file("stream.txt"));
-        EXPECT_EQ(std::filesystem::file_size("stream.txt"), 0u);
+        EXPECT_TRUE(std::filesystem::is_regular_file(PathOf("stream.txt")));
+        EXPECT_EQ(std::filesystem::file_size(PathOf("stream.txt")), 0u);
     }
 
     BytePipe pipe;
@@ -316,7 +319,7 @@ TEST_F(TextFileReaderTest, StreamingWriterGivesThePipeTheFileBytes) {
         pipe.closeReader();
     });
     TextFileWriter out;
-    ASSERT_TRUE(out.openStreaming("stream.txt", pipe));
+    ASSERT_TRUE(out.openStreaming(PathOf("stream.txt"), pipe));
     EXPECT_TRUE(writeLines(out));  // many more bytes than the pipe holds
     read.join();
 }
@@ -328,7 +331,7 @@ TEST_F(TextFileReaderTest, ViewsOfUnopenedAndClosedReaders) {
     EXPECT_TRUE(line.empty());
 
     PutFile("f.txt", "abc\r\ndef");
-    TextFileReader in("f.txt");
+    TextFileReader in(PathOf("f.txt"));
     EXPECT_FALSE(in.readLineView(line, 0));
     EXPECT_FALSE(in.readLineView(line, 1));  // room for the terminator only, as fgets
     ASSERT_TRUE(in.readLineView(line, 16));
@@ -341,22 +344,22 @@ TEST_F(TextFileReaderTest, ViewsOfUnopenedAndClosedReaders) {
 
 TEST_F(TextFileReaderTest, MissingFileAndErrorsAreNotEndOfFile) {
     TextFileReader in;
-    EXPECT_FALSE(in.open("absent.txt"));
+    EXPECT_FALSE(in.open(PathOf("absent.txt")));
     char buffer[8];
     EXPECT_FALSE(in.readLine(buffer, 8));
     EXPECT_FALSE(in.atEnd());
 
     // A folder does not open, as on Windows.
     TextFileReader dirReader;
-    EXPECT_FALSE(dirReader.open("DM"));
+    EXPECT_FALSE(dirReader.open(PathOf("DM")));
     BinaryFile binary;
-    EXPECT_FALSE(binary.open("DM", BinaryFile::Mode::Read));
+    EXPECT_FALSE(binary.open(PathOf("DM"), BinaryFile::Mode::Read));
 }
 
 TEST_F(TextFileReaderTest, InjectedReadFailureIsAnErrorNotTheEnd) {
     PutFile("f.txt", "abc\r\ndef\r\n");
     SetReadFailureAfter(5);
-    TextFileReader in("f.txt");
+    TextFileReader in(PathOf("f.txt"));
     char buffer[16];
     EXPECT_TRUE(in.readLine(buffer, 16));
     EXPECT_STREQ(buffer, "abc\n");
@@ -368,18 +371,18 @@ TEST_F(TextFileReaderTest, InjectedReadFailureIsAnErrorNotTheEnd) {
 
 TEST_F(TextFileReaderTest, WriterAndReaderRoundTrip) {
     {
-        TextFileWriter out("t.txt");
+        TextFileWriter out(PathOf("t.txt"));
         ASSERT_TRUE(out.isOpen());
         out.write("one\ntwo\n");
         ASSERT_TRUE(out.close());
     }
     EXPECT_EQ(FileBytes("t.txt"), "one\r\ntwo\r\n");
-    EXPECT_EQ(ReadAll("t.txt", 100), (std::vector<std::string>{"one\n", "two\n"}));
+    EXPECT_EQ(ReadAll(PathOf("t.txt"), 100), (std::vector<std::string>{"one\n", "two\n"}));
 }
 
 TEST_F(TextFileReaderTest, WriterCannotCreateInMissingFolder) {
     TextFileWriter out;
-    EXPECT_FALSE(out.open("nowhere/x.txt"));
+    EXPECT_FALSE(out.open(PathOf("nowhere/x.txt")));
     out.write("lost\n");
     EXPECT_FALSE(out.close());
 }
@@ -403,12 +406,12 @@ TEST_F(TextFileReaderTest, AFailedWriteOnTheWritingThreadFailsTheFile) {
     bool replaced = true, worked = true, laterWritesFailed = false;
     {
         TextFileWriter out;
-        if (out.openReplacing("out.txt")) {
+        if (out.openReplacing(PathOf("out.txt"))) {
             for (int i = 0; i < 100000 && out.good(); ++i) out.write(line + "\n");
             laterWritesFailed = !out.good();
             replaced = out.close();
         }
-        TextFileWriter work("work.txt");
+        TextFileWriter work(PathOf("work.txt"));
         for (int i = 0; i < 100000; ++i) work.write(line + "\n");
         worked = work.close();
     }
@@ -419,10 +422,10 @@ TEST_F(TextFileReaderTest, AFailedWriteOnTheWritingThreadFailsTheFile) {
     EXPECT_FALSE(worked);
     EXPECT_EQ(FileBytes("out.txt"), "earlier\r\n");
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(dir())) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"DM", "DXF", "Def", "out.txt", "work.txt"}));
-    std::filesystem::remove("work.txt");
+    std::filesystem::remove(PathOf("work.txt"));
 }
 
 // Open descriptors of this process (Linux: /proc/self/fd; /dev/full makes
@@ -447,17 +450,17 @@ TEST_F(TextFileReaderTest, FailedWritesLeaveNoDescriptorOpen) {
         // Working files and replacements are created anew, never opened on a
         // device: a full disk is the test seam for them.
         SetWriteFailureAfter(0);
-        ASSERT_TRUE(binary.open("w.bin", BinaryFile::Mode::Write));
+        ASSERT_TRUE(binary.open(PathOf("w.bin"), BinaryFile::Mode::Write));
         EXPECT_FALSE(binary.write(block.data(), block.size()));
         EXPECT_FALSE(binary.close());
-        ASSERT_TRUE(binary.open("r.bin", BinaryFile::Mode::Replace));
+        ASSERT_TRUE(binary.open(PathOf("r.bin"), BinaryFile::Mode::Replace));
         EXPECT_FALSE(binary.write(block.data(), block.size()));
         EXPECT_FALSE(binary.close());
         // Failed and never closed: the destructor closes it.
-        ASSERT_TRUE(binary.open("w.bin", BinaryFile::Mode::Write));
+        ASSERT_TRUE(binary.open(PathOf("w.bin"), BinaryFile::Mode::Write));
         EXPECT_FALSE(binary.write(block.data(), block.size()));
 
-        TextFileWriter text("t.txt");
+        TextFileWriter text(PathOf("t.txt"));
         ASSERT_TRUE(text.isOpen());
         text.writeRaw(block.data(), block.size());
         EXPECT_FALSE(text.close());
@@ -475,7 +478,7 @@ TEST_F(TextFileReaderTest, InjectedBinaryReadFailure) {
     PutFile("f.bin", "abcdef");
     SetBinaryReadFailureAfter(4);
     BinaryFile in;
-    ASSERT_TRUE(in.open("f.bin", BinaryFile::Mode::Read));
+    ASSERT_TRUE(in.open(PathOf("f.bin"), BinaryFile::Mode::Read));
     char bytes[4];
     EXPECT_TRUE(in.read(bytes, 3));
     EXPECT_FALSE(in.read(bytes, 2));  // only one byte is left before the failure

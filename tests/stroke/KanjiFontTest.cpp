@@ -37,8 +37,8 @@ protected:
     }
     // Installs the font and opens it.
     void Open(const FontBuilder& font, int lastJis = 0x7A20) {
-        font.install(lastJis);
-        OpenKanjiFont(font_, "Def");
+        font.install(dir(), lastJis);
+        OpenKanjiFont(font_, PathOf("Def"));
         ASSERT_TRUE(KanjiFontAvailable(font_));
     }
     TextStrokeStatus Draw(const std::string& chars, float height, float width, float spacing, float angle,
@@ -346,9 +346,9 @@ TEST_F(KanjiFontTest, GlyphsAreReadOnceWhenTheFontIsOpened) {
     Open(font);
     // The files rewritten, then removed, after opening: the drawing shows the
     // glyph read at opening and needs no file.
-    FontBuilder().glyph(0x2330, {{{0, 0}, {0, 255}}}).install();
-    std::filesystem::remove("Def/kstidx.bin");
-    std::filesystem::remove("Def/kstrok.bin");
+    FontBuilder().glyph(0x2330, {{{0, 0}, {0, 255}}}).install(dir());
+    std::filesystem::remove(dir() / "Def/kstidx.bin");
+    std::filesystem::remove(dir() / "Def/kstrok.bin");
     Draw(kZero, 1.0f, 1.0f, 0.0f, 0.0f, 0, 1, 0.0, 0.0);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"0.000,0.000 1.000,0.000"}));
 }
@@ -357,15 +357,15 @@ TEST_F(KanjiFontTest, EitherFileMissingMakesTheFontUnavailable) {
     FontBuilder font;
     font.glyph(0x2330, {{{0, 0}, {255, 0}}});
     for (const char* missing : {"Def/kstidx.bin", "Def/kstrok.bin"}) {
-        font.install();
-        std::filesystem::remove(missing);
-        OpenKanjiFont(font_, "Def");
+        font.install(dir());
+        std::filesystem::remove(dir() / missing);
+        OpenKanjiFont(font_, PathOf("Def"));
         EXPECT_FALSE(KanjiFontAvailable(font_)) << missing;
         EXPECT_EQ(Draw(kZero, 1, 1, 0, 0, 0, 1), TextStrokeStatus::kTextStrokesRefused) << missing;
         EXPECT_TRUE(drawn_.segments.empty());
     }
-    font.install();
-    OpenKanjiFont(font_, "Def");
+    font.install(dir());
+    OpenKanjiFont(font_, PathOf("Def"));
     EXPECT_TRUE(KanjiFontAvailable(font_));
     CloseKanjiFont(font_);
     EXPECT_FALSE(KanjiFontAvailable(font_));

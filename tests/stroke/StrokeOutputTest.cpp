@@ -66,10 +66,11 @@ protected:
         for (const char* name : {"kstidx.bin", "kstrok.bin", "dmstidx.bin", "dmhcode.bin", "dmstrok.bin"}) {
             InstallDefFile(name);
         }
-        LoadStrokeData(data_, "Def");
+        LoadStrokeData(data_, PathOf("Def"));
         ASSERT_TRUE(KanjiFontAvailable(data_.font));
         ASSERT_TRUE(SymbolLibraryAvailable(data_.symbols));
         state_.strokes = &data_;
+        state_.directory = folder();
     }
     void TearDown() override {
         FreeStrokeData(data_);
@@ -167,9 +168,9 @@ TEST_F(StrokeOutputTest, WhatTheDrawingReportsIsTheEntitysWarning) {
 
 TEST_F(StrokeOutputTest, MissingStrokeFilesLeaveAnnotationsAndSymbolsOut) {
     FreeStrokeData(data_);
-    std::filesystem::remove("Def/kstrok.bin");
-    std::filesystem::remove("Def/dmstrok.bin");
-    LoadStrokeData(data_, "Def");
+    std::filesystem::remove(dir() / "Def/kstrok.bin");
+    std::filesystem::remove(dir() / "Def/dmstrok.bin");
+    LoadStrokeData(data_, PathOf("Def"));
     SetOutputOptions(state_, 1, 1, 0, 0.0);
     WriteText(state_, out_, 0.0, 0.0, 8110, 0.0f, 2.0f, 2.0f, 0.5f, 0, 0, "A1");
     WritePoint(state_, out_, 0.0, 0.0, 7301, 0.0f);

@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
     }
-    void Load() { LoadSymbolLibrary(data_.symbols, "Def"); }
+    void Load() { LoadSymbolLibrary(data_.symbols, PathOf("Def")); }
     SymbolStrokeStatus Draw(int code, float angle = 0.0f, double scale = 1.0) {
         return DrawSymbolStrokes(data_.symbols, drawn_, code, 10.0, 20.0, angle, scale, &warnings_);
     }
@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(SymbolLibraryTest, RotatesByTheAngleAroundThePoint) {
-    InstallLibrary({{7301, kCorner}});
+    InstallLibrary(dir(), {{7301, kCorner}});
     Load();
     ASSERT_TRUE(SymbolLibraryAvailable(data_.symbols));
     EXPECT_EQ(Draw(7301, 90.0f), SymbolStrokeStatus::kSymbolStrokesDrawn);
@@ -50,34 +50,34 @@ TEST_F(SymbolLibraryTest, RotatesByTheAngleAroundThePoint) {
 }
 
 TEST_F(SymbolLibraryTest, ScalesByTheGivenScale) {
-    InstallLibrary({{7301, kTick}});
+    InstallLibrary(dir(), {{7301, kTick}});
     Load();
     Draw(7301, 0.0f, 2.0);  // relative frame at 1:500
     EXPECT_EQ(Lines(), (std::vector<std::string>{"10.000,20.000 12.000,20.000"}));
 }
 
 TEST_F(SymbolLibraryTest, UnknownCodeDrawsTheFallback) {
-    InstallLibrary({{7301, kCorner}, {8199, kTick}});
+    InstallLibrary(dir(), {{7301, kCorner}, {8199, kTick}});
     Load();
     EXPECT_EQ(Draw(4321), SymbolStrokeStatus::kSymbolStrokesDrawn);
     ASSERT_EQ(Lines(), (std::vector<std::string>{"10.000,20.000 11.000,20.000"}));
 
     FreeSymbolLibrary(data_.symbols);
     drawn_.segments.clear();
-    InstallLibrary({{7301, kCorner}});
+    InstallLibrary(dir(), {{7301, kCorner}});
     Load();
     EXPECT_EQ(Draw(4321), SymbolStrokeStatus::kSymbolStrokesNotDrawn);
     EXPECT_TRUE(drawn_.segments.empty());
 }
 
 TEST_F(SymbolLibraryTest, CodesDrawnWithTheFallbackOrNotAtAllAreReported) {
-    InstallLibrary({{7301, kCorner}, {8199, kTick}});
+    InstallLibrary(dir(), {{7301, kCorner}, {8199, kTick}});
     Load();
     Draw(7301);
     EXPECT_TRUE(warnings_.empty());
     Draw(4321);
     FreeSymbolLibrary(data_.symbols);
-    InstallLibrary({{7301, kCorner}});
+    InstallLibrary(dir(), {{7301, kCorner}});
     Load();
     Draw(4321);
     ASSERT_EQ(warnings_.total(), 2);
@@ -86,7 +86,7 @@ TEST_F(SymbolLibraryTest, CodesDrawnWithTheFallbackOrNotAtAllAreReported) {
 }
 
 TEST_F(SymbolLibraryTest, FirstOfEqualCodesWins) {
-    InstallLibrary({{3509, kTick}, {3509, kCorner}});
+    InstallLibrary(dir(), {{3509, kTick}, {3509, kCorner}});
     Load();
     EXPECT_EQ(FindSymbol(data_.symbols, 3509), 0);
     Draw(3509);
@@ -94,7 +94,7 @@ TEST_F(SymbolLibraryTest, FirstOfEqualCodesWins) {
 }
 
 TEST_F(SymbolLibraryTest, CodesCompareWithTheirSign) {
-    InstallLibrary({{-2, kTick}, {40000, kCorner}});  // 40000 is stored as -25536
+    InstallLibrary(dir(), {{-2, kTick}, {40000, kCorner}});  // 40000 is stored as -25536
     Load();
     EXPECT_EQ(FindSymbol(data_.symbols, -2), 0);
     EXPECT_EQ(FindSymbol(data_.symbols, 65534), -1);
@@ -103,7 +103,7 @@ TEST_F(SymbolLibraryTest, CodesCompareWithTheirSign) {
 }
 
 TEST_F(SymbolLibraryTest, SymbolCountComesFromTheIndexSize) {
-    InstallLibrary({{1, kTick}, {2, kTick}});
+    InstallLibrary(dir(), {{1, kTick}, {2, kTick}});
     PutFile("Def/dmstidx.bin", std::string(10, '\0'));
     Load();
     EXPECT_TRUE(SymbolLibraryAvailable(data_.symbols));
@@ -112,7 +112,7 @@ TEST_F(SymbolLibraryTest, SymbolCountComesFromTheIndexSize) {
 }
 
 TEST_F(SymbolLibraryTest, OnePointStrokesAndEmptySymbolsDrawNothing) {
-    InstallLibrary({{1, kDot}, {2, {}}, {8199, kTick}});
+    InstallLibrary(dir(), {{1, kDot}, {2, {}}, {8199, kTick}});
     Load();
     EXPECT_EQ(Draw(1), SymbolStrokeStatus::kSymbolStrokesDrawn);
     EXPECT_EQ(Draw(2), SymbolStrokeStatus::kSymbolStrokesDrawn);
@@ -122,7 +122,7 @@ TEST_F(SymbolLibraryTest, OnePointStrokesAndEmptySymbolsDrawNothing) {
 TEST_F(SymbolLibraryTest, StrokesWithPointsThatAreNotFiniteAreLeftOut) {
     const float nan = std::nanf("");
     const float inf = INFINITY;
-    InstallLibrary({{7301, {{{0.0f, 0.0f}, {1.0f, 0.0f}},
+    InstallLibrary(dir(), {{7301, {{{0.0f, 0.0f}, {1.0f, 0.0f}},
                             {{0.0f, 0.0f}, {nan, 1.0f}, {0.0f, 2.0f}},
                             {{0.0f, 0.0f}, {0.0f, -inf}},
                             {{0.0f, 0.0f}, {0.0f, 1.0f}}}}});
@@ -155,12 +155,12 @@ TEST_F(SymbolLibraryTest, LibraryWithoutASymbolThatDrawsIsEmpty) {
         {"strokes with points that are not finite", {{1, {{{0.0f, 0.0f}, {nan, 1.0f}}}}}, StrokeDataState::kStrokeDataEmpty},
     };
     for (const Case& c : cases) {
-        InstallLibrary(c.symbols);
+        InstallLibrary(dir(), c.symbols);
         Load();
         ASSERT_TRUE(SymbolLibraryAvailable(data_.symbols)) << c.what;
         EXPECT_EQ(SymbolLibraryState(data_.symbols), c.state) << c.what;
     }
-    std::filesystem::remove("Def/dmstrok.bin");
+    std::filesystem::remove(dir() / "Def/dmstrok.bin");
     Load();
     EXPECT_EQ(SymbolLibraryState(data_.symbols), StrokeDataState::kStrokeDataMissing);
 }
@@ -201,9 +201,9 @@ TEST_F(SymbolLibraryTest, MissingOrShortFilesMakeTheLibraryUnavailable) {
     };
     for (const Case& c : cases) {
         FreeSymbolLibrary(data_.symbols);
-        InstallLibrary({{8199, kTick}, {7301, kTick}});
+        InstallLibrary(dir(), {{8199, kTick}, {7301, kTick}});
         if (c.remove) {
-            std::filesystem::remove(c.file);
+            std::filesystem::remove(dir() / c.file);
         } else {
             PutFile(c.file, c.bytes);
         }
@@ -217,7 +217,7 @@ TEST_F(SymbolLibraryTest, MissingOrShortFilesMakeTheLibraryUnavailable) {
 }
 
 TEST_F(SymbolLibraryTest, LibraryIsHeldInMemoryAfterLoading) {
-    InstallLibrary({{7301, kTick}});
+    InstallLibrary(dir(), {{7301, kTick}});
     Load();
     for (const char* name : {"Def/dmstidx.bin", "Def/dmhcode.bin", "Def/dmstrok.bin"}) std::filesystem::remove(name);
     EXPECT_EQ(Draw(7301), SymbolStrokeStatus::kSymbolStrokesDrawn);
@@ -225,7 +225,7 @@ TEST_F(SymbolLibraryTest, LibraryIsHeldInMemoryAfterLoading) {
 }
 
 TEST_F(SymbolLibraryTest, FreedLibraryDrawsNothing) {
-    InstallLibrary({{8199, kTick}});
+    InstallLibrary(dir(), {{8199, kTick}});
     Load();
     FreeSymbolLibrary(data_.symbols);
     EXPECT_EQ(FindSymbol(data_.symbols, 8199), -1);
@@ -235,10 +235,10 @@ TEST_F(SymbolLibraryTest, FreedLibraryDrawsNothing) {
 }
 
 TEST_F(SymbolLibraryTest, LoadStrokeDataReadsBothFromDef) {
-    InstallLibrary({{8199, kTick}});
-    test::FontBuilder().glyph(0x2330, {{{0, 0}, {255, 0}}}).install();
+    InstallLibrary(dir(), {{8199, kTick}});
+    test::FontBuilder().glyph(0x2330, {{{0, 0}, {255, 0}}}).install(dir());
     StrokeData data;
-    LoadStrokeData(data, "Def");
+    LoadStrokeData(data, PathOf("Def"));
     EXPECT_TRUE(SymbolLibraryAvailable(data.symbols));
     EXPECT_TRUE(KanjiFontAvailable(data.font));
     FreeStrokeData(data);

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/Paths.h"
+#include "support/ChildCase.h"
 #include "platform/TempFolder.h"
 
 namespace kelvorin::test {
@@ -55,12 +57,16 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> ReadCodeTable(const std::st
 }
 
 void ScratchDirTest::SetUp() {
-    previous_ = fs::current_path();
+    if (InChildCase()) {
+        dir_ = ChildScratchDirectory();
+        folder_ = dir_.string();
+        return;
+    }
     const std::string folder = platform::MakeTemporaryFolder("kelvorin-test-");
     ASSERT_FALSE(folder.empty());
     dir_ = folder;
+    folder_ = folder;
     for (const char* sub : {"DM", "DXF", "Def"}) fs::create_directory(dir_ / sub);
-    fs::current_path(dir_);
 }
 
 void ScratchDirTest::TearDown() {
@@ -69,7 +75,7 @@ void ScratchDirTest::TearDown() {
             EXPECT_FALSE(fs::exists(dir_ / name)) << name << " was left behind";
         }
     }
-    fs::current_path(previous_);
+    if (InChildCase()) return;  // the parent's to remove
     std::error_code ec;
     fs::remove_all(dir_, ec);
 }
@@ -77,6 +83,8 @@ void ScratchDirTest::TearDown() {
 void ScratchDirTest::InstallDefFile(const std::string& name) {
     CopyFileBytes(SourcePath("data/Def") / name, dir_ / "Def" / name);
 }
+
+std::string ScratchDirTest::PathOf(const std::string& relative) const { return platform::MakePath(folder_, relative); }
 
 void ScratchDirTest::PutFile(const std::string& relative, const std::string& bytes) {
     WriteFileBytes(dir_ / relative, bytes);

@@ -33,16 +33,23 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> ReadCodeTable(const std::st
 // "C", when none is installed.
 const char* SetCommaLocale();
 
-// Fixture: creates a unique directory with DM/, DXF/ and Def/, makes it the
-// current directory, and removes it afterwards. Fails a test that leaves the
-// intermediate file or a work file behind unless it says so. Derived fixtures
-// reset module state in SetUp.
+// Fixture: creates a unique directory with DM/, DXF/ and Def/ and removes it
+// afterwards; a test hands it (or paths in it) to the code it tests, which
+// takes its folders explicitly: the process's current directory stays as it
+// is, so tests on several threads cannot step on each other. Fails a test
+// that leaves the intermediate file or a work file behind unless it says so.
+// Derived fixtures reset module state in SetUp. In a child case
+// (ChildCase.h) the directory is the parent's.
 class ScratchDirTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     const std::filesystem::path& dir() const { return dir_; }
+    // The scratch directory as the program's file functions take it.
+    const std::string& folder() const { return folder_; }
+    // A path in the scratch directory ("DM/A.SHI" names DM/A.SHI in it).
+    std::string PathOf(const std::string& relative) const;
     // Copies a support file from data/Def of the source tree into Def/.
     void InstallDefFile(const std::string& name);
     // Writes a file relative to the scratch directory.
@@ -54,7 +61,7 @@ protected:
 
 private:
     std::filesystem::path dir_;
-    std::filesystem::path previous_;
+    std::string folder_;
     bool allowLeftovers_ = false;
 };
 

@@ -57,9 +57,9 @@ std::string FontBuilder::index(int lastJis) const {
     return bytes;
 }
 
-void FontBuilder::install(int lastJis) const {
-    WriteFileBytes("Def/kstidx.bin", index(lastJis));
-    WriteFileBytes("Def/kstrok.bin", strokes_);
+void FontBuilder::install(const std::filesystem::path& folder, int lastJis) const {
+    WriteFileBytes(folder / "Def" / "kstidx.bin", index(lastJis));
+    WriteFileBytes(folder / "Def" / "kstrok.bin", strokes_);
 }
 
 std::string SymbolRecord(const SymbolShape& shape) {
@@ -71,16 +71,16 @@ std::string SymbolRecord(const SymbolShape& shape) {
     return bytes;
 }
 
-void InstallLibrary(const std::vector<std::pair<int, SymbolShape>>& symbols) {
+void InstallLibrary(const std::filesystem::path& folder, const std::vector<std::pair<int, SymbolShape>>& symbols) {
     std::string index, codes, strokes;
     for (std::size_t i = 0; i < symbols.size(); ++i) {
         index += Le32(static_cast<std::int64_t>(strokes.size()));
         codes += Le16(symbols[i].first);
         strokes += SymbolRecord(symbols[i].second);
     }
-    WriteFileBytes("Def/dmstidx.bin", index);
-    WriteFileBytes("Def/dmhcode.bin", codes);
-    WriteFileBytes("Def/dmstrok.bin", strokes);
+    WriteFileBytes(folder / "Def" / "dmstidx.bin", index);
+    WriteFileBytes(folder / "Def" / "dmhcode.bin", codes);
+    WriteFileBytes(folder / "Def" / "dmstrok.bin", strokes);
 }
 
 }  // namespace kelvorin::test

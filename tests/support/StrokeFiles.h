@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -27,8 +28,8 @@ public:
     // Index bytes for codes 0x2120 up to lastJis (all entries -1 but those set).
     std::string index(int lastJis = 0x7A20) const;
     std::string strokes() const { return strokes_; }
-    // Writes Def/kstidx.bin and Def/kstrok.bin in the current directory.
-    void install(int lastJis = 0x7A20) const;
+    // Writes Def/kstidx.bin and Def/kstrok.bin in the working folder `folder`.
+    void install(const std::filesystem::path& folder, int lastJis = 0x7A20) const;
 
 private:
     std::map<int, std::int64_t> entries_;
@@ -40,7 +41,8 @@ using SymbolShape = std::vector<SymbolStroke>;
 
 // Bytes of one symbol record.
 std::string SymbolRecord(const SymbolShape& shape);
-// Writes Def/dmstidx.bin, dmhcode.bin and dmstrok.bin for the given symbols.
-void InstallLibrary(const std::vector<std::pair<int, SymbolShape>>& symbols);
+// Writes Def/dmstidx.bin, dmhcode.bin and dmstrok.bin for the given symbols
+// in the working folder `folder`.
+void InstallLibrary(const std::filesystem::path& folder, const std::vector<std::pair<int, SymbolShape>>& symbols);
 
 }  // namespace kelvorin::test

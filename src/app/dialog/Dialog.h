@@ -74,9 +74,9 @@ void RunEventsUntil(const std::function<bool()>& done);
 // manager: on Windows the Explorer, opened on the folder path alone; on
 // Linux the file manager the desktop registers for folders, given a file
 // URL. No shell sees the path. False when it is no folder or nothing could
-// be opened. A hook set for tests receives the path instead.
+// be opened. Alone in OpenFolder.cpp, so that the tests of the dialogs link
+// a stand-in that notes the path instead.
 bool OpenFolder(const std::string& narrowPath);
-void SetOpenFolderHook(std::function<void(const std::string&)> hook);
 
 // The icon resource with the given id.
 Icon LoadIconResource(int resourceId);

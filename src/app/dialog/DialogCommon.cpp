@@ -71,8 +71,6 @@ PostedTasks& Posted() {
     return posted;
 }
 
-std::function<void(const std::string&)> openFolderHook;
-
 }  // namespace
 
 void PostToUiThread(std::function<void()> task) {
@@ -126,16 +124,6 @@ bool RunPostedTasks() {
         ran = true;
     }
 }
-
-bool OpenFolder(const std::string& narrowPath) {
-    if (openFolderHook) {
-        openFolderHook(narrowPath);
-        return true;
-    }
-    return OpenFolderInFileManager(narrowPath);
-}
-
-void SetOpenFolderHook(std::function<void(const std::string&)> hook) { openFolderHook = std::move(hook); }
 
 std::vector<int> RadioGroupOf(const DialogResource& resource, int firstId) {
     // A group runs from its first radio button up to the next control that

@@ -4,12 +4,6 @@
 
 namespace kelvorin::ui {
 
-namespace {
-
-int workAreaForTests = 0;
-
-}  // namespace
-
 FitHeightResult FitHeight(const FitHeightInput& input) {
     FitHeightResult result{input.controls, input.clientHeight};
     const int excess = input.clientHeight + input.frameHeight - input.workAreaHeight;
@@ -41,9 +35,5 @@ int YieldingControl(const DialogResource& resource) {
     }
     return -1;
 }
-
-int WorkAreaHeight(int measured) { return workAreaForTests > 0 ? workAreaForTests : measured; }
-
-void SetWorkAreaHeightForTests(int height) { workAreaForTests = height; }
 
 }  // namespace kelvorin::ui

@@ -39,9 +39,9 @@ FitHeightResult FitHeight(const FitHeightInput& input);
 // The index of the control whose template carries kYieldsHeight, or -1.
 int YieldingControl(const DialogResource& resource);
 
-// The work area's height as the backend measured it, unless a test has set
-// one for the dialogs opened from now on (0 clears it).
+// The work area's height that the rule works with, given the one the
+// backend measured: that one. It stands alone in WorkArea.cpp so that the
+// tests can link a lower work area in its place.
 int WorkAreaHeight(int measured);
-void SetWorkAreaHeightForTests(int height);
 
 }  // namespace kelvorin::ui
