@@ -21,7 +21,8 @@ Usage: gis_test.py KELVORIN_CONVERT SOURCE_DIR
   3, strokes and mixed zones in mode 2 are refused. Each layer's spatial
   index passes SQLite's rtreecheck, holds one box per feature around its
   envelope, and GDAL's window queries through it find what a scan finds
-  (the merged sample and the merged large sheet). An earlier GeoPackage
+  (the merged sample and the merged large sheet); GDAL's GeoPackage
+  validator passes the merged sample. An earlier GeoPackage
   stays as it was when mode 2 converts no sheet and when SIGTERM interrupts
   a run in mode 1 or 2, and no temporary file is left; the run ends within
   half a second of the signal, also when it comes while the merged file is
@@ -249,11 +250,25 @@ def gpkg_features(path):
     return out, srs
 
 
-def check_spatial_index(path):
+def check_spatial_index(path, validate=False):
     """Each layer's R*Tree: whole by SQLite's own check, one entry per feature
     whose box holds the feature's envelope, and a window query through it
     (GDAL's spatial filter) finds the features a scan finds meeting the
-    window."""
+    window. With `validate`, GDAL's GeoPackage validator (python3-gdal's
+    samples) finds nothing to report either."""
+    if validate:
+        try:
+            from osgeo_utils.samples import validate_gpkg
+        except ImportError:
+            validate_gpkg = None
+            print("GDAL's validate_gpkg is not installed; the GeoPackage's validation skipped")
+        if validate_gpkg is not None:
+            try:
+                errors = validate_gpkg.check(path, abort_at_first_error=False, log_msg=False, warning_msg=False)
+            except Exception as error:  # the validator raises on what it cannot go on after
+                errors = [str(error)]
+            if errors:
+                fail("%s: GDAL's GeoPackage validator: %s" % (path, errors[:3]))
     db = sqlite3.connect(path)
     ds = ogr.Open(path)
     for (table,) in db.execute("SELECT table_name FROM gpkg_geometry_columns").fetchall():
@@ -362,7 +377,7 @@ def check_geopackage(workdirs):
     if srs != {"6677"}:
         fail("mode 2 gpkg: CRS %s, expected EPSG:6677" % srs)
     same_features("DMmap1.gpkg", dxf, gpkg)
-    check_spatial_index(os.path.join(work, "DXF", "DMmap1.gpkg"))
+    check_spatial_index(os.path.join(work, "DXF", "DMmap1.gpkg"), validate=True)
     texts = [t for feats in gpkg.values() for k, _, t in feats if k == "text"]
     if "緑ケ丘小学校" not in texts:
         fail("mode 2 gpkg: the Japanese texts are not intact: %s" % texts[:5])
