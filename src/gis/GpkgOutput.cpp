@@ -212,9 +212,10 @@ struct GpkgOutput::Dataset {
         // GeoPackage: the inserts of one row and of kBatchRows rows, the
         // parameters of a row (fid, geometry, then the fields: each field's
         // place among them, 0 where the layer has none), the geometry's
-        // srs_id, the rows waiting for the next batch, the spatial index and
-        // its insert trigger, dropped while the features go in and put back
-        // at the end, and what gpkg_contents says at the end.
+        // srs_id, the rows waiting for the next batch, the spatial index, the
+        // table's insert triggers (the index's and the feature count's),
+        // dropped while the features go in and put back at the end, and what
+        // gpkg_contents says at the end.
         sqlite3_stmt* insert = nullptr;
         sqlite3_stmt* insertBatch = nullptr;
         int parameters = 0;
@@ -224,7 +225,7 @@ struct GpkgOutput::Dataset {
         std::vector<unsigned char> rowGeometries;
         std::string rowTexts;
         PackedRtree rtree;
-        std::string rtreeTrigger;
+        std::vector<std::string> insertTriggers;
         long long count = 0;
         Envelope extent;
     };
@@ -407,17 +408,25 @@ struct GpkgOutput::Dataset {
         if (sqlite3_prepare_v2(db, srsQuery.c_str(), -1, &query, nullptr) != SQLITE_OK) return false;
         if (sqlite3_step(query) == SQLITE_ROW) to.srsId = sqlite3_column_int(query, 0);
         sqlite3_finalize(query);
-        // The index's insert trigger would put every feature into the R*Tree
-        // one by one; the packed index takes them instead, and the trigger
-        // comes back at the end for later edits.
+        // The insert triggers would put every feature into the R*Tree one by
+        // one and count it in gpkg_ogr_contents; the packed index takes the
+        // features and the count is set at the end instead, as GDAL does
+        // while it writes. The triggers come back at the end for later edits.
         const std::string rtree = "rtree_" + to.name + "_" + geometryColumn;
-        const std::string trigger = "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = '" + rtree + "_insert'";
-        if (sqlite3_prepare_v2(db, trigger.c_str(), -1, &query, nullptr) != SQLITE_OK) return false;
-        if (sqlite3_step(query) == SQLITE_ROW) {
-            to.rtreeTrigger = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+        const std::string triggers = "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name IN ('" +
+                                     rtree + "_insert', 'trigger_insert_feature_count_" + to.name + "')";
+        if (sqlite3_prepare_v2(db, triggers.c_str(), -1, &query, nullptr) != SQLITE_OK) return false;
+        std::vector<std::string> names;
+        while (sqlite3_step(query) == SQLITE_ROW) {
+            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
+            to.insertTriggers.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query, 1)));
         }
         sqlite3_finalize(query);
-        if (to.rtreeTrigger.empty() || !exec("DROP TRIGGER \"" + rtree + "_insert\"")) return false;
+        // Without the index's trigger the table is not what GDAL made.
+        if (std::find(names.begin(), names.end(), rtree + "_insert") == names.end()) return false;
+        for (const std::string& name : names) {
+            if (!exec("DROP TRIGGER \"" + name + "\"")) return false;
+        }
         return to.rtree.begin(db, rtree);
     }
 
@@ -442,7 +451,8 @@ struct GpkgOutput::Dataset {
                 failed = true;
                 break;
             }
-            if (!exec(layer.rtreeTrigger)) break;
+            for (const std::string& trigger : layer.insertTriggers) exec(trigger);
+            if (failed) break;
             sqlite3_bind_double(contents, 1, layer.extent.minX);
             sqlite3_bind_double(contents, 2, layer.extent.minY);
             sqlite3_bind_double(contents, 3, layer.extent.maxX);

@@ -248,13 +248,15 @@ bool PackedRtree::finish() {
         }
         if (at.cells.size() > 1) return writeNode(level, true);
         // One node below and nothing beside it: that node becomes the root.
-        // It was the last one written, and its blob is still at hand.
+        // It was the last one written, and its blob is still at hand. What
+        // pointed at it, its entries' rows (a leaf, so few) or its
+        // children's, points at node 1.
         PutBigEndian16(node_.data(), static_cast<int>(level - 1));
         const std::string old = std::to_string(lastNode_);
-        const std::string moves = "DELETE FROM " + Quoted(table_ + "_node") + " WHERE nodeno = " + old +
-                                  "; UPDATE " + Quoted(table_ + "_rowid") + " SET nodeno = 1 WHERE nodeno = " + old +
-                                  "; UPDATE " + Quoted(table_ + "_parent") + " SET parentnode = 1 WHERE parentnode = " +
-                                  old;
+        const std::string moves =
+            "DELETE FROM " + Quoted(table_ + "_node") + " WHERE nodeno = " + old + "; " +
+            (level == 1 ? "UPDATE " + Quoted(table_ + "_rowid") + " SET nodeno = 1 WHERE nodeno = " + old
+                        : "UPDATE " + Quoted(table_ + "_parent") + " SET parentnode = 1 WHERE parentnode = " + old);
         if (sqlite3_exec(db_, moves.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return fail("R-tree root");
         sqlite3_bind_int64(insertNode_, 1, 1);
         sqlite3_bind_blob(insertNode_, 2, node_.data(), nodeBytes_, SQLITE_STATIC);

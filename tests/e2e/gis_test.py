@@ -21,8 +21,9 @@ Usage: gis_test.py KELVORIN_CONVERT SOURCE_DIR
   3, strokes and mixed zones in mode 2 are refused. Each layer's spatial
   index passes SQLite's rtreecheck, holds one box per feature around its
   envelope, and GDAL's window queries through it find what a scan finds
-  (the merged sample and the merged large sheet); GDAL's GeoPackage
-  validator passes the merged sample. An earlier GeoPackage
+  (the merged sample and the merged large sheet), and a row inserted
+  afterwards is indexed and counted; GDAL's GeoPackage validator passes the
+  merged sample. An earlier GeoPackage
   stays as it was when mode 2 converts no sheet and when SIGTERM interrupts
   a run in mode 1 or 2, and no temporary file is left; the run ends within
   half a second of the signal, also when it comes while the merged file is
@@ -303,6 +304,26 @@ def check_spatial_index(path, validate=False):
                 fail("%s %s: the spatial index finds %d features in a window, a scan %d (%d missed)" %
                      (path, table, len(found), len(scan), len(scan - found)))
     db.close()
+    ds = None
+    # Later edits keep the index and the count: a row inserted by SQL
+    # through GDAL (whose connection has the functions the triggers call)
+    # is in the R*Tree, and gpkg_ogr_contents counts it.
+    edited = path + ".edited.gpkg"
+    shutil.copy(path, edited)
+    ds = ogr.Open(edited, update=1)
+    tables = [ds.GetLayer(i).GetName() for i in range(ds.GetLayerCount()) if ds.GetLayer(i).GetName() != "layer_styles"]
+    for table in tables:
+        ds.ExecuteSQL('INSERT INTO "%s" (geom, code) SELECT geom, code FROM "%s" WHERE fid = 1' % (table, table))
+    ds = None
+    db = sqlite3.connect(edited)
+    for table in tables:
+        rows = db.execute('SELECT count(*) FROM "%s"' % table).fetchone()[0]
+        entries = db.execute('SELECT count(*) FROM "rtree_%s_geom"' % table).fetchone()[0]
+        counted = db.execute("SELECT feature_count FROM gpkg_ogr_contents WHERE table_name = ?", (table,)).fetchone()[0]
+        if not rows == entries == counted:
+            fail("%s %s after an insert: %d rows, %d index entries, a count of %s" % (path, table, rows, entries, counted))
+    db.close()
+    os.remove(edited)
 
 
 def join_texts(name, dxf, gpkg):
