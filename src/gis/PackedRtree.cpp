@@ -169,32 +169,43 @@ bool PackedRtree::flush() {
         const double y = (double{e.cell.box[2]} + e.cell.box[3]) / 2;
         e.key = HilbertIndex(grid((x - lowX) * scaleX), grid((y - lowY) * scaleY));
     }
-    std::sort(chunk_.begin(), chunk_.end(), [](const Entry& a, const Entry& b) {
-        return a.key != b.key ? a.key < b.key : a.cell.id < b.cell.id;
-    });
-    leafOf_.reserve(chunk_.size());
-    for (const Entry& e : chunk_) {
-        levels_[0].cells.push_back(e.cell);
-        if (levels_[0].cells.size() == cellsPerNode_ && !writeNode(0, false)) return false;
+    // By key, then by arrival (ascending ids): each key with the entry's
+    // place in the chunk, eight bytes to sort instead of the entry's 32.
+    std::vector<std::uint64_t> order(chunk_.size());
+    for (std::size_t i = 0; i < chunk_.size(); ++i) order[i] = (std::uint64_t{chunk_[i].key} << 32) | i;
+    std::sort(order.begin(), order.end());
+    // Each entry's leaf, by its place: the places are the ids' order.
+    std::vector<std::int64_t> leafAt(chunk_.size());
+    std::vector<std::uint32_t> inLeaf;
+    inLeaf.reserve(cellsPerNode_);
+    auto writeLeaf = [this, &leafAt, &inLeaf]() {
+        if (!writeNode(0, false)) return false;
+        for (std::uint32_t place : inLeaf) leafAt[place] = lastLeaf_;
+        inLeaf.clear();
+        return true;
+    };
+    for (std::uint64_t o : order) {
+        const auto place = static_cast<std::uint32_t>(o & 0xFFFFFFFFu);
+        levels_[0].cells.push_back(chunk_[place].cell);
+        inLeaf.push_back(place);
+        if (levels_[0].cells.size() == cellsPerNode_ && !writeLeaf()) return false;
     }
-    if (!levels_[0].cells.empty() && !writeNode(0, false)) return false;
-    std::vector<Entry>().swap(chunk_);
-    // The chunk's ids are a run of the ascending ids: their rows go in in order.
-    std::sort(leafOf_.begin(), leafOf_.end());
+    if (!levels_[0].cells.empty() && !writeLeaf()) return false;
+    // The rows of the rowid table in the ids' order: appended.
     std::size_t done = 0;
-    for (; done + kRowidBatch <= leafOf_.size(); done += kRowidBatch) {
+    for (; done + kRowidBatch <= chunk_.size(); done += kRowidBatch) {
         for (std::size_t i = 0; i < kRowidBatch; ++i) {
-            sqlite3_bind_int64(insertRowids_, static_cast<int>(2 * i + 1), leafOf_[done + i].first);
-            sqlite3_bind_int64(insertRowids_, static_cast<int>(2 * i + 2), leafOf_[done + i].second);
+            sqlite3_bind_int64(insertRowids_, static_cast<int>(2 * i + 1), chunk_[done + i].cell.id);
+            sqlite3_bind_int64(insertRowids_, static_cast<int>(2 * i + 2), leafAt[done + i]);
         }
         const int result = sqlite3_step(insertRowids_);
         sqlite3_reset(insertRowids_);
         if (result != SQLITE_DONE) return fail("R-tree write");
     }
-    for (; done < leafOf_.size(); ++done) {
-        if (!step(insertRowid_, leafOf_[done].first, leafOf_[done].second)) return false;
+    for (; done < chunk_.size(); ++done) {
+        if (!step(insertRowid_, chunk_[done].cell.id, leafAt[done])) return false;
     }
-    std::vector<std::pair<std::int64_t, std::int64_t>>().swap(leafOf_);
+    std::vector<Entry>().swap(chunk_);
     return true;
 }
 
@@ -222,12 +233,9 @@ bool PackedRtree::writeNode(std::size_t level, bool root) {
     const int result = sqlite3_step(insertNode_);
     sqlite3_reset(insertNode_);
     if (result != SQLITE_DONE) return fail("R-tree node");
+    if (level == 0) lastLeaf_ = number;
     for (const Cell& cell : cells) {
-        if (level == 0) {
-            leafOf_.emplace_back(cell.id, number);
-        } else if (!step(insertParent_, cell.id, number)) {
-            return false;
-        }
+        if (level > 0 && !step(insertParent_, cell.id, number)) return false;
     }
     cells.clear();
     lastNode_ = number;

@@ -76,7 +76,7 @@ private:
     std::int64_t nextNode_ = 2;  // node 1 is the root
     std::vector<Entry> chunk_;
     std::vector<Level> levels_;
-    std::vector<std::pair<std::int64_t, std::int64_t>> leafOf_;  // entry id, leaf node, of the chunk
+    std::int64_t lastLeaf_ = 0;  // the last leaf written
     std::vector<unsigned char> node_;  // the last node written
     std::int64_t lastNode_ = 0;
     bool failed_ = false;
