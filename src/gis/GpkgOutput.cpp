@@ -430,8 +430,8 @@ struct GpkgOutput::Dataset {
         return to.rtree.begin(db, rtree);
     }
 
-    // Ends each GeoPackage layer: the rest of its spatial index, the index's
-    // trigger, the layer's extent, time and feature count in gpkg_contents
+    // Ends each GeoPackage layer: the rest of its spatial index, its insert
+    // triggers, the layer's extent, time and feature count in gpkg_contents
     // and gpkg_ogr_contents, as GDAL keeps them.
     void finishLayers() {
         sqlite3_stmt* contents = nullptr;
@@ -490,8 +490,8 @@ struct GpkgOutput::Dataset {
         return f;
     }
 
-    // Adds a feature to the layer: `geometry` (its value as a GeoPackage
-    // holds it, with its envelope) and the values.
+    // Adds a feature to the layer: the geometry value in `geometry` (as a
+    // GeoPackage holds it), its envelope and the values.
     void write(Layer& to, const Envelope& envelope, const FeatureValues& values, const std::string& sheet,
                const std::string& sheetTitle) {
         if (format == GisFormat::kShapefile) {
