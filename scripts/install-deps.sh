@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-14-dev                     # libFuzzer targets
   python3 python3-ezdxf gdal-bin python3-gdal  # real DXF and GeoPackage readers in the end-to-end tests
   librecad                                     # the CAD program that reads the styled drawings in the end-to-end tests
-  libgdal-dev                                  # GeoPackage output of kelvorin-convert
+  libgdal-dev libsqlite3-dev                   # GeoPackage output of kelvorin-convert (features through GDAL's SQLite)
   python3-jsonschema                           # run reports checked against their schema
   strace                                       # the end-to-end check that outputs are synced before their rename
   locales                                      # a decimal-comma locale for the locale test

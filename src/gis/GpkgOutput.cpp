@@ -5,6 +5,7 @@
 #include <gdal.h>
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,8 @@
 #include "dxf/DxfGroups.h"
 #include "dxf/LineStyles.h"
 #include "gis/GisStyles.h"
+#include "gis/GpkgGeometry.h"
+#include "gis/PackedRtree.h"
 #include "intermediate/ElementInfo.h"
 #include "intermediate/IntermediateToDxf.h"
 #include "intermediate/SectionParser.h"
@@ -115,6 +118,28 @@ const char* ElementName(const ElementInfo* element) {
     return kNames[element->kind];
 }
 
+// What the geometry library says of the polygon of one closed outline (the
+// ring closed exactly): whether it is valid.
+bool IsValidPolygon(const PolylineVertex* vertices, int count) {
+    OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
+    OGR_G_SetPointCount(ring, count);
+    for (int i = 0; i < count; ++i) OGR_G_SetPoint_2D(ring, i, vertices[i].x, vertices[i].y);
+    const PolylineVertex& first = vertices[0];
+    const PolylineVertex& last = vertices[count - 1];
+    if (first.x != last.x || first.y != last.y) OGR_G_AddPoint_2D(ring, first.x, first.y);
+    OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
+    OGR_G_AddGeometryDirectly(polygon, ring);
+    const bool valid = OGR_G_IsValid(polygon) != 0;
+    OGR_G_DestroyGeometry(polygon);
+    return valid;
+}
+
+// The length of a GeoPackage geometry value's header, the WKB after it.
+std::size_t GeometryHeaderSize(const std::vector<unsigned char>& value) {
+    const int envelope = (value[3] >> 1) & 7;
+    return 8 + (envelope == 1 ? 32 : envelope == 2 ? 48 : 0);
+}
+
 // The Shapefile files of a layer.
 constexpr const char* kShapefileExtensions[] = {".shp", ".shx", ".dbf", ".prj", ".cpg", ".qml"};
 
@@ -129,11 +154,52 @@ bool IsShapefileOutputName(const std::string& name) {
     return false;
 }
 
+// Rows go into a GeoPackage layer this many at a time: one statement's fixed
+// cost (cursors, the table's last row, the AUTOINCREMENT sequence) shared by
+// all of them. A batch also goes when its geometries pass kBatchBytes.
+constexpr std::size_t kBatchRows = 64;
+constexpr std::size_t kBatchBytes = 1 << 20;
+
+// The attributes of one feature beyond those of its code and sheet.
+struct FeatureValues {
+    int code = 0;
+    const ElementInfo* element = nullptr;
+    bool hasElevation = false;
+    double elevation = 0.0;
+    bool hasAngle = false;
+    double angle = 0.0;
+    const char* text = nullptr;  // labels: UTF-8
+    double size = 0.0;
+    int vertical = 0;
+};
+
+// A row waiting for its batch: its values (the element's kind and serial
+// taken out, as the element lives only during the sink's call), where its
+// geometry and text are in the layer's buffers, and its sheet's names (the
+// sink's, flushed at the sheet's end).
+struct PendingRow {
+    FeatureValues values;
+    const char* element = nullptr;
+    std::int64_t serial = 0;
+    std::int64_t fid = 0;
+    Envelope envelope;
+    std::size_t geometryAt = 0;
+    std::size_t geometrySize = 0;
+    std::size_t textAt = 0;
+    const std::string* sheet = nullptr;
+    const std::string* sheetTitle = nullptr;
+};
+
 }  // namespace
 
 // One open output: its layers by category and kind, created as features
-// arrive, the codes each layer holds (for its style) and one feature per
-// layer that every insert reuses.
+// arrive, the codes each layer holds (for its style). GDAL makes the file,
+// its tables and everything but the features; a GeoPackage's features go in
+// through one prepared insert per layer on GDAL's own SQLite connection, in
+// GDAL's transaction, and its spatial index is written packed as they go
+// (the per-feature path of GDAL and SQLite's one-by-one R*Tree insertion
+// took eight times the DXF run). Shapefiles take one OGR feature per layer
+// that every insert reuses.
 struct GpkgOutput::Dataset {
     struct Layer {
         OGRLayerH handle = nullptr;
@@ -143,6 +209,25 @@ struct GpkgOutput::Dataset {
         std::set<int> codes;
         int index[kFieldCount] = {};  // field indices, -1 where the layer has none
         OGRFeatureH feature = nullptr;
+        // GeoPackage: the inserts of one row and of kBatchRows rows, the
+        // parameters of a row (fid, geometry, then the fields: each field's
+        // place among them, 0 where the layer has none), the geometry's
+        // srs_id, the rows waiting for the next batch, the spatial index, the
+        // table's insert triggers (the index's and the feature count's),
+        // dropped while the features go in and put back at the end, and what
+        // gpkg_contents says at the end.
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_stmt* insertBatch = nullptr;
+        int parameters = 0;
+        int parameter[kFieldCount] = {};
+        int srsId = 0;
+        std::vector<PendingRow> rows;
+        std::vector<unsigned char> rowGeometries;
+        std::string rowTexts;
+        PackedRtree rtree;
+        std::vector<std::string> insertTriggers;
+        long long count = 0;
+        Envelope extent;
     };
 
     GDALDatasetH handle = nullptr;
@@ -156,14 +241,35 @@ struct GpkgOutput::Dataset {
     std::map<std::pair<CodeCategory, Kind>, Layer> layers;
     bool failed = false;
     long long features = 0;  // added so far
+    sqlite3* db = nullptr;   // GDAL's connection to the GeoPackage
+    std::vector<unsigned char> geometry;  // the feature's geometry value being written
+    std::size_t indexed = 0;  // entries the layers' spatial indexes hold in memory
 
     ~Dataset() {
+        releaseStatements();
         for (auto& [key, layer] : layers) {
             if (layer.feature != nullptr) OGR_F_Destroy(layer.feature);
         }
         if (handle != nullptr) GDALClose(handle);
         if (srs != nullptr) OSRDestroySpatialReference(srs);
         discardTemporary();
+    }
+
+    // Our statements on GDAL's connection go before GDAL closes it.
+    void releaseStatements() {
+        for (auto& [key, layer] : layers) {
+            sqlite3_finalize(layer.insert);
+            sqlite3_finalize(layer.insertBatch);
+            layer.insert = layer.insertBatch = nullptr;
+            layer.rtree.release();
+        }
+    }
+
+    // One statement on GDAL's connection, outside GDAL.
+    bool exec(const std::string& statement) {
+        if (sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        failed = true;
+        return false;
     }
 
     void discardTemporary() {
@@ -199,8 +305,18 @@ struct GpkgOutput::Dataset {
         srs = OSRNewSpatialReference(nullptr);
         OSRSetAxisMappingStrategy(srs, OAMS_TRADITIONAL_GIS_ORDER);
         if (OSRImportFromEPSG(srs, epsg) != OGRERR_NONE) return false;
-        // One transaction for the whole file: far faster than one per feature.
-        if (format == GisFormat::kGeoPackage) GDALDatasetStartTransaction(handle, FALSE);
+        if (format == GisFormat::kGeoPackage) {
+            db = static_cast<sqlite3*>(GDALGetInternalHandle(handle, "SQLITE_HANDLE"));
+            if (db == nullptr) return false;
+            // The file is a temporary one that only this run knows and that
+            // takes the target's name only after it is complete and synced
+            // (close()): a crash or a failure before then discards it
+            // whatever state it is in, so SQLite needs neither a rollback
+            // journal nor syncs of its own to keep the user's data safe.
+            if (!exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF")) return false;
+            // One transaction for the whole file: far faster than one per feature.
+            GDALDatasetStartTransaction(handle, FALSE);
+        }
         return true;
     }
 
@@ -220,7 +336,7 @@ struct GpkgOutput::Dataset {
         char** options = nullptr;
         if (format == GisFormat::kGeoPackage) {
             options = CSLSetNameValue(options, "DESCRIPTION", description.c_str());
-            // The spatial index is made below, while the table is empty.
+            // The spatial index is made below, on the empty table.
             options = CSLSetNameValue(options, "SPATIAL_INDEX", "NO");
         } else {
             options = CSLSetNameValue(options, "ENCODING", "UTF-8");
@@ -230,14 +346,6 @@ struct GpkgOutput::Dataset {
         if (handleOfLayer == nullptr) {
             failed = true;
             return nullptr;
-        }
-        // The R-tree made on the empty table is filled by its triggers as the
-        // features go in. Filled once at the end (GDAL's deferred or threaded
-        // index alike) it costs the same time in all, but as one step of
-        // about 0.45 s per 10 MB of sheet at the file's end, where no
-        // interrupt can end it; so the end stays short.
-        if (format == GisFormat::kGeoPackage) {
-            sql("SELECT CreateSpatialIndex('" + name + "', '" + OGR_L_GetGeometryColumn(handleOfLayer) + "')");
         }
         Layer& made = layers[{category, kind}];
         made.handle = handleOfLayer;
@@ -260,8 +368,104 @@ struct GpkgOutput::Dataset {
             made.index[f] = OGR_FD_GetFieldIndex(
                 layerDefinition, format == GisFormat::kShapefile ? kFields[f].shapefileName : kFields[f].name);
         }
-        made.feature = OGR_F_Create(layerDefinition);
+        if (format == GisFormat::kShapefile) {
+            made.feature = OGR_F_Create(layerDefinition);
+            return &made;
+        }
+        // The spatial index, made once the fields are there: GDAL then makes
+        // the table in one statement rather than adding its columns one by
+        // one, each of which has SQLite read the whole schema again.
+        sql("SELECT CreateSpatialIndex('" + name + "', '" + OGR_L_GetGeometryColumn(handleOfLayer) + "')");
+        if (failed || !prepareInsert(made, OGR_L_GetGeometryColumn(handleOfLayer))) {
+            failed = true;
+            return nullptr;
+        }
         return &made;
+    }
+
+    // The GeoPackage layer's insert and spatial index. The names are the
+    // output's own (letters and underscores).
+    bool prepareInsert(Layer& to, const std::string& geometryColumn) {
+        std::string columns = std::string("\"") + OGR_L_GetFIDColumn(to.handle) + "\", \"" + geometryColumn + "\"";
+        std::string row = "(?, ?";
+        to.parameters = 2;
+        for (int f = 0; f < kFieldCount; ++f) {
+            if (to.index[f] < 0) continue;
+            columns += std::string(", \"") + kFields[f].name + "\"";
+            row += ", ?";
+            to.parameter[f] = ++to.parameters;
+        }
+        row += ")";
+        std::string rows = row;
+        for (std::size_t i = 1; i < kBatchRows; ++i) rows += ", " + row;
+        const std::string insert = "INSERT INTO \"" + to.name + "\" (" + columns + ") VALUES ";
+        if (sqlite3_prepare_v2(db, (insert + row).c_str(), -1, &to.insert, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(db, (insert + rows).c_str(), -1, &to.insertBatch, nullptr) != SQLITE_OK) {
+            return false;
+        }
+        const std::string srsQuery = "SELECT srs_id FROM gpkg_geometry_columns WHERE table_name = '" + to.name + "'";
+        sqlite3_stmt* query = nullptr;
+        if (sqlite3_prepare_v2(db, srsQuery.c_str(), -1, &query, nullptr) != SQLITE_OK) return false;
+        if (sqlite3_step(query) == SQLITE_ROW) to.srsId = sqlite3_column_int(query, 0);
+        sqlite3_finalize(query);
+        // The insert triggers would put every feature into the R*Tree one by
+        // one and count it in gpkg_ogr_contents; the packed index takes the
+        // features and the count is set at the end instead, as GDAL does
+        // while it writes. The triggers come back at the end for later edits.
+        const std::string rtree = "rtree_" + to.name + "_" + geometryColumn;
+        const std::string triggers = "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name IN ('" +
+                                     rtree + "_insert', 'trigger_insert_feature_count_" + to.name + "')";
+        if (sqlite3_prepare_v2(db, triggers.c_str(), -1, &query, nullptr) != SQLITE_OK) return false;
+        std::vector<std::string> names;
+        while (sqlite3_step(query) == SQLITE_ROW) {
+            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
+            to.insertTriggers.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query, 1)));
+        }
+        sqlite3_finalize(query);
+        // Without the index's trigger the table is not what GDAL made.
+        if (std::find(names.begin(), names.end(), rtree + "_insert") == names.end()) return false;
+        for (const std::string& name : names) {
+            if (!exec("DROP TRIGGER \"" + name + "\"")) return false;
+        }
+        return to.rtree.begin(db, rtree);
+    }
+
+    // Ends each GeoPackage layer: the rest of its spatial index, its insert
+    // triggers, the layer's extent, time and feature count in gpkg_contents
+    // and gpkg_ogr_contents, as GDAL keeps them.
+    void finishLayers() {
+        sqlite3_stmt* contents = nullptr;
+        sqlite3_stmt* count = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "UPDATE gpkg_contents SET min_x = ?, min_y = ?, max_x = ?, max_y = ?, last_change = "
+                               "strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE lower(table_name) = lower(?) AND "
+                               "lower(data_type) = 'features'",
+                               -1, &contents, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(db, "UPDATE gpkg_ogr_contents SET feature_count = ? WHERE lower(table_name) = lower(?)",
+                               -1, &count, nullptr) != SQLITE_OK) {
+            failed = true;
+        }
+        for (auto& [key, layer] : layers) {
+            if (failed || platform::InterruptRequested()) break;
+            if (!layer.rtree.finish()) {
+                failed = true;
+                break;
+            }
+            for (const std::string& trigger : layer.insertTriggers) exec(trigger);
+            if (failed) break;
+            sqlite3_bind_double(contents, 1, layer.extent.minX);
+            sqlite3_bind_double(contents, 2, layer.extent.minY);
+            sqlite3_bind_double(contents, 3, layer.extent.maxX);
+            sqlite3_bind_double(contents, 4, layer.extent.maxY);
+            sqlite3_bind_text(contents, 5, layer.name.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_int64(count, 1, layer.count);
+            sqlite3_bind_text(count, 2, layer.name.c_str(), -1, SQLITE_STATIC);
+            if (sqlite3_step(contents) != SQLITE_DONE || sqlite3_step(count) != SQLITE_DONE) failed = true;
+            sqlite3_reset(contents);
+            sqlite3_reset(count);
+        }
+        sqlite3_finalize(contents);
+        sqlite3_finalize(count);
     }
 
     // The layer's feature, cleared, with the attributes every feature has.
@@ -286,21 +490,156 @@ struct GpkgOutput::Dataset {
         return f;
     }
 
-    // Adds the layer's feature with the geometry (which it takes).
-    void add(Layer& to, OGRGeometryH geometry) {
-        OGR_F_SetGeometryDirectly(to.feature, geometry);
-        if (OGR_L_CreateFeature(to.handle, to.feature) != OGRERR_NONE) failed = true;
+    // Adds a feature to the layer: the geometry value in `geometry` (as a
+    // GeoPackage holds it), its envelope and the values.
+    void write(Layer& to, const Envelope& envelope, const FeatureValues& values, const std::string& sheet,
+               const std::string& sheetTitle) {
+        if (format == GisFormat::kShapefile) {
+            OGRFeatureH f = feature(to, values.code, values.element, sheet, sheetTitle);
+            if (values.hasElevation && to.index[kElevation] >= 0) {
+                OGR_F_SetFieldDouble(f, to.index[kElevation], values.elevation);
+            }
+            if (values.hasAngle) OGR_F_SetFieldDouble(f, to.index[kAngle], values.angle);
+            if (values.text != nullptr) {
+                OGR_F_SetFieldString(f, to.index[kText], values.text);
+                OGR_F_SetFieldDouble(f, to.index[kSize], values.size);
+                OGR_F_SetFieldInteger(f, to.index[kVertical], values.vertical);
+            }
+            const std::size_t header = GeometryHeaderSize(geometry);
+            OGRGeometryH shape = nullptr;
+            if (OGR_G_CreateFromWkb(geometry.data() + header, nullptr, &shape,
+                                    static_cast<int>(geometry.size() - header)) != OGRERR_NONE) {
+                failed = true;
+                return;
+            }
+            OGR_F_SetGeometryDirectly(f, shape);
+            if (OGR_L_CreateFeature(to.handle, f) != OGRERR_NONE) failed = true;
+            ++features;
+            return;
+        }
+        to.codes.insert(values.code);
+        PendingRow row;
+        row.values = values;
+        row.values.element = nullptr;
+        row.values.text = nullptr;
+        row.element = ElementName(values.element);
+        if (row.element != nullptr) row.serial = values.element->serial;
+        row.fid = ++to.count;
+        row.envelope = envelope;
+        row.geometryAt = to.rowGeometries.size();
+        row.geometrySize = geometry.size();
+        to.rowGeometries.insert(to.rowGeometries.end(), geometry.begin(), geometry.end());
+        if (values.text != nullptr) {
+            row.textAt = to.rowTexts.size();
+            row.values.text = "";
+            to.rowTexts.append(values.text).push_back('\0');
+        }
+        row.sheet = &sheet;
+        row.sheetTitle = &sheetTitle;
+        to.rows.push_back(row);
+        if (to.count == 1) {
+            to.extent = envelope;
+        } else {
+            to.extent.minX = std::min(to.extent.minX, envelope.minX);
+            to.extent.maxX = std::max(to.extent.maxX, envelope.maxX);
+            to.extent.minY = std::min(to.extent.minY, envelope.minY);
+            to.extent.maxY = std::max(to.extent.maxY, envelope.maxY);
+        }
         ++features;
+        if (to.rows.size() == kBatchRows || to.rowGeometries.size() >= kBatchBytes) insertRows(to);
+    }
+
+    // Binds one waiting row's values from parameter `first` on.
+    void bindRow(sqlite3_stmt* insert, int first, const Layer& to, const PendingRow& row) const {
+        const FeatureValues& values = row.values;
+        auto at = [first, &to](Field f) { return first - 1 + to.parameter[f]; };
+        auto text = [insert](int parameter, const char* value) {
+            sqlite3_bind_text(insert, parameter, value, -1, SQLITE_STATIC);
+        };
+        sqlite3_bind_int64(insert, first, row.fid);
+        sqlite3_bind_blob(insert, first + 1, to.rowGeometries.data() + row.geometryAt,
+                          static_cast<int>(row.geometrySize), SQLITE_STATIC);
+        sqlite3_bind_int64(insert, at(kCode), values.code);
+        const ClassificationCode* known = FindClassificationCode(values.code);
+        if (known != nullptr) text(at(kCodeName), known->name);
+        text(at(kCategory), CategoryName(to.category));
+        if (row.element != nullptr) {
+            text(at(kElement), row.element);
+            sqlite3_bind_int64(insert, at(kSerial), row.serial);
+        }
+        text(at(kSheet), row.sheet->c_str());
+        if (!row.sheetTitle->empty()) text(at(kSheetTitle), row.sheetTitle->c_str());
+        if (values.hasElevation && to.parameter[kElevation] > 0) {
+            sqlite3_bind_double(insert, at(kElevation), values.elevation);
+        }
+        if (values.hasAngle) sqlite3_bind_double(insert, at(kAngle), values.angle);
+        if (values.text != nullptr) {
+            text(at(kText), to.rowTexts.c_str() + row.textAt);
+            sqlite3_bind_double(insert, at(kSize), values.size);
+            sqlite3_bind_int64(insert, at(kVertical), values.vertical);
+        }
+    }
+
+    // Inserts the layer's waiting rows (a full batch in one statement, fewer
+    // one by one) and hands them to its spatial index.
+    void insertRows(Layer& to) {
+        auto run = [this](sqlite3_stmt* insert) {
+            const int result = sqlite3_step(insert);
+            sqlite3_reset(insert);
+            sqlite3_clear_bindings(insert);
+            if (result != SQLITE_DONE) failed = true;
+        };
+        if (to.rows.size() == kBatchRows) {
+            for (std::size_t i = 0; i < to.rows.size(); ++i) {
+                bindRow(to.insertBatch, 1 + static_cast<int>(i) * to.parameters, to, to.rows[i]);
+            }
+            run(to.insertBatch);
+        } else {
+            for (const PendingRow& row : to.rows) {
+                bindRow(to.insert, 1, to, row);
+                run(to.insert);
+            }
+        }
+        for (const PendingRow& row : to.rows) {
+            const Envelope& e = row.envelope;
+            if (!failed && !to.rtree.add(row.fid, e.minX, e.maxX, e.minY, e.maxY)) failed = true;
+        }
+        indexed += to.rows.size();
+        to.rows.clear();
+        to.rowGeometries.clear();
+        to.rowTexts.clear();
+        // The indexes together hold at most one chunk's entries: the layer
+        // holding most writes its own out.
+        if (failed || indexed < PackedRtree::kChunkEntries) return;
+        Layer* fullest = &to;
+        indexed = 0;
+        for (auto& [key, layer] : layers) {
+            indexed += layer.rtree.buffered();
+            if (layer.rtree.buffered() > fullest->rtree.buffered()) fullest = &layer;
+        }
+        indexed -= fullest->rtree.buffered();
+        if (!fullest->rtree.flush()) failed = true;
+    }
+
+    // Inserts every layer's waiting rows: at the end of each sheet, whose
+    // names they point at.
+    void insertWaitingRows() {
+        if (format != GisFormat::kGeoPackage) return;
+        for (auto& [key, layer] : layers) {
+            if (!layer.rows.empty()) insertRows(layer);
+        }
     }
 
     // Styles and the fields' descriptions, commit, close and put in place. An interrupt between the steps ends it: the
     // temporary output goes and the earlier target stays.
     bool close() {
         const bool shapefile = format == GisFormat::kShapefile;
+        if (!shapefile) finishLayers();
         if (!shapefile) writeStyles();
         if (!shapefile) writeDataColumns();
         if (platform::InterruptRequested()) return false;
         if (!shapefile && !failed && GDALDatasetCommitTransaction(handle) != OGRERR_NONE) failed = true;
+        releaseStatements();
         for (auto& [key, layer] : layers) {
             OGR_F_Destroy(layer.feature);
             layer.feature = nullptr;
@@ -488,49 +827,38 @@ public:
     void polyline(const PolylineEntity& line) override {
         if (line.count < 1 || line.vertices == nullptr || platform::InterruptRequested()) return;
         count("POLYLINE", line.code);
+        FeatureValues values;
+        values.code = line.code;
+        values.element = line.element;
         double z = 0.0;
-        const bool hasElevation = ContourElevation(line.code, line.number, &z);
-        const bool elevated = data_.heights && hasElevation;
+        values.hasElevation = ContourElevation(line.code, line.number, &z);
+        values.elevation = z;
+        const bool elevated = data_.heights && values.hasElevation;
         // Areas are what the DM calls areas (E1) when they close; a contour
-        // stays a line a GIS can label and interpolate.
-        const bool area = line.element != nullptr && line.element->kind == 1 && line.count >= 4 && IsClosed(line) &&
-                          CategoryOfCode(line.code) != CodeCategory::kContour;
-        OGRGeometryH path = OGR_G_CreateGeometry(area ? wkbLinearRing : (elevated ? wkbLineString25D : wkbLineString));
-        OGR_G_SetPointCount(path, line.count);
-        for (int i = 0; i < line.count; ++i) {
-            if (elevated) {
-                OGR_G_SetPoint(path, i, line.vertices[i].x, line.vertices[i].y, z);
-            } else {
-                OGR_G_SetPoint_2D(path, i, line.vertices[i].x, line.vertices[i].y);
-            }
-        }
-        if (line.count == 1) OGR_G_AddPoint_2D(path, line.vertices[0].x, line.vertices[0].y);
-        Kind kind = Kind::kLines;
-        OGRGeometryH geometry = path;
+        // stays a line a GIS can label and interpolate. A self-crossing
+        // outline stays what the DXF has: a line. Most outlines are plainly
+        // simple; only the others go to the geometry library.
+        bool area = line.element != nullptr && line.element->kind == 1 && line.count >= 4 && IsClosed(line) &&
+                    CategoryOfCode(line.code) != CodeCategory::kContour;
+        const bool outline = area;
+        if (area) area = IsCertainlySimpleRing(line.vertices, line.count) || IsValidPolygon(line.vertices, line.count);
+        GpkgOutput::Dataset::Layer* layer = data_.layer(line.code, area ? Kind::kPolygons : Kind::kLines);
+        if (layer == nullptr) return;
+        Envelope envelope;
         if (area) {
-            // The DXF closes within 0.01; the ring closes exactly.
+            envelope = EncodePolygon(data_.geometry, layer->srsId, line.vertices, line.count);
+        } else if (outline) {
+            // The outline as its ring: closed exactly.
+            ring_.assign(line.vertices, line.vertices + line.count);
             const PolylineVertex& first = line.vertices[0];
             const PolylineVertex& last = line.vertices[line.count - 1];
-            if (first.x != last.x || first.y != last.y) OGR_G_AddPoint_2D(path, first.x, first.y);
-            geometry = OGR_G_CreateGeometry(wkbPolygon);
-            OGR_G_AddGeometryDirectly(geometry, path);
-            kind = Kind::kPolygons;
-            if (!OGR_G_IsValid(geometry)) {
-                // A self-crossing outline stays what the DXF has: a line.
-                OGRGeometryH ring = OGR_G_Clone(OGR_G_GetGeometryRef(geometry, 0));
-                OGR_G_DestroyGeometry(geometry);
-                geometry = OGR_G_ForceToLineString(ring);
-                kind = Kind::kLines;
-            }
+            if (first.x != last.x || first.y != last.y) ring_.push_back(first);
+            envelope = EncodeLineString(data_.geometry, layer->srsId, ring_.data(), static_cast<int>(ring_.size()),
+                                        false, 0.0);
+        } else {
+            envelope = EncodeLineString(data_.geometry, layer->srsId, line.vertices, line.count, elevated, z);
         }
-        GpkgOutput::Dataset::Layer* layer = data_.layer(line.code, kind);
-        if (layer == nullptr) {
-            OGR_G_DestroyGeometry(geometry);
-            return;
-        }
-        OGRFeatureH f = data_.feature(*layer, line.code, line.element, sheet_, sheetTitle_);
-        if (hasElevation && layer->index[kElevation] >= 0) OGR_F_SetFieldDouble(f, layer->index[kElevation], z);
-        data_.add(*layer, geometry);
+        data_.write(*layer, envelope, values, sheet_, sheetTitle_);
     }
 
     void text(const TextEntity& t) override {
@@ -540,40 +868,37 @@ public:
         if (t.element != nullptr && t.element->pieces == 2) count("TEXT", t.code);
         GpkgOutput::Dataset::Layer* layer = data_.layer(t.code, Kind::kLabels);
         if (layer == nullptr) return;
-        OGRFeatureH f = data_.feature(*layer, t.code, t.element, sheet_, sheetTitle_);
         const std::string text = Utf8FromShiftJis(t.text);
-        OGR_F_SetFieldString(f, layer->index[kText], text.c_str());
-        OGR_F_SetFieldDouble(f, layer->index[kSize], t.height);
-        OGR_F_SetFieldDouble(f, layer->index[kAngle], t.exactAngle);
-        OGR_F_SetFieldInteger(f, layer->index[kVertical], t.vertical > 0 ? 1 : 0);
-        OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
-        OGR_G_SetPoint_2D(point, 0, t.x, t.y);
-        data_.add(*layer, point);
+        FeatureValues values;
+        values.code = t.code;
+        values.element = t.element;
+        values.hasAngle = true;
+        values.angle = t.exactAngle;
+        values.text = text.c_str();
+        values.size = t.height;
+        values.vertical = t.vertical > 0 ? 1 : 0;
+        const Envelope envelope = EncodePoint(data_.geometry, layer->srsId, t.x, t.y, false, 0.0);
+        data_.write(*layer, envelope, values, sheet_, sheetTitle_);
     }
 
     void point(const PointEntity& p) override {
         if (platform::InterruptRequested()) return;
         count("POINT", p.code);
+        FeatureValues values;
+        values.code = p.code;
+        values.element = p.element;
         double z = 0.0;
-        const bool hasHeight = PointHeight(p.code, p.number, &z);
-        const bool elevated = data_.heights && hasHeight;
-        OGRGeometryH point = OGR_G_CreateGeometry(elevated ? wkbPoint25D : wkbPoint);
-        if (elevated) {
-            OGR_G_SetPoint(point, 0, p.x, p.y, z);
-        } else {
-            OGR_G_SetPoint_2D(point, 0, p.x, p.y);
-        }
-        GpkgOutput::Dataset::Layer* layer = data_.layer(p.code, Kind::kPoints);
-        if (layer == nullptr) {
-            OGR_G_DestroyGeometry(point);
-            return;
-        }
-        OGRFeatureH f = data_.feature(*layer, p.code, p.element, sheet_, sheetTitle_);
+        values.hasElevation = PointHeight(p.code, p.number, &z);
+        values.elevation = z;
         // A point whose element has no angle (E5) has none; without the
         // element's information the angle is the intermediate file's.
-        if (p.element == nullptr || p.element->hasAngle) OGR_F_SetFieldDouble(f, layer->index[kAngle], p.exactAngle);
-        if (hasHeight && layer->index[kElevation] >= 0) OGR_F_SetFieldDouble(f, layer->index[kElevation], z);
-        data_.add(*layer, point);
+        values.hasAngle = p.element == nullptr || p.element->hasAngle;
+        values.angle = p.exactAngle;
+        GpkgOutput::Dataset::Layer* layer = data_.layer(p.code, Kind::kPoints);
+        if (layer == nullptr) return;
+        const Envelope envelope =
+            EncodePoint(data_.geometry, layer->srsId, p.x, p.y, data_.heights && values.hasElevation, z);
+        data_.write(*layer, envelope, values, sheet_, sheetTitle_);
     }
 
 private:
@@ -586,6 +911,7 @@ private:
     std::string sheet_;
     std::string sheetTitle_;
     EntityCounts& counts_;
+    std::vector<PolylineVertex> ring_;
 };
 
 }  // namespace
@@ -643,6 +969,7 @@ IntermediateStatus GpkgOutput::writeSheet(SectionParserContext& parser, std::int
     // The sheet field is text, so UTF-8, whatever the file name's encoding.
     GisSink sink(*data, platform::SystemTextToUtf8(baseName), counts_);
     const IntermediateStatus replayed = ReplayWorkFiles(parser, sink);
+    data->insertWaitingRows();
     RemoveWorkFiles(parser.workFolder);
     // An interrupted sheet fails as a DXF sheet does when its writer stops:
     // its file is not put into place, and the run ends after it.

@@ -473,9 +473,10 @@ def listing(work):
 
 
 def test_the_next_run_removes_what_a_killed_run_left(root, gpkg):
-    """SIGKILL leaves temporary outputs, job folders and GeoPackages with their
-    journals; the next run in the directory removes them, and nothing that
-    only looks like them."""
+    """SIGKILL leaves temporary outputs, job folders and GeoPackages (with
+    SQLite's journal when it comes while GDAL makes the file's tables); the
+    next run in the directory removes them, and nothing that only looks like
+    them."""
     look_alikes = [os.path.join("DXF", "BIG.DXF.1234-0.tmp"), os.path.join("DXF", "BIG.partial.gpkg"),
                    os.path.join("DXF", ".BIG.DXF.tmp"), os.path.join("DXF", ".BIG.DXF~kelvorin-1-2-00000000.tmp"),
                    os.path.join(".kelvorin-job0", "mine"), ".kelvorin-job1"]
@@ -497,11 +498,18 @@ def test_the_next_run_removes_what_a_killed_run_left(root, gpkg):
         while time.time() < deadline and process.poll() is None:
             new = listing(work) - before - {"kelvorin.lock"}
             dxf = [n for n in new if n.startswith("DXF")]
-            if dxf and (sheets == 1 or len(new) > len(dxf)) and (what != "GeoPackage" or any(n.endswith("-journal") for n in dxf)):
+            if dxf and (sheets == 1 or len(new) > len(dxf)) and \
+                    (what != "GeoPackage" or any(n.endswith(".tmp.gpkg") for n in dxf)):
                 break
             time.sleep(0.005)
         process.kill()
         process.wait()
+        # SQLite keeps a journal only while GDAL makes the tables, too short a
+        # time to kill the run in: a journal as such a kill leaves it.
+        for name in listing(work) - before:
+            if what == "GeoPackage" and name.endswith(".tmp.gpkg") and not os.path.exists(os.path.join(work, name + "-journal")):
+                with open(os.path.join(work, name + "-journal"), "wb") as f:
+                    f.write(b"journal")
         left = listing(work) - before - {"kelvorin.lock"} - set(WORK_FILES)
         if not left:
             skips.append("killed run (%s): it left nothing to remove" % what)

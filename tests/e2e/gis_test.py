@@ -18,7 +18,12 @@ Usage: gis_test.py KELVORIN_CONVERT SOURCE_DIR
   per code equal to the entities per code of the DXF run, the same
   coordinates, closed and valid polygons, Z on contours with --heights, the
   Japanese texts of the DXF, the report's counts those of the DXF run; mode
-  3, strokes and mixed zones in mode 2 are refused. An earlier GeoPackage
+  3, strokes and mixed zones in mode 2 are refused. Each layer's spatial
+  index passes SQLite's rtreecheck, holds one box per feature around its
+  envelope, and GDAL's window queries through it find what a scan finds
+  (the merged sample and the merged large sheet), and a row inserted
+  afterwards is indexed and counted; GDAL's GeoPackage validator passes the
+  merged sample. An earlier GeoPackage
   stays as it was when mode 2 converts no sheet and when SIGTERM interrupts
   a run in mode 1 or 2, and no temporary file is left; the run ends within
   half a second of the signal, also when it comes while the merged file is
@@ -45,6 +50,7 @@ import os
 import re
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -246,6 +252,81 @@ def gpkg_features(path):
     return out, srs
 
 
+def check_spatial_index(path, validate=False):
+    """Each layer's R*Tree: whole by SQLite's own check, one entry per feature
+    whose box holds the feature's envelope, and a window query through it
+    (GDAL's spatial filter) finds the features a scan finds meeting the
+    window. With `validate`, GDAL's GeoPackage validator (python3-gdal's
+    samples) finds nothing to report either."""
+    if validate:
+        try:
+            from osgeo_utils.samples import validate_gpkg
+        except ImportError:
+            validate_gpkg = None
+            print("GDAL's validate_gpkg is not installed; the GeoPackage's validation skipped")
+        if validate_gpkg is not None:
+            try:
+                errors = validate_gpkg.check(path, abort_at_first_error=False, log_msg=False, warning_msg=False)
+            except Exception as error:  # the validator raises on what it cannot go on after
+                errors = [str(error)]
+            if errors:
+                fail("%s: GDAL's GeoPackage validator: %s" % (path, errors[:3]))
+    db = sqlite3.connect(path)
+    ds = ogr.Open(path)
+    for (table,) in db.execute("SELECT table_name FROM gpkg_geometry_columns").fetchall():
+        index = "rtree_%s_geom" % table
+        check = db.execute("SELECT rtreecheck(?)", (index,)).fetchone()[0]
+        boxes = {i: box for i, *box in db.execute('SELECT id, minx, maxx, miny, maxy FROM "%s"' % index)}
+        layer = ds.GetLayerByName(table)
+        geometries = {f.GetFID(): f.GetGeometryRef().Clone() for f in layer}
+        envelopes = {fid: g.GetEnvelope() for fid, g in geometries.items()}
+        if check != "ok" or boxes.keys() != envelopes.keys():
+            fail("%s %s: spatial index %s, %d entries for %d features" % (path, table, check, len(boxes),
+                                                                           len(envelopes)))
+            continue
+        held = [fid for fid, e in envelopes.items()
+                if not (boxes[fid][0] <= e[0] and boxes[fid][1] >= e[1] and boxes[fid][2] <= e[2] and
+                        boxes[fid][3] >= e[3])]
+        if held:
+            fail("%s %s: %d index boxes do not hold their features" % (path, table, len(held)))
+        x0, x1 = min(e[0] for e in envelopes.values()), max(e[1] for e in envelopes.values())
+        y0, y1 = min(e[2] for e in envelopes.values()), max(e[3] for e in envelopes.values())
+        # Windows with an area, also where the layer's extent has none.
+        dx, dy = max(x1 - x0, 1.0), max(y1 - y0, 1.0)
+        for fx, fy in ((0.0, 0.0), (0.3, 0.6), (0.7, 0.2)):
+            w = (x0 + fx * dx, x0 + (fx + 0.3) * dx, y0 + fy * dy, y0 + (fy + 0.3) * dy)
+            window = ogr.CreateGeometryFromWkt("POLYGON ((%r %r, %r %r, %r %r, %r %r, %r %r))" % (
+                w[0], w[2], w[1], w[2], w[1], w[3], w[0], w[3], w[0], w[2]))
+            scan = {fid for fid, g in geometries.items() if g.Intersects(window)}
+            layer.SetSpatialFilterRect(w[0], w[2], w[1], w[3])
+            found = {f.GetFID() for f in layer}
+            layer.SetSpatialFilter(None)
+            if scan != found:
+                fail("%s %s: the spatial index finds %d features in a window, a scan %d (%d missed)" %
+                     (path, table, len(found), len(scan), len(scan - found)))
+    db.close()
+    ds = None
+    # Later edits keep the index and the count: a row inserted by SQL
+    # through GDAL (whose connection has the functions the triggers call)
+    # is in the R*Tree, and gpkg_ogr_contents counts it.
+    edited = path + ".edited.gpkg"
+    shutil.copy(path, edited)
+    ds = ogr.Open(edited, update=1)
+    tables = [ds.GetLayer(i).GetName() for i in range(ds.GetLayerCount()) if ds.GetLayer(i).GetName() != "layer_styles"]
+    for table in tables:
+        ds.ExecuteSQL('INSERT INTO "%s" (geom, code) SELECT geom, code FROM "%s" WHERE fid = 1' % (table, table))
+    ds = None
+    db = sqlite3.connect(edited)
+    for table in tables:
+        rows = db.execute('SELECT count(*) FROM "%s"' % table).fetchone()[0]
+        entries = db.execute('SELECT count(*) FROM "rtree_%s_geom"' % table).fetchone()[0]
+        counted = db.execute("SELECT feature_count FROM gpkg_ogr_contents WHERE table_name = ?", (table,)).fetchone()[0]
+        if not rows == entries == counted:
+            fail("%s %s after an insert: %d rows, %d index entries, a count of %s" % (path, table, rows, entries, counted))
+    db.close()
+    os.remove(edited)
+
+
 def join_texts(name, dxf, gpkg):
     """The DXF writes an annotation of more than 40 bytes as two TEXTs, the
     GIS output as one label: each label stands where its first TEXT stands
@@ -318,6 +399,7 @@ def check_geopackage(workdirs):
     if srs != {"6677"}:
         fail("mode 2 gpkg: CRS %s, expected EPSG:6677" % srs)
     same_features("DMmap1.gpkg", dxf, gpkg)
+    check_spatial_index(os.path.join(work, "DXF", "DMmap1.gpkg"), validate=True)
     texts = [t for feats in gpkg.values() for k, _, t in feats if k == "text"]
     if "緑ケ丘小学校" not in texts:
         fail("mode 2 gpkg: the Japanese texts are not intact: %s" % texts[:5])
@@ -706,6 +788,7 @@ def check_geopackage_keeps_earlier(workdirs):
     started = time.time()
     subprocess.run(command, capture_output=True)
     whole = time.time() - started
+    check_spatial_index(os.path.join(work, "DXF", "DMmap1.gpkg"))
     honoured = 0
     slowest = 0.0
     for fraction, sig in ((0.75, signal.SIGTERM), (0.85, signal.SIGINT), (0.92, signal.SIGTERM), (0.97, signal.SIGINT)):
