@@ -93,7 +93,6 @@ public:
 // no merged drawing is written (this run's pieces stay).
 int RunBatchConversion(ConversionRun& run, BatchObserver* observer = nullptr);
 
-inline constexpr const char* kIntermediateFileName = "ZavTmp";
 inline constexpr const char* kMergedDrawingName = "DMmap1.dxf";
 inline constexpr const char* kMergedGeoPackageName = "DMmap1.gpkg";
 

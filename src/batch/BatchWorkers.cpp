@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "batch/SheetConversion.h"
+#include "intermediate/IntermediateToDxf.h"
 #include "intermediate/WorkFileMemory.h"
 #include "platform/FileAccess.h"
 #include "platform/Folders.h"

@@ -11,6 +11,7 @@
 #include "batch/BatchRun.h"
 #include "batch/Leftovers.h"
 #include "dxf/DxfFrame.h"
+#include "intermediate/IntermediateToDxf.h"
 #include "intermediate/WorkFiles.h"
 #include "platform/DirectorySearch.h"
 #include "platform/FileAccess.h"
@@ -58,8 +59,9 @@ Refusal Refuse(RefusalKind kind, std::string subject, std::string english, std::
     return Refusal{kind, std::move(subject), std::move(english), std::move(japanese)};
 }
 
-// The working directory as messages name it: its full path.
-std::string DisplayDirectory(const std::string& dir) { return platform::AbsolutePath(dir.empty() ? "." : dir); }
+// The working directory as messages name it: its full path
+// (platform::FullPath, as the program names its folders).
+std::string DisplayDirectory(const std::string& dir) { return platform::FullPath(dir); }
 
 // The DXF options that only shape a drawing, and the choices that exclude
 // each other.

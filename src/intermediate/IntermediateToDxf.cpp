@@ -34,7 +34,7 @@ const char* DescribeIntermediateStatus(IntermediateStatus status) {
 
 IntermediateStatus ConvertIntermediateToDxf(SectionParserContext& parser, DxfOutputState& dxf, std::int32_t mode,
                                             const char* baseName, SheetExtents* extents, WarningCollector* warnings) {
-    const std::string path = platform::InDirectory(parser.workFolder, kIntermediateDrawingFile);
+    const std::string path = platform::InDirectory(parser.workFolder, kIntermediateFileName);
     const IntermediateStatus parsed = ParseIntermediateFile(parser, path.c_str(), extents, warnings);
     if (parsed != IntermediateStatus::kIntermediateConverted) return parsed;
     return WriteParsedSheet(parser, dxf, mode, baseName, warnings);

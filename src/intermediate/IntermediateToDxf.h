@@ -11,8 +11,9 @@
 
 namespace kelvorin {
 
-// Name of the intermediate drawing file.
-inline constexpr const char* kIntermediateDrawingFile = "ZavTmp";
+// Name of the intermediate drawing file, in a parser's work folder and in the
+// run's working directory (where a failed sheet leaves it).
+inline constexpr const char* kIntermediateFileName = "ZavTmp";
 
 // Parses "ZavTmp" of the parser's work folder into the work files there and
 // replays them into the DXF output named after baseName in the DXF state's
