@@ -462,7 +462,19 @@ TEST_F(TextFileReaderTest, FailedWritesLeaveNoDescriptorOpen) {
 
         TextFileWriter text(PathOf("t.txt"));
         ASSERT_TRUE(text.isOpen());
+        // GCC 12 at -O3 cannot see that the writer's buffer is never more
+        // than full, so it takes the copy into the buffer, which a block this
+        // large never reaches, for a write past its end (-Warray-bounds,
+        // -Wstringop-overflow): a false positive, silenced for this statement.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
         text.writeRaw(block.data(), block.size());
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
         EXPECT_FALSE(text.close());
         SetWriteFailureAfter(-1);
     }
