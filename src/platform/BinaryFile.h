@@ -18,7 +18,9 @@ class BinaryFile {
 public:
     // Read: an existing regular file. Write: a working file, created anew
     // (platform::CreateWorkFile). Replace: an output file replaced atomically
-    // at close(). Append: an existing file written at its end.
+    // at close(). Append: an existing file written at its end, opened as
+    // std::fopen opens it (through a link, and whatever stands there, a FIFO
+    // or a device too), so never for a file of the user's.
     enum class Mode { Read, Write, Replace, Append };
 
     BinaryFile() = default;
