@@ -1,6 +1,5 @@
 #include "platform/BinaryFile.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #ifndef _WIN32
@@ -12,15 +11,6 @@
 #include "platform/TextFile.h"
 
 namespace kelvorin::platform {
-
-namespace {
-
-// Bytes after which every binary file's reads fail; -1: never.
-long long binaryReadFailureAfter = -1;
-
-}  // namespace
-
-void SetBinaryReadFailureAfter(long long bytes) { binaryReadFailureAfter = bytes < 0 ? -1 : bytes; }
 
 #ifdef _WIN32
 
@@ -35,7 +25,7 @@ void MappedFile::close() {}
 
 bool MappedFile::open(const std::string& path) {
     close();
-    if (binaryReadFailureAfter >= 0) return false;
+    if (ReadBudget(path, ReaderKind::Binary) >= 0) return false;
     // Opened as every read is (a regular file only); the mapping outlives
     // the descriptor.
     const FileHandle file = OpenForReading(path);
@@ -78,8 +68,7 @@ bool BinaryFile::open(const std::string& path, Mode mode) {
             break;
     }
     failed_ = false;
-    bytesRead_ = 0;
-    budget_ = mode == Mode::Read ? -1 : WriteBudget(path);
+    budget_ = mode == Mode::Read ? ReadBudget(path, ReaderKind::Binary) : WriteBudget(path);
     return isOpen();
 }
 
@@ -94,12 +83,12 @@ bool BinaryFile::close() {
 
 bool BinaryFile::read(void* data, std::size_t size) {
     if (file_ == nullptr) return false;
-    std::size_t want = size;
-    if (binaryReadFailureAfter >= 0 && bytesRead_ + static_cast<long long>(size) > binaryReadFailureAfter) {
-        want = static_cast<std::size_t>(std::max(0LL, binaryReadFailureAfter - bytesRead_));
-    }
+    // Within a budget the read stops short at its end, as on a disk that
+    // fails there.
+    const std::size_t want =
+        budget_ >= 0 && static_cast<unsigned long long>(budget_) < size ? static_cast<std::size_t>(budget_) : size;
     const std::size_t n = std::fread(data, 1, want, file_.get());
-    bytesRead_ += static_cast<long long>(n);
+    if (budget_ >= 0) budget_ -= static_cast<long long>(n);
     return n == size;
 }
 

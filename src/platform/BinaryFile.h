@@ -18,7 +18,9 @@ class BinaryFile {
 public:
     // Read: an existing regular file. Write: a working file, created anew
     // (platform::CreateWorkFile). Replace: an output file replaced atomically
-    // at close(). Append: an existing file written at its end.
+    // at close(). Append: an existing file written at its end, opened as
+    // std::fopen opens it (through a link, and whatever stands there, a FIFO
+    // or a device too), so never for a file of the user's.
     enum class Mode { Read, Write, Replace, Append };
 
     BinaryFile() = default;
@@ -48,21 +50,18 @@ private:
 
     FileHandle file_;
     ReplacementFile replacement_;
-    long long bytesRead_ = 0;
-    long long budget_ = -1;  // bytes left before the test seam fails the file
+    // Bytes the file may still read (ReadBudget) or write (WriteBudget)
+    // before it fails as a failing or full disk would; -1: no limit.
+    long long budget_ = -1;
     bool failed_ = false;
 };
-
-// Test seam standing in for a failing disk: every binary file fails its
-// reads once it has read `bytes` bytes; a negative value (the default)
-// turns the failure off.
-void SetBinaryReadFailureAfter(long long bytes);
 
 // A regular file mapped read-only, for a caller that reads it through once
 // without copying it into a buffer of its own. open() is false, and the
 // caller reads the file instead, where no mapping is made (Windows), for an
-// empty file, when the mapping fails, and while the read failure seam above
-// is set, so that a failing disk stays testable through the reads.
+// empty file, when the mapping fails, and for a file whose binary reads have
+// a budget (ReadBudget), which a mapping could not keep: a failing disk stays
+// testable through the reads.
 class MappedFile {
 public:
     MappedFile() = default;

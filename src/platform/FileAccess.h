@@ -63,9 +63,13 @@ void StartWriteBack(std::FILE* file);
 // so that the tests link a stand-in for a failing disk in its place) is
 // always -1.
 long long WriteBudget(const std::string& path);
+// The readers that ask for a read budget: a text reader (TextFileReader)
+// and a binary one (BinaryFile, and MappedFile, which maps no file that has
+// a budget), told apart so that one of two readers of the same file can fail.
+enum class ReaderKind { Text, Binary };
 // The same for a reader of the file at `path` ("" for a stream with no file
 // of its own): the bytes it reads before it fails with a read error.
-long long ReadBudget(const std::string& path);
+long long ReadBudget(const std::string& path, ReaderKind reader);
 // Takes `size` bytes from a write budget; false when the write would go
 // beyond it.
 inline bool SpendWriteBudget(long long& budget, std::size_t size) {

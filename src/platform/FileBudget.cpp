@@ -7,6 +7,6 @@ namespace kelvorin::platform {
 
 long long WriteBudget(const std::string&) { return -1; }
 
-long long ReadBudget(const std::string&) { return -1; }
+long long ReadBudget(const std::string&, ReaderKind) { return -1; }
 
 }  // namespace kelvorin::platform

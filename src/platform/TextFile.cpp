@@ -255,7 +255,7 @@ bool TextFileReader::open(const std::string& path) {
     }
     pos_ = end_ = 0;
     bytesRead_ = 0;
-    readBudget_ = ReadBudget(path);
+    readBudget_ = ReadBudget(path, ReaderKind::Text);
     eof_ = error_ = false;
     return true;
 }
@@ -270,7 +270,7 @@ bool TextFileReader::open(BytePipe& pipe) {
     pipe_ = &pipe;
     pos_ = end_ = 0;
     bytesRead_ = 0;
-    readBudget_ = ReadBudget("");
+    readBudget_ = ReadBudget("", ReaderKind::Text);
     eof_ = error_ = false;
     return true;
 }

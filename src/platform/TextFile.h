@@ -192,7 +192,8 @@ public:
 
     bool open(const std::string& path);
     // Reads the stream of `pipe` as it would read a file holding the same
-    // bytes (within ReadBudget("")); close() closes the pipe's reading end.
+    // bytes (within ReadBudget("", ReaderKind::Text)); close() closes the
+    // pipe's reading end.
     bool open(BytePipe& pipe);
     bool isOpen() const { return file_ != nullptr || pipe_ != nullptr; }
     void close();

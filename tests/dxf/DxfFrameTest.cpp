@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "dxf/DxfTestSupport.h"
-#include "platform/BinaryFile.h"
 #include "platform/TextFile.h"
 #include "support/FileFaults.h"
 #include "support/StatusWords.h"
@@ -193,9 +192,9 @@ std::string LineCopy(const std::string& piece) {
 // with nothing written the line copy does the whole piece.
 std::string LineCopyOfPiece(DxfOutputState& state) {
     StringTextWriter out;
-    platform::SetBinaryReadFailureAfter(0);
+    test::SetReadFailureAfter(0, platform::ReaderKind::Binary);
     const SheetBodyStatus appended = AppendSheetBody(state, out, "P");
-    platform::SetBinaryReadFailureAfter(-1);
+    test::SetReadFailureAfter(-1, platform::ReaderKind::Binary);
     EXPECT_EQ(appended, SheetBodyStatus::kSheetBodyAppended);
     return out.str();
 }
@@ -204,9 +203,9 @@ std::string LineCopyOfPiece(DxfOutputState& state) {
 // piece's end, keeps the piece from being mapped.
 std::string BlockCopyOfPiece(DxfOutputState& state) {
     StringTextWriter out;
-    platform::SetBinaryReadFailureAfter(std::numeric_limits<long long>::max());
+    test::SetReadFailureAfter(std::numeric_limits<long long>::max(), platform::ReaderKind::Binary);
     const SheetBodyStatus appended = AppendSheetBody(state, out, "P");
-    platform::SetBinaryReadFailureAfter(-1);
+    test::SetReadFailureAfter(-1, platform::ReaderKind::Binary);
     EXPECT_EQ(appended, SheetBodyStatus::kSheetBodyAppended);
     return out.str();
 }
@@ -280,10 +279,10 @@ TEST_F(DxfFrameTest, PlainPieceIsReadOnceInBlocks) {
     PutFile("DXF/P.dfTmp", piece);
     StringTextWriter out;
     test::SetReadFailureAfter(0);
-    platform::SetBinaryReadFailureAfter(static_cast<long long>(piece.size()));
+    test::SetReadFailureAfter(static_cast<long long>(piece.size()), platform::ReaderKind::Binary);
     const SheetBodyStatus appended = AppendSheetBody(state_, out, "P");
     test::SetReadFailureAfter(-1);
-    platform::SetBinaryReadFailureAfter(-1);
+    test::SetReadFailureAfter(-1, platform::ReaderKind::Binary);
     EXPECT_EQ(appended, SheetBodyStatus::kSheetBodyAppended);
     EXPECT_TRUE(SameBytes(out.str(), piece));
     RemoveSheetBody(state_, "P");
@@ -297,11 +296,11 @@ TEST_F(DxfFrameTest, ReadFailureInAPieceOrTheTemplateIsReported) {
     {
         StringTextWriter out;
         test::SetReadFailureAfter(10);
-        platform::SetBinaryReadFailureAfter(10);
+        test::SetReadFailureAfter(10, platform::ReaderKind::Binary);
         const SheetBodyStatus appended = AppendSheetBody(state_, out, "A123");
         const DxfHeaderStatus head = WriteDxfHeader(state_, out, SheetExtents{0, 0, 1, 1});
         test::SetReadFailureAfter(-1);
-        platform::SetBinaryReadFailureAfter(-1);
+        test::SetReadFailureAfter(-1, platform::ReaderKind::Binary);
         EXPECT_EQ(appended, SheetBodyStatus::kSheetBodyReadFailed);
         EXPECT_EQ(head, DxfHeaderStatus::kDxfHeaderTemplateReadFailed);
     }
@@ -311,9 +310,9 @@ TEST_F(DxfFrameTest, ReadFailureInAPieceOrTheTemplateIsReported) {
     PutFile("DXF/B.dfTmp", plain);
     {
         StringTextWriter out;
-        platform::SetBinaryReadFailureAfter(150000);
+        test::SetReadFailureAfter(150000, platform::ReaderKind::Binary);
         const SheetBodyStatus appended = AppendSheetBody(state_, out, "B");
-        platform::SetBinaryReadFailureAfter(-1);
+        test::SetReadFailureAfter(-1, platform::ReaderKind::Binary);
         EXPECT_EQ(appended, SheetBodyStatus::kSheetBodyReadFailed);
     }
     // The same piece with a bare LF near its end: its plain lines go out

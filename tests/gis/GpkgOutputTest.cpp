@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli/ConvertCommand.h"
-#include "platform/BinaryFile.h"
 #include "platform/Paths.h"
+#include "support/FileFaults.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin::cli {
@@ -36,7 +36,7 @@ protected:
         PutFile("DM/B.SHI", large);
     }
     void TearDown() override {
-        platform::SetBinaryReadFailureAfter(-1);
+        test::SetReadFailureAfter(-1, platform::ReaderKind::Binary);
         ScratchDirTest::TearDown();
     }
 
@@ -81,9 +81,9 @@ TEST_F(GpkgOutputTest, ASheetThatFailsPartWayKeepsTheEarlierMergedOutput) {
 
         PutFile(c.target, earlier);
         // Larger than every work file of A.SHI, smaller than B.SHI's largest.
-        platform::SetBinaryReadFailureAfter(200000);
+        test::SetReadFailureAfter(200000, platform::ReaderKind::Binary);
         Result cut = Run({"--mode", "2", "--format", c.format, "--jobs", "1"});
-        platform::SetBinaryReadFailureAfter(-1);
+        test::SetReadFailureAfter(-1, platform::ReaderKind::Binary);
         EXPECT_EQ(cut.status, 1);
         EXPECT_NE(cut.err.find("B.SHI: not converted"), std::string::npos) << cut.err;
         EXPECT_NE(cut.err.find(platform::MakePath("DXF", c.merged + 4) + " not written: sheet B failed after part of it went in"),

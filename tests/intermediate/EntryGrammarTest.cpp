@@ -15,6 +15,13 @@
 #include "platform/NumberReader.h"
 #include "support/ScratchDir.h"
 
+// GCC 12 at -O2 and above reports the concatenations of a literal and a
+// temporary std::string in this file as an overlapping memcpy (-Wrestrict,
+// GCC bug 105329), which they are not: silenced for this file only.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 namespace kelvorin {
 namespace {
 

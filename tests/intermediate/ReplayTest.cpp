@@ -12,11 +12,17 @@
 #include "intermediate/IntermediateToDxf.h"
 #include "intermediate/SectionParser.h"
 #include "intermediate/WorkFiles.h"
-#include "platform/BinaryFile.h"
 #include "platform/FileAccess.h"
 #include "support/FileFaults.h"
 #include "support/AllocationFailure.h"
 #include "support/StatusWords.h"
+
+// GCC 12 at -O2 and above reports the concatenations of a literal and a
+// temporary std::string in this file as an overlapping memcpy (-Wrestrict,
+// GCC bug 105329), which they are not: silenced for this file only.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 
 namespace kelvorin {
 namespace {
@@ -236,9 +242,9 @@ TEST_F(ReplayTest, WorkFileThatDoesNotComeBackWholeIsAFailure) {
         {"points", kSummary + PointEntry(1, 7101, 1, 2, 0)},
     };
     for (const auto& c : cases) {
-        platform::SetBinaryReadFailureAfter(0);
+        test::SetReadFailureAfter(0, platform::ReaderKind::Binary);
         const IntermediateStatus failed = Convert(c.sheet);
-        platform::SetBinaryReadFailureAfter(-1);
+        test::SetReadFailureAfter(-1, platform::ReaderKind::Binary);
         EXPECT_EQ(failed, IntermediateStatus::kIntermediateWorkFileReadFailed) << c.what;
         EXPECT_FALSE(Exists("DXF/A123.DXF")) << c.what;
         EXPECT_FALSE(Exists("PntWrk.bin") || Exists("LinWrk.bin") || Exists("TfgWrk.bin")) << c.what;

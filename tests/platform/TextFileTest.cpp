@@ -99,9 +99,9 @@ TEST_F(TextFileReaderTest, MappedFileShowsTheBytesOrRefuses) {
         EXPECT_FALSE(map.open(path)) << path;
         EXPECT_EQ(map.data(), nullptr) << path;
     }
-    SetBinaryReadFailureAfter(100);
+    SetReadFailureAfter(100, ReaderKind::Binary);
     EXPECT_FALSE(map.open(PathOf("f.bin")));
-    SetBinaryReadFailureAfter(-1);
+    SetReadFailureAfter(-1, ReaderKind::Binary);
 }
 
 // How a test reads a file: copies (readLine), views of the reader's buffer
@@ -462,7 +462,19 @@ TEST_F(TextFileReaderTest, FailedWritesLeaveNoDescriptorOpen) {
 
         TextFileWriter text(PathOf("t.txt"));
         ASSERT_TRUE(text.isOpen());
+        // GCC 12 at -O3 cannot see that the writer's buffer is never more
+        // than full, so it takes the copy into the buffer, which a block this
+        // large never reaches, for a write past its end (-Warray-bounds,
+        // -Wstringop-overflow): a false positive, silenced for this statement.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
         text.writeRaw(block.data(), block.size());
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
         EXPECT_FALSE(text.close());
         SetWriteFailureAfter(-1);
     }
@@ -474,16 +486,21 @@ TEST_F(TextFileReaderTest, FailedWritesLeaveNoDescriptorOpen) {
 }
 #endif
 
+// A binary reader takes its budget when it opens: it keeps failing after the
+// failure is turned off, and the next reader of the file reads it all.
 TEST_F(TextFileReaderTest, InjectedBinaryReadFailure) {
     PutFile("f.bin", "abcdef");
-    SetBinaryReadFailureAfter(4);
+    SetReadFailureAfter(4, ReaderKind::Binary);
     BinaryFile in;
     ASSERT_TRUE(in.open(PathOf("f.bin"), BinaryFile::Mode::Read));
-    char bytes[4];
+    SetReadFailureAfter(-1, ReaderKind::Binary);
+    char bytes[6];
     EXPECT_TRUE(in.read(bytes, 3));
     EXPECT_FALSE(in.read(bytes, 2));  // only one byte is left before the failure
-    SetBinaryReadFailureAfter(-1);
-    EXPECT_TRUE(in.read(bytes, 2));
+    EXPECT_FALSE(in.read(bytes, 1));
+    ASSERT_TRUE(in.open(PathOf("f.bin"), BinaryFile::Mode::Read));
+    EXPECT_TRUE(in.read(bytes, 6));
+    EXPECT_EQ(std::string(bytes, 6), "abcdef");
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ struct Failure {
 };
 
 Failure writeFailure;
-Failure readFailure;
+Failure textReadFailure;
+Failure binaryReadFailure;
 
 void Set(Failure& failure, long long bytes, const std::string& fileName) {
     failure.after = bytes < 0 ? -1 : bytes;
@@ -31,7 +32,9 @@ namespace kelvorin::platform {
 
 long long WriteBudget(const std::string& path) { return BudgetOf(writeFailure, path); }
 
-long long ReadBudget(const std::string& path) { return BudgetOf(readFailure, path); }
+long long ReadBudget(const std::string& path, ReaderKind reader) {
+    return BudgetOf(reader == ReaderKind::Binary ? binaryReadFailure : textReadFailure, path);
+}
 
 }  // namespace kelvorin::platform
 
@@ -39,6 +42,8 @@ namespace kelvorin::test {
 
 void SetWriteFailureAfter(long long bytes, const std::string& fileName) { Set(writeFailure, bytes, fileName); }
 
-void SetReadFailureAfter(long long bytes, const std::string& fileName) { Set(readFailure, bytes, fileName); }
+void SetReadFailureAfter(long long bytes, platform::ReaderKind reader, const std::string& fileName) {
+    Set(reader == platform::ReaderKind::Binary ? binaryReadFailure : textReadFailure, bytes, fileName);
+}
 
 }  // namespace kelvorin::test
