@@ -23,16 +23,12 @@ namespace kelvorin {
 
 namespace {
 
-bool EndsWith(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 // Sorts one line of the converter's output into the outcome.
 void TakeLine(std::string_view line, GisRunOutcome& outcome) {
     if (line.empty()) return;
     // Mode 2's closing line names the merged file, not a sheet.
     const bool merged = line.rfind("merged drawing ", 0) == 0;
-    if ((!merged && line.find(" -> ") != std::string_view::npos) || EndsWith(line, ": added to the merged drawing")) {
+    if ((!merged && line.find(" -> ") != std::string_view::npos) || line.ends_with(": added to the merged drawing")) {
         ++outcome.converted;
     } else if (line.find(": not converted: ") != std::string_view::npos) {
         outcome.notConverted.emplace_back(line);
