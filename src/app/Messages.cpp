@@ -95,7 +95,7 @@ constexpr KindWords kWarningWords[] = {
     {warn::kSymbolFallbackMissing, "記号も代わりの記号もないため描けませんでした"},
     {warn::kStrokePointNotFinite, "線形状の点が数値になりません"},
     {warn::kNoSummary, "図郭の範囲がありません（前の図郭の範囲を使いました）"},
-    {"sheet-truncated", "ファイルが途中で終わっています（要素数が足りません）"},
+    {warn::kSheetTruncated, "ファイルが途中で終わっています（要素数が足りません）"},
 };
 
 }  // namespace
