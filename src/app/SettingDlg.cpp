@@ -248,12 +248,11 @@ void CSettingDlg::OnOkButton() {
         Tell(kNothingSelected);
         return;
     }
-    if (!RunCanStart()) return;
+    if (!RunCanStart(extension)) return;
     EndDialog(ui::kIdOk);
 }
 
-bool CSettingDlg::RunCanStart() {
-    std::string extension = ui::TextToNarrow(m_extension);
+bool CSettingDlg::RunCanStart(const std::string& extension) {
     m_request = BuildRequest(extension);
     // Every rule of the request, the same as the command line's; every one
     // broken is said, as the command line says them, with the folders named

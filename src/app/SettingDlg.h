@@ -75,9 +75,10 @@ public:
 private:
     // The request of the dialog's choices, over the working folder in full.
     RunRequest BuildRequest(const std::string& extension) const;
-    // What the run needs before it converts (every rule of the request,
-    // then the run lock): false after telling the user.
-    bool RunCanStart();
+    // What the run needs before it converts (every rule of the request built
+    // with the extension TakeExtension took, then the run lock): false after
+    // telling the user.
+    bool RunCanStart(const std::string& extension);
     // The extension in the narrow encoding of file names; false (after
     // telling the user) when the request's rule for it refuses it (empty,
     // too long for the stored field, a dot, separator or wildcard).
