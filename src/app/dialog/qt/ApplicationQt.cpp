@@ -8,12 +8,8 @@ namespace kelvorin::ui {
 
 int Application::Run(int argc, char** argv) {
     std::unique_ptr<QApplication> ownApplication;
-    if (QCoreApplication::instance() == nullptr) {
-        argc_ = argc;
-        ownApplication = std::make_unique<QApplication>(argc_, argv);
-    } else {
-        argc_ = argc;
-    }
+    argc_ = argc;
+    if (QCoreApplication::instance() == nullptr) ownApplication = std::make_unique<QApplication>(argc_, argv);
     // QApplication has taken its own options out of argv.
     arguments_.clear();
     for (int i = 1; i < argc_ && argv[i] != nullptr; ++i) arguments_.emplace_back(argv[i]);
