@@ -2,8 +2,6 @@
 
 #include <csignal>
 #include <exception>
-#include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <system_error>

@@ -1,7 +1,5 @@
 #include "DialogDriver.h"
 
-#include "app/dialog/FitHeight.h"
-
 #include <deque>
 
 #include "app/ModeDlg.h"
