@@ -340,16 +340,11 @@ TEST_F(EndToEndTest, TheProgramsGisOutputsAreTheConvertersOnes) {
     for (const Case& c : cases) {
         PutFile("kelvorin-options.txt", std::string("format=") + c.format + "\r\nheights=1\r\n");
         ChooseEverySheet(c.button);
-        CConvertApp app;
-        app.m_gisConverter = KELVORIN_TEST_GIS_CONVERTER;
-        char name[] = "kelvorin";
-        std::string folder = dir().string();
-        char* argv[] = {name, folder.data(), nullptr};
-        const std::size_t before = messages().size();
-        EXPECT_EQ(app.Run(2, argv), 0) << c.format;
-        ASSERT_EQ(messages().size(), before + 1) << c.format;
-        EXPECT_EQ(messages().back().rfind(std::to_string(sheets_.size()) + " 個のファイルを変換しました", 0), 0u)
-            << messages().back();
+        Texts shown;
+        EXPECT_EQ(RunWithGisConverter(shown), 0) << c.format;
+        ASSERT_EQ(shown.size(), 1u) << c.format;
+        EXPECT_EQ(shown.back().rfind(std::to_string(sheets_.size()) + " 個のファイルを変換しました", 0), 0u)
+            << shown.back();
         const std::map<std::string, std::string> program = TakeGisDumps(dir() / "DXF");
         EXPECT_EQ(program.size(), c.outputs) << c.format;
 
