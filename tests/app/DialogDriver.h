@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dialog/Application.h"
 #include "app/dialog/Dialog.h"
 #include "app/dialog/MessageBox.h"
 #include "batch/ConversionRun.h"
@@ -26,6 +27,13 @@ inline Texts Since(const Texts& texts, std::size_t from) {
 
 // The backend's application state of the test program, created on first use.
 void EnsureApplication();
+
+// Runs the program as `kelvorin <folder>` runs it; its exit status.
+inline int RunProgramOver(ui::Application& app, std::string folder) {
+    char name[] = "kelvorin";
+    char* argv[] = {name, folder.data(), nullptr};
+    return app.Run(2, argv);
+}
 
 // Presses a push button or radio button.
 void Click(ui::Dialog& dialog, int id);

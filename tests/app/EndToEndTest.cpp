@@ -73,11 +73,8 @@ protected:
     void Convert(int modeButton) {
         ChooseEverySheet(modeButton);
         CConvertApp app;
-        char name[] = "kelvorin";
-        std::string folder = dir().string();
-        char* argv[] = {name, folder.data(), nullptr};
         const std::size_t before = messages().size();
-        EXPECT_EQ(app.Run(2, argv), 0);
+        EXPECT_EQ(RunProgramOver(app, dir().string()), 0);
         // One message: what the run did, and the way to its output.
         EXPECT_EQ(Since(messages(), before), Texts({std::to_string(sheets_.size()) + " 個のファイルを変換しました\n\n出力フォルダ：" +
                                      (dir() / "DXF").string() + "\n出力フォルダを開きますか？"}));
@@ -133,10 +130,7 @@ protected:
         });
         CConvertApp app;
         if (gisConverter) app.m_gisConverter = *gisConverter;
-        char name[] = "kelvorin";
-        std::string folder = dir().string();
-        char* argv[] = {name, folder.data(), nullptr};
-        const int status = app.Run(2, argv);
+        const int status = RunProgramOver(app, dir().string());
         EXPECT_TRUE(clicked);
         return status;
     }
@@ -158,11 +152,8 @@ protected:
     int RunWithGisConverter(Texts& said) {
         CConvertApp app;
         app.m_gisConverter = KELVORIN_TEST_GIS_CONVERTER;
-        char name[] = "kelvorin";
-        std::string folder = dir().string();
-        char* argv[] = {name, folder.data(), nullptr};
         const std::size_t before = messages().size();
-        const int status = app.Run(2, argv);
+        const int status = RunProgramOver(app, dir().string());
         said = Since(messages(), before);
         return status;
     }
@@ -434,10 +425,7 @@ TEST_F(EndToEndTest, AGeoPackageChosenInTheDialogs) {
     });
     CConvertApp app;
     app.m_gisConverter = KELVORIN_TEST_GIS_CONVERTER;
-    char name[] = "kelvorin";
-    std::string folder = dir().string();
-    char* argv[] = {name, folder.data(), nullptr};
-    EXPECT_EQ(app.Run(2, argv), 0);
+    EXPECT_EQ(RunProgramOver(app, dir().string()), 0);
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages().back().rfind("1 個のファイルを変換しました", 0), 0u) << messages().back();
     EXPECT_EQ(Outputs(".gpkg"), std::vector<std::string>({sheet.stem().string() + ".gpkg"}));

@@ -38,10 +38,7 @@ protected:
     int RunProgram(std::optional<std::filesystem::path> gisConverter = std::nullopt) {
         app_ = std::make_unique<CConvertApp>();
         if (gisConverter) app_->m_gisConverter = *gisConverter;
-        char name[] = "kelvorin";
-        std::string folder = dir().string();
-        char* argv[] = {name, folder.data(), nullptr};
-        return app_->Run(2, argv);
+        return RunProgramOver(*app_, dir().string());
     }
 
     std::unique_ptr<CConvertApp> app_;
@@ -321,10 +318,7 @@ TEST_F(ProgramTest, AFolderArgumentIsTheWorkingFolder) {
         Click(d, kIdSettingOk);
     });
     app_ = std::make_unique<CConvertApp>();
-    char name[] = "kelvorin";
-    char folder[] = "work/./";
-    char* argv[] = {name, folder, nullptr};
-    EXPECT_EQ(app_->Run(2, argv), 0);
+    EXPECT_EQ(RunProgramOver(*app_, "work/./"), 0);
     EXPECT_EQ(app_->m_run.directory, (dir() / "work").string());
     EXPECT_EQ(BatchRuns().names, Texts({"W1.SHI"}));
     ASSERT_FALSE(messages().empty());
@@ -334,10 +328,8 @@ TEST_F(ProgramTest, AFolderArgumentIsTheWorkingFolder) {
 
     // A folder that is not there: said, and nothing is touched.
     app_ = std::make_unique<CConvertApp>();
-    char missing[] = "nowhere";
-    char* argv2[] = {name, missing, nullptr};
     const std::size_t before = messages().size();
-    EXPECT_EQ(app_->Run(2, argv2), 2);
+    EXPECT_EQ(RunProgramOver(*app_, "nowhere"), 2);
     EXPECT_EQ(Since(messages(), before),
               Texts({"作業フォルダ " + (dir() / "nowhere").string() + " がありません"}));
     EXPECT_FALSE(Exists("curInf.bin"));

@@ -149,10 +149,7 @@ TEST_F(RequestTableTest, TheDialogsRefuseWhatTheCommandLineRefuses) {
             given.workingDirectory = PathOf(asked.workingDirectory);
             const std::vector<Refusal> expected = Validate(given, c.capabilities).refusals;
             CConvertApp app;
-            std::string folder = given.workingDirectory;
-            char name[] = "kelvorin";
-            char* argv[] = {name, folder.data(), nullptr};
-            EXPECT_EQ(app.Run(2, argv), expected.empty() ? 0 : 2);
+            EXPECT_EQ(RunProgramOver(app, given.workingDirectory), expected.empty() ? 0 : 2);
             ASSERT_EQ(expected.size(), 1u);
             EXPECT_EQ(expected.front().kind, c.refusals.front());
             EXPECT_EQ(Since(messages(), before), Texts({expected.front().japanese}));
