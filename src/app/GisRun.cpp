@@ -9,7 +9,6 @@
 #include "app/Resources.h"
 #include "app/dialog/Dialog.h"
 #include "batch/ConversionRun.h"
-#include "batch/DmFileTable.h"
 #include "batch/GisHandOver.h"
 #include "batch/Leftovers.h"
 #include "platform/Clock.h"

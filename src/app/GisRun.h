@@ -18,7 +18,6 @@ namespace platform {
 class RunLock;
 }
 struct ConversionRun;
-struct DmFileTable;
 class CProgressDlg;
 
 // The GIS converter beside the running program as the system names it
