@@ -1,7 +1,6 @@
 #include "dxf/DxfFrame.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -157,17 +156,6 @@ bool ReadCopiedLines(const std::string& path, std::vector<std::string>& lines) {
     return true;
 }
 
-// The group code of a code line: a number of digits, with an optional "+",
-// between blanks. A negative code is no group code a reader takes.
-bool GroupCode(std::string_view line, int& code) {
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    if (!line.empty() && line.front() == '+') line.remove_prefix(1);
-    if (line.empty() || line.front() < '0' || line.front() > '9') return false;
-    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), code);
-    return error == std::errc() && end == line.data() + line.size();
-}
-
 struct TemplateGroup {
     int code = 0;
     std::string_view value;
@@ -299,7 +287,7 @@ std::string CheckDxfTemplate(const std::string& path) {
     }
     std::vector<TemplateGroup> groups(lines.size() / 2);
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        if (!GroupCode(lines[2 * g], groups[g].code)) {
+        if (!ReadGroupCode(lines[2 * g], groups[g].code)) {
             return "line " + std::to_string(2 * g + 1) + " (\"" + lines[2 * g] +
                    "\") is no group code: a code line holds a number that is not negative";
         }

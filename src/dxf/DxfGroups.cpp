@@ -1,5 +1,6 @@
 #include "dxf/DxfGroups.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "platform/Format.h"
@@ -49,6 +50,15 @@ char* PutRealGroup(char* p, int code, double value) {
     const std::size_t n = platform::FormatFixed(p + kCodeLineSize, value, 3);
     std::memcpy(p + kCodeLineSize + n, "\r\n", 2);
     return p + kCodeLineSize + n + 2;
+}
+
+bool ReadGroupCode(std::string_view line, int& code) {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    if (!line.empty() && line.front() == '+') line.remove_prefix(1);
+    if (line.empty() || line.front() < '0' || line.front() > '9') return false;
+    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), code);
+    return error == std::errc() && end == line.data() + line.size();
 }
 
 void WriteGroupBytes(platform::TextWriter& out, const GroupBytes& groups) { out.writeRaw(groups.data(), groups.size()); }

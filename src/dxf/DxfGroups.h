@@ -21,6 +21,11 @@ void WriteGroup(platform::TextWriter& out, int code, std::string_view value);
 // Writes the code line ("%3d") and then the value with "%.3f".
 void WriteRealGroup(platform::TextWriter& out, int code, double value);
 
+// Reads the group code of a code line: a number of digits, with an optional
+// "+", between blanks (spaces and tabs). False for anything else; a negative
+// code is no group code a reader takes.
+bool ReadGroupCode(std::string_view line, int& code);
+
 // In-place forms, for writers that format a whole entity into the output
 // buffer at once (platform::TextWriter::reserve and commit): each writes
 // the same bytes as its Write form at `p` and returns their end. The code

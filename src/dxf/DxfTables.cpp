@@ -19,7 +19,7 @@ namespace {
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // One group of the copied part: its code (or -1 when the code line is not
-// an integer) and the index of its code line.
+// a group code) and the index of its code line.
 struct Group {
     int code;
     std::string_view value;
@@ -27,11 +27,8 @@ struct Group {
 };
 
 int GroupCodeOf(std::string_view line) {
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
     int code = -1;
-    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), code);
-    return error == std::errc() && end == line.data() + line.size() ? code : -1;
+    return ReadGroupCode(line, code) ? code : -1;
 }
 
 // A table of the template: where its head, its count and its end stand

@@ -139,6 +139,20 @@ TEST_F(DxfStyledTest, AdditionsFitTheTemplate) {
     EXPECT_LT(own.find("SYM-4444"), own.find("ENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES"));
     EXPECT_EQ(EntryValues(own, "BLOCK", "  8").size(), 2u);
 
+    // Code lines with a sign, which the template check takes: the additions
+    // still go into the template's own tables, not into second ones.
+    std::string signedTemplate = kStyledTemplate;
+    for (std::size_t at = 0; (at = signedTemplate.find("  0\r\n", at)) != std::string::npos; at += 5) {
+        signedTemplate.replace(at, 5, " +0\r\n");
+    }
+    PutFile("Def/dxfhdr.txt", signedTemplate);
+    ASSERT_EQ(CheckDxfTemplate(PathOf("Def/dxfhdr.txt")), "");
+    const std::string signedHead = Head(signedTemplate);
+    EXPECT_EQ(CountOf(signedHead, "  2", "LTYPE"), 1);
+    EXPECT_EQ(CountOf(signedHead, "  2", "LAYER"), 1);
+    EXPECT_EQ(CountOf(signedHead, "  2", "0-6301"), 1);
+    EXPECT_NE(signedHead.find("0-6301\r\n 70\r\n0\r\n 62\r\n94\r\n  6\r\nDOT\r\n"), std::string::npos);
+
     // Dash lengths: millimetres on the map at its scale, times the frame's
     // factor; an unknown scale is 1:2500.
     struct Case {
