@@ -39,8 +39,6 @@ std::string BaseName(const char* name, std::size_t extensionLength) {
     return std::string(name, n - extensionLength - 1);
 }
 
-bool IsSelected(const DmFileTable& table, int i) { return table.selected != nullptr && table.selected[i] >= 1; }
-
 // Writes DXF/DMmap1.dxf from the pieces written in this run, in table order.
 // The drawing replaces an earlier one only when it is complete; the pieces
 // are removed only then, and stay in DXF otherwise.

@@ -41,14 +41,14 @@ void ReleaseDmFileTable(DmFileTable& table) {
 
 int CountSelected(const DmFileTable& table) {
     int count = 0;
-    for (int i = 0; i < table.count; ++i) count += table.selected != nullptr && table.selected[i] >= 1 ? 1 : 0;
+    for (int i = 0; i < table.count; ++i) count += IsSelected(table, i) ? 1 : 0;
     return count;
 }
 
 std::vector<std::string> SelectedNames(const DmFileTable& table) {
     std::vector<std::string> names;
     for (int i = 0; i < table.count; ++i) {
-        if (table.selected != nullptr && table.selected[i] >= 1) names.emplace_back(table.names[i]);
+        if (IsSelected(table, i)) names.emplace_back(table.names[i]);
     }
     return names;
 }

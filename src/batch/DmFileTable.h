@@ -55,7 +55,9 @@ enum class ListDmFilesStatus : int {
 // Releases the arrays; the table is empty afterwards.
 void ReleaseDmFileTable(DmFileTable& table);
 
-// The entries selected for conversion (flag 1 or more).
+// Whether entry `i` is selected for conversion (flag 1 or more).
+inline bool IsSelected(const DmFileTable& table, int i) { return table.selected != nullptr && table.selected[i] >= 1; }
+// The entries selected for conversion.
 int CountSelected(const DmFileTable& table);
 // The names of the selected entries, in table order.
 std::vector<std::string> SelectedNames(const DmFileTable& table);

@@ -93,10 +93,9 @@ void RunSummary::workersReduced(int asked, int started) { reducedWorkers_ = std:
 
 void RunSummary::noteMergedResult(MergedOutcome::Result result, const std::string& path) {
     mergedResult_ = result;
-    mergedOk_ = result == MergedOutcome::Result::Written;
     mergedPath_ = path;
     // No sheet's output is in a merged file that was not written.
-    if (!mergedOk_) {
+    if (!mergedOk()) {
         for (SheetResult& sheet : sheets_) sheet.output.clear();
     }
 }
@@ -142,7 +141,7 @@ std::vector<std::pair<std::string, int>> CountReasons(const std::vector<LeftOutD
 
 bool RunSummary::allConverted(const std::vector<LeftOutDmFile>& listedLeftOut, bool strict, int selected) const {
     return static_cast<int>(sheets_.size()) == selected && interruptSignal_ == 0 && count(SheetStatus::NotConverted) == 0 && count(SheetStatus::LeftOut) == 0 &&
-           listedLeftOut.empty() && mergedOk_ && !(strict && count(SheetStatus::ConvertedWithWarnings) > 0);
+           listedLeftOut.empty() && mergedOk() && !(strict && count(SheetStatus::ConvertedWithWarnings) > 0);
 }
 
 }  // namespace kelvorin

@@ -94,7 +94,7 @@ public:
     // Sheets whose output was written, with or without warnings.
     int finished() const { return count(SheetStatus::Converted) + count(SheetStatus::ConvertedWithWarnings); }
     // Mode 2: the merged file was written (true in modes 1 and 3).
-    bool mergedOk() const { return mergedOk_; }
+    bool mergedOk() const { return !mergedResult_ || *mergedResult_ == MergedOutcome::Result::Written; }
     const std::string& mergedPath() const { return mergedPath_; }
     std::optional<MergedOutcome::Result> mergedResult() const { return mergedResult_; }
     // The signal that interrupted the run, or 0.
@@ -125,7 +125,6 @@ private:
     SheetExtents readExtents_;
     EntityCounts writtenEntities_;
     std::vector<SheetResult> sheets_;
-    bool mergedOk_ = true;
     std::string mergedPath_;
     std::optional<MergedOutcome::Result> mergedResult_;
     int interruptSignal_ = 0;

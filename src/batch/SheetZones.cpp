@@ -1,5 +1,6 @@
 #include "batch/SheetZones.h"
 
+#include "batch/DmFileTable.h"
 #include "dm/DmRecords.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
@@ -22,7 +23,7 @@ int DmFileZone(const std::string& path) {
 std::map<int, std::vector<std::string>> SelectedSheetsByZone(const ConversionRun& run) {
     std::map<int, std::vector<std::string>> zones;
     for (int i = 0; i < run.table.count; ++i) {
-        if (run.table.selected[i] < 1) continue;
+        if (!IsSelected(run.table, i)) continue;
         const char* name = run.table.names[i];
         zones[DmFileZone(run.path(platform::MakePath("DM", name)))].push_back(name);
     }

@@ -14,6 +14,7 @@
 #endif
 
 #include "batch/RunRequest.h"
+#include "platform/Paths.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin::test {
@@ -134,6 +135,19 @@ inline std::vector<RequestCase> RequestCases() {
          {K::ReportNotRegularFile}, {}, {}, true},
 #endif
     };
+}
+
+// The case's request over the scratch working directory `folder`, its
+// relative working directory or report path made names in that directory.
+inline RunRequest RequestOf(const RequestCase& c, const std::string& folder) {
+    RunRequest request;
+    request.workingDirectory = folder;
+    if (c.ask) c.ask(request);
+    if (request.workingDirectory != folder) request.workingDirectory = platform::MakePath(folder, request.workingDirectory);
+    if (!request.reportPath.empty() && request.reportPath != kReportToStandardOutput) {
+        request.reportPath = platform::MakePath(folder, request.reportPath);
+    }
+    return request;
 }
 
 }  // namespace kelvorin::test

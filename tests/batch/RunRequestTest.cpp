@@ -29,12 +29,7 @@ TEST_F(RunRequestTest, ValidatesTheTableOfRequests) {
         TearDown();
         SetUp();
         if (c.prepare) c.prepare(dir());
-        RunRequest request;
-        request.workingDirectory = folder();
-        if (c.ask) c.ask(request);
-        // The case's relative names are the scratch directory's.
-        if (request.workingDirectory != folder()) request.workingDirectory = PathOf(request.workingDirectory);
-        if (!request.reportPath.empty() && request.reportPath != "-") request.reportPath = PathOf(request.reportPath);
+        const RunRequest request = test::RequestOf(c, folder());
         const RunValidation validation = Validate(request, c.capabilities);
         std::vector<RefusalKind> kinds;
         for (const Refusal& refusal : validation.refusals) {

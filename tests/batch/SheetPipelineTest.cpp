@@ -104,21 +104,27 @@ protected:
             PutFile(std::string(side) + "/Def/dxfhdr.txt", header);
         }
     }
+
+    // Writes DM/LARGE.SHI, a sheet of a few hundred kilobytes (a sample's
+    // elements repeated, so that its text crosses many of the pipe's
+    // pieces), DM/SMALL.SHI, a small sample, and DM/E1.SHI, a damaged
+    // sheet; returns the size of DM/LARGE.SHI.
+    long long PutSheets() {
+        const std::string sample = test::ReadFileBytes(test::SourcePath("examples/DM/09LD353.SHI"));
+        const std::size_t body = sample.find("\r\nH ") + 2;
+        std::string large = sample.substr(0, body);
+        for (int i = 0; i < 6; ++i) large += sample.substr(body);
+        PutFile("DM/LARGE.SHI", large);
+        PutFile("DM/SMALL.SHI", test::ReadFileBytes(test::SourcePath("examples/DM/09LD351.SHI")));
+        PutFile("DM/E1.SHI", test::ReadFileBytes(test::TestDataPath("dm/e1_short.dm")));
+        return static_cast<long long>(large.size());
+    }
 };
 
 TEST_F(SheetPipelineTest, StreamedStepsGiveWhatTheFileGives) {
-    // A sheet of a few hundred kilobytes: a sample's elements repeated, so
-    // that its text crosses many of the pipe's pieces.
-    const std::string sample = test::ReadFileBytes(test::SourcePath("examples/DM/09LD353.SHI"));
-    const std::size_t body = sample.find("\r\nH ") + 2;
-    std::string large = sample.substr(0, body);
-    for (int i = 0; i < 6; ++i) large += sample.substr(body);
-    PutFile("DM/LARGE.SHI", large);
-    PutFile("DM/SMALL.SHI", test::ReadFileBytes(test::SourcePath("examples/DM/09LD351.SHI")));
-    PutFile("DM/E1.SHI", test::ReadFileBytes(test::TestDataPath("dm/e1_short.dm")));
+    const long long largeSize = PutSheets();
     PutFile("DM/EMPTY.SHI", "");
     PutFile("DM/JUNK.SHI", "not a DM file\r\n");
-    const long long largeSize = static_cast<long long>(large.size());
 
     struct Case {
         const char* dm;
@@ -184,15 +190,7 @@ TEST_F(SheetPipelineTest, StreamedStepsGiveWhatTheFileGives) {
 // not at all, give what the work files alone give: statuses, warnings,
 // parser state, outputs and the files left, sheet after sheet.
 TEST_F(SheetPipelineTest, WorkFilesHeldInMemoryGiveWhatTheFilesGive) {
-    // Sheets of the test above: a sample's elements repeated, a small
-    // sample and a damaged sheet.
-    const std::string sample = test::ReadFileBytes(test::SourcePath("examples/DM/09LD353.SHI"));
-    const std::size_t body = sample.find("\r\nH ") + 2;
-    std::string large = sample.substr(0, body);
-    for (int i = 0; i < 6; ++i) large += sample.substr(body);
-    PutFile("DM/LARGE.SHI", large);
-    PutFile("DM/SMALL.SHI", test::ReadFileBytes(test::SourcePath("examples/DM/09LD351.SHI")));
-    PutFile("DM/E1.SHI", test::ReadFileBytes(test::TestDataPath("dm/e1_short.dm")));
+    PutSheets();
     const struct {
         const char* what;
         std::size_t limit;

@@ -76,12 +76,7 @@ TEST_F(KELVORIN_REQUEST_TABLE, TheCommandLineRefusesWhatValidationRefuses) {
         }
         StartCase();
         if (c.prepare) c.prepare(dir());
-        RunRequest asked;
-        asked.workingDirectory = folder();
-        if (c.ask) c.ask(asked);
-        // The case's relative names are the scratch directory's.
-        if (asked.workingDirectory != folder()) asked.workingDirectory = PathOf(asked.workingDirectory);
-        if (!asked.reportPath.empty() && asked.reportPath != "-") asked.reportPath = PathOf(asked.reportPath);
+        const RunRequest asked = test::RequestOf(c, folder());
         std::vector<std::string> args = ArgumentsFor(asked);
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
