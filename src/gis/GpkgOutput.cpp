@@ -47,13 +47,6 @@ bool IsClosed(const PolylineEntity& line) {
     return std::fabs(a.x - b.x) < 0.01 && std::fabs(a.y - b.y) < 0.01;
 }
 
-std::string Utf8FromShiftJis(const char* text) {
-    char* recoded = CPLRecode(text, "CP932", CPL_ENC_UTF8);
-    std::string out = recoded != nullptr ? recoded : "";
-    CPLFree(recoded);
-    return out;
-}
-
 // The attributes, in the order of the layers' fields. Shapefile names are
 // at most ten characters: only sheet_title needs a shorter one.
 enum Field {
@@ -818,7 +811,7 @@ public:
     bool wholeAnnotations() const override { return true; }
 
     void sheet(const SheetInfo& info) override {
-        sheetTitle_ = Utf8FromShiftJis(info.title.c_str());
+        sheetTitle_ = platform::ShiftJisToUtf8(info.title);
         if (data_.scale <= 0.0 && info.scale > 0) data_.scale = info.scale;
     }
 
@@ -868,7 +861,7 @@ public:
         if (t.element != nullptr && t.element->pieces == 2) count("TEXT", t.code);
         GpkgOutput::Dataset::Layer* layer = data_.layer(t.code, Kind::kLabels);
         if (layer == nullptr) return;
-        const std::string text = Utf8FromShiftJis(t.text);
+        const std::string text = platform::ShiftJisToUtf8(t.text);
         FeatureValues values;
         values.code = t.code;
         values.element = t.element;

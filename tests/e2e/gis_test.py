@@ -661,6 +661,20 @@ def check_gis_map(workdirs):
             fail("gpkg: a %s gives %s (exit %d %s), not one %s" % (case, kinds, run.returncode, run.stderr.strip(),
                                                                    expected))
 
+    # A title character that code page 932 lacks (JIS row 15, Shift JIS
+    # 0x8840) is kept as "\\x88", as the run report shows it, not dropped.
+    small = new_work(workdirs, template=False)
+    sheet = dm_sheet(line_element(b"E2", 2101, 1, square[:2]))
+    open(os.path.join(small, "DM", "S.SHI"), "wb").write(sheet.replace(b"NP%15V", b"/!%15V", 1))
+    run = subprocess.run([CONVERT, "-C", small, "--format", "gpkg", "--quiet"], capture_output=True, text=True)
+    titles = []
+    if run.returncode == 0:
+        out = ogr.Open(os.path.join(small, "DXF", "S.gpkg"))
+        titles = [f.GetField("sheet_title") for f in out.GetLayerByName("road_lines")]
+    if titles != ["\\x88@ケ丘一丁目"]:
+        fail("gpkg: an unmapped title character gives %s (exit %d %s)" % (titles, run.returncode,
+                                                                          run.stderr.strip()))
+
 
 def check_shapefiles(workdirs):
     work, stdout = convert(["--mode", "1", "--format", "shp", "09LD351.SHI"], workdirs)
