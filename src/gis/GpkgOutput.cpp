@@ -111,15 +111,14 @@ const char* ElementName(const ElementInfo* element) {
     return kNames[element->kind];
 }
 
-// What the geometry library says of the polygon of one closed outline (the
-// ring closed exactly): whether it is valid.
-bool IsValidPolygon(const PolylineVertex* vertices, int count) {
+// What the geometry library says of the polygon of one ring (closed
+// exactly): whether it is valid.
+bool IsValidPolygon(const std::vector<PolylineVertex>& vertices) {
     OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
-    OGR_G_SetPointCount(ring, count);
-    for (int i = 0; i < count; ++i) OGR_G_SetPoint_2D(ring, i, vertices[i].x, vertices[i].y);
-    const PolylineVertex& first = vertices[0];
-    const PolylineVertex& last = vertices[count - 1];
-    if (first.x != last.x || first.y != last.y) OGR_G_AddPoint_2D(ring, first.x, first.y);
+    OGR_G_SetPointCount(ring, static_cast<int>(vertices.size()));
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        OGR_G_SetPoint_2D(ring, static_cast<int>(i), vertices[i].x, vertices[i].y);
+    }
     OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
     OGR_G_AddGeometryDirectly(polygon, ring);
     const bool valid = OGR_G_IsValid(polygon) != 0;
@@ -834,18 +833,21 @@ public:
         bool area = line.element != nullptr && line.element->kind == 1 && line.count >= 4 && IsClosed(line) &&
                     CategoryOfCode(line.code) != CodeCategory::kContour;
         const bool outline = area;
-        if (area) area = IsCertainlySimpleRing(line.vertices, line.count) || IsValidPolygon(line.vertices, line.count);
+        if (area && !IsCertainlySimpleRing(line.vertices, line.count)) {
+            // The outline as its ring, closed exactly: the geometry library
+            // judges it, and it is the line when it is no area.
+            ring_.assign(line.vertices, line.vertices + line.count);
+            const PolylineVertex& first = line.vertices[0];
+            const PolylineVertex& last = line.vertices[line.count - 1];
+            if (first.x != last.x || first.y != last.y) ring_.push_back(first);
+            area = IsValidPolygon(ring_);
+        }
         GpkgOutput::Dataset::Layer* layer = data_.layer(line.code, area ? Kind::kPolygons : Kind::kLines);
         if (layer == nullptr) return;
         Envelope envelope;
         if (area) {
             envelope = EncodePolygon(data_.geometry, layer->srsId, line.vertices, line.count);
         } else if (outline) {
-            // The outline as its ring: closed exactly.
-            ring_.assign(line.vertices, line.vertices + line.count);
-            const PolylineVertex& first = line.vertices[0];
-            const PolylineVertex& last = line.vertices[line.count - 1];
-            if (first.x != last.x || first.y != last.y) ring_.push_back(first);
             envelope = EncodeLineString(data_.geometry, layer->srsId, ring_.data(), static_cast<int>(ring_.size()),
                                         false, 0.0);
         } else {
