@@ -121,7 +121,11 @@ bool IsValidPolygon(const std::vector<PolylineVertex>& vertices) {
     }
     OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
     OGR_G_AddGeometryDirectly(polygon, ring);
+    // The answer is all that is wanted: the library's warning of where the
+    // ring crosses itself would reach the console in a form of its own.
+    CPLPushErrorHandler(CPLQuietErrorHandler);
     const bool valid = OGR_G_IsValid(polygon) != 0;
+    CPLPopErrorHandler();
     OGR_G_DestroyGeometry(polygon);
     return valid;
 }

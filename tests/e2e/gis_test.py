@@ -660,6 +660,8 @@ def check_gis_map(workdirs):
         if kinds != [expected]:
             fail("gpkg: a %s gives %s (exit %d %s), not one %s" % (case, kinds, run.returncode, run.stderr.strip(),
                                                                    expected))
+        if re.search(r"^(Warning|ERROR) \d+:", run.stderr, re.M):
+            fail("gpkg: a %s lets GDAL's own message through: %s" % (case, run.stderr.strip()))
 
     # A title character that code page 932 lacks (JIS row 15, Shift JIS
     # 0x8840) is kept as "\\x88", as the run report shows it, not dropped.
