@@ -57,6 +57,7 @@ import tempfile
 import time
 
 import e2e_checks
+from e2e_checks import fail, failures
 from large_sheet import write_large_sheet
 
 ezdxf = e2e_checks.require("ezdxf", "ezdxf", "python3-ezdxf")
@@ -65,7 +66,6 @@ ogr.UseExceptions()
 
 CONVERT, SOURCE_DIR = sys.argv[1], sys.argv[2]
 DM_DIR = os.path.join(SOURCE_DIR, "examples", "DM")
-failures = []
 
 
 # How long a run may take to stop after a signal, and what a process needs on
@@ -73,11 +73,6 @@ failures = []
 # cores, the time measured from this side of the pipe).
 HONOURED_WITHIN = 0.5
 SLACK = 0.5
-
-
-def fail(message):
-    failures.append(message)
-    print("FAIL:", message)
 
 
 def read_codes():
