@@ -76,17 +76,16 @@ std::string Number(double value) {
     return text;
 }
 
-std::string Rgb(const ClassificationCode* known) {
-    if (known == nullptr || known->colourIndex == 7) return "0,0,0,255";
-    return std::to_string(known->red) + "," + std::to_string(known->green) + "," + std::to_string(known->blue) +
-           ",255";
+// The code's colour as "red,green,blue": the template's, black for colour 7
+// and for a code the table does not name.
+std::string RgbTriple(const ClassificationCode* known) {
+    if (known == nullptr || known->colourIndex == 7) return "0,0,0";
+    return std::to_string(known->red) + "," + std::to_string(known->green) + "," + std::to_string(known->blue);
 }
 
-std::string SvgColour(const ClassificationCode* known) {
-    if (known == nullptr || known->colourIndex == 7) return "rgb(0,0,0)";
-    return "rgb(" + std::to_string(known->red) + "," + std::to_string(known->green) + "," +
-           std::to_string(known->blue) + ")";
-}
+std::string Rgb(const ClassificationCode* known) { return RgbTriple(known) + ",255"; }
+
+std::string SvgColour(const ClassificationCode* known) { return "rgb(" + RgbTriple(known) + ")"; }
 
 std::string XmlEscape(const std::string& text) {
     std::string out;
@@ -194,8 +193,8 @@ std::string LineLayers(int code, const std::string& colour, double factor) {
     return LineLayer(colour, width, dashes, dots, 0.0);
 }
 
-std::string MarkerLayers(int code, const std::string& colour, double scale, const SymbolLibrary* symbols) {
-    const ClassificationCode* known = FindClassificationCode(code);
+std::string MarkerLayers(int code, const ClassificationCode* known, const std::string& colour, double scale,
+                         const SymbolLibrary* symbols) {
     const int index = symbols != nullptr && SymbolLibraryAvailable(*symbols) ? FindSymbol(*symbols, code) : -1;
     if (index < 0) {
         return "<layer class=\"SimpleMarker\" enabled=\"1\" pass=\"0\" locked=\"0\"><Option type=\"Map\">" +
@@ -238,7 +237,7 @@ std::string SymbolXml(Kind kind, int code, double scale, const SymbolLibrary* sy
         }
         case Kind::kPoints:
             return "<symbol type=\"marker\" name=\"" + name + "\" alpha=\"1\">" +
-                   MarkerLayers(code, colour, scale, symbols) + "</symbol>";
+                   MarkerLayers(code, known, colour, scale, symbols) + "</symbol>";
         case Kind::kLabels:
             return "<symbol type=\"marker\" name=\"" + name +
                    "\" alpha=\"1\"><layer class=\"SimpleMarker\" enabled=\"1\"><Option type=\"Map\">" +

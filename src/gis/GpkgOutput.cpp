@@ -47,13 +47,6 @@ bool IsClosed(const PolylineEntity& line) {
     return std::fabs(a.x - b.x) < 0.01 && std::fabs(a.y - b.y) < 0.01;
 }
 
-std::string Utf8FromShiftJis(const char* text) {
-    char* recoded = CPLRecode(text, "CP932", CPL_ENC_UTF8);
-    std::string out = recoded != nullptr ? recoded : "";
-    CPLFree(recoded);
-    return out;
-}
-
 // The attributes, in the order of the layers' fields. Shapefile names are
 // at most ten characters: only sheet_title needs a shorter one.
 enum Field {
@@ -118,18 +111,21 @@ const char* ElementName(const ElementInfo* element) {
     return kNames[element->kind];
 }
 
-// What the geometry library says of the polygon of one closed outline (the
-// ring closed exactly): whether it is valid.
-bool IsValidPolygon(const PolylineVertex* vertices, int count) {
+// What the geometry library says of the polygon of one ring (closed
+// exactly): whether it is valid.
+bool IsValidPolygon(const std::vector<PolylineVertex>& vertices) {
     OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
-    OGR_G_SetPointCount(ring, count);
-    for (int i = 0; i < count; ++i) OGR_G_SetPoint_2D(ring, i, vertices[i].x, vertices[i].y);
-    const PolylineVertex& first = vertices[0];
-    const PolylineVertex& last = vertices[count - 1];
-    if (first.x != last.x || first.y != last.y) OGR_G_AddPoint_2D(ring, first.x, first.y);
+    OGR_G_SetPointCount(ring, static_cast<int>(vertices.size()));
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        OGR_G_SetPoint_2D(ring, static_cast<int>(i), vertices[i].x, vertices[i].y);
+    }
     OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
     OGR_G_AddGeometryDirectly(polygon, ring);
+    // The answer is all that is wanted: the library's warning of where the
+    // ring crosses itself would reach the console in a form of its own.
+    CPLPushErrorHandler(CPLQuietErrorHandler);
     const bool valid = OGR_G_IsValid(polygon) != 0;
+    CPLPopErrorHandler();
     OGR_G_DestroyGeometry(polygon);
     return valid;
 }
@@ -818,7 +814,7 @@ public:
     bool wholeAnnotations() const override { return true; }
 
     void sheet(const SheetInfo& info) override {
-        sheetTitle_ = Utf8FromShiftJis(info.title.c_str());
+        sheetTitle_ = platform::ShiftJisToUtf8(info.title);
         if (data_.scale <= 0.0 && info.scale > 0) data_.scale = info.scale;
     }
 
@@ -841,18 +837,21 @@ public:
         bool area = line.element != nullptr && line.element->kind == 1 && line.count >= 4 && IsClosed(line) &&
                     CategoryOfCode(line.code) != CodeCategory::kContour;
         const bool outline = area;
-        if (area) area = IsCertainlySimpleRing(line.vertices, line.count) || IsValidPolygon(line.vertices, line.count);
+        if (area && !IsCertainlySimpleRing(line.vertices, line.count)) {
+            // The outline as its ring, closed exactly: the geometry library
+            // judges it, and it is the line when it is no area.
+            ring_.assign(line.vertices, line.vertices + line.count);
+            const PolylineVertex& first = line.vertices[0];
+            const PolylineVertex& last = line.vertices[line.count - 1];
+            if (first.x != last.x || first.y != last.y) ring_.push_back(first);
+            area = IsValidPolygon(ring_);
+        }
         GpkgOutput::Dataset::Layer* layer = data_.layer(line.code, area ? Kind::kPolygons : Kind::kLines);
         if (layer == nullptr) return;
         Envelope envelope;
         if (area) {
             envelope = EncodePolygon(data_.geometry, layer->srsId, line.vertices, line.count);
         } else if (outline) {
-            // The outline as its ring: closed exactly.
-            ring_.assign(line.vertices, line.vertices + line.count);
-            const PolylineVertex& first = line.vertices[0];
-            const PolylineVertex& last = line.vertices[line.count - 1];
-            if (first.x != last.x || first.y != last.y) ring_.push_back(first);
             envelope = EncodeLineString(data_.geometry, layer->srsId, ring_.data(), static_cast<int>(ring_.size()),
                                         false, 0.0);
         } else {
@@ -868,7 +867,7 @@ public:
         if (t.element != nullptr && t.element->pieces == 2) count("TEXT", t.code);
         GpkgOutput::Dataset::Layer* layer = data_.layer(t.code, Kind::kLabels);
         if (layer == nullptr) return;
-        const std::string text = Utf8FromShiftJis(t.text);
+        const std::string text = platform::ShiftJisToUtf8(t.text);
         FeatureValues values;
         values.code = t.code;
         values.element = t.element;

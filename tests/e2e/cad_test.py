@@ -37,6 +37,7 @@ import sys
 import tempfile
 
 import e2e_checks
+from e2e_checks import fail, failures
 
 ezdxf = e2e_checks.require("ezdxf", "ezdxf", "python3-ezdxf")
 ogr = e2e_checks.require("osgeo.ogr", "GDAL's Python bindings", "python3-gdal")
@@ -50,12 +51,6 @@ MODES = {"mode 1": ["--mode", "1"], "mode 2": ["--mode", "2"], "mode 3": ["--mod
 OPTIONS = {"plain": [], "--linetypes": ["--linetypes"], "--blocks": ["--blocks"],
            "--join-annotations": ["--join-annotations"], "--styled": ["--styled"]}
 SHEETS = sorted(n for n in os.listdir(DM_DIR) if n.upper().endswith(".SHI"))
-failures = []
-
-
-def fail(message):
-    failures.append(message)
-    print("FAIL:", message)
 
 
 def new_work(root, name, library=True):

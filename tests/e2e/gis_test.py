@@ -57,6 +57,7 @@ import tempfile
 import time
 
 import e2e_checks
+from e2e_checks import fail, failures
 from large_sheet import write_large_sheet
 
 ezdxf = e2e_checks.require("ezdxf", "ezdxf", "python3-ezdxf")
@@ -65,7 +66,6 @@ ogr.UseExceptions()
 
 CONVERT, SOURCE_DIR = sys.argv[1], sys.argv[2]
 DM_DIR = os.path.join(SOURCE_DIR, "examples", "DM")
-failures = []
 
 
 # How long a run may take to stop after a signal, and what a process needs on
@@ -73,11 +73,6 @@ failures = []
 # cores, the time measured from this side of the pipe).
 HONOURED_WITHIN = 0.5
 SLACK = 0.5
-
-
-def fail(message):
-    failures.append(message)
-    print("FAIL:", message)
 
 
 def read_codes():
@@ -660,6 +655,22 @@ def check_gis_map(workdirs):
         if kinds != [expected]:
             fail("gpkg: a %s gives %s (exit %d %s), not one %s" % (case, kinds, run.returncode, run.stderr.strip(),
                                                                    expected))
+        if re.search(r"^(Warning|ERROR) \d+:", run.stderr, re.M):
+            fail("gpkg: a %s lets GDAL's own message through: %s" % (case, run.stderr.strip()))
+
+    # A title character that code page 932 lacks (JIS row 15, Shift JIS
+    # 0x8840) is kept as "\\x88", as the run report shows it, not dropped.
+    small = new_work(workdirs, template=False)
+    sheet = dm_sheet(line_element(b"E2", 2101, 1, square[:2]))
+    open(os.path.join(small, "DM", "S.SHI"), "wb").write(sheet.replace(b"NP%15V", b"/!%15V", 1))
+    run = subprocess.run([CONVERT, "-C", small, "--format", "gpkg", "--quiet"], capture_output=True, text=True)
+    titles = []
+    if run.returncode == 0:
+        out = ogr.Open(os.path.join(small, "DXF", "S.gpkg"))
+        titles = [f.GetField("sheet_title") for f in out.GetLayerByName("road_lines")]
+    if titles != ["\\x88@ケ丘一丁目"]:
+        fail("gpkg: an unmapped title character gives %s (exit %d %s)" % (titles, run.returncode,
+                                                                          run.stderr.strip()))
 
 
 def check_shapefiles(workdirs):
