@@ -26,7 +26,7 @@ int HandOverToGeoPackageConverter(int argc, char** argv, std::ostream& err) {
         int status = 0;
         if (platform::HandOver(path, arguments, status, error)) return status;
     }
-    err << "kelvorin-convert: --format gpkg needs the GeoPackage converter "
+    err << "kelvorin-convert: --format gpkg and --format shp need the GeoPackage converter "
         << (path.empty() ? std::string("kelvorin-convert-gpkg") : platform::FromFilesystemPath(path))
         << ", which "
         << (path.empty()     ? std::string("cannot be located (the system does not name the running program)")
