@@ -47,13 +47,9 @@ std::string IntermediateStatusWords(IntermediateStatus status) {
 std::string RefusalWords(const std::string& reason) {
     if (reason == kRefusalNotRegularFile) return "通常のファイルではないため変換しません";
     if (reason == kRefusalNoBaseName) return "拡張子を除くと名前が残らないため変換しません";
-    // "its output X belongs to Y": an earlier entry writes the same output.
-    constexpr std::string_view kOutput = "its output ";
-    constexpr std::string_view kBelongs = " belongs to ";
-    const std::size_t belongs = reason.find(kBelongs);
-    if (reason.rfind(kOutput, 0) == 0 && belongs != std::string::npos) {
-        const std::string output = reason.substr(kOutput.size(), belongs - kOutput.size());
-        const std::string owner = reason.substr(belongs + kBelongs.size());
+    // An earlier entry writes the same output.
+    std::string output, owner;
+    if (OutputTakenBy(reason, output, owner)) {
         return "出力ファイル " + output + " は " + owner + " の出力と同じ名前のため変換しません";
     }
     return "変換しません（" + reason + "）";

@@ -21,8 +21,8 @@ namespace kelvorin {
 
 std::string DmStatusWords(dm::DmStatus status);
 std::string IntermediateStatusWords(IntermediateStatus status);
-// A refusal of one entry as the batch gives it (kRefusalNotRegularFile, or
-// "its output X belongs to Y").
+// A refusal of one entry as the batch gives it (kRefusalNotRegularFile,
+// kRefusalNoBaseName, or OutputTakenRefusal's words).
 std::string RefusalWords(const std::string& reason);
 // Why the file table left a name out (kNameTooLong, kNameNotShiftJis,
 // kNameNotInCodePage).

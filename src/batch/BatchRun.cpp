@@ -154,7 +154,7 @@ void ConvertSheetInto(SheetOutcome& outcome, const ConversionRun& run, const Bat
     }
     if (entry.sharesOutput) {
         const std::string output = NameSheetOutputs(entry.baseName, options.mode, false).written;
-        outcome.refusal = "its output " + output + " belongs to " + entry.outputOwner;
+        outcome.refusal = OutputTakenRefusal(output, entry.outputOwner);
         return;
     }
     if (platform::KindOf(dmPath) == platform::EntryKind::Other) {

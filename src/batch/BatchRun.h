@@ -1,6 +1,7 @@
 // The batch conversion run over the selected entries of the DM file table.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,23 @@ inline constexpr const char* kRefusalNotRegularFile = "not a regular file";
 // The refusal of an entry whose name is its extension alone (".SHI"): no
 // output can be named after it.
 inline constexpr const char* kRefusalNoBaseName = "nothing of its name is left without the extension";
+
+// The refusal of an entry whose output an earlier entry of the table writes:
+// "its output DXF/X.DXF belongs to X.SHI". OutputTakenBy reads the two names
+// back from such a reason (also one read from a run's report); false for any
+// other reason.
+inline constexpr std::string_view kOutputTaken = "its output ";
+inline constexpr std::string_view kOutputTakenBy = " belongs to ";
+inline std::string OutputTakenRefusal(const std::string& output, const std::string& owner) {
+    return std::string(kOutputTaken) + output + std::string(kOutputTakenBy) + owner;
+}
+inline bool OutputTakenBy(std::string_view reason, std::string& output, std::string& owner) {
+    const std::size_t by = reason.find(kOutputTakenBy);
+    if (!reason.starts_with(kOutputTaken) || by == std::string_view::npos) return false;
+    output = std::string(reason.substr(kOutputTaken.size(), by - kOutputTaken.size()));
+    owner = std::string(reason.substr(by + kOutputTakenBy.size()));
+    return true;
+}
 
 class BatchObserver {
 public:
