@@ -2,9 +2,12 @@
 """Speed-up of kelvorin-convert --jobs N over --jobs 1 on 64 sheets of about
 2 MB each (generated once with tools/samples/make_sample_dm.py), as whole
 processes, each figure the best of three runs. Checks that every run writes
-the same DXF files, byte for byte, times the floor of 8 jobs (8 processes of
---jobs 1 over 8 working directories, 8 sheets each), and with --plot writes a
-PNG of the scaling (needs matplotlib).
+the same DXF files, byte for byte, times two floors of 8 jobs: 8 processes of
+--jobs 1 over 8 working directories (8 sheets each), and the disk's: the
+run's drawings, already in memory, written durably by 8 threads as a run
+must write them (temporary name, sync, rename, the folder synced), with
+nothing to convert. With --plot it writes a PNG of the scaling (needs
+matplotlib).
 
     bench/jobs/jobs_scaling.py BUILD/src/cli/kelvorin-convert WORKDIR [--plot FILE.png]
 """
@@ -14,6 +17,7 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -91,6 +95,52 @@ def processes(convert, work, count):
     return best
 
 
+def durable_writes(work, writers):
+    """The disk's floor of a run with `writers` jobs: the DXF files of the
+    last run written again from memory, each under a temporary name, synced
+    and renamed, by `writers` threads, and the folder synced at the end."""
+    source = os.path.join(work, "DXF")
+    drawings = []
+    for name in sorted(os.listdir(source)):
+        with open(os.path.join(source, name), "rb") as f:
+            drawings.append((name, f.read()))
+    target = os.path.join(work, "floor")
+
+    def write(part):
+        for name, data in part:
+            temporary = os.path.join(target, "." + name + ".tmp")
+            fd = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+            try:
+                view = memoryview(data)
+                while view:
+                    view = view[os.write(fd, view):]
+                os.fsync(fd)
+            finally:
+                os.close(fd)
+            os.replace(temporary, os.path.join(target, name))
+
+    best = None
+    for _ in range(REPEATS):
+        shutil.rmtree(target, ignore_errors=True)
+        os.makedirs(target)
+        os.sync()  # no earlier run's dirty pages in this one's time
+        start = time.perf_counter()
+        threads = [threading.Thread(target=write, args=(drawings[k::writers],)) for k in range(writers)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        fd = os.open(target, os.O_RDONLY)
+        try:
+            os.fsync(fd)
+        finally:
+            os.close(fd)
+        seconds = time.perf_counter() - start
+        best = seconds if best is None else min(best, seconds)
+    shutil.rmtree(target)
+    return best, sum(len(data) for _, data in drawings)
+
+
 def plot(path, rows, floor_speedup):
     import matplotlib
     matplotlib.use("Agg")
@@ -137,6 +187,10 @@ def main():
     floor = processes(os.path.abspath(args.convert), args.work, 8)
     print("8 processes of --jobs 1 in 8 working directories: %.3f s, %.2f times --jobs 1" %
           (floor, reference[0] / floor))
+    disk, size = durable_writes(args.work, 8)
+    print("the %d drawings (%.0f MB) written durably by 8 threads, nothing converted: %.3f s; "
+          "--jobs 8 can reach at most %.2f times --jobs 1 on this disk" %
+          (SHEETS, size / 1e6, disk, reference[0] / disk))
     if args.plot:
         plot(args.plot, rows, reference[0] / floor)
     return 0
