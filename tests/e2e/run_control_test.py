@@ -160,23 +160,32 @@ def reference_outputs(root, sheets, big_copies):
     return outputs, durations
 
 
-def interrupt(work, args, signum, wait, report=None):
-    """Starts a run, sends signum once wait() says so; (status, stdout,
-    stderr, seconds from the signal to the end), or None after a hang."""
-    command = [CONVERT, "-C", work] + args + (["--report", report] if report else [])
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+def stopped_run(command, args, wait, stop, how, **popen):
+    """Starts a run, calls stop(process) once wait() says so; (status,
+    stdout, stderr, seconds from the stop to the end), or None after a hang."""
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **popen)
     wait(process)
-    sent = time.monotonic()
-    if process.poll() is None:
-        process.send_signal(signum)
+    stopped = time.monotonic()
+    stop(process)
     try:
         out, err = process.communicate(timeout=TIMEOUT)
     except subprocess.TimeoutExpired:
         process.kill()
         process.communicate()
-        fail("%s: no end within %d s of %s" % (" ".join(args), TIMEOUT, signal.Signals(signum).name))
+        fail("%s: no end within %d s of %s" % (" ".join(args), TIMEOUT, how))
         return None
-    return process.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace"), time.monotonic() - sent
+    return process.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace"), time.monotonic() - stopped
+
+
+def interrupt(work, args, signum, wait, report=None):
+    """Starts a run, sends signum once wait() says so; as stopped_run."""
+    command = [CONVERT, "-C", work] + args + (["--report", report] if report else [])
+
+    def send(process):
+        if process.poll() is None:
+            process.send_signal(signum)
+
+    return stopped_run(command, args, wait, send, signal.Signals(signum).name)
 
 
 def started_then(work, delay):
@@ -320,19 +329,10 @@ def stop_by_closing(work, args, wait, report):
     the process that started it."""
     command = [CONVERT, "-C", work, "--stop-when-input-closes", "--report", report] + args
     reading, writing = os.pipe()
-    process = subprocess.Popen(command, stdin=reading, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    os.close(reading)
-    wait(process)
-    closed = time.monotonic()
-    os.close(writing)
     try:
-        out, err = process.communicate(timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.communicate()
-        fail("%s: no end within %d s of its input's end" % (" ".join(args), TIMEOUT))
-        return None
-    return process.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace"), time.monotonic() - closed
+        return stopped_run(command, args, wait, lambda process: os.close(writing), "its input's end", stdin=reading)
+    finally:
+        os.close(reading)
 
 
 def stop_by_killing_the_parent(work, args, wait, report):
