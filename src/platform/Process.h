@@ -83,6 +83,8 @@ public:
     // signal ended it, -1 when there is no child.
     int wait();
     bool running() const;
+    // Whether stop()'s last resort ended the last child started.
+    bool endedHard() const { return endedHard_; }
 
 private:
     // Ends the child hard once stopGrace has passed since stop().
