@@ -21,12 +21,12 @@ namespace kelvorin::platform {
 
 namespace {
 
-// Reads standard input until it ends; a pipe ends when every write end is
-// closed (ERROR_BROKEN_PIPE), a file or a console at a read of no bytes. A
-// cancelled read is the end of the watch, not of the input.
+// Reads standard input until it ends: a pipe ends when every write end is
+// closed (ERROR_BROKEN_PIPE, or under Wine a read of no bytes from a host's
+// pipe), a file or a console at a read of no bytes. A cancelled read is the
+// end of the watch, not of the input.
 DWORD WINAPI WatchInput(void* handle) {
     const HANDLE input = static_cast<HANDLE>(handle);
-    const bool pipe = GetFileType(input) == FILE_TYPE_PIPE;
     char buffer[4096];
     for (;;) {
         DWORD n = 0;
@@ -34,8 +34,7 @@ DWORD WINAPI WatchInput(void* handle) {
             if (GetLastError() == ERROR_OPERATION_ABORTED) return 0;
             break;
         }
-        // A writer's empty write reaches a pipe's reader as a read of none.
-        if (n == 0 && !pipe) break;
+        if (n == 0) break;
     }
     RequestInterrupt(SIGINT);
     return 0;
