@@ -60,9 +60,11 @@ bool InputCloseWatch::start(std::string& problem) {
 InputCloseWatch::~InputCloseWatch() {
     if (thread_ == nullptr) return;
     const HANDLE thread = static_cast<HANDLE>(thread_);
-    // The thread may be between two reads when its read is cancelled, so
-    // the cancel is repeated for a short while.
-    for (int attempt = 0; attempt < 20 && WaitForSingleObject(thread, 0) == WAIT_TIMEOUT; ++attempt) {
+    // The thread may not be in its read yet when the read is cancelled, so
+    // the cancel is tried a few times. Where the system cannot cancel such a
+    // read (Wine's host pipes), the thread is left blocked in it: it touches
+    // nothing but the interrupt flag, and ends with the process.
+    for (int attempt = 0; attempt < 4 && WaitForSingleObject(thread, 0) == WAIT_TIMEOUT; ++attempt) {
         if (!CancelSynchronousIo(thread) && GetLastError() != ERROR_NOT_FOUND) break;
         WaitForSingleObject(thread, 5);
     }
