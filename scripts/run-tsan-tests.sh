@@ -35,4 +35,12 @@ if [ "$status" -ne 143 ] && [ "$status" -ne 0 ]; then
   echo "ThreadSanitizer: the interrupted run ended with status $status" >&2
   exit 1
 fi
+# The same through the end of standard input, which the input watch's own
+# thread turns into the interrupt.
+status=0
+sleep 0.5 | "$build/src/cli/kelvorin-convert" -C "$work" --jobs 4 --quiet --stop-when-input-closes || status=$?
+if [ "$status" -ne 130 ] && [ "$status" -ne 0 ]; then
+  echo "ThreadSanitizer: the run stopped by its input's end ended with status $status" >&2
+  exit 1
+fi
 echo "ThreadSanitizer: no data race in the parallel run"

@@ -119,6 +119,7 @@ GisRunOutcome RunGisConverter(const std::filesystem::path& converter, const std:
     });
     reader.join();
     outcome.status = child.wait();
+    outcome.endedHard = child.endedHard();
 #ifdef KELVORIN_APP_REPORT
     if (!reportPath.empty()) {
         outcome.report = report::ReadRunReportFile(reportPath);

@@ -30,6 +30,7 @@ struct GisRunOutcome {
     std::string startProblem;  // why the converter did not start
     int status = -1;           // its exit status
     bool cancelled = false;    // the notice's Cancel stopped it
+    bool endedHard = false;    // ... and it had to be ended hard, not having stopped in time
     int converted = 0;         // result lines of converted sheets
     std::vector<std::string> notConverted;  // the converter's lines about sheets it did not convert
     std::vector<std::string> messages;      // its other lines (warnings, refusals, notices; not the summary)
@@ -40,17 +41,18 @@ struct GisRunOutcome {
 };
 
 // Runs the converter under the notice: each result line moves the bar and
-// names its sheet; Cancel stops the converter, which then discards the sheet
-// it is writing. `reportPath`: the report the arguments ask the converter
+// names its sheet; Cancel stops the converter by closing its standard input
+// (ChildProcess::stop()), and it then discards the sheet it is writing, as
+// after SIGINT, on every system. `reportPath`: the report the arguments ask the converter
 // for, read when it has ended ("" for none).
 GisRunOutcome RunGisConverter(const std::filesystem::path& converter, const std::vector<std::string>& arguments,
                               CProgressDlg& progress, int selected, const std::string& reportPath);
 
-// After Cancel stopped the converter: where the system can only terminate it
-// (Windows), the output it was writing stays under its temporary name; that
-// is removed now, with what killed runs left, under the working directory's
-// lock taken for the purpose (nothing is removed while another run holds
-// it). Where it heard SIGINT it has discarded that output itself.
+// After Cancel had to end the converter hard (it did not stop in time), the
+// output it was writing stays under its temporary name; that is removed now,
+// with what killed runs left, under the working directory's lock taken for
+// the purpose (nothing is removed while another run holds it). A converter
+// that stopped on its own has discarded that output itself.
 void RemoveWhatTheStoppedConverterLeft(const RunRequest& request, const ConversionRun& run, platform::RunLock& lock);
 
 }  // namespace kelvorin

@@ -383,7 +383,7 @@ void CModeDlg::RunGisRequest(const RunRequest& request) {
         m_lock.release();
         outcome = RunGisConverter(m_gisConverter, GisConverterArguments(asked, SelectedNames(table)), progress, selected,
                                   asked.reportPath);
-        if (outcome.cancelled) RemoveWhatTheStoppedConverterLeft(request, m_run, m_lock);
+        if (outcome.cancelled && outcome.endedHard) RemoveWhatTheStoppedConverterLeft(request, m_run, m_lock);
         progress.DestroyWindow();
     }
     if (!privateFolder.empty()) platform::RemoveFolderTree(privateFolder);

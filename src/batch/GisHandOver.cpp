@@ -25,6 +25,9 @@ std::vector<std::string> GisConverterArguments(const RunRequest& request, const 
                                           NameOf(request.format),
                                           "--datum",
                                           NameOf(request.datum)};
+    // The program stops its converter by closing the converter's standard
+    // input; the system closes it too when the program ends in any way.
+    arguments.emplace_back("--stop-when-input-closes");
     if (request.heights) arguments.emplace_back("--heights");
     if (request.strict) arguments.emplace_back("--strict");
     if (!request.reportPath.empty()) {

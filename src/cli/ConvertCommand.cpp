@@ -23,6 +23,7 @@
 #endif
 #include "platform/Console.h"
 #include "platform/FileIdentity.h"
+#include "platform/InputWatch.h"
 #include "platform/Interrupt.h"
 #include "platform/Paths.h"
 #include "platform/RunLock.h"
@@ -111,6 +112,13 @@ int RunConvert(const ConvertRequest& request, std::ostream& out, std::ostream& e
     // The signals stop the run after the current write; they are taken
     // before the lock, so that no signal can leave the lock file behind.
     platform::InterruptGuard interruption;
+    // A parent that runs this converter as its child closes standard input
+    // to stop it, or the system does when that parent ends.
+    platform::InputCloseWatch inputWatch;
+    if (std::string problem; request.stopWhenInputCloses && !inputWatch.start(problem)) {
+        err << "kelvorin-convert: --stop-when-input-closes: standard input cannot be watched: " << problem << "\n";
+        return kExitUsage;
+    }
     // One run per working directory: a second one touches nothing.
     platform::RunLock lock;
     if (!asked.listOnly) {
@@ -274,8 +282,8 @@ constexpr const char* kExitStatuses =
     "  2    bad usage, a missing folder or support file, nothing to convert, or another conversion running in the\n"
     "       working directory; nothing was converted\n"
     "  129, 130, 141, 143\n"
-    "       interrupted by SIGHUP, SIGINT, SIGPIPE or SIGTERM: finished files stay, the file being written is\n"
-    "       discarded\n";
+    "       interrupted by SIGHUP, SIGINT, SIGPIPE or SIGTERM (130 also when standard input closes with\n"
+    "       --stop-when-input-closes): finished files stay, the file being written is discarded\n";
 
 }  // namespace
 
@@ -352,6 +360,9 @@ int ConvertMain(int argc, char** argv, std::ostream& out, std::ostream& err, con
                    "Sheets converted at once, a whole number of at least 1; the output is that of --jobs 1 (default: "
                    "one per processor core)")
         ->type_name("N");
+    app.add_flag("--stop-when-input-closes", request.stopWhenInputCloses,
+                 "Stop as if interrupted when standard input closes (for a program that runs kelvorin-convert as "
+                 "its child)");
     app.add_option("files", run.files,
                    "DM file names to convert, with or without DM/, matched without regard to case (default: all "
                    "that match the extension)")

@@ -15,7 +15,8 @@ enum ExitStatus : int {
     kExitSomeFailed = 1,    // at least one selected file did not convert
     kExitUsage = 2,         // bad usage, missing folder or support file, nothing to convert,
                             // another conversion running in the working directory
-    // An interrupted run exits with 128 + the signal: 130 (SIGINT), 143 (SIGTERM).
+    // An interrupted run exits with 128 + the signal: 130 (SIGINT, and the
+    // end of standard input with --stop-when-input-closes), 143 (SIGTERM).
 };
 
 // A command line's request: the run, and how the run is printed.
@@ -25,6 +26,10 @@ struct ConvertRequest {
     bool plainProgress = false;  // ... redrawn without escape sequences
     bool verbose = false;        // every warning on a line of its own
     bool quiet = false;          // failures and the summary only
+    // The end of standard input interrupts the run as SIGINT does: how a
+    // program that runs kelvorin-convert as its child stops it, and how the
+    // child stops when that program ends in any way.
+    bool stopWhenInputCloses = false;
     std::string version;         // for the report
 };
 

@@ -1,8 +1,10 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/TextEncoding.h"
@@ -156,6 +158,7 @@ ChildProcess::~ChildProcess() {
         stop();
         wait();
     }
+    if (input_ != nullptr) CloseHandle(static_cast<HANDLE>(input_));
     if (output_ != nullptr) CloseHandle(static_cast<HANDLE>(output_));
     if (process_ != nullptr) CloseHandle(static_cast<HANDLE>(process_));
 }
@@ -169,8 +172,9 @@ bool ChildProcess::start(const std::filesystem::path& program, const std::vector
     const std::wstring application = program.wstring();
     std::vector<wchar_t> writable = CommandLine(arguments);
 
-    // The pipe's write end and an empty input are the only handles the child
-    // inherits.
+    // The output pipe's write end and the input pipe's read end are the only
+    // handles the child inherits. The input's write end is never
+    // inheritable, so that no child holds it open.
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
@@ -179,15 +183,23 @@ bool ChildProcess::start(const std::filesystem::path& program, const std::vector
         return false;
     }
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                               0, nullptr);
-    HANDLE handles[2] = {writeEnd, input};
-    const DWORD handleCount = input != INVALID_HANDLE_VALUE ? 2 : 1;
+    HANDLE inputRead = nullptr;
+    HANDLE inputWrite = nullptr;
+    if (!CreatePipe(&inputRead, &inputWrite, nullptr, 0) ||
+        !SetHandleInformation(inputRead, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
+        error = HandOverError{false, SystemMessage(GetLastError())};
+        for (HANDLE h : {readEnd, writeEnd, inputRead, inputWrite}) {
+            if (h != nullptr) CloseHandle(h);
+        }
+        return false;
+    }
+    HANDLE handles[2] = {writeEnd, inputRead};
+    const DWORD handleCount = 2;
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = input != INVALID_HANDLE_VALUE ? input : nullptr;
+    startup.StartupInfo.hStdInput = inputRead;
     startup.StartupInfo.hStdOutput = writeEnd;
     startup.StartupInfo.hStdError = writeEnd;
     std::vector<char> attributeBuffer;
@@ -209,22 +221,28 @@ bool ChildProcess::start(const std::filesystem::path& program, const std::vector
     const DWORD startError = started ? 0 : GetLastError();
     if (startup.lpAttributeList != nullptr) DeleteProcThreadAttributeList(startup.lpAttributeList);
     CloseHandle(writeEnd);
-    if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+    CloseHandle(inputRead);
     if (!started) {
         CloseHandle(readEnd);
+        CloseHandle(inputWrite);
         error = HandOverError{startError == ERROR_FILE_NOT_FOUND || startError == ERROR_PATH_NOT_FOUND,
                               SystemMessage(startError)};
         return false;
     }
     CloseHandle(process.hThread);
-    if (output_ != nullptr) CloseHandle(static_cast<HANDLE>(output_));
-    if (process_ != nullptr) CloseHandle(static_cast<HANDLE>(process_));
+    for (void* old : {output_, process_, input_}) {
+        if (old != nullptr) CloseHandle(static_cast<HANDLE>(old));
+    }
     process_ = process.hProcess;
     output_ = readEnd;
+    input_ = inputWrite;
+    stopping_ = false;
+    endedHard_ = false;
     return true;
 }
 
 bool ChildProcess::read(std::string& text, int waitMilliseconds) {
+    stopHardWhenOverdue();
     if (output_ == nullptr) return false;
     const HANDLE pipe = static_cast<HANDLE>(output_);
     // An anonymous pipe has no wait of its own: it is looked at until
@@ -255,23 +273,70 @@ bool ChildProcess::read(std::string& text, int waitMilliseconds) {
 }
 
 void ChildProcess::stop() {
-    if (running()) TerminateProcess(static_cast<HANDLE>(process_), 128 + 2);
+    if (input_ != nullptr) {
+        CloseHandle(static_cast<HANDLE>(input_));
+        input_ = nullptr;
+    }
+    if (running() && !stopping_) {
+        stopping_ = true;
+        stoppedAt_ = std::chrono::steady_clock::now();
+    }
+}
+
+void ChildProcess::stopHardWhenOverdue() {
+    if (!running() || !stopping_ || endedHard_ || std::chrono::steady_clock::now() - stoppedAt_ < stopGrace_) return;
+    // The status of an interruption, as the child would have ended with.
+    TerminateProcess(static_cast<HANDLE>(process_), 128 + 2);
+    endedHard_ = true;
 }
 
 int ChildProcess::wait() {
     if (process_ == nullptr) return -1;
     const HANDLE process = static_cast<HANDLE>(process_);
+    if (stopping_ && !endedHard_) {
+        const auto left = stopGrace_ - (std::chrono::steady_clock::now() - stoppedAt_);
+        const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+        if (WaitForSingleObject(process, milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0) == WAIT_TIMEOUT) {
+            TerminateProcess(process, 128 + 2);
+            endedHard_ = true;
+        }
+    }
     WaitForSingleObject(process, INFINITE);
     DWORD exitCode = static_cast<DWORD>(-1);
     GetExitCodeProcess(process, &exitCode);
     CloseHandle(process);
     process_ = nullptr;
+    // The child has ended: its input has no reader any more.
+    if (input_ != nullptr) {
+        CloseHandle(static_cast<HANDLE>(input_));
+        input_ = nullptr;
+    }
     return static_cast<int>(exitCode);
 }
 
 bool ChildProcess::running() const { return process_ != nullptr; }
 
 #else
+
+namespace {
+
+// A close-on-exec pipe whose ends are not standard handles: where this
+// process runs without one (a closed standard input, say), a new end could
+// take its number and be overwritten when the child's standard handles are
+// put in place. False with errno set when the system refuses.
+bool PipeAboveStandardHandles(int (&ends)[2]) {
+    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+    for (int& end : ends) {
+        if (end > STDERR_FILENO) continue;
+        const int moved = fcntl(end, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        if (moved < 0) return false;
+        close(end);
+        end = moved;
+    }
+    return true;
+}
+
+}  // namespace
 
 std::filesystem::path RunningProgram() {
     // The kernel's own record of the executable.
@@ -299,6 +364,7 @@ ChildProcess::~ChildProcess() {
         stop();
         wait();
     }
+    if (input_ >= 0) close(input_);
     if (output_ >= 0) close(output_);
 }
 
@@ -308,14 +374,20 @@ bool ChildProcess::start(const std::filesystem::path& program, const std::vector
         error = HandOverError{false, "a child is running already"};
         return false;
     }
+    // Both pipes are close-on-exec: the child gets its ends as its standard
+    // handles only, and no other child of this process gets any of them.
     int pipeEnds[2] = {-1, -1};
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    int inputEnds[2] = {-1, -1};
+    if (!PipeAboveStandardHandles(pipeEnds) || !PipeAboveStandardHandles(inputEnds)) {
         error = HandOverError{false, std::strerror(errno)};
+        for (const int end : {pipeEnds[0], pipeEnds[1], inputEnds[0], inputEnds[1]}) {
+            if (end >= 0) close(end);
+        }
         return false;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, inputEnds[0], 0);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
     if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
@@ -342,18 +414,25 @@ bool ChildProcess::start(const std::filesystem::path& program, const std::vector
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(pipeEnds[1]);
+    close(inputEnds[0]);
     if (result != 0) {
         close(pipeEnds[0]);
+        close(inputEnds[1]);
         error = HandOverError{result == ENOENT, std::strerror(result)};
         return false;
     }
     pid_ = pid;
     if (output_ >= 0) close(output_);
+    if (input_ >= 0) close(input_);
     output_ = pipeEnds[0];
+    input_ = inputEnds[1];
+    stopping_ = false;
+    endedHard_ = false;
     return true;
 }
 
 bool ChildProcess::read(std::string& text, int waitMilliseconds) {
+    stopHardWhenOverdue();
     if (output_ < 0) return false;
     pollfd entry{output_, POLLIN, 0};
     const int ready = poll(&entry, 1, waitMilliseconds < 0 ? 0 : waitMilliseconds);
@@ -372,17 +451,44 @@ bool ChildProcess::read(std::string& text, int waitMilliseconds) {
 }
 
 void ChildProcess::stop() {
-    if (running()) kill(pid_, SIGINT);
+    if (input_ >= 0) {
+        close(input_);
+        input_ = -1;
+    }
+    if (running() && !stopping_) {
+        stopping_ = true;
+        stoppedAt_ = std::chrono::steady_clock::now();
+    }
+}
+
+void ChildProcess::stopHardWhenOverdue() {
+    if (!running() || !stopping_ || endedHard_ || std::chrono::steady_clock::now() - stoppedAt_ < stopGrace_) return;
+    // Not yet waited for, the child still holds its process id, so the
+    // signal cannot reach another process.
+    kill(pid_, SIGKILL);
+    endedHard_ = true;
 }
 
 int ChildProcess::wait() {
     if (pid_ < 0) return -1;
     int status = 0;
     pid_t done = -1;
-    do {
-        done = waitpid(pid_, &status, 0);
-    } while (done < 0 && errno == EINTR);
+    for (;;) {
+        // After stop() the child is looked at until it ends, or until it is
+        // overdue and ended hard; otherwise it is waited for.
+        const bool looking = stopping_ && !endedHard_;
+        done = waitpid(pid_, &status, looking ? WNOHANG : 0);
+        if (done < 0 && errno == EINTR) continue;
+        if (done != 0) break;
+        stopHardWhenOverdue();
+        if (!endedHard_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     pid_ = -1;
+    // The child has ended: its input has no reader any more.
+    if (input_ >= 0) {
+        close(input_);
+        input_ = -1;
+    }
     if (done < 0) return -1;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

@@ -2,6 +2,7 @@
 // with the same arguments, and running one as a child whose output is read.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -42,10 +43,18 @@ bool HandOver(const std::filesystem::path& program, const std::vector<std::strin
 // stays live). The child gets the argument vector as it is: no shell and no
 // command line formed from it on POSIX; on Windows the command line is built
 // with QuoteCommandLineArgument, which the C runtime's parser takes back
-// exactly. Its standard input is empty.
+// exactly. Its standard input is a pipe whose write end this process alone
+// holds (it is close-on-exec, not inheritable, so no other child gets it):
+// stop() closes it, and the system closes it when this process ends for any
+// reason, killed or crashed too. A child that watches its input
+// (InputCloseWatch; kelvorin-convert --stop-when-input-closes) therefore
+// stops with this process, on every system alike.
 class ChildProcess {
 public:
-    ChildProcess() = default;
+    // How long a child may take to end after stop() before it is ended hard.
+    static constexpr std::chrono::milliseconds kStopGrace{30000};
+
+    explicit ChildProcess(std::chrono::milliseconds stopGrace = kStopGrace) : stopGrace_(stopGrace) {}
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     // A child still running is stopped as by stop() and waited for.
@@ -61,24 +70,38 @@ public:
     // waitMilliseconds for something to come. False once the child has
     // closed its output (it has ended or is ending) and all of it was read.
     bool read(std::string& text, int waitMilliseconds);
-    // Asks the child to stop: SIGINT on POSIX, so that it discards the sheet
-    // it is writing and ends with its status. On Windows a process without
-    // a console of ours cannot be sent Ctrl+C, so the child is terminated:
-    // the sheet it was writing stays under its temporary name (its rename
-    // never happened) for the next run to remove.
+    // Asks the child to stop by closing its standard input: a child that
+    // watches it stops as after SIGINT, discarding the sheet it is writing
+    // and keeping those it finished, and ends with its status. No signal is
+    // sent and nothing is terminated for it. Only as a last resort, when the
+    // child has not ended stopGrace (30 s) later, does the next read() or
+    // wait() end it hard (SIGKILL; on Windows TerminateProcess with status
+    // 130), which can leave the output it was writing under its temporary
+    // name for the next run to remove.
     void stop();
     // Waits for the child to end: its exit status, 128 + the signal when a
     // signal ended it, -1 when there is no child.
     int wait();
     bool running() const;
+    // Whether stop()'s last resort ended the last child started.
+    bool endedHard() const { return endedHard_; }
 
 private:
+    // Ends the child hard once stopGrace has passed since stop().
+    void stopHardWhenOverdue();
+
+    std::chrono::milliseconds stopGrace_;
+    std::chrono::steady_clock::time_point stoppedAt_{};
+    bool stopping_ = false;  // stop() has closed the child's input
+    bool endedHard_ = false;
 #ifdef _WIN32
     void* process_ = nullptr;
     void* output_ = nullptr;
+    void* input_ = nullptr;
 #else
     int pid_ = -1;
     int output_ = -1;
+    int input_ = -1;
 #endif
 };
 

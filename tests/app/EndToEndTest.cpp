@@ -544,10 +544,11 @@ TEST_F(EndToEndTest, CancelStopsTheRunAndKeepsWhatIsFinished) {
 
 #ifdef KELVORIN_TEST_GIS_CONVERTER
 // Cancel in the notice of a GeoPackage run, once the first sheet is written
-// and while the next one is, stops the converter (SIGINT on Linux; on
-// Windows it is terminated and the program removes what it was writing):
-// the sheets finished stay whole, nothing of the cut one is left, the end
-// says the run was cancelled, and the status is 1.
+// and while the next one is, stops the converter (its standard input closed,
+// on every system): the sheets finished stay whole and are all counted,
+// nothing of the cut one is left, neither under a temporary name nor as a
+// work file (the converter discards it itself), the end says the run was
+// cancelled, and the status is 1.
 TEST_F(EndToEndTest, CancelStopsTheGisConverter) {
     PutLargeSheets();
     PutFile("kelvorin-options.txt", "format=gpkg\r\n");
@@ -579,7 +580,9 @@ TEST_F(EndToEndTest, CancelStopsTheGisConverter) {
     EXPECT_NE(messages().back().find(std::to_string(written.size()) + " 個のファイルを変換しました"), std::string::npos)
         << messages().back();
     EXPECT_FALSE(Exists("kelvorin.lock"));
-    AllowLeftoverFiles();
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir())) {
+        EXPECT_FALSE(platform::IsTemporaryName(entry.path().filename().string())) << entry.path();
+    }
 }
 #endif
 

@@ -7,7 +7,10 @@ Usage: run_control_test.py KELVORIN_CONVERT SOURCE_DIR
 The report path checked before anything converts; the report on standard
 output; SIGTERM, SIGINT and SIGHUP at random points of runs over a large
 generated sheet in every mode and with one or several workers, and during
-mode 2's merge, each honoured within half a second; a closed output pipe;
+mode 2's merge, each honoured within half a second; with
+--stop-when-input-closes the end of standard input, closed by the parent or
+by the system when the parent is killed, honoured as SIGINT; a closed output
+pipe;
 worker threads refused by a process limit; a FIFO or a folder among the DM
 files beside a sheet whose output name it would take; file names with control
 characters.
@@ -157,23 +160,32 @@ def reference_outputs(root, sheets, big_copies):
     return outputs, durations
 
 
-def interrupt(work, args, signum, wait, report=None):
-    """Starts a run, sends signum once wait() says so; (status, stdout,
-    stderr, seconds from the signal to the end), or None after a hang."""
-    command = [CONVERT, "-C", work] + args + (["--report", report] if report else [])
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+def stopped_run(command, args, wait, stop, how, **popen):
+    """Starts a run, calls stop(process) once wait() says so; (status,
+    stdout, stderr, seconds from the stop to the end), or None after a hang."""
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **popen)
     wait(process)
-    sent = time.monotonic()
-    if process.poll() is None:
-        process.send_signal(signum)
+    stopped = time.monotonic()
+    stop(process)
     try:
         out, err = process.communicate(timeout=TIMEOUT)
     except subprocess.TimeoutExpired:
         process.kill()
         process.communicate()
-        fail("%s: no end within %d s of %s" % (" ".join(args), TIMEOUT, signal.Signals(signum).name))
+        fail("%s: no end within %d s of %s" % (" ".join(args), TIMEOUT, how))
         return None
-    return process.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace"), time.monotonic() - sent
+    return process.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace"), time.monotonic() - stopped
+
+
+def interrupt(work, args, signum, wait, report=None):
+    """Starts a run, sends signum once wait() says so; as stopped_run."""
+    command = [CONVERT, "-C", work] + args + (["--report", report] if report else [])
+
+    def send(process):
+        if process.poll() is None:
+            process.send_signal(signum)
+
+    return stopped_run(command, args, wait, send, signal.Signals(signum).name)
 
 
 def started_then(work, delay):
@@ -217,21 +229,31 @@ def check_interrupted(what, work, ref, mode, signum, result, report, earlier):
         check(data == ref.get((mode, out_name)), "%s: %s is neither the earlier file nor a whole one" % (what, out_name))
 
 
-def test_interruptions(root, rng):
-    sheets = SAMPLES[:2]
-    big_copies = 800
-    ref, durations = reference_outputs(root, sheets, big_copies)
-    print("uninterrupted runs: %s" % ", ".join("mode %s %.2f s" % item for item in sorted(durations.items())))
-    earlier = {"BIG.DXF": b"an earlier drawing\r\n", "DMmap1.dxf": b"an earlier merged drawing\r\n"}
+# The sheets of the interrupted runs: two samples and a large one.
+INTERRUPTED_SHEETS = SAMPLES[:2]
+BIG_COPIES = 800
+EARLIER = {"BIG.DXF": b"an earlier drawing\r\n", "DMmap1.dxf": b"an earlier merged drawing\r\n"}
+
+
+def interrupted_work(root, name):
+    """A working directory of the interrupted runs, earlier outputs in DXF."""
+    work = make_work(root, name, INTERRUPTED_SHEETS)
+    large_sheet(os.path.join(work, "DM", "BIG.SHI"), BIG_COPIES)
+    for out_name, data in EARLIER.items():
+        with open(os.path.join(work, "DXF", out_name), "wb") as f:
+            f.write(data)
+    return work
+
+
+def test_interruptions(root, rng, ref, durations):
+    sheets = INTERRUPTED_SHEETS
+    big_copies = BIG_COPIES
+    earlier = EARLIER
     signals = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
     runs = [(mode, jobs) for mode in ("1", "2", "3") for jobs in ("1", "3")]
     cases = [(mode, jobs, signals[k % len(signals)]) for k, (mode, jobs) in enumerate(runs)]
     for k, (mode, jobs, signum) in enumerate(cases):
-        work = make_work(root, "interrupted-%d" % k, sheets)
-        large_sheet(os.path.join(work, "DM", "BIG.SHI"), big_copies)
-        for out_name, data in earlier.items():
-            with open(os.path.join(work, "DXF", out_name), "wb") as f:
-                f.write(data)
+        work = interrupted_work(root, "interrupted-%d" % k)
         delay = rng.uniform(0.0, durations[mode])
         what = "mode %s, --jobs %s, %s after %.3f s" % (mode, jobs, signal.Signals(signum).name, delay)
         report = os.path.join(work, "report.json")
@@ -266,6 +288,104 @@ def test_interruptions(root, rng):
                   "%s: the earlier merged drawing was touched" % what)
             check("%d of %d file(s) finished" % (len(sheets) + 3, len(sheets) + 3) in err,
                   "%s: does not say every sheet finished: %s" % (what, err))
+
+
+# Run by the parent that is killed: starts kelvorin-convert with standard
+# input a pipe that only this parent holds, says its process id and waits.
+HOLDER = """
+import subprocess, sys, time
+out, err = open(sys.argv[1], "wb"), open(sys.argv[2], "wb")
+child = subprocess.Popen(sys.argv[3:], stdin=subprocess.PIPE, stdout=out, stderr=err)
+print(child.pid, flush=True)
+time.sleep(600)
+"""
+
+
+def become_subreaper():
+    """Makes this process the one that reaps orphaned descendants, so that a
+    run whose parent was killed can be waited for; False where it cannot."""
+    try:
+        import ctypes
+        return ctypes.CDLL(None, use_errno=True).prctl(36, 1, 0, 0, 0) == 0  # PR_SET_CHILD_SUBREAPER
+    except (OSError, AttributeError):
+        return False
+
+
+def wait_for_orphan(pid, timeout):
+    """The exit status of a descendant of this subreaper; None after timeout."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done == pid:
+            return os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + os.WTERMSIG(status)
+        time.sleep(0.001)
+    os.kill(pid, signal.SIGKILL)
+    os.waitpid(pid, 0)
+    return None
+
+
+def stop_by_closing(work, args, wait, report):
+    """A run with --stop-when-input-closes whose standard input is closed by
+    the process that started it."""
+    command = [CONVERT, "-C", work, "--stop-when-input-closes", "--report", report] + args
+    reading, writing = os.pipe()
+    try:
+        return stopped_run(command, args, wait, lambda process: os.close(writing), "its input's end", stdin=reading)
+    finally:
+        os.close(reading)
+
+
+def stop_by_killing_the_parent(work, args, wait, report):
+    """A run with --stop-when-input-closes whose parent, holding the write end
+    of its standard input, is killed."""
+    out_path, err_path = work + "-out.txt", work + "-err.txt"
+    command = [CONVERT, "-C", work, "--stop-when-input-closes", "--report", report] + args
+    holder = subprocess.Popen([sys.executable, "-c", HOLDER, out_path, err_path] + command, stdout=subprocess.PIPE)
+    pid = int(holder.stdout.readline())
+
+    class Run:
+        """The run as started_then looks at it: running until it has ended."""
+        def poll(self):
+            stat = read("/proc/%d/stat" % pid)
+            return None if stat and stat.rsplit(b")", 1)[1].split()[0] != b"Z" else 0
+
+    wait(Run())
+    killed = time.monotonic()
+    holder.kill()
+    holder.wait()
+    holder.stdout.close()
+    status = wait_for_orphan(pid, TIMEOUT)
+    if status is None:
+        fail("%s: no end within %d s of its parent's death" % (" ".join(args), TIMEOUT))
+        return None
+    latency = time.monotonic() - killed
+    return status, read(out_path).decode("utf-8", "replace"), read(err_path).decode("utf-8", "replace"), latency
+
+
+def test_input_closes(root, rng, ref, durations):
+    """--stop-when-input-closes: the end of standard input, closed by the
+    parent or by the system when the parent is killed, interrupts the run as
+    SIGINT does; without the option standard input is not read."""
+    cases = [("input closed", stop_by_closing, "1", "3"), ("input closed", stop_by_closing, "2", "1")]
+    if become_subreaper():
+        cases += [("parent killed", stop_by_killing_the_parent, "1", "1"),
+                  ("parent killed", stop_by_killing_the_parent, "2", "3")]
+    else:
+        skips.append("input closes: a killed parent's run cannot be waited for here (no subreaper)")
+    for k, (how, stop, mode, jobs) in enumerate(cases):
+        work = interrupted_work(root, "input-%d" % k)
+        delay = rng.uniform(0.0, durations[mode])
+        what = "mode %s, --jobs %s, %s after %.3f s" % (mode, jobs, how, delay)
+        report = os.path.join(work, "report.json")
+        result = stop(work, ["--mode", mode, "--jobs", jobs], started_then(work, delay), report)
+        if result is not None:
+            check_interrupted(what, work, ref, mode, signal.SIGINT, result, report, EARLIER)
+
+    # A run without the option, its input at an end from the start, converts.
+    work = make_work(root, "input-unread")
+    process = subprocess.run([CONVERT, "-C", work], stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+    check(process.returncode == 0 and len(process.stdout.splitlines()) == len(SAMPLES),
+          "without --stop-when-input-closes: status %s: %s" % (process.returncode, process.stderr[-300:]))
 
 
 def test_closed_output_pipe(root):
@@ -392,7 +512,10 @@ def main():
         test_control_characters_in_names(root)
         test_thread_limit(root, ref_dir)
         test_closed_output_pipe(root)
-        test_interruptions(root, rng)
+        ref, durations = reference_outputs(root, INTERRUPTED_SHEETS, BIG_COPIES)
+        print("uninterrupted runs: %s" % ", ".join("mode %s %.2f s" % item for item in sorted(durations.items())))
+        test_interruptions(root, rng, ref, durations)
+        test_input_closes(root, rng, ref, durations)
     finally:
         shutil.rmtree(root, ignore_errors=True)
     for skip in skips:

@@ -7,7 +7,9 @@ layers, coordinate systems, fields and features as the Linux build's
 geometry as WKT, its rows sorted). A sheet
 named in Shift JIS, in a working folder whose name has a blank and kanji
 (given with -C), gives the same GeoPackage too; a converter missing from the
-GIS folder is reported, with the status for bad usage.
+GIS folder is reported, with the status for bad usage. With
+--stop-when-input-closes, the end of standard input reaches the converter
+through the hand-over and stops the run as SIGINT does.
 
 Usage: windows_gpkg_test.py WINE KELVORIN_CONVERT_EXE LINUX_KELVORIN_CONVERT SOURCE_DIR
 
@@ -19,10 +21,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 # The same arguments as windows_test.py, whose working folders and failure
 # list this test shares.
-from windows_test import KANJI_SHEET, SAMPLES, WINE, EXE, LINUX, fail, failures, make_work, run_anyhow
+from large_sheet import write_large_sheet
+from windows_test import KANJI_SHEET, SAMPLES, WINE, EXE, LINUX, fail, failures, make_work, run_anyhow, wine_env
 
 OPTION_SETS = [
     ["--mode", "1"],
@@ -81,6 +85,40 @@ def compare(linux, windows, scratch, label):
                      f"  windows {got[name][layer][first] if first < len(got[name][layer]) else None}")
 
 
+def check_input_closes(scratch, sheets):
+    """Standard input, a pipe, closed while a large sheet is being written:
+    the converter behind the hand-over discards that sheet, keeps and names
+    the finished ones, and ends as interrupted by SIGINT."""
+    work = make_work(scratch, "input-closes", sheets)
+    write_large_sheet(SAMPLES[0], os.path.join(work, "DM", "ZBIG.SHI"), 3000)
+    reading, writing = os.pipe()
+    process = subprocess.Popen([WINE, EXE, "--format", "gpkg", "--stop-when-input-closes"], cwd=work, env=wine_env(),
+                               stdin=reading, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    os.close(reading)
+    deadline = time.monotonic() + 120
+    while process.poll() is None and time.monotonic() < deadline and not any(
+            name.startswith(".ZBIG") for name in os.listdir(os.path.join(work, "DXF"))):
+        time.sleep(0.005)
+    os.close(writing)
+    try:
+        out, err = process.communicate(timeout=120)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.communicate()
+        fail("input closes: no end within 120 s of it")
+        return
+    out, err = out.decode("utf-8", errors="replace"), err.decode("utf-8", errors="replace")
+    outputs = sorted(os.listdir(os.path.join(work, "DXF")))
+    finished = [line for line in out.splitlines() if " -> " in line]
+    if process.returncode != 130 or "interrupted by SIGINT" not in err:
+        fail(f"input closes: exit status {process.returncode}, expected 130, said {err!r}")
+    if "ZBIG.gpkg" in outputs or len(finished) != len(outputs) or len(outputs) != len(sheets):
+        fail(f"input closes: result lines {finished} for the outputs {outputs}")
+    left = [name for name in os.listdir(work) if name not in ("DM", "DXF", "Def")]
+    if left or any(name.startswith(".") for name in outputs):
+        fail(f"input closes: left behind {left + outputs}")
+
+
 def main():
     if not SAMPLES:
         fail("no sample sheets in examples/DM")
@@ -114,6 +152,8 @@ def main():
         compare(linux, windows, scratch, "Shift JIS names")
         if "東京.gpkg" not in os.listdir(os.path.join(windows, "DXF")):
             fail(f"Shift JIS names: no 東京.gpkg in {os.listdir(os.path.join(windows, 'DXF'))}")
+
+        check_input_closes(scratch, sheets)
 
         # kelvorin-convert.exe copied away from its GIS folder: the run says
         # which converter is missing and writes nothing.

@@ -7,10 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
+#include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <vector>
+
+#include "platform/InputWatch.h"
+#include "platform/Interrupt.h"
 
 namespace kelvorin::platform {
 namespace {
@@ -91,32 +96,6 @@ std::vector<std::string> ChildArguments() {
     return got;
 }
 
-// The child's side of the tests below: this test program started again.
-// "echo" writes its arguments after Google Test's flag, one a line, and a
-// line on the error stream, and ends with status 3; "wait" says it is ready
-// and waits for SIGINT, ending with 130 as the converters do.
-volatile std::sig_atomic_t interrupted = 0;
-extern "C" void NoteInterrupt(int) { interrupted = 1; }
-
-TEST(ChildProcessTest, ChildSide) {
-    const char* mode = std::getenv("KELVORIN_CHILD_MODE");
-    if (mode == nullptr || *mode == '\0') GTEST_SKIP() << "run by the tests below";
-    if (std::string_view(mode) == "echo") {
-        for (const std::string& argument : ChildArguments()) std::printf("%s\n", argument.c_str());
-        std::fflush(stdout);
-        std::fprintf(stderr, "to the error stream\n");
-        std::fflush(stderr);
-        std::_Exit(3);
-    }
-    std::signal(SIGINT, NoteInterrupt);
-    std::printf("ready\n");
-    std::fflush(stdout);
-    for (int i = 0; i < 3000 && interrupted == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::printf(interrupted != 0 ? "interrupted\n" : "not interrupted\n");
-    std::fflush(stdout);
-    std::_Exit(interrupted != 0 ? 130 : 0);
-}
-
 void SetChildMode(const char* mode) {
 #ifdef _WIN32
     _putenv_s("KELVORIN_CHILD_MODE", mode);
@@ -144,10 +123,83 @@ std::string ReadChild(ChildProcess& child, std::string_view awaited = {}) {
     return WithoutCrBeforeLf(raw);
 }
 
+const std::vector<std::string> kChildSide = {"platform_tests", "--gtest_filter=ChildProcessTest.ChildSide"};
+
+// The child's side of the tests below: this test program started again.
+// "echo" writes its arguments after Google Test's flag, one a line, and a
+// line on the error stream, and ends with status 3. "watch" watches its
+// standard input, says it is ready and waits until the watch requests the
+// interrupt: then it writes the file KELVORIN_CHILD_MARK names, if any, says
+// "interrupted" and ends with 130 as the converters do (a signal, left to the
+// system, would end it without a word). "briefly" ends its watch after
+// 100 ms while its input is still open and ends with 0. "deaf" waits without
+// watching anything. "hold" starts a "watch" child of its own, waits until it
+// is ready and ends at once, without a word to it, as a killed parent would.
+TEST(ChildProcessTest, ChildSide) {
+    const char* mode = std::getenv("KELVORIN_CHILD_MODE");
+    if (mode == nullptr || *mode == '\0') GTEST_SKIP() << "run by the tests below";
+    const std::string_view asked(mode);
+    if (asked == "echo") {
+        for (const std::string& argument : ChildArguments()) std::printf("%s\n", argument.c_str());
+        std::fflush(stdout);
+        std::fprintf(stderr, "to the error stream\n");
+        std::fflush(stderr);
+        std::_Exit(3);
+    }
+    if (asked == "hold") {
+        SetChildMode("watch");
+        auto* child = new ChildProcess;  // never ended: this process dies first
+        HandOverError error;
+        if (!child->start(RunningProgram(), kChildSide, error)) std::_Exit(4);
+        if (ReadChild(*child, "ready\n").find("ready\n") == std::string::npos) std::_Exit(5);
+        std::printf("holding\n");
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    std::optional<InputCloseWatch> watch;
+    if (asked != "deaf") {
+        std::string problem;
+        if (!watch.emplace().start(problem)) {
+            std::printf("no watch: %s\n", problem.c_str());
+            std::fflush(stdout);
+            std::_Exit(6);
+        }
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    if (asked == "briefly") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        watch.reset();
+        std::printf("watch ended\n");
+        std::fflush(stdout);
+        std::exit(0);
+    }
+    for (int i = 0; i < 3000 && !InterruptRequested(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (const char* mark = std::getenv("KELVORIN_CHILD_MARK"); mark != nullptr && *mark != '\0') {
+        if (std::FILE* file = std::fopen(mark, "wb")) {
+            std::fputs(InterruptRequested() ? "interrupted" : "not interrupted", file);
+            std::fclose(file);
+        }
+    }
+    std::printf(InterruptRequested() ? "interrupted\n" : "not interrupted\n");
+    std::fflush(stdout);
+    watch.reset();
+    std::exit(InterruptRequested() ? 130 : 0);
+}
+
+// Starts this test program as the child in `mode`.
+void StartChildSide(ChildProcess& child, const char* mode) {
+    SetChildMode(mode);
+    HandOverError error;
+    const bool started = child.start(RunningProgram(), kChildSide, error);
+    SetChildMode("");
+    ASSERT_TRUE(started) << error.message;
+}
+
 // The arguments arrive as they were sent, both output streams come through
 // the pipe, and the child's status comes back as it is.
 TEST(ChildProcessTest, PassesTheArgumentsAndReadsTheOutputAndStatus) {
-    std::vector<std::string> arguments = {"platform_tests", "--gtest_filter=ChildProcessTest.ChildSide"};
+    std::vector<std::string> arguments = kChildSide;
     arguments.insert(arguments.end(), kAwkwardArguments.begin(), kAwkwardArguments.end());
     SetChildMode("echo");
     ChildProcess child;
@@ -165,24 +217,85 @@ TEST(ChildProcessTest, PassesTheArgumentsAndReadsTheOutputAndStatus) {
     EXPECT_EQ(child.wait(), -1) << "no child any more";
 }
 
-// stop() ends a running child: SIGINT on POSIX, which the child handles;
-// on Windows the child is terminated with the status of an interruption.
-TEST(ChildProcessTest, StopEndsTheChildAsAnInterruption) {
-    SetChildMode("wait");
+// stop() closes the child's input and sends nothing else: a child that
+// watches it stops as interrupted, at once and on every system alike. Its
+// watch ends without a hang or a leak when the input is still open.
+TEST(ChildProcessTest, StopEndsAChildThatWatchesItsInput) {
     ChildProcess child;
-    HandOverError error;
-    const bool started =
-        child.start(RunningProgram(), {"platform_tests", "--gtest_filter=ChildProcessTest.ChildSide"}, error);
-    SetChildMode("");
-    ASSERT_TRUE(started) << error.message;
+    ASSERT_NO_FATAL_FAILURE(StartChildSide(child, "watch"));
     ASSERT_NE(ReadChild(child, "ready\n").find("ready\n"), std::string::npos);
+    const auto stopped = std::chrono::steady_clock::now();
     child.stop();
     const std::string rest = ReadChild(child);
-#ifndef _WIN32
     EXPECT_NE(rest.find("interrupted\n"), std::string::npos) << rest;
     EXPECT_EQ(rest.find("not interrupted"), std::string::npos) << rest;
-#endif
     EXPECT_EQ(child.wait(), 130);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(10)) << "ended only hard";
+
+    ChildProcess brief;
+    ASSERT_NO_FATAL_FAILURE(StartChildSide(brief, "briefly"));
+    const std::string said = ReadChild(brief);
+    EXPECT_NE(said.find("watch ended\n"), std::string::npos) << said;
+    EXPECT_EQ(brief.wait(), 0) << said;
+}
+
+// A parent that dies without a word (killed, crashed) leaves no child
+// working: the system closes the child's input with the parent.
+TEST(ChildProcessTest, AWatchingChildStopsWhenItsParentDies) {
+    const fs::path mark = fs::temp_directory_path() /
+                          ("kelvorin-child-" + std::to_string(std::random_device{}()) + ".mark");
+    fs::remove(mark);
+#ifdef _WIN32
+    _putenv_s("KELVORIN_CHILD_MARK", mark.string().c_str());
+#else
+    setenv("KELVORIN_CHILD_MARK", mark.c_str(), 1);
+#endif
+    ChildProcess parent;
+    StartChildSide(parent, "hold");
+#ifdef _WIN32
+    _putenv_s("KELVORIN_CHILD_MARK", "");
+#else
+    unsetenv("KELVORIN_CHILD_MARK");
+#endif
+    const std::string said = ReadChild(parent);
+    EXPECT_NE(said.find("holding\n"), std::string::npos) << said;
+    EXPECT_EQ(parent.wait(), 0) << said;
+    // Its child, still waiting for the watch, would end on its own after 30 s.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(mark) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // The file may still be being written: it is read once it has its text.
+    std::string text;
+    for (int i = 0; i < 100 && text.empty(); ++i) {
+        if (std::FILE* file = std::fopen(mark.string().c_str(), "rb")) {
+            char buffer[64] = {};
+            text.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
+            std::fclose(file);
+        }
+        if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(text, "interrupted") << "the child went on after its parent died";
+    std::error_code ignored;
+    fs::remove(mark, ignored);
+}
+
+// A child that does not watch its input is ended hard once the grace after
+// stop() has passed, so that a stop never waits for ever.
+TEST(ChildProcessTest, AChildDeafToStopIsEndedHardAfterTheGrace) {
+    ChildProcess child(std::chrono::milliseconds(300));
+    ASSERT_NO_FATAL_FAILURE(StartChildSide(child, "deaf"));
+    ASSERT_NE(ReadChild(child, "ready\n").find("ready\n"), std::string::npos);
+    const auto stopped = std::chrono::steady_clock::now();
+    child.stop();
+    const std::string rest = ReadChild(child);
+    EXPECT_EQ(rest.find("interrupted"), std::string::npos) << rest;
+#ifdef _WIN32
+    EXPECT_EQ(child.wait(), 130);
+#else
+    EXPECT_EQ(child.wait(), 128 + SIGKILL);
+#endif
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(10));
 }
 
 TEST(ChildProcessTest, AMissingProgramIsReported) {
