@@ -18,8 +18,9 @@ bool CConvertApp::InitInstance() {
     // working folder; without one it is the current folder.
     // The same rule and words for it as the command line's working directory.
     const std::vector<std::string>& arguments = this->arguments();
+    const std::string folder = arguments.size() == 1 ? platform::FullPath(arguments.front()) : std::string();
     std::optional<Refusal> refused;
-    if (arguments.size() == 1) refused = CheckWorkingDirectory(platform::FullPath(arguments.front()));
+    if (arguments.size() == 1) refused = CheckWorkingDirectory(folder);
     if (arguments.size() > 1 || refused) {
         m_touchesNothing = true;
         m_exitCode = 2;
@@ -27,7 +28,7 @@ bool CConvertApp::InitInstance() {
                         ui::MessageKind::Error);
         return false;
     }
-    if (arguments.size() == 1) m_run.directory = platform::FullPath(arguments.front());
+    if (arguments.size() == 1) m_run.directory = folder;
 
     const int loaded = LoadSettings(m_run);
     if (loaded < 0) {
