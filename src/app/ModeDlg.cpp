@@ -1,6 +1,5 @@
 #include "app/ModeDlg.h"
 
-#include <csignal>
 #include <exception>
 #include <set>
 #include <string>
@@ -281,8 +280,9 @@ void CModeDlg::OnOkButton() {
     std::string summary;
     bool clean = false;
     {
-        // SIGINT and SIGTERM, and the notice's Cancel (from the moment the
-        // notice is up), stop the batch after the current write.
+        // The signals of an interrupt (SIGINT, SIGTERM, SIGHUP, SIGPIPE) and
+        // the notice's Cancel (from the moment the notice is up) stop the
+        // batch after the current write.
         platform::InterruptGuard interruption;
         CProgressDlg progress;
         progress.Create(this);
@@ -297,7 +297,7 @@ void CModeDlg::OnOkButton() {
         m_allConverted = runSummary.allConverted(table.leftOut, request.strict, selected) && report.runFailures().empty();
 
         const int signal = runSummary.interruptSignal();
-        const std::string signalName = signal == 0 ? "" : signal == SIGTERM ? "SIGTERM" : "SIGINT";
+        const std::string signalName = signal == 0 ? "" : platform::InterruptSignalName(signal);
         const std::string stopped = StoppedWords(progress.m_cancelled, signalName);
         EndLists lists = SheetLists(runSummary.sheets(), m_run.options.kanjiCode, stopped + kOutputDiscarded);
         if (const auto merged = runSummary.mergedResult(); merged && *merged != MergedOutcome::Result::Written) {

@@ -254,6 +254,13 @@ TEST_F(ProgramTest, CancellingTheNoticeStopsTheRun) {
          {heading + "B2.SHI: 変換が中断されたため（SIGTERM）変換していません（書きかけの出力は消しました）\n"
                     "1 個のファイル：変換が中断されたため（SIGTERM）変換していません",
           EndMessage("変換が中断されました（SIGTERM）\n\n1 個のファイルを変換しました\n変換できなかったものが 2 件あります")}},
+#ifndef _WIN32
+        // The terminal closed: the end names that signal, as the report does.
+        {"SIGHUP", [](ui::Dialog&) { platform::RequestInterrupt(SIGHUP); },
+         {heading + "B2.SHI: 変換が中断されたため（SIGHUP）変換していません（書きかけの出力は消しました）\n"
+                    "1 個のファイル：変換が中断されたため（SIGHUP）変換していません",
+          EndMessage("変換が中断されました（SIGHUP）\n\n1 個のファイルを変換しました\n変換できなかったものが 2 件あります")}},
+#endif
     };
     for (const Case& c : cases) {
         ResetDoubles();
