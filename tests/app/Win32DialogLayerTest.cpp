@@ -17,6 +17,7 @@
 #include "app/dialog/FitHeight.h"
 #include "app/dialog/win32/Win32Dialog.h"
 #include "batch/ConversionOptions.h"
+#include "platform/TextEncoding.h"
 
 namespace kelvorin::test {
 namespace {
@@ -25,12 +26,7 @@ using ui::ControlKind;
 
 class Win32DialogLayerTest : public DialogTest {};
 
-std::wstring Wide(const char* text) {
-    std::wstring wide(64 + 2 * std::string(text).size(), L'\0');
-    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(),
-                                                             static_cast<int>(wide.size()))) - 1);
-    return wide;
-}
+std::wstring Wide(const char* text) { return platform::Widen(text, platform::NarrowEncoding::Utf8); }
 
 std::wstring WindowText(HWND window) {
     wchar_t text[512] = {};

@@ -19,13 +19,13 @@ TEST_F(BinaryFileTest, SeeksAndSizesBeyondFourGibibytes) {
     const std::string marker = "kelvorin";
     {
         BinaryFile file;
-        ASSERT_TRUE(file.open("large.bin", BinaryFile::Mode::Write));
+        ASSERT_TRUE(file.open(PathOf("large.bin"), BinaryFile::Mode::Write));
         ASSERT_TRUE(file.seek(kOffset));
         ASSERT_TRUE(file.write(marker.data(), marker.size()));
         ASSERT_TRUE(file.close());
     }
     BinaryFile file;
-    ASSERT_TRUE(file.open("large.bin", BinaryFile::Mode::Read));
+    ASSERT_TRUE(file.open(PathOf("large.bin"), BinaryFile::Mode::Read));
     EXPECT_EQ(file.size(), kOffset + 8);
     std::string bytes(8, 'x');
     ASSERT_TRUE(file.seek(3));

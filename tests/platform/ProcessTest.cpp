@@ -16,6 +16,7 @@
 
 #include "platform/InputWatch.h"
 #include "platform/Interrupt.h"
+#include "support/ChildCase.h"
 
 namespace kelvorin::platform {
 namespace {
@@ -96,13 +97,7 @@ std::vector<std::string> ChildArguments() {
     return got;
 }
 
-void SetChildMode(const char* mode) {
-#ifdef _WIN32
-    _putenv_s("KELVORIN_CHILD_MODE", mode);
-#else
-    setenv("KELVORIN_CHILD_MODE", mode, 1);
-#endif
-}
+void SetChildMode(const char* mode) { test::SetEnvironmentValue("KELVORIN_CHILD_MODE", mode); }
 
 std::string WithoutCrBeforeLf(const std::string& raw) {
     std::string text;
@@ -245,18 +240,10 @@ TEST(ChildProcessTest, AWatchingChildStopsWhenItsParentDies) {
     const fs::path mark = fs::temp_directory_path() /
                           ("kelvorin-child-" + std::to_string(std::random_device{}()) + ".mark");
     fs::remove(mark);
-#ifdef _WIN32
-    _putenv_s("KELVORIN_CHILD_MARK", mark.string().c_str());
-#else
-    setenv("KELVORIN_CHILD_MARK", mark.c_str(), 1);
-#endif
+    test::SetEnvironmentValue("KELVORIN_CHILD_MARK", mark.string());
     ChildProcess parent;
     StartChildSide(parent, "hold");
-#ifdef _WIN32
-    _putenv_s("KELVORIN_CHILD_MARK", "");
-#else
-    unsetenv("KELVORIN_CHILD_MARK");
-#endif
+    test::SetEnvironmentValue("KELVORIN_CHILD_MARK", "");
     const std::string said = ReadChild(parent);
     EXPECT_NE(said.find("holding\n"), std::string::npos) << said;
     EXPECT_EQ(parent.wait(), 0) << said;

@@ -20,15 +20,15 @@ std::string RunningTest() {
     return info == nullptr ? std::string() : std::string(info->test_suite_name()) + "." + info->name();
 }
 
-void SetVariable(const char* name, const std::string& value) {
+}  // namespace
+
+void SetEnvironmentValue(const char* name, const std::string& value) {
 #ifdef _WIN32
     _putenv_s(name, value.c_str());
 #else
     setenv(name, value.c_str(), 1);
 #endif
 }
-
-}  // namespace
 
 bool InChildCase() {
     const char* value = std::getenv(kCaseVariable);
@@ -45,12 +45,12 @@ void RunInChild(const std::filesystem::path& scratch, const std::filesystem::pat
     ASSERT_FALSE(name.empty());
     platform::ChildProcess child;
     platform::HandOverError error;
-    SetVariable(kCaseVariable, name);
-    SetVariable(kScratchVariable, scratch.string());
+    SetEnvironmentValue(kCaseVariable, name);
+    SetEnvironmentValue(kScratchVariable, scratch.string());
     const bool started =
         child.start(platform::RunningProgram(), {"test", "--gtest_filter=" + name}, error, currentDirectory);
-    SetVariable(kCaseVariable, "");
-    SetVariable(kScratchVariable, "");
+    SetEnvironmentValue(kCaseVariable, "");
+    SetEnvironmentValue(kScratchVariable, "");
     ASSERT_TRUE(started) << error.message;
     std::string output;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);

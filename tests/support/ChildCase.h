@@ -11,6 +11,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace kelvorin::test {
 
@@ -24,5 +25,10 @@ std::filesystem::path ChildScratchDirectory();
 // being `scratch` (the parent's), and fails the test (with the child's
 // output) unless the child's run of it passes.
 void RunInChild(const std::filesystem::path& scratch, const std::filesystem::path& currentDirectory);
+
+// Sets the environment variable `name` of this process, which the children
+// it starts from then on inherit; "" for none (the variable empty, or on
+// Windows gone: the tests take either for none).
+void SetEnvironmentValue(const char* name, const std::string& value);
 
 }  // namespace kelvorin::test
