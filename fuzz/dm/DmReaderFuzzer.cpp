@@ -14,29 +14,14 @@
 #include <string>
 #include <system_error>
 
+#include "FuzzFolder.h"
 #include "dm/DmReader.h"
 #include "dm/DmRecords.h"
-#include "platform/TempFolder.h"
 
 namespace {
 
 // Larger inputs only repeat what smaller ones exercise, and cost time.
 constexpr std::size_t kMaxInput = 1 << 20;
-
-// The process's private folder, removed when the process ends normally so
-// that replaying the corpus leaves nothing behind.
-std::string workFolder;
-
-void RemoveWorkFolder() { kelvorin::platform::RemoveFolderTree(workFolder); }
-
-std::filesystem::path WorkFolder() {
-    if (workFolder.empty()) {
-        workFolder = kelvorin::platform::MakeTemporaryFolder("kelvorin-fuzz-dm-");
-        if (workFolder.empty()) std::abort();
-        std::atexit(RemoveWorkFolder);
-    }
-    return workFolder;
-}
 
 std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -51,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int16_t kanjiCode = static_cast<std::int16_t>(size & 1);
     const std::int16_t scaleOverride = kOverrides[(size >> 1) & 3];
 
-    const std::filesystem::path folder = WorkFolder();
+    const std::filesystem::path folder = kelvorin::fuzz::PrivateFolder("kelvorin-fuzz-dm-");
     const std::filesystem::path dmPath = folder / "input.dm";
     const std::filesystem::path outPath = folder / "ZavTmp";
     {

@@ -15,33 +15,26 @@
 #include <string>
 #include <system_error>
 
+#include "FuzzFolder.h"
 #include "dxf/DxfFrame.h"
 #include "platform/Paths.h"
-#include "platform/TempFolder.h"
 #include "platform/TextFile.h"
 
 namespace {
 
 constexpr std::size_t kMaxInput = 1 << 20;
 
-std::string folder;
-
-// Removes the private folder when the process ends normally, so that
-// replaying the corpus leaves nothing in the temporary folder.
-void RemoveFolder() { kelvorin::platform::RemoveFolderTree(folder); }
-
 // Every run works in a private folder holding Def and DXF, which the frame
 // writers are given as their directory.
 const std::string& Folder() {
-    if (folder.empty()) {
-        folder = kelvorin::platform::MakeTemporaryFolder("kelvorin-fuzz-dxf-");
-        if (folder.empty()) std::abort();
+    static const std::string& folder = []() -> const std::string& {
+        const std::string& made = kelvorin::fuzz::PrivateFolder("kelvorin-fuzz-dxf-");
         std::error_code ec;
-        if (!std::filesystem::create_directory(std::filesystem::path(folder) / "Def", ec) ||
-            !std::filesystem::create_directory(std::filesystem::path(folder) / "DXF", ec))
+        if (!std::filesystem::create_directory(std::filesystem::path(made) / "Def", ec) ||
+            !std::filesystem::create_directory(std::filesystem::path(made) / "DXF", ec))
             std::abort();
-        std::atexit(RemoveFolder);
-    }
+        return made;
+    }();
     return folder;
 }
 

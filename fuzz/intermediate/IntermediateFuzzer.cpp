@@ -16,9 +16,9 @@
 #include <string>
 #include <system_error>
 
+#include "FuzzFolder.h"
 #include "dxf/DxfFrame.h"
 #include "intermediate/IntermediateToDxf.h"
-#include "platform/TempFolder.h"
 
 namespace {
 
@@ -31,23 +31,14 @@ constexpr const char* kTemplate =
     "  0\r\nTABLE\r\n  2\r\nLTYPE\r\n 70\r\n1\r\n  0\r\nLTYPE\r\n  2\r\nCONTINUOUS\r\n 70\r\n0\r\n"
     "  0\r\nENDTAB\r\n  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n# end of the tables\r\n";
 
-fs::path workFolder;
-
-void RemoveWorkFolder() {
-    std::error_code ec;
-    fs::remove_all(workFolder, ec);
-}
-
 const fs::path& WorkFolder() {
-    if (workFolder.empty()) {
-        const std::string made = kelvorin::platform::MakeTemporaryFolder("kelvorin-fuzz-intermediate-");
-        if (made.empty()) std::abort();
-        workFolder = made;
-        fs::create_directory(workFolder / "DXF");
-        fs::create_directory(workFolder / "Def");
-        std::ofstream(workFolder / "Def" / "dxfhdr.txt", std::ios::binary) << kTemplate;
-        std::atexit(RemoveWorkFolder);
-    }
+    static const fs::path workFolder = [] {
+        const fs::path made = kelvorin::fuzz::PrivateFolder("kelvorin-fuzz-intermediate-");
+        fs::create_directory(made / "DXF");
+        fs::create_directory(made / "Def");
+        std::ofstream(made / "Def" / "dxfhdr.txt", std::ios::binary) << kTemplate;
+        return made;
+    }();
     return workFolder;
 }
 

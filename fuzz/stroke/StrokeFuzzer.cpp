@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzFolder.h"
 #include "platform/Paths.h"
-#include "platform/TempFolder.h"
 #include "stroke/KanjiFont.h"
 #include "stroke/StrokeSink.h"
 #include "stroke/SymbolLibrary.h"
@@ -24,20 +24,7 @@ constexpr std::size_t kMaxInput = 1 << 20;
 constexpr std::size_t kTextBytes = 16;
 
 // The private folder for the font and library files of this process.
-std::string folder;
-
-// Removes the private folder when the process ends normally, so that
-// replaying the corpus leaves nothing in the temporary folder.
-void RemoveFolder() { kelvorin::platform::RemoveFolderTree(folder); }
-
-const std::string& Folder() {
-    if (folder.empty()) {
-        folder = kelvorin::platform::MakeTemporaryFolder("kelvorin-fuzz-stroke-");
-        if (folder.empty()) std::abort();
-        std::atexit(RemoveFolder);
-    }
-    return folder;
-}
+const std::string& Folder() { return kelvorin::fuzz::PrivateFolder("kelvorin-fuzz-stroke-"); }
 
 void WriteFile(const char* name, const std::uint8_t* data, std::size_t size) {
     const std::string path = kelvorin::platform::MakePath(Folder(), name);

@@ -23,7 +23,8 @@ namespace kelvorin {
 
 // What a run may hold in memory for its work files, shared out evenly
 // between the parsers that run at once: at most this much, whatever the
-// sheets' sizes. A 100 MB sheet's records take about 30 MiB in memory.
+// sheets' sizes. A 100 MB sheet's records take about 23 MiB in memory
+// (docs/benchmarks.md, "Fifth round").
 inline constexpr std::size_t kRunWorkFileMemory = std::size_t{40} << 20;
 
 // The compact form of a record in memory: integers as zigzag varints,
