@@ -68,6 +68,21 @@ struct Job {
     bool done = false;
 };
 
+// The intermediate file that a sheet's conversion left in `folder`: after a
+// DM failure it is kept under a temporary name, whose path is returned (""
+// when the sheet left none); otherwise it is removed.
+std::string SettleIntermediate(const std::string& folder, dm::DmStatus status) {
+    const std::string intermediate = platform::InDirectory(folder, kIntermediateFileName);
+    if (!dm::DmFailed(status)) {
+        platform::RemoveFile(intermediate);
+        return {};
+    }
+    if (!platform::FileExists(intermediate)) return {};
+    const std::string kept = platform::TemporaryPath(intermediate);
+    platform::MoveOver(intermediate, kept, false);
+    return kept;
+}
+
 // What the serial run would have left as the intermediate file of the
 // working directory.
 struct IntermediateFile {
@@ -137,14 +152,8 @@ private:
                 parser.workMemory = &memory;
                 SheetExtents extents;
                 job.outcome = ConvertSheet(run_, *job.entry, parser, dxf, extents);
-                const std::string intermediate = platform::InDirectory(folder, kIntermediateFileName);
-                if (dm::DmFailed(job.outcome.dmStatus)) {
-                    if (platform::FileExists(intermediate)) {
-                        job.keptIntermediate = platform::TemporaryPath(intermediate);
-                        platform::MoveOver(intermediate, job.keptIntermediate, false);
-                    }
-                } else {
-                    platform::RemoveFile(intermediate);
+                job.keptIntermediate = SettleIntermediate(folder, job.outcome.dmStatus);
+                if (!dm::DmFailed(job.outcome.dmStatus)) {
                     job.parser = parser;
                     job.extents = extents;
                 }
@@ -203,15 +212,10 @@ private:
                     ReportSheet(observer_, entry, outcome, serial.summary, state.sheetExtents);
                     continue;
                 }
-                const std::string intermediate = platform::InDirectory(folder, kIntermediateFileName);
-                if (dm::DmFailed(outcome.dmStatus)) {
-                    if (platform::FileExists(intermediate)) {
-                        const std::string kept = platform::TemporaryPath(intermediate);
-                        platform::MoveOver(intermediate, kept, false);
-                        intermediate_ = {IntermediateFile::State::From, kept};
-                    }
-                } else {
-                    platform::RemoveFile(intermediate);
+                const std::string kept = SettleIntermediate(folder, outcome.dmStatus);
+                if (!kept.empty()) {
+                    intermediate_ = {IntermediateFile::State::From, kept};
+                } else if (!dm::DmFailed(outcome.dmStatus)) {
                     intermediate_ = {IntermediateFile::State::Removed, {}};
                 }
             } else {

@@ -12,28 +12,23 @@ std::filesystem::path ProgramBesideThisOne(std::string_view relative) {
 }
 
 std::vector<std::string> GisConverterArguments(const RunRequest& request, const std::vector<std::string>& files) {
-    std::vector<std::string> arguments = {"kelvorin-convert",
-                                          "--directory",
-                                          request.workingDirectory.empty() ? "." : request.workingDirectory,
-                                          "--mode",
-                                          request.mode == ConversionMode::Merged ? "2" : "1",
-                                          "--extension",
-                                          request.extension,
-                                          "--kanji",
-                                          NameOf(request.kanji),
-                                          "--format",
-                                          NameOf(request.format),
-                                          "--datum",
-                                          NameOf(request.datum)};
+    // Each value is joined to its option, so that one that begins with "-"
+    // (an extension "-x") is never taken for an option or a missing value.
+    const auto valued = [](const char* option, const std::string& value) { return std::string(option) + "=" + value; };
+    std::vector<std::string> arguments = {
+        "kelvorin-convert",
+        valued("--directory", request.workingDirectory.empty() ? "." : request.workingDirectory),
+        valued("--mode", request.mode == ConversionMode::Merged ? "2" : "1"),
+        valued("--extension", request.extension),
+        valued("--kanji", NameOf(request.kanji)),
+        valued("--format", NameOf(request.format)),
+        valued("--datum", NameOf(request.datum))};
     // The program stops its converter by closing the converter's standard
     // input; the system closes it too when the program ends in any way.
     arguments.emplace_back("--stop-when-input-closes");
     if (request.heights) arguments.emplace_back("--heights");
     if (request.strict) arguments.emplace_back("--strict");
-    if (!request.reportPath.empty()) {
-        arguments.emplace_back("--report");
-        arguments.push_back(request.reportPath);
-    }
+    if (!request.reportPath.empty()) arguments.push_back(valued("--report", request.reportPath));
     arguments.emplace_back("--");
     arguments.insert(arguments.end(), files.begin(), files.end());
     return arguments;

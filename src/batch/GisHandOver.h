@@ -19,8 +19,8 @@ namespace kelvorin {
 std::filesystem::path ProgramBesideThisOne(std::string_view relative);
 
 // The converter's arguments for the request's run over the DM files `files`,
-// its own name first; each value is one argument of its own, and the names
-// follow "--", so that none is taken for an option. The converter is asked to
+// its own name first; each value is joined to its option ("--extension=SHI")
+// and the names follow "--", so that none is taken for an option. The converter is asked to
 // stop when its standard input closes (ChildProcess::stop() closes it).
 std::vector<std::string> GisConverterArguments(const RunRequest& request, const std::vector<std::string>& files);
 

@@ -84,7 +84,7 @@ void RunSummary::entryRefused(int, const char* reason) {
 void RunSummary::interrupted(int index, int signal) {
     interruptSignal_ = signal;
     if (index >= 0 && index == lastIndex_ && !sheets_.empty() && !sheets_.back().converted) {
-        sheets_.back().reason = "interrupted";
+        sheets_.back().reason = kReasonInterrupted;
         sheets_.back().interrupted = true;
     }
 }

@@ -30,6 +30,10 @@ enum class SheetStatus {
 // "converted", "converted-with-warnings", "not-converted", "left-out".
 const char* SheetStatusName(SheetStatus status);
 
+// The reason of a sheet whose conversion an interruption cut short; a
+// report read back knows such a sheet by it.
+inline constexpr const char* kReasonInterrupted = "interrupted";
+
 struct SheetResult {
     std::string dmName;
     SheetStatus status = SheetStatus::NotConverted;

@@ -1,5 +1,7 @@
 #include "batch/SheetZones.h"
 
+#include <cstring>
+
 #include "batch/DmFileTable.h"
 #include "dm/DmRecords.h"
 #include "platform/Paths.h"
@@ -9,13 +11,15 @@ namespace kelvorin {
 
 namespace {
 
-// The integer of record 1's columns 3-4.
+// The zone of the sheet name in record 1's columns 3-10, taken as the
+// reader takes it.
 int DmFileZone(const std::string& path) {
     platform::TextFileReader file;
-    char record[16] = {};
-    if (!file.open(path) || !file.readLine(record, sizeof record)) return 9;
-    const std::string digits(record + (record[0] != '\0' && record[1] != '\0' ? 2 : 0), 2);
-    return dm::SheetZone(digits.c_str());
+    char line[16] = {};
+    if (!file.open(path) || !file.readLine(line, sizeof line)) return 9;
+    // A NUL byte ends a record's text, as it does in the reader.
+    const dm::DmRecord record{line, static_cast<int>(std::strlen(line))};
+    return dm::SheetZone(dm::DmField(record, 3, 10));
 }
 
 }  // namespace

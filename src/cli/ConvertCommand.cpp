@@ -34,8 +34,6 @@ namespace kelvorin::cli {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // The GIS output, where this converter is built with it.
 #ifdef KELVORIN_HAVE_GDAL
 constexpr bool kHaveGdal = true;

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <iosfwd>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 

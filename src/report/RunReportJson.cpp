@@ -216,7 +216,7 @@ SheetResult SheetOf(const json& sheet) {
     read.dxfStatus = OptionalIntOf(sheet, "dxfStatus");
     read.output = NameOf(sheet, "output");
     read.converted = read.status == SheetStatus::Converted || read.status == SheetStatus::ConvertedWithWarnings;
-    read.interrupted = read.reason == "interrupted";
+    read.interrupted = read.reason == kReasonInterrupted;
     read.zone = OptionalIntOf(sheet, "zone");
     read.crs = OptionalIntOf(sheet, "crs");
     const json& extents = MemberOf(sheet, "extents");

@@ -20,6 +20,8 @@
 #include "batch/BatchRun.h"
 #include "platform/RunLock.h"
 #include "batch/ConversionOptions.h"
+#include "batch/GisHandOver.h"
+#include "batch/RunRequest.h"
 #include "dxf/DxfFrame.h"
 #include "platform/Paths.h"
 #include "support/AllocationFailure.h"
@@ -187,6 +189,32 @@ TEST_F(ConvertCommandTest, MatchesFileArgumentsAsTheExtensionIsMatched) {
     }
     // A wildcard is no name.
     EXPECT_EQ(Run({"*.SHI"}).status, 2);
+}
+
+// The command line that hands a run over to the GIS converter carries each
+// value whole, also one that looks like an option. This converter has no GIS
+// output, so the hand-over's arguments ask it for DXF here.
+TEST_F(ConvertCommandTest, TheGisHandOverKeepsValuesThatLookLikeOptions) {
+    InstallDefFile("dxfhdr.txt");
+    for (const std::string extension : {"-x", "--quiet"}) {
+        SCOPED_TRACE(extension);
+        const std::string name = "A." + extension;
+        PutSheet(name);
+        RunRequest request;
+        request.workingDirectory = folder();
+        request.extension = extension;
+        request.reportPath = platform::MakePath(folder(), "run.json");
+        std::vector<std::string> args = GisConverterArguments(request, {name});
+        // Standard input is the test's own: nothing watches it here.
+        args.erase(std::find(args.begin(), args.end(), "--stop-when-input-closes"));
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        std::ostringstream out, err;
+        EXPECT_EQ(ConvertMain(static_cast<int>(argv.size()), argv.data(), out, err, "test"), 0) << err.str();
+        EXPECT_EQ(out.str(), Native(name + " -> DXF/A.DXF\n"));
+        EXPECT_TRUE(Exists("run.json"));
+        platform::RemoveFile(platform::MakePath(folder(), platform::MakePath("DM", name)));
+    }
 }
 
 TEST_F(ConvertCommandTest, AWarningGroupNamesEachRecordAndFieldOnce) {

@@ -24,6 +24,7 @@ import sys
 import tempfile
 
 import e2e_checks
+from e2e_checks import fail, failures
 
 ezdxf = e2e_checks.require("ezdxf", "ezdxf", "python3-ezdxf")
 OGRINFO = e2e_checks.require_program("ogrinfo", "gdal-bin")
@@ -34,14 +35,6 @@ TEMPLATE = os.path.join(SOURCE_DIR, "data", "Def", "dxfhdr.txt")
 STROKE_FILES = ["kstidx.bin", "kstrok.bin", "dmstidx.bin", "dmhcode.bin", "dmstrok.bin"]
 # Vertices are written with three decimals.
 TOLERANCE = 0.0015
-
-failures = []
-
-
-def fail(message):
-    failures.append(message)
-    print("FAIL:", message)
-
 
 def layer(code):
     return "0-%4d" % code

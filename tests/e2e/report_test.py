@@ -16,25 +16,16 @@ import subprocess
 import sys
 import tempfile
 
-try:
-    import jsonschema
-except ImportError:
-    print("jsonschema is not installed (Debian: python3-jsonschema); skipping")
-    sys.exit(77)
+import e2e_checks
+from e2e_checks import fail, failures
+
+jsonschema = e2e_checks.require("jsonschema", "jsonschema", "python3-jsonschema")
 
 CONVERT, SOURCE_DIR = sys.argv[1], sys.argv[2]
 SAMPLES = sorted(glob.glob(os.path.join(SOURCE_DIR, "examples", "DM", "*.SHI")))
 with open(os.path.join(SOURCE_DIR, "docs", "run-report.schema.json")) as f:
     SCHEMA = json.load(f)
 VALIDATOR = jsonschema.Draft202012Validator(SCHEMA)
-
-failures = []
-
-
-def fail(message):
-    failures.append(message)
-    print("FAIL:", message)
-
 
 def working_dir(root):
     for folder in ("DM", "DXF", "Def"):

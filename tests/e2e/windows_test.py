@@ -25,6 +25,7 @@ import sys
 import tempfile
 import time
 
+from e2e_checks import fail, failures
 from large_sheet import write_large_sheet
 
 WINE, EXE, LINUX, SOURCE_DIR = sys.argv[1:5]
@@ -47,14 +48,6 @@ OPTION_SETS = [
 # A DM file and a working folder named outside ASCII: 東京 and 作業.
 KANJI_SHEET = "東京.SHI"
 KANJI_FOLDER = "作業"
-
-failures = []
-
-
-def fail(message):
-    failures.append(message)
-    print("FAIL:", message)
-
 
 def make_work(parent, name, sheets):
     work = os.path.join(parent, name)
