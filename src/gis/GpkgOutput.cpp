@@ -130,12 +130,6 @@ bool IsValidPolygon(const std::vector<PolylineVertex>& vertices) {
     return valid;
 }
 
-// The length of a GeoPackage geometry value's header, the WKB after it.
-std::size_t GeometryHeaderSize(const std::vector<unsigned char>& value) {
-    const int envelope = (value[3] >> 1) & 7;
-    return 8 + (envelope == 1 ? 32 : envelope == 2 ? 48 : 0);
-}
-
 // The Shapefile files of a layer.
 constexpr const char* kShapefileExtensions[] = {".shp", ".shx", ".dbf", ".prj", ".cpg", ".qml"};
 
