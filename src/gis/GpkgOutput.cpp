@@ -461,7 +461,6 @@ struct GpkgOutput::Dataset {
     // The layer's feature, cleared, with the attributes every feature has.
     OGRFeatureH feature(Layer& to, int code, const ElementInfo* element, const std::string& sheet,
                         const std::string& sheetTitle) {
-        to.codes.insert(code);
         OGRFeatureH f = to.feature;
         OGR_F_SetFID(f, OGRNullFID);
         for (int i = 0; i < kFieldCount; ++i) {
@@ -484,6 +483,8 @@ struct GpkgOutput::Dataset {
     // GeoPackage holds it), its envelope and the values.
     void write(Layer& to, const Envelope& envelope, const FeatureValues& values, const std::string& sheet,
                const std::string& sheetTitle) {
+        // The codes the layer's style draws.
+        to.codes.insert(values.code);
         if (format == GisFormat::kShapefile) {
             OGRFeatureH f = feature(to, values.code, values.element, sheet, sheetTitle);
             if (values.hasElevation && to.index[kElevation] >= 0) {
@@ -507,7 +508,6 @@ struct GpkgOutput::Dataset {
             ++features;
             return;
         }
-        to.codes.insert(values.code);
         PendingRow row;
         row.values = values;
         row.values.element = nullptr;
