@@ -25,7 +25,8 @@ void Put(std::vector<unsigned char>& out, T value) {
 }
 
 // The header: magic, version 0, flags (envelope kind in bits 1-3, the byte
-// order in bit 0), srs_id; `envelope`: 0 none, 1 xy, 2 xyz.
+// order in bit 0), srs_id; `envelope`: 0 none, 1 xy, 2 xyz, whose bounds
+// follow (PutEnvelope, and for xyz the z range).
 void PutHeader(std::vector<unsigned char>& out, int srsId, int envelope) {
     out.clear();
     out.push_back('G');
@@ -134,6 +135,11 @@ Envelope EncodePolygon(std::vector<unsigned char>& out, int srsId, const Polylin
         Put(out, first.y);
     }
     return e;
+}
+
+std::size_t GeometryHeaderSize(const std::vector<unsigned char>& value) {
+    const int envelope = (value[3] >> 1) & 7;
+    return 8 + (envelope == 1 ? 32 : envelope == 2 ? 48 : 0);
 }
 
 bool IsCertainlySimpleRing(const PolylineVertex* ring, int count, int maxVertices) {

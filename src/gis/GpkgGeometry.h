@@ -6,6 +6,7 @@
 // geometry library is asked.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,9 @@ Envelope EncodeLineString(std::vector<unsigned char>& out, int srsId, const Poly
 // One exterior ring of `count` vertices, closed exactly: the first vertex is
 // added at the end unless the last equals it.
 Envelope EncodePolygon(std::vector<unsigned char>& out, int srsId, const PolylineVertex* vertices, int count);
+
+// The length of the header of a value written above: its ISO WKB follows.
+std::size_t GeometryHeaderSize(const std::vector<unsigned char>& value);
 
 // Whether the closed ring (last vertex equal to the first, `count` of them
 // with that repeat) is certainly simple: at least three distinct corners, no

@@ -130,12 +130,6 @@ bool IsValidPolygon(const std::vector<PolylineVertex>& vertices) {
     return valid;
 }
 
-// The length of a GeoPackage geometry value's header, the WKB after it.
-std::size_t GeometryHeaderSize(const std::vector<unsigned char>& value) {
-    const int envelope = (value[3] >> 1) & 7;
-    return 8 + (envelope == 1 ? 32 : envelope == 2 ? 48 : 0);
-}
-
 // The Shapefile files of a layer.
 constexpr const char* kShapefileExtensions[] = {".shp", ".shx", ".dbf", ".prj", ".cpg", ".qml"};
 
@@ -467,7 +461,6 @@ struct GpkgOutput::Dataset {
     // The layer's feature, cleared, with the attributes every feature has.
     OGRFeatureH feature(Layer& to, int code, const ElementInfo* element, const std::string& sheet,
                         const std::string& sheetTitle) {
-        to.codes.insert(code);
         OGRFeatureH f = to.feature;
         OGR_F_SetFID(f, OGRNullFID);
         for (int i = 0; i < kFieldCount; ++i) {
@@ -490,6 +483,8 @@ struct GpkgOutput::Dataset {
     // GeoPackage holds it), its envelope and the values.
     void write(Layer& to, const Envelope& envelope, const FeatureValues& values, const std::string& sheet,
                const std::string& sheetTitle) {
+        // The codes the layer's style draws.
+        to.codes.insert(values.code);
         if (format == GisFormat::kShapefile) {
             OGRFeatureH f = feature(to, values.code, values.element, sheet, sheetTitle);
             if (values.hasElevation && to.index[kElevation] >= 0) {
@@ -513,7 +508,6 @@ struct GpkgOutput::Dataset {
             ++features;
             return;
         }
-        to.codes.insert(values.code);
         PendingRow row;
         row.values = values;
         row.values.element = nullptr;

@@ -129,6 +129,14 @@ bool PackedRtree::step(sqlite3_stmt* statement, std::int64_t a, std::int64_t b) 
     return result == SQLITE_DONE || fail("R-tree write");
 }
 
+bool PackedRtree::putNode(std::int64_t number, const char* what) {
+    sqlite3_bind_int64(insertNode_, 1, number);
+    sqlite3_bind_blob(insertNode_, 2, node_.data(), nodeBytes_, SQLITE_STATIC);
+    const int result = sqlite3_step(insertNode_);
+    sqlite3_reset(insertNode_);
+    return result == SQLITE_DONE || fail(what);
+}
+
 bool PackedRtree::add(std::int64_t id, double minX, double maxX, double minY, double maxY) {
     if (failed_) return false;
     Entry entry;
@@ -228,11 +236,7 @@ bool PackedRtree::writeNode(std::size_t level, bool root) {
         bounds.box[2] = std::min(bounds.box[2], cells[i].box[2]);
         bounds.box[3] = std::max(bounds.box[3], cells[i].box[3]);
     }
-    sqlite3_bind_int64(insertNode_, 1, number);
-    sqlite3_bind_blob(insertNode_, 2, node_.data(), nodeBytes_, SQLITE_STATIC);
-    const int result = sqlite3_step(insertNode_);
-    sqlite3_reset(insertNode_);
-    if (result != SQLITE_DONE) return fail("R-tree node");
+    if (!putNode(number, "R-tree node")) return false;
     if (level == 0) lastLeaf_ = number;
     for (const Cell& cell : cells) {
         if (level > 0 && !step(insertParent_, cell.id, number)) return false;
@@ -266,11 +270,7 @@ bool PackedRtree::finish() {
             (level == 1 ? "UPDATE " + Quoted(table_ + "_rowid") + " SET nodeno = 1 WHERE nodeno = " + old
                         : "UPDATE " + Quoted(table_ + "_parent") + " SET parentnode = 1 WHERE parentnode = " + old);
         if (sqlite3_exec(db_, moves.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return fail("R-tree root");
-        sqlite3_bind_int64(insertNode_, 1, 1);
-        sqlite3_bind_blob(insertNode_, 2, node_.data(), nodeBytes_, SQLITE_STATIC);
-        const int result = sqlite3_step(insertNode_);
-        sqlite3_reset(insertNode_);
-        return result == SQLITE_DONE || fail("R-tree root");
+        return putNode(1, "R-tree root");
     }
     return !failed_;
 }

@@ -62,6 +62,8 @@ private:
     };
 
     bool writeNode(std::size_t level, bool root);
+    // Writes the blob in node_ as node `number`; `what` names a failure.
+    bool putNode(std::int64_t number, const char* what);
     bool step(sqlite3_stmt* statement, std::int64_t a, std::int64_t b);
     bool fail(const char* what);
 

@@ -44,7 +44,6 @@ Exit status 0 on success, 1 on failure, 77 when a reader is not installed.
 """
 import base64
 import collections
-import importlib.util
 import json
 import os
 import re
@@ -247,25 +246,28 @@ def gpkg_features(path):
     return out, srs
 
 
-def check_spatial_index(path, validate=False):
+def validate_geopackage(path):
+    """GDAL's GeoPackage validator (python3-gdal's samples, where installed)
+    finds nothing to report: the file, its spatial indexes and its schema
+    extension (gpkg_data_columns)."""
+    try:
+        from osgeo_utils.samples import validate_gpkg
+    except ImportError:
+        print("GDAL's validate_gpkg is not installed; the GeoPackage's validation skipped")
+        return
+    try:
+        errors = validate_gpkg.check(path, abort_at_first_error=False, log_msg=False, warning_msg=False)
+    except Exception as error:  # the validator raises on what it cannot go on after
+        errors = [str(error)]
+    if errors:
+        fail("%s: GDAL's GeoPackage validator: %s" % (path, errors[:3]))
+
+
+def check_spatial_index(path):
     """Each layer's R*Tree: whole by SQLite's own check, one entry per feature
     whose box holds the feature's envelope, and a window query through it
     (GDAL's spatial filter) finds the features a scan finds meeting the
-    window. With `validate`, GDAL's GeoPackage validator (python3-gdal's
-    samples) finds nothing to report either."""
-    if validate:
-        try:
-            from osgeo_utils.samples import validate_gpkg
-        except ImportError:
-            validate_gpkg = None
-            print("GDAL's validate_gpkg is not installed; the GeoPackage's validation skipped")
-        if validate_gpkg is not None:
-            try:
-                errors = validate_gpkg.check(path, abort_at_first_error=False, log_msg=False, warning_msg=False)
-            except Exception as error:  # the validator raises on what it cannot go on after
-                errors = [str(error)]
-            if errors:
-                fail("%s: GDAL's GeoPackage validator: %s" % (path, errors[:3]))
+    window."""
     db = sqlite3.connect(path)
     ds = ogr.Open(path)
     for (table,) in db.execute("SELECT table_name FROM gpkg_geometry_columns").fetchall():
@@ -394,7 +396,8 @@ def check_geopackage(workdirs):
     if srs != {"6677"}:
         fail("mode 2 gpkg: CRS %s, expected EPSG:6677" % srs)
     same_features("DMmap1.gpkg", dxf, gpkg)
-    check_spatial_index(os.path.join(work, "DXF", "DMmap1.gpkg"), validate=True)
+    check_spatial_index(os.path.join(work, "DXF", "DMmap1.gpkg"))
+    validate_geopackage(os.path.join(work, "DXF", "DMmap1.gpkg"))
     texts = [t for feats in gpkg.values() for k, _, t in feats if k == "text"]
     if "緑ケ丘小学校" not in texts:
         fail("mode 2 gpkg: the Japanese texts are not intact: %s" % texts[:5])
@@ -525,15 +528,8 @@ def check_gis_map(workdirs):
     ds = ogr.Open(os.path.join(work, "DXF", "DMmap1.gpkg"))
     styles = styles_of(ds)
 
-    # GDAL's GeoPackage validator, where installed, finds the file and its
-    # schema extension (gpkg_data_columns) sound.
-    # It comes with the GDAL bindings that this interpreter imports.
-    if importlib.util.find_spec("osgeo_utils.samples.validate_gpkg") is not None:
-        run = subprocess.run([sys.executable, "-m", "osgeo_utils.samples.validate_gpkg",
-                              os.path.join(work, "DXF", "DMmap1.gpkg")],
-                             capture_output=True, text=True)
-        if run.returncode != 0:
-            fail("gpkg: validate_gpkg.py: %s" % (run.stdout + run.stderr).strip()[-300:])
+    # With the styles that draw the library's symbols as well.
+    validate_geopackage(os.path.join(work, "DXF", "DMmap1.gpkg"))
 
     # One label per annotation: as many as the sheets' E7 elements.
     e7 = sum(open(os.path.join(DM_DIR, n), "rb").read().count(b"\r\nE7") for n in os.listdir(DM_DIR))

@@ -39,6 +39,7 @@ void ExpectValue(const std::vector<unsigned char>& value, int envelopeKind, OGRG
     std::memcpy(&srs, value.data() + 4, 4);
     EXPECT_EQ(srs, 6677);
     const std::size_t header = 8 + (envelopeKind == 0 ? 0 : envelopeKind == 1 ? 32 : 48);
+    EXPECT_EQ(GeometryHeaderSize(value), header);
     if (envelopeKind > 0) {
         OGREnvelope3D e;
         OGR_G_GetEnvelope3D(expected, &e);
