@@ -1,7 +1,6 @@
 #include "batch/BatchRun.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -20,6 +19,7 @@
 #include "platform/PageCache.h"
 #include "intermediate/ElementInfo.h"
 #include "intermediate/IntermediateToDxf.h"
+#include "platform/DirectorySearch.h"
 #include "platform/FileAccess.h"
 #include "platform/Interrupt.h"
 #include "platform/Paths.h"
@@ -126,10 +126,7 @@ std::vector<BatchEntry> SelectedEntries(const DmFileTable& table, std::size_t ex
             entries.push_back(std::move(entry));
             continue;
         }
-        std::string folded = entry.baseName;
-        std::transform(folded.begin(), folded.end(), folded.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        const auto [owner, first] = outputs.emplace(folded, table.names[i]);
+        const auto [owner, first] = outputs.emplace(platform::FoldedName(entry.baseName), table.names[i]);
         entry.sharesOutput = !first;
         if (entry.sharesOutput) entry.outputOwner = owner->second;
         entries.push_back(std::move(entry));

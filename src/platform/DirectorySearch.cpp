@@ -65,6 +65,17 @@ std::string FoldedShiftJis(const std::string& text) {
     return folded;
 }
 
+}  // namespace
+
+std::string FoldedName(const std::string& name) {
+    if (const std::optional<std::string> sjis = SystemTextToShiftJis(name)) return FoldedShiftJis(*sjis);
+    std::string folded = name;
+    for (char& c : folded) c = Upper(c);
+    return folded;
+}
+
+namespace {
+
 // How a name is ordered: its Shift JIS bytes (its own bytes when Shift JIS
 // cannot hold it), folded and as they are.
 struct OrderKey {

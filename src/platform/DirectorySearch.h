@@ -19,6 +19,13 @@ bool MatchesWildcard(const std::string& pattern, const std::string& name);
 // names equal but for case by their Shift JIS bytes as they are.
 bool ComesBefore(const std::string& a, const std::string& b);
 
+// A name as the case rule of the listing compares it, for telling whether two
+// names stand for the same file: its Shift JIS bytes with the ASCII letters
+// upper-cased, never the second byte of a two-byte character (which may look
+// like a letter: "ア" is 83 41, "ヂ" 83 61); a name that Shift JIS cannot hold
+// by its own bytes with their ASCII letters upper-cased.
+std::string FoldedName(const std::string& name);
+
 class DirectorySearch {
 public:
     // Starts a search. `pattern` is a path whose last component may hold

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Paths.h"
+#include "platform/TextEncoding.h"
 #include "support/ScratchDir.h"
 
 namespace kelvorin::platform {
@@ -39,6 +40,31 @@ TEST(WildcardTest, NtfsOrder) {
 }
 
 class DirectorySearchTest : public test::ScratchDirTest {};
+
+// Names that stand for the same file: equal but for ASCII case, and never
+// through the second byte of a two-byte character ("ア" 83 41 and "ヂ"
+// 83 61 differ as the ASCII letters A and a would not).
+TEST(WildcardTest, FoldedNamesEqualOnlyForTheSameFile) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    } const cases[] = {
+        {"a.shi", "A.SHI", true},
+        {"09LD351", "09ld351", true},
+        {"ア", "ヂ", false},
+        {"アb", "アB", true},
+        {"ア", "ア", true},
+        {"𝔸x", "𝔸X", true},  // outside Shift JIS: its own bytes, ASCII folded
+        {"𝔸x", "𝔸y", false},
+    };
+    for (const Case& c : cases) {
+        const std::string a = DisplayToSystemText(c.a), b = DisplayToSystemText(c.b);
+        // A code page that cannot name the file has no such pair of files.
+        if (SystemTextToDisplay(a) != c.a || SystemTextToDisplay(b) != c.b) continue;
+        EXPECT_EQ(FoldedName(a) == FoldedName(b), c.same) << c.a << " / " << c.b;
+    }
+}
 
 TEST_F(DirectorySearchTest, ListsMatchesInFileSystemOrderWithDirectories) {
     for (const char* name : {"b.shi", "A.SHI", "c.SHIX", "e.txt", "a_1.SHI"}) PutFile(std::string("DM/") + name, "x");
