@@ -28,6 +28,9 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "bench", "whole"))
+import alternating_pairs  # noqa: E402  (the pairs' timing, shared with the whole-process benchmark)
+
 GENERATOR = os.path.join(ROOT, "tools", "samples", "make_sample_dm.py")
 
 
@@ -39,18 +42,7 @@ def run(command):
 
 def pairs(a, b, count):
     """Medians of a and b timed in alternating pairs, after one warm-up each."""
-    run(a)
-    run(b)
-    times_a, times_b = [], []
-    for i in range(count):
-        first, second = (a, b) if i % 2 == 0 else (b, a)
-        t1, t2 = run(first), run(second)
-        if i % 2 == 0:
-            times_a.append(t1)
-            times_b.append(t2)
-        else:
-            times_b.append(t1)
-            times_a.append(t2)
+    times_a, times_b = alternating_pairs.alternate(lambda: run(a), lambda: run(b), count)
     return statistics.median(times_a), statistics.median(times_b)
 
 
