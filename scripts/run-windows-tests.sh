@@ -35,8 +35,14 @@ export WINEPREFIX="$build/wineprefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERR
 if locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then export LANG=ja_JP.UTF-8; unset LC_ALL; fi
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wineboot -i </dev/null >/dev/null 2>&1
-  wineserver -w
+  # wineboot's status is not the prefix's: under load it may report a failure
+  # for a prefix it made whole, so the prefix itself is checked.
+  wineboot -i </dev/null >/dev/null 2>&1 || true
+  wineserver -w || true
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "error: wineboot could not make the Wine prefix $WINEPREFIX" >&2
+    exit 1
+  fi
 fi
 # The dialogs of kelvorin.exe are tested headless: Wine's null graphics driver.
 # A Wine process takes its graphics driver when it starts, and the desktop
@@ -44,17 +50,23 @@ fi
 # first, and the session that set it is ended before any test starts one of
 # its own. Otherwise a new prefix's desktop comes up without a display driver
 # and no test window can be created.
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
-wineserver -w
-if ! grep -q '^"Graphics"="null"' "$WINEPREFIX/user.reg"; then
-  echo "error: Wine's null graphics driver could not be set in $WINEPREFIX" >&2
-  exit 1
-fi
+# Under load a Wine command now and then fails while a new prefix settles,
+# so the setting is tried a few times, and a failure is said, never silent.
+for attempt in 1 2 3; do
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1 || true
+  wineserver -w || true
+  if grep -q '^"Graphics"="null"' "$WINEPREFIX/user.reg"; then break; fi
+  if [ "$attempt" -eq 3 ]; then
+    echo "error: Wine's null graphics driver could not be set in $WINEPREFIX" >&2
+    exit 1
+  fi
+  sleep 2
+done
 # Start the server now and keep it for the whole run, or every test waits
 # for one to start; it must not hold this script's output open, and it is
 # ended whatever happens.
 wineserver -p </dev/null >/dev/null 2>&1 || true  # one already running serves as well
-wine cmd /c exit </dev/null >/dev/null 2>&1
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true  # a warm-up: a Wine that cannot start fails the tests, with their words
 
 ctest_log="$build/ctest-summary.log"
 retry_log="$build/ctest-retry.log"
